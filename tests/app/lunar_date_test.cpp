@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTextStream>
 
 namespace {
@@ -129,6 +131,35 @@ TEST(LunarDateText, EveryDayMatchesAnIndependentCalendar)
     EXPECT_EQ(months.front().start.daysTo(months.back().start), 22295);
     EXPECT_EQ(LunarDateText(months.front().start.addDays(-1)).toStdString(), "输入越界");
     EXPECT_EQ(LunarDateText(months.back().start).toStdString(), "输入越界");
+}
+
+// account-tool lunar: one line per good date; bad ones go to stderr and make
+// the exit code 1 without stopping the others; no date at all is a usage error.
+TEST(LunarCommand, PrintsOneLinePerDate)
+{
+    const QString tool = QStringLiteral(ACCOUNT_PROGRAM_DIR "/account-tool");
+    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "build account-tool first";
+    struct Run {
+        QStringList args;
+        const char* out;
+        int errLines;
+        int exitCode;
+    };
+    const Run runs[] = {
+        {{"2024-02-10", "2022-07-28", "1990-01-26"}, "农历二零二四年一月初一\n农历二零二二年六月三十\n输入越界\n", 0, 0},
+        {{"2024-2-10", "2033-12-22", "2024-02-30", "tomorrow"}, "农历二零三三年十一月(闰)初一\n", 3, 1},
+        {{}, "", 1, 2},
+    };
+    for (const Run& r : runs) {
+        QProcess p;
+        p.start(tool, QStringList{QStringLiteral("lunar")} + r.args);
+        ASSERT_TRUE(p.waitForFinished(30000)) << r.args.join(u' ').toStdString();
+        const QString args = r.args.join(u' ');
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << args.toStdString();
+        EXPECT_EQ(p.exitCode(), r.exitCode) << args.toStdString();
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).toStdString(), r.out) << args.toStdString();
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).count(u'\n'), r.errLines) << args.toStdString();
+    }
 }
 
 } // namespace
