@@ -1,0 +1,228 @@
+#include "data/data_services.h"
+
+#include "app/program_state.h"
+#include "data/pinyin.h"
+
+#include <array>
+
+namespace {
+
+QString q(const char* s) { return QString::fromLatin1(s); }
+
+// Escapes the LIKE wild cards of typed text so that "%" or "_" match themselves.
+QString likeContains(const QString& text)
+{
+    QString e;
+    e.reserve(text.size() + 2);
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            e += u'\\';
+        e += c;
+    }
+    return u'%' + e + u'%';
+}
+
+} // namespace
+
+const NameListInfo& nameListInfo(NameList list)
+{
+    static const std::array<NameListInfo, 6> infos{{
+        {"SFamily", "FName", false},
+        {"SAccount", "AName", true},
+        {"InD", "IName", true},
+        {"OutD", "OName", true},
+        {"TD", "TName", true},
+        {"PD", "PName", true},
+    }};
+    return infos[static_cast<size_t>(list)];
+}
+
+const BookingTableInfo& bookingTableInfo(BookingKind kind)
+{
+    static const std::array<BookingTableInfo, 5> infos{{
+        {"InTable", "IDate", "IMoney"},
+        {"OutTable", "ODate", "OMoney"},
+        {"Borrow", "BDate", "BMoney"},
+        {"Debt", "DDate", "DMoney"},
+        {"TTable", "TDate", "TMoney"},
+    }};
+    return infos[static_cast<size_t>(kind)];
+}
+
+std::pair<QString, QString> monthRange(QDate day)
+{
+    const QDate first(day.year(), day.month(), 1);
+    return {first.toString(QStringLiteral("yyyy-MM-dd")), first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd"))};
+}
+
+std::pair<QString, QString> yearRange(int year)
+{
+    return {QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0')),
+            QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0'))};
+}
+
+TfrmDM::TfrmDM(Database& db, ProgramState& state) : db_(db), state_(state) {}
+
+const QString& TfrmDM::book() const
+{
+    return state_.CurrentBookName;
+}
+
+qint64 TfrmDM::myRetID() const
+{
+    return db_.lastInsertId();
+}
+
+Money TfrmDM::RetAMoney(const QString& account) const
+{
+    const QVariant v = db_.scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE BName=? AND AName=?"),
+                                  {book(), account});
+    return Money::fromCents(v.isValid() ? v.toLongLong() : 0);
+}
+
+Money TfrmDM::myRetMMoney(BookingKind kind, const QString& member, QDate day) const
+{
+    const BookingTableInfo& t = bookingTableInfo(kind);
+    const auto [from, to] = monthRange(day.isValid() ? day : QDate::currentDate());
+    const QString sql = QStringLiteral("SELECT COALESCE(SUM(%1),0) FROM %2 WHERE BName=? AND FName=? AND %3>=? AND %3<?")
+                            .arg(q(t.amountColumn), q(t.table), q(t.dateColumn));
+    return Money::fromCents(db_.scalar(sql, {book(), member, from, to}).toLongLong());
+}
+
+void TfrmDM::AccountUp(Money amount, const QString& account)
+{
+    db_.run(QStringLiteral("UPDATE SAccount SET AMoney=AMoney+? WHERE AName=? AND BName=?"),
+            {amount.cents(), account, book()});
+}
+
+void TfrmDM::AccountDown(Money amount, const QString& account)
+{
+    AccountUp(-amount, account);
+}
+
+qint64 TfrmDM::List_Add(const JournalEntry& e)
+{
+    const Money balance = RetAMoney(e.account);
+    db_.run(QStringLiteral("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
+                           " VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {e.date, e.type, e.remark, e.in.cents(), e.out.cents(), e.account, balance.cents(), e.member, book(),
+             e.table, e.rowKey, e.event});
+    return db_.lastInsertId();
+}
+
+void TfrmDM::NewFamily(const QString& member)
+{
+    if (db_.exists(QStringLiteral("SELECT 1 FROM SFamily WHERE FName=? AND BName=?"), {member, book()}))
+        return;
+    db_.run(QStringLiteral("INSERT INTO SFamily(FName,BName,thePY,theGX,BirDate,Remark) VALUES(?,?,?,'','','')"),
+            {member, book(), PinyinInitials(member)});
+}
+
+void TfrmDM::NewAccount(const QString& account, const QString& member)
+{
+    if (db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {account, book()}))
+        return;
+    db_.run(QStringLiteral("INSERT INTO SAccount(AName,BName,thePY,theState,theCount,Remark,AMoney,theType,FName)"
+                           " VALUES(?,?,?,?,0,'',0,?,?)"),
+            {account, book(), PinyinInitials(account), kStateOn, QStringLiteral("现金"), member});
+}
+
+void TfrmDM::mySaveNew(NameList list, const QString& name)
+{
+    if (list == NameList::Family)
+        return NewFamily(name);
+    if (list == NameList::Account)
+        return NewAccount(name, QString());
+    const NameListInfo& t = nameListInfo(list);
+    if (db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=?").arg(q(t.table), q(t.nameColumn)),
+                   {name, book()}))
+        return;
+    db_.run(QStringLiteral("INSERT INTO %1(%2,BName,theState,theCount,thePY) VALUES(?,?,?,0,?)")
+                .arg(q(t.table), q(t.nameColumn)),
+            {name, book(), kStateOn, PinyinInitials(name)});
+}
+
+void TfrmDM::myCountUp(NameList list, const QString& name)
+{
+    const NameListInfo& t = nameListInfo(list);
+    if (!t.hasStateAndCount)
+        return;
+    db_.run(QStringLiteral("UPDATE %1 SET theCount=theCount+1 WHERE BName=? AND %2=?").arg(q(t.table), q(t.nameColumn)),
+            {book(), name});
+}
+
+void TfrmDM::myState(NameList list, const QString& stateWord, qint64 rowKey)
+{
+    const NameListInfo& t = nameListInfo(list);
+    if (!t.hasStateAndCount)
+        return;
+    db_.run(QStringLiteral("UPDATE %1 SET theState=? WHERE ID=? AND BName=?").arg(q(t.table)), {stateWord, rowKey, book()});
+}
+
+QStringList TfrmDM::pickList(PickList list) const
+{
+    QString sql;
+    QVariantList params;
+    switch (list) {
+    case PickList::Books:
+        sql = QStringLiteral("SELECT BName FROM SBook ORDER BY ID");
+        break;
+    case PickList::AccountTypes:
+        sql = QStringLiteral("SELECT theName FROM SAType ORDER BY ID");
+        break;
+    case PickList::JournalTypes:
+        sql = QStringLiteral("SELECT theType FROM UList GROUP BY theType ORDER BY theType COLLATE GBK");
+        break;
+    default: {
+        const NameListInfo& t = nameListInfo(static_cast<NameList>(static_cast<int>(list)));
+        const QString name = q(t.nameColumn);
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE BName=?").arg(name, q(t.table));
+        params << book();
+        if (t.hasStateAndCount) {
+            sql += QStringLiteral(" AND theState=?");
+            params << kStateOn;
+        }
+        // Natural order is the order of entry; ties keep it too.
+        const QString order = state_.ListSortOrder.trimmed();
+        if (order == QLatin1String("2"))
+            sql += QStringLiteral(" ORDER BY %1 COLLATE GBK, ID").arg(name);
+        else if (order == QLatin1String("4"))
+            sql += QStringLiteral(" ORDER BY %1 COLLATE GBK DESC, ID").arg(name);
+        else if (t.hasStateAndCount && order == QLatin1String("1"))
+            sql += QStringLiteral(" ORDER BY theCount, ID");
+        else if (t.hasStateAndCount && order == QLatin1String("3"))
+            sql += QStringLiteral(" ORDER BY theCount DESC, ID");
+        else
+            sql += QStringLiteral(" ORDER BY ID");
+    }
+    }
+    QSqlQuery& query = db_.run(sql, params);
+    QStringList names;
+    while (query.next())
+        names << query.value(0).toString();
+    query.finish();
+    return names;
+}
+
+std::optional<QString> TfrmDM::mySelectCom(NameList list, const QString& text) const
+{
+    const NameListInfo& t = nameListInfo(list);
+    const QString name = q(t.nameColumn);
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE BName=?").arg(name, q(t.table));
+    QVariantList params{book()};
+    if (t.hasStateAndCount) {
+        sql += QStringLiteral(" AND theState=?");
+        params << kStateOn;
+    }
+    sql += QStringLiteral(" AND (%1 LIKE ? ESCAPE '\\' OR thePY LIKE ? ESCAPE '\\') LIMIT 2").arg(name);
+    const QString pattern = likeContains(text);
+    params << pattern << pattern;
+    QSqlQuery& query = db_.run(sql, params);
+    QStringList found;
+    while (query.next())
+        found << query.value(0).toString();
+    query.finish();
+    if (found.size() != 1)
+        return std::nullopt;
+    return found.first();
+}

@@ -1,0 +1,110 @@
+#pragma once
+// TfrmDM: the shared data routines every window uses on the open book —
+// balances, the fund-flow journal, names created on first use, usage counts,
+// states, pick lists and type-ahead.  None of them opens a transaction: the
+// caller wraps a whole action in one Transaction, so the balance, the record
+// and the journal row are written together or not at all.
+
+#include "data/database.h"
+#include "data/money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct ProgramState;
+
+// The name lists of a book.  Table and column names come only from this fixed
+// table, never from input.
+enum class NameList { Family, Account, Income, Expense, Investment, Contact };
+
+struct NameListInfo {
+    const char* table;        // "InD"
+    const char* nameColumn;   // "IName"
+    bool hasStateAndCount;    // family members have neither state nor use count
+};
+const NameListInfo& nameListInfo(NameList list);
+
+// Everything a pick list can show.
+enum class PickList { Family, Account, Income, Expense, Investment, Contact, Books, AccountTypes, JournalTypes };
+
+// The booking tables that carry a month total per member (the monthly alerts).
+enum class BookingKind { Income, Expense, Debt, Claim, Investment };
+
+struct BookingTableInfo {
+    const char* table;        // "InTable"
+    const char* dateColumn;   // "IDate"
+    const char* amountColumn; // "IMoney"
+};
+const BookingTableInfo& bookingTableInfo(BookingKind kind);
+
+// One journal row as the booking windows describe it.
+struct JournalEntry {
+    QString date;             // yyyy-mm-dd
+    QString type;             // category name or one of the journal words ("转账", "调账", ...)
+    QString remark;
+    Money in;                 // amount that came into the account
+    Money out;                // amount that left it
+    QString account;
+    QString member;
+    QString table;            // "InTable", "ChangeT", ... the table of the causing row
+    qint64 rowKey = 0;        // ID of that row
+    QString event;            // "新增", "修改", "删除", "恢复", "导入"
+};
+
+class TfrmDM {
+public:
+    TfrmDM(Database& db, ProgramState& state);
+
+    Database& db() const { return db_; }
+    ProgramState& state() const { return state_; }
+    const QString& book() const;
+
+    // Key of the row the last insert wrote.
+    qint64 myRetID() const;
+
+    // Balance of an account of the open book; 0 when the account does not exist.
+    Money RetAMoney(const QString& account) const;
+
+    // Month total of one member's bookings of a kind: the month of `day`
+    // (today when invalid).
+    Money myRetMMoney(BookingKind kind, const QString& member, QDate day = {}) const;
+
+    void AccountUp(Money amount, const QString& account);
+    void AccountDown(Money amount, const QString& account);
+
+    // Appends a journal row carrying the account's balance after the move; returns its key.
+    qint64 List_Add(const JournalEntry& entry);
+
+    // Names created on first use, with their pinyin initials.
+    void NewFamily(const QString& member);
+    void NewAccount(const QString& account, const QString& member);
+    void mySaveNew(NameList list, const QString& name);   // categories and contacts
+
+    // Raises the use count of the name in the open book only.
+    void myCountUp(NameList list, const QString& name);
+    // Sets "启用" or "停用" on one row of a name list of the open book.
+    void myState(NameList list, const QString& state, qint64 rowKey);
+
+    // Names of a pick list in the book's list sort order (enabled names only).
+    QStringList pickList(PickList list) const;
+
+    // Type-ahead: the one enabled name of the book whose name or initials contain
+    // the text (letter case ignored; family members need no state); nothing when
+    // none or several match.
+    std::optional<QString> mySelectCom(NameList list, const QString& text) const;
+
+private:
+    Database& db_;
+    ProgramState& state_;
+};
+
+// State words.
+inline const QString kStateOn = QStringLiteral("启用");
+inline const QString kStateOff = QStringLiteral("停用");
+
+// Half-open date range of the month of a day: ["yyyy-mm-01", first day of next month).
+std::pair<QString, QString> monthRange(QDate day);
+// Half-open date range of a year.
+std::pair<QString, QString> yearRange(int year);

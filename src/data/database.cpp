@@ -1,0 +1,318 @@
+#include "data/database.h"
+
+#include "data/gbk.h"
+#include "data/schema.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <sqlite3.h>
+
+#include <cstring>
+
+DbError::DbError(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message)
+{
+}
+
+namespace {
+
+QString engineMessage(const QSqlError& e)
+{
+    const QString db = e.databaseText();
+    return db.isEmpty() ? e.text() : db;
+}
+
+int gbkCollation(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    const QByteArray ga = Gbk::encode(QString::fromUtf8(static_cast<const char*>(a), lenA));
+    const QByteArray gb = Gbk::encode(QString::fromUtf8(static_cast<const char*>(b), lenB));
+    const int n = std::min(ga.size(), gb.size());
+    const int c = std::memcmp(ga.constData(), gb.constData(), static_cast<size_t>(n));
+    if (c != 0)
+        return c;
+    return ga.size() < gb.size() ? -1 : ga.size() > gb.size() ? 1 : 0;
+}
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("account-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+int compareGbk(const QString& a, const QString& b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return gbkCollation(nullptr, int(ua.size()), ua.constData(), int(ub.size()), ub.constData());
+}
+
+Database::Database(const QString& path, QObject* parent)
+    : QObject(parent), path_(QFileInfo(path).absoluteFilePath()), connectionName_(nextConnectionName())
+{
+    if (!QFileInfo(path_).isFile())
+        throw DbError(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path_)));
+    open();
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        if (!db.isValid())
+            throw DbError(QStringLiteral("缺少 SQLite 数据库驱动"));
+        db.setDatabaseName(path_);
+        if (!db.open()) {
+            const QString msg = engineMessage(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName_);
+            throw DbError(QStringLiteral("无法打开数据库文件：%1").arg(msg));
+        }
+        const QVariant h = db.driver()->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+            throw DbError(QStringLiteral("SQLite 驱动不提供连接句柄"));
+        handle_ = *static_cast<sqlite3* const*>(h.constData());
+    }
+    try {
+        if (sqlite3_create_collation_v2(handle_, "GBK", SQLITE_UTF8, nullptr, gbkCollation, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+        execScript(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
+                                  "PRAGMA busy_timeout=5000;"));
+        verifyKindAndVersion();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::verifyKindAndVersion()
+{
+    // Reading the schema fails with "file is not a database" for foreign files.
+    const QVariant version = scalar(QStringLiteral("PRAGMA user_version"));
+    if (!version.isValid())
+        throw DbError(QStringLiteral("无法读取数据库文件的版本"));
+    if (version.toInt() != kSchemaVersion)
+        throw DbError(QStringLiteral("数据库文件的版本（%1）与本程序（%2）不符").arg(version.toInt()).arg(kSchemaVersion));
+    if (!exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='UList'")))
+        throw DbError(QStringLiteral("该文件不是本程序的数据库"));
+}
+
+void Database::close()
+{
+    statements_.clear();
+    handle_ = nullptr;
+    transactionDepth_ = 0;
+    if (QSqlDatabase::contains(connectionName_)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+}
+
+void Database::reopen()
+{
+    close();
+    if (!QFileInfo(path_).isFile())
+        throw DbError(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path_)));
+    open();
+}
+
+void Database::create(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        throw DbError(QStringLiteral("文件已存在，不会覆盖：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+    if (!QDir().mkpath(info.absolutePath()))
+        throw DbError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
+    // Build into a temporary name and move it in place, so a failure leaves no half file.
+    const QString temp = info.absoluteFilePath() + QStringLiteral(".creating");
+    QFile::remove(temp);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    char* err = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE; BEGIN;", nullptr, nullptr, &err);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, kSchemaSql, nullptr, nullptr, &err);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "COMMIT;", nullptr, nullptr, &err);
+    QString message;
+    if (rc != SQLITE_OK)
+        message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("无法创建数据库：%1").arg(message));
+    }
+    if (!QFile::rename(temp, info.absoluteFilePath())) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+    }
+}
+
+QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
+{
+    if (!handle_)
+        throw DbError(QStringLiteral("数据库未打开"));
+    auto& slot = statements_[sql];
+    if (!slot) {
+        auto q = std::make_shared<QSqlQuery>(connection());
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            const QString msg = engineMessage(q->lastError());
+            statements_.remove(sql);
+            throw DbError(msg);
+        }
+        slot = std::move(q);
+    }
+    QSqlQuery& q = *slot;
+    q.finish();
+    for (qsizetype i = 0; i < params.size(); ++i)
+        q.bindValue(int(i), params[i]);
+    if (!q.exec())
+        throw DbError(engineMessage(q.lastError()));
+    return q;
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery& q = run(sql, params);
+    QVariant v;
+    if (q.next())
+        v = q.value(0);
+    q.finish();
+    return v;
+}
+
+bool Database::exists(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery& q = run(sql, params);
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+qint64 Database::lastInsertId() const
+{
+    return handle_ ? sqlite3_last_insert_rowid(handle_) : 0;
+}
+
+void Database::execScript(const QString& script)
+{
+    if (!handle_)
+        throw DbError(QStringLiteral("数据库未打开"));
+    char* err = nullptr;
+    const int rc = sqlite3_exec(handle_, script.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(handle_));
+        sqlite3_free(err);
+        throw DbError(msg);
+    }
+}
+
+QStringList Database::check()
+{
+    QStringList problems;
+    try {
+        QSqlQuery& q = run(QStringLiteral("PRAGMA integrity_check"));
+        while (q.next()) {
+            const QString line = q.value(0).toString();
+            if (line != QLatin1String("ok"))
+                problems << line;
+        }
+        q.finish();
+        const int version = scalar(QStringLiteral("PRAGMA user_version")).toInt();
+        if (version != kSchemaVersion)
+            problems << QStringLiteral("数据库文件的版本（%1）与本程序（%2）不符").arg(version).arg(kSchemaVersion);
+    } catch (const DbError& e) {
+        problems << e.message();
+    }
+    return problems;
+}
+
+QStringList Database::checkFile(const QString& path)
+{
+    try {
+        Database db(path);
+        return db.check();
+    } catch (const DbError& e) {
+        return {e.message()};
+    }
+}
+
+void Database::beginTransaction()
+{
+    if (transactionDepth_ == 0) {
+        execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        execScript(QStringLiteral("SAVEPOINT tx%1").arg(transactionDepth_));
+    }
+    ++transactionDepth_;
+}
+
+void Database::commitTransaction()
+{
+    --transactionDepth_;
+    if (transactionDepth_ == 0) {
+        execScript(QStringLiteral("COMMIT"));
+        emit committed();
+    } else {
+        execScript(QStringLiteral("RELEASE tx%1").arg(transactionDepth_));
+    }
+}
+
+void Database::rollbackTransaction()
+{
+    --transactionDepth_;
+    // Open statements would keep the rollback from finishing cleanly.
+    for (auto& q : statements_)
+        q->finish();
+    if (!handle_)
+        return;
+    if (transactionDepth_ == 0) {
+        if (!sqlite3_get_autocommit(handle_))
+            sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        const QByteArray sp = QStringLiteral("ROLLBACK TO tx%1; RELEASE tx%1;").arg(transactionDepth_).toUtf8();
+        sqlite3_exec(handle_, sp.constData(), nullptr, nullptr, nullptr);
+    }
+}
+
+Transaction::Transaction(Database& db) : db_(db)
+{
+    db_.beginTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (!done_)
+        db_.rollbackTransaction();
+}
+
+void Transaction::commit()
+{
+    if (done_)
+        return;
+    done_ = true;
+    try {
+        db_.commitTransaction();
+    } catch (...) {
+        // A failed COMMIT leaves the transaction open: undo it so the next action starts clean.
+        ++db_.transactionDepth_;
+        db_.rollbackTransaction();
+        throw;
+    }
+}

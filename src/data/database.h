@@ -1,0 +1,105 @@
+#pragma once
+// The one connection to the data file, and the transaction guard every action
+// runs in.  Statements are prepared once and run with bound parameters; an
+// error carries the engine's own message.
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message);
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+class Database : public QObject {
+    Q_OBJECT
+public:
+    // Opens an existing data file: pragmas, collation, then the integrity of the
+    // file's kind and version are checked.  Throws DbError with a Chinese message
+    // when the file is missing, is no database or has an unknown version.
+    explicit Database(const QString& path, QObject* parent = nullptr);
+    ~Database() override;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Writes a new data file from the delivered schema.  Refuses a path that exists.
+    static void create(const QString& path);
+
+    QString path() const { return path_; }
+    QSqlDatabase connection() const { return QSqlDatabase::database(connectionName_, false); }
+    sqlite3* handle() const { return handle_; }
+
+    // Runs a statement with positional parameters ("?"); returns the active query,
+    // positioned before the first row.  The query object is cached by its text,
+    // so the caller reads it before running the same text again.
+    QSqlQuery& run(const QString& sql, const QVariantList& params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Number of rows the statement returns at least one of.
+    bool exists(const QString& sql, const QVariantList& params = {});
+    // Key of the row the last insert on this connection wrote.
+    qint64 lastInsertId() const;
+    // Runs a script of several statements without parameters (schema, pragmas).
+    void execScript(const QString& script);
+
+    bool inTransaction() const { return transactionDepth_ > 0; }
+
+    // Closes the file (restore replaces it) and opens it again.
+    void close();
+    void reopen();
+
+    // Integrity and version problems of an open database; empty when sound.
+    QStringList check();
+    // Integrity and version problems of any file, without keeping it open.
+    static QStringList checkFile(const QString& path);
+
+signals:
+    // After every outermost commit: windows and the dashboard refresh from it.
+    void committed();
+
+private:
+    friend class Transaction;
+    void open();
+    void verifyKindAndVersion();
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+
+    QString path_;
+    QString connectionName_;
+    sqlite3* handle_ = nullptr;
+    QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
+    int transactionDepth_ = 0;
+};
+
+// All statements of one user action: begins at construction, commits with
+// commit(), rolls back when destroyed uncommitted (an exception, an early
+// return).  Guards nest: an inner guard is a savepoint of the outer one.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+// Orders text as GBK bytes: Chinese names sort by pinyin for common characters.
+// Registered as the collation "GBK" on every connection.
+int compareGbk(const QString& a, const QString& b);

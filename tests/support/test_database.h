@@ -1,0 +1,46 @@
+#pragma once
+// A real data file in a temporary folder, made from the delivered schema, with
+// the program state and data services over it.
+
+#include "app/program_state.h"
+#include "data/data_services.h"
+#include "data/database.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// Makes sure Qt's application object exists (plugins, codecs).
+void ensureQtApp();
+
+class TestDatabase {
+public:
+    // Creates the file; with a book name, also creates that book and opens it.
+    explicit TestDatabase(const QString& book = QStringLiteral("家庭账簿"));
+
+    Database& db() { return *db_; }
+    TfrmDM& dm() { return *dm_; }
+    ProgramState& state() { return state_; }
+    QString path() const { return path_; }
+    QString folder() const { return dir_.path(); }
+
+    // Adds a book row with its preference row (no lists).
+    void addBook(const QString& name);
+    // Makes `name` the open book.
+    void openBook(const QString& name) { state_.CurrentBookName = name; }
+
+    // Every row of every table as text, for "nothing changed" comparisons.
+    QString dump();
+
+    // Makes the next insert into `table` fail inside the engine (a temporary
+    // trigger), to prove that an action rolls back whole.
+    void failNextInsertInto(const QString& table);
+    void clearFailures();
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<Database> db_;
+    ProgramState state_;
+    std::unique_ptr<TfrmDM> dm_;
+    QStringList triggers_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// account-tool sub-commands register themselves here, one file per command,
+// so that adding a command never touches the dispatcher.
+
+#include <QStringList>
+#include <QTextStream>
+#include <vector>
+
+struct ToolCommand {
+    const char* name;
+    const char* usage;                        // e.g. "init PATH"
+    int (*run)(const QStringList& args);      // args exclude the command name
+};
+
+std::vector<ToolCommand>& toolCommands();
+
+struct ToolCommandRegistrar {
+    explicit ToolCommandRegistrar(ToolCommand c) { toolCommands().push_back(c); }
+};
+
+// Exit codes shared by every command.
+enum ToolExit { ToolOk = 0, ToolFailed = 1, ToolUsage = 2 };
+
+QTextStream& toolOut();   // UTF-8 stdout
+QTextStream& toolErr();   // UTF-8 stderr
+
+// Prints "usage: account-tool <usage>" on stderr and returns ToolUsage.
+int toolUsageError(const ToolCommand& c);

@@ -1,0 +1,46 @@
+// account-tool init PATH / check PATH
+
+#include "command.h"
+
+#include "data/database.h"
+
+#include <QDir>
+
+namespace {
+
+int runInit(const QStringList& args);
+int runCheck(const QStringList& args);
+
+const ToolCommand kInit{"init", "init PATH    create a new data file from the delivered schema", runInit};
+const ToolCommand kCheck{"check", "check PATH   check a data file's integrity and version", runCheck};
+const ToolCommandRegistrar initRegistrar(kInit);
+const ToolCommandRegistrar checkRegistrar(kCheck);
+
+int runInit(const QStringList& args)
+{
+    if (args.size() != 1)
+        return toolUsageError(kInit);
+    try {
+        Database::create(args.first());
+    } catch (const DbError& e) {
+        toolErr() << "account-tool init: " << e.message() << Qt::endl;
+        return ToolFailed;
+    }
+    return ToolOk;
+}
+
+int runCheck(const QStringList& args)
+{
+    if (args.size() != 1)
+        return toolUsageError(kCheck);
+    const QStringList problems = Database::checkFile(args.first());
+    if (problems.isEmpty()) {
+        toolOut() << "ok" << Qt::endl;
+        return ToolOk;
+    }
+    for (const QString& p : problems)
+        toolOut() << p << Qt::endl;
+    return ToolFailed;
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// account-tool: the command line companion of Account (database set-up and checks,
+// pinyin initials, lunar dates, demo data).
+
+#include "command.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+std::vector<ToolCommand>& toolCommands()
+{
+    static std::vector<ToolCommand> commands;
+    return commands;
+}
+
+QTextStream& toolOut()
+{
+    static QTextStream s(stdout);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+QTextStream& toolErr()
+{
+    static QTextStream s(stderr);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+int toolUsageError(const ToolCommand& c)
+{
+    toolErr() << "usage: account-tool " << c.usage << Qt::endl;
+    return ToolUsage;
+}
+
+static int usage()
+{
+    auto& cmds = toolCommands();
+    std::sort(cmds.begin(), cmds.end(), [](const ToolCommand& a, const ToolCommand& b) {
+        return qstrcmp(a.name, b.name) < 0;
+    });
+    toolErr() << "usage:" << Qt::endl;
+    for (const auto& c : cmds)
+        toolErr() << "  account-tool " << c.usage << Qt::endl;
+    return ToolUsage;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString name = args.takeFirst();
+    for (const auto& c : toolCommands()) {
+        if (name == QLatin1String(c.name)) {
+            const int rc = c.run(args);
+            toolOut().flush();
+            toolErr().flush();
+            return rc;
+        }
+    }
+    toolErr() << "account-tool: unknown command \"" << name << "\"" << Qt::endl;
+    return usage();
+}
