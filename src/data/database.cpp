@@ -180,8 +180,14 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
     }
     QSqlQuery& q = *slot;
     q.finish();
-    for (qsizetype i = 0; i < params.size(); ++i)
-        q.bindValue(int(i), params[i]);
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        // A null QString would bind as NULL; text columns hold "" for "nothing".
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            q.bindValue(int(i), QStringLiteral(""));
+        else
+            q.bindValue(int(i), v);
+    }
     if (!q.exec())
         throw DbError(engineMessage(q.lastError()));
     return q;
@@ -257,38 +263,38 @@ void Database::beginTransaction()
 {
     if (transactionDepth_ == 0) {
         execScript(QStringLiteral("BEGIN IMMEDIATE"));
-    } else {
-        execScript(QStringLiteral("SAVEPOINT tx%1").arg(transactionDepth_));
+        rollbackOnly_ = false;
     }
     ++transactionDepth_;
 }
 
 void Database::commitTransaction()
 {
-    --transactionDepth_;
-    if (transactionDepth_ == 0) {
-        execScript(QStringLiteral("COMMIT"));
-        emit committed();
-    } else {
-        execScript(QStringLiteral("RELEASE tx%1").arg(transactionDepth_));
+    if (transactionDepth_ > 1) {
+        --transactionDepth_;
+        return;
     }
+    if (rollbackOnly_)
+        throw DbError(QStringLiteral("操作未完成，已撤销全部修改"));
+    execScript(QStringLiteral("COMMIT"));
+    transactionDepth_ = 0;
+    emit committed();
 }
 
 void Database::rollbackTransaction()
 {
     --transactionDepth_;
+    if (transactionDepth_ > 0) {
+        // An inner part of the action failed: the whole action must go.
+        rollbackOnly_ = true;
+        return;
+    }
     // Open statements would keep the rollback from finishing cleanly.
     for (auto& q : statements_)
         q->finish();
-    if (!handle_)
-        return;
-    if (transactionDepth_ == 0) {
-        if (!sqlite3_get_autocommit(handle_))
-            sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
-    } else {
-        const QByteArray sp = QStringLiteral("ROLLBACK TO tx%1; RELEASE tx%1;").arg(transactionDepth_).toUtf8();
-        sqlite3_exec(handle_, sp.constData(), nullptr, nullptr, nullptr);
-    }
+    if (handle_ && !sqlite3_get_autocommit(handle_))
+        sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+    rollbackOnly_ = false;
 }
 
 Transaction::Transaction(Database& db) : db_(db)
@@ -311,7 +317,6 @@ void Transaction::commit()
         db_.commitTransaction();
     } catch (...) {
         // A failed COMMIT leaves the transaction open: undo it so the next action starts clean.
-        ++db_.transactionDepth_;
         db_.rollbackTransaction();
         throw;
     }

@@ -82,11 +82,13 @@ private:
     sqlite3* handle_ = nullptr;
     QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
     int transactionDepth_ = 0;
+    bool rollbackOnly_ = false;   // an inner guard gave up: the outer one may not commit
 };
 
 // All statements of one user action: begins at construction, commits with
 // commit(), rolls back when destroyed uncommitted (an exception, an early
-// return).  Guards nest: an inner guard is a savepoint of the outer one.
+// return).  Guards nest: an inner guard is part of the outer action, and when
+// an inner one is abandoned the whole action is rolled back.
 class Transaction {
 public:
     explicit Transaction(Database& db);

@@ -154,6 +154,9 @@ TEST(Connection, ErrorsCarryTheEnginesMessage)
     } catch (const DbError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("no such column"))) << e.message().toStdString();
     }
+    // A null text is stored as "" (text columns are never NULL).
+    t.db().run(QStringLiteral("INSERT INTO UThing(BName,Title) VALUES(?,?)"), {t.state().CurrentBookName, QString()});
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT Title IS NOT NULL AND Title='' FROM UThing")).toInt(), 1);
     // A quote in a value is stored as typed.
     const QString name = QStringLiteral("O'Brien\"; DROP TABLE SBook; --");
     t.db().run(QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES(?,?)"), {name, t.state().CurrentBookName});
@@ -187,10 +190,6 @@ TEST(Transaction, CommitsWholeOrNothingAndNests)
         db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('kept','b')"));
         {
             Transaction inner(db);
-            db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('undone','b')"));
-        }
-        {
-            Transaction inner(db);
             db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('also kept','b')"));
             inner.commit();
         }
@@ -200,6 +199,19 @@ TEST(Transaction, CommitsWholeOrNothingAndNests)
     EXPECT_EQ(committed.count(), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(IName, ',') FROM (SELECT IName FROM InD ORDER BY ID)")).toString(),
               QStringLiteral("kept,also kept"));
+    // An abandoned inner part takes the whole action with it.
+    const QString afterFirst = t.dump();
+    {
+        Transaction outer(db);
+        db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('lost','b')"));
+        {
+            Transaction inner(db);
+            db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('lost too','b')"));
+        }
+        EXPECT_THROW(outer.commit(), DbError);
+    }
+    EXPECT_EQ(t.dump(), afterFirst);
+    EXPECT_FALSE(db.inTransaction());
     // Everything reached the file: a second connection sees it.
     Database again(t.path());
     EXPECT_EQ(again.scalar(QStringLiteral("SELECT count(*) FROM InD")).toInt(), 2);
