@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstring>
 
 DbError::DbError(const QString& message)
@@ -226,6 +227,47 @@ void Database::execScript(const QString& script)
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(handle_));
         sqlite3_free(err);
         throw DbError(msg);
+    }
+}
+
+void Database::backupTo(const QString& target)
+{
+    if (!handle_)
+        throw DbError(QStringLiteral("数据库未打开"));
+    const QFileInfo info(target);
+    if (!info.absoluteDir().exists())
+        throw DbError(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
+    const QString temp = info.absoluteFilePath() + QStringLiteral(".writing");
+    QFile::remove(temp);
+    sqlite3* out = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    QString message;
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* b = sqlite3_backup_init(out, "main", handle_, "main");
+        if (!b) {
+            rc = sqlite3_errcode(out);
+        } else {
+            rc = sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        }
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(out, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK)
+        message = out ? QString::fromUtf8(sqlite3_errmsg(out)) : QStringLiteral("无法创建文件");
+    if (sqlite3_close(out) != SQLITE_OK && rc == SQLITE_OK) {
+        rc = SQLITE_ERROR;
+        message = QStringLiteral("无法写入文件");
+    }
+    if (rc != SQLITE_OK) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("备份失败：%1").arg(message));
+    }
+    // Replace the target only now and in one step, so a failure leaves it as it was.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     }
 }
 

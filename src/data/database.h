@@ -60,6 +60,12 @@ public:
     void close();
     void reopen();
 
+    // Writes a consistent snapshot of the open database to `target` with the
+    // engine's backup API, overwriting an existing file only once the snapshot
+    // is complete.  Throws DbError (the target stays as it was) on failure, for
+    // example when the folder does not exist.
+    void backupTo(const QString& target);
+
     // Integrity and version problems of an open database; empty when sound.
     QStringList check();
     // Integrity and version problems of any file, without keeping it open.

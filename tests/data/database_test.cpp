@@ -1,6 +1,9 @@
 #include "support/test_database.h"
 
 #include "data/schema.h"
+#include "datagen/booking.h"
+
+#include <QFileInfo>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -161,6 +164,23 @@ TEST(Connection, ErrorsCarryTheEnginesMessage)
     const QString name = QStringLiteral("O'Brien\"; DROP TABLE SBook; --");
     t.db().run(QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES(?,?)"), {name, t.state().CurrentBookName});
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT FName FROM SFamily")).toString(), name);
+}
+
+TEST(Backup, SnapshotOfTheOpenFileEqualsTheLiveDatabase)
+{
+    TestDatabase t;
+    bookIncome(t.dm(), {"2024-03-01", "工资", Money::fromCents(100), "现金", "爸爸", ""});
+    const QString target = t.folder() + QStringLiteral("/2024-03-15.hlx");
+    t.db().backupTo(target);
+    bookIncome(t.dm(), {"2024-03-02", "奖金", Money::fromCents(200), "现金", "爸爸", ""});
+    t.db().backupTo(target);   // the same day again: the later copy replaces the first
+    Database copy(target);
+    EXPECT_TRUE(copy.check().isEmpty());
+    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT AMoney FROM SAccount")).toLongLong(), 300);
+    EXPECT_EQ(dumpDatabase(copy), t.dump());
+    // A folder that does not exist fails and leaves nothing behind.
+    EXPECT_THROW(t.db().backupTo(t.folder() + QStringLiteral("/nosuchfolder/x.hlx")), DbError);
+    EXPECT_FALSE(QFileInfo::exists(t.folder() + QStringLiteral("/nosuchfolder")));
 }
 
 TEST(Transaction, CommitsWholeOrNothingAndNests)

@@ -33,19 +33,19 @@ void TestDatabase::addBook(const QString& name)
     db_->run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {name});
 }
 
-QString TestDatabase::dump()
+QString dumpDatabase(Database& db)
 {
     QString out;
     QStringList tables;
     {
-        QSqlQuery& q = db_->run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+        QSqlQuery& q = db.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
         while (q.next())
             tables << q.value(0).toString();
         q.finish();
     }
     for (const QString& t : tables) {
         out += QStringLiteral("[%1]\n").arg(t);
-        QSqlQuery q(db_->connection());
+        QSqlQuery q(db.connection());
         q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(t));
         while (q.next()) {
             QStringList cells;
@@ -55,7 +55,7 @@ QString TestDatabase::dump()
         }
     }
     out += QStringLiteral("[sqlite_sequence]\n");
-    QSqlQuery q(db_->connection());
+    QSqlQuery q(db.connection());
     q.exec(QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name"));
     while (q.next())
         out += q.value(0).toString() + u'=' + q.value(1).toString() + u'\n';

@@ -12,6 +12,9 @@
 // Makes sure Qt's application object exists (plugins, codecs).
 void ensureQtApp();
 
+// Every row of every table as text, for "nothing changed" comparisons.
+QString dumpDatabase(Database& db);
+
 class TestDatabase {
 public:
     // Creates the file; with a book name, also creates that book and opens it.
@@ -28,8 +31,7 @@ public:
     // Makes `name` the open book.
     void openBook(const QString& name) { state_.CurrentBookName = name; }
 
-    // Every row of every table as text, for "nothing changed" comparisons.
-    QString dump();
+    QString dump() { return dumpDatabase(*db_); }
 
     // Makes the next insert into `table` fail inside the engine (a temporary
     // trigger), to prove that an action rolls back whole.
