@@ -1,0 +1,466 @@
+// The printed lists are checked the way a reader sees them: rendered to PDF
+// and read back with poppler's pdftotext (the text of each page, and the
+// position of each word for the layout).
+
+#include "data/money.h"
+#include "support/test_database.h"
+#include "ui/list_report.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QHash>
+#include <QPrintPreviewDialog>
+#include <QPointer>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace {
+
+void ensureGuiApp()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "list-report-test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// Qt's PDF writer names a glyph by the lowest code point that maps to it, so a
+// CJK font whose radicals share glyphs with ideographs (入 and ⼊, 页 and ⻚)
+// reads back with the radical.  Map those back to the ideograph of the same glyph.
+QString undoSharedGlyphs(QString text)
+{
+    static const QHash<QChar, QChar> map = [] {
+        QFont font;
+        font.setFamilies(ListReportTemplate::defaultFontFamilies());
+        const QRawFont raw = QRawFont::fromFont(font);
+        QHash<quint32, QChar> ideographOfGlyph;
+        for (char16_t u = 0x4E00; u <= 0x9FFF; ++u) {
+            const auto g = raw.glyphIndexesForString(QString(QChar(u)));
+            if (!g.isEmpty() && g[0] != 0 && !ideographOfGlyph.contains(g[0]))
+                ideographOfGlyph.insert(g[0], QChar(u));
+        }
+        QHash<QChar, QChar> m;
+        for (char16_t u = 0x2E80; u <= 0x2FDF; ++u) {
+            const auto g = raw.glyphIndexesForString(QString(QChar(u)));
+            if (!g.isEmpty() && g[0] != 0 && ideographOfGlyph.contains(g[0]))
+                m.insert(QChar(u), ideographOfGlyph.value(g[0]));
+        }
+        return m;
+    }();
+    for (QChar& c : text)
+        c = map.value(c, c);
+    return text;
+}
+
+QString runPdftotext(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << "pdftotext did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return undoSharedGlyphs(QString::fromUtf8(p.readAllStandardOutput()));
+}
+
+// The text of every page, laid out as on paper.
+QStringList pageTexts(const QString& pdf)
+{
+    QStringList pages = runPdftotext({QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+struct Word {
+    int page;
+    double xMinMm, xMaxMm, yMinMm;
+    QString text;
+};
+
+// Every word with its place on the page, in millimetres from the page's corner.
+QList<Word> words(const QString& pdf)
+{
+    const QString html = runPdftotext({QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression re(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+    QList<Word> out;
+    int page = 0;
+    constexpr double mmPerPoint = 25.4 / 72;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        out << Word{page, m.captured(1).toDouble() * mmPerPoint, m.captured(3).toDouble() * mmPerPoint,
+                    m.captured(2).toDouble() * mmPerPoint, m.captured(4)};
+    }
+    return out;
+}
+
+QString money(qint64 cents) { return Money::fromCents(cents).toDisplay(); }
+
+const QDateTime kPrintedAt(QDate(2024, 5, 6), QTime(7, 8, 9));
+
+QList<ReportColumn> incomeColumns()
+{
+    return {ReportColumn::text(QStringLiteral("收入日期"), QStringLiteral("IDate"), 11),
+            ReportColumn::text(QStringLiteral("收入类别"), QStringLiteral("IName"), 35),
+            ReportColumn::money(QStringLiteral("收入金额"), QStringLiteral("IMoney"), 69),
+            ReportColumn::text(QStringLiteral("账户名称"), QStringLiteral("AName"), 92),
+            ReportColumn::text(QStringLiteral("家庭成员"), QStringLiteral("FName"), 117),
+            ReportColumn::text(QStringLiteral("备注"), QStringLiteral("Remark"), 141)};
+}
+
+class ListReport : public ::testing::Test {
+protected:
+    void SetUp() override { ensureGuiApp(); }
+
+    QString render(const ListReportTemplate& t, const ReportTable& table, const QString& name = QStringLiteral("r.pdf"))
+    {
+        const QString path = dir_.filePath(name);
+        EXPECT_TRUE(writeListReportPdf(t, table, path, kPrintedAt));
+        return path;
+    }
+
+    // Income rows in a real data file, read back by the print statement.
+    ReportTable incomeRows(TestDatabase& db, int n, QHash<int, qint64>* amounts = nullptr)
+    {
+        for (int i = 1; i <= n; ++i) {
+            const qint64 cents = i == 7 ? 123456789 : (i * 7919LL) % 500000 + i;
+            db.db().run(QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) "
+                                       "VALUES('家庭账簿',?,'工资',?,'工商银行','张三',?)"),
+                        {QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate), cents, QStringLiteral("第%1笔").arg(i)});
+            if (amounts)
+                amounts->insert(int(db.db().lastInsertId()), cents);
+        }
+        QSqlQuery q(db.db().connection());
+        q.setForwardOnly(true);
+        EXPECT_TRUE(q.exec(QStringLiteral("select *  from InTable  where BName='家庭账簿' order by IDate")));
+        return reportTableFromQuery(q);
+    }
+
+    QTemporaryDir dir_;
+};
+
+// Detail lines start with the record key and the date.
+const QRegularExpression kDetailLine(QStringLiteral(R"(^\s*(\d+)\s+(\d{4}-\d{2}-\d{2})\s)"),
+                                     QRegularExpression::MultilineOption);
+const QRegularExpression kPageFooter(QStringLiteral(R"(本页合计 (\d+)(.*)$)"), QRegularExpression::MultilineOption);
+const QRegularExpression kSummary(QStringLiteral(R"((?<!本页)合计 (\d+)(.*)$)"), QRegularExpression::MultilineOption);
+
+QStringList amountsIn(const QString& rest)
+{
+    QStringList out;
+    static const QRegularExpression amount(QStringLiteral(R"(-?[\d,]+\.\d\d)"));
+    for (auto it = amount.globalMatch(rest); it.hasNext();)
+        out << it.next().captured(0);
+    return out;
+}
+
+TEST_F(ListReport, EveryPageCarriesItsOwnTotalsAndOnlyTheLastPageTheGrandTotal)
+{
+    TestDatabase db;
+    QHash<int, qint64> amounts;
+    const ReportTable table = incomeRows(db, 60, &amounts);
+    ASSERT_EQ(table.rows.size(), 60);
+    ASSERT_GE(table.fieldIndex(QStringLiteral("imoney")), 0);
+
+    const QStringList pages = pageTexts(render(standardListTemplate(QStringLiteral("收入报表"), incomeColumns()), table));
+    ASSERT_GE(pages.size(), 3);
+
+    QList<int> seen;
+    qint64 grand = 0;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QString& text = pages[p];
+        SCOPED_TRACE(QStringLiteral("page %1").arg(p + 1).toStdString());
+        EXPECT_TRUE(text.contains(QStringLiteral("家庭账簿收入报表")));
+        EXPECT_TRUE(text.contains(QStringLiteral("页数 %1").arg(p + 1)));
+        EXPECT_TRUE(text.contains(QStringLiteral("2024-05-06 07:08:09")));
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QStringLiteral("序号\\s+收入日期\\s+收入类别\\s+收入金额\\s+账户名称\\s+家庭成员\\s+备注"))));
+        EXPECT_TRUE(text.contains(makerWebAddress()));
+
+        qint64 pageSum = 0;
+        int rowsHere = 0;
+        for (auto it = kDetailLine.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const int id = m.captured(1).toInt();
+            ASSERT_TRUE(amounts.contains(id)) << id;
+            const QString line = text.mid(m.capturedStart(), text.indexOf(u'\n', m.capturedStart()) - m.capturedStart());
+            EXPECT_TRUE(line.contains(QStringLiteral("工资")) && line.contains(money(amounts[id])) &&
+                        line.contains(QStringLiteral("第%1笔").arg(id)))
+                << line.toStdString();
+            seen << id;
+            pageSum += amounts[id];
+            ++rowsHere;
+        }
+        grand += pageSum;
+        const auto footer = kPageFooter.match(text);
+        ASSERT_TRUE(footer.hasMatch());
+        EXPECT_EQ(footer.captured(1).toInt(), rowsHere);
+        EXPECT_EQ(amountsIn(footer.captured(2)), QStringList{money(pageSum)});
+
+        const auto summary = kSummary.match(text);
+        EXPECT_EQ(summary.hasMatch(), p == pages.size() - 1);
+        if (summary.hasMatch()) {
+            EXPECT_EQ(summary.captured(1), QStringLiteral("60"));
+            EXPECT_EQ(amountsIn(summary.captured(2)), QStringList{money(grand)});
+        }
+    }
+    QList<int> expected;
+    for (const QVariantList& row : table.rows)
+        expected << row.value(table.fieldIndex(QStringLiteral("ID"))).toInt();
+    EXPECT_EQ(seen, expected) << "every record once, in the order of the query";
+    EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("1,234,567.89")));
+}
+
+TEST_F(ListReport, TheSummaryGoesOnANewPageWhenTheLastPageIsFull)
+{
+    TestDatabase db;
+    const ListReportTemplate t = standardListTemplate(QStringLiteral("收入报表"), incomeColumns());
+    const ReportTable many = incomeRows(db, 40);
+    const QStringList first = pageTexts(render(t, many, QStringLiteral("many.pdf")));
+    const int full = kPageFooter.match(first.value(0)).captured(1).toInt();
+    ASSERT_GT(full, 10);
+
+    struct Case { int rows; int pages; QString lastFooter; QString summary; } cases[] = {
+        {0, 1, QStringLiteral("本页合计 0"), QStringLiteral("合计 0")},
+        {full - 1, 1, QStringLiteral("本页合计 %1").arg(full - 1), QStringLiteral("合计 %1").arg(full - 1)},
+        {full, 2, QStringLiteral("本页合计 0"), QStringLiteral("合计 %1").arg(full)},
+        {full + 1, 2, QStringLiteral("本页合计 1"), QStringLiteral("合计 %1").arg(full + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        ReportTable part = many;
+        part.rows = many.rows.mid(0, c.rows);
+        const QStringList pages = pageTexts(render(t, part, QStringLiteral("part%1.pdf").arg(c.rows)));
+        ASSERT_EQ(pages.size(), c.pages);
+        EXPECT_TRUE(pages.last().contains(c.lastFooter));
+        EXPECT_TRUE(pages.last().contains(QRegularExpression(QStringLiteral("(?<!本页)") + c.summary + QStringLiteral("\\s"))));
+        if (c.rows == 0) {
+            EXPECT_EQ(amountsIn(kSummary.match(pages.last()).captured(2)), QStringList{QStringLiteral("0.00")});
+        }
+    }
+}
+
+// The other printed lists of the program: the journal, the monthly report and the notes.
+TEST_F(ListReport, TheVariantsOfTheListWindowsPrintTheirOwnColumnsAndTotals)
+{
+    TestDatabase db;
+    // Journal: balance is money but not totalled.
+    for (const auto& r : {std::tuple{"2024-03-01", "工资", 1000000, 0, 1000000}, std::tuple{"2024-03-02", "餐饮", 0, 2550, 997450},
+                          std::tuple{"2024-03-03", "交通", 0, 300, 997150}})
+        db.db().run(QStringLiteral("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName) "
+                                   "VALUES(?,?,'',?,?,'现金',?,'张三','家庭账簿')"),
+                    {QString::fromUtf8(std::get<0>(r)), QString::fromUtf8(std::get<1>(r)), std::get<2>(r),
+                     std::get<3>(r), std::get<4>(r)});
+    // Monthly report lines.
+    for (const auto& r : {std::tuple{"2024-01", 400000, 2, 100000, 3, 300000, 0.25},
+                          std::tuple{"2024-02", 0, 0, 5000, 1, -5000, 0.0}})
+        db.db().run(QStringLiteral("INSERT INTO SZTable(theDate,theSM,theSC,theZM,theZC,theJY,theBC) VALUES(?,?,?,?,?,?,?)"),
+                    {QString::fromUtf8(std::get<0>(r)), std::get<1>(r), std::get<2>(r), std::get<3>(r),
+                     std::get<4>(r), std::get<5>(r), std::get<6>(r)});
+    db.db().run(QStringLiteral("INSERT INTO UThing(BName,TDate,FName,Title,Detail,Summary) "
+                               "VALUES('家庭账簿','2024-04-01','李四','买菜','买 菜\r\n付款','买菜付款')"));
+
+    ListReportTemplate journal = standardListTemplate(
+        QStringLiteral("资金流动日志"),
+        {ReportColumn::text(QStringLiteral("日期"), QStringLiteral("theDate"), 11),
+         ReportColumn::text(QStringLiteral("收支类别"), QStringLiteral("theType"), 35),
+         ReportColumn::text(QStringLiteral("摘要"), QStringLiteral("Remark"), 68),
+         ReportColumn::money(QStringLiteral("收入"), QStringLiteral("theIn"), 152),
+         ReportColumn::money(QStringLiteral("支出"), QStringLiteral("theOut"), 177),
+         ReportColumn::text(QStringLiteral("账户名称"), QStringLiteral("AName"), 202),
+         ReportColumn::money(QStringLiteral("账户余额"), QStringLiteral("AMoney"), 228, false),
+         ReportColumn::text(QStringLiteral("家庭成员"), QStringLiteral("FName"), 252)});
+
+    ListReportTemplate monthly;
+    monthly.orientation = QPageLayout::Portrait;
+    monthly.title = QStringLiteral("收支月统计表");
+    monthly.columns = {ReportColumn::count(QStringLiteral("序号"), QStringLiteral("ID"), 0),
+                       ReportColumn::text(QStringLiteral("月份"), QStringLiteral("theDate"), 11),
+                       ReportColumn::money(QStringLiteral("收入金额"), QStringLiteral("theSM"), 35),
+                       ReportColumn::count(QStringLiteral("收入笔数"), QStringLiteral("theSC"), 59, true),
+                       ReportColumn::money(QStringLiteral("支出金额"), QStringLiteral("theZM"), 83),
+                       ReportColumn::count(QStringLiteral("支出笔数"), QStringLiteral("theZC"), 107, true),
+                       ReportColumn::money(QStringLiteral("结余"), QStringLiteral("theJY"), 131),
+                       ReportColumn::fixed2(QString(), QStringLiteral("theBC"), 155)};
+    monthly.footerRightText = makerWebAddress();
+    monthly.footerRightStartMm = 155;
+
+    ListReportTemplate notes;
+    notes.titleField = QStringLiteral("BName");
+    notes.title = QStringLiteral("记事报表");
+    notes.columns = {ReportColumn::count(QStringLiteral("序号"), QStringLiteral("ID"), 0),
+                     ReportColumn::text(QStringLiteral("记事日期"), QStringLiteral("TDate"), 11),
+                     ReportColumn::text(QStringLiteral("家庭成员"), QStringLiteral("FName"), 35),
+                     ReportColumn::text(QStringLiteral("标题"), QStringLiteral("Title"), 69),
+                     ReportColumn::text(QStringLiteral("内容"), QStringLiteral("Detail"), 152).wrapped()};
+    notes.hasSummary = false;
+    notes.hasPageFooter = false;
+
+    const struct {
+        const char* name;
+        ListReportTemplate tmpl;
+        const char* sql;
+        QStringList lines;   // regular expressions, each matching a line of the (single) page
+        QStringList absent;  // texts that must not be printed
+    } cases[] = {
+        {"journal", journal, "select *  from UList  where BName='家庭账簿' order by theDate",
+         {"^家庭账簿资金流动日志$", "序号\\s+日期\\s+收支类别\\s+摘要\\s+收入\\s+支出\\s+账户名称\\s+账户余额\\s+家庭成员",
+          "2024-03-02\\s+餐饮\\s+0\\.00\\s+25\\.50\\s+现金\\s+9,974\\.50\\s+张三",
+          "^合计 3\\s+10,000\\.00\\s+28\\.50$", "^本页合计 3\\s+10,000\\.00\\s+28\\.50\\s+www\\.quorvel\\.com$"},
+         {"29,946.00"}},
+        {"monthly", monthly, "select *  from SZTable",
+         {"^收支月统计表$", "序号\\s+月份\\s+收入金额\\s+收入笔数\\s+支出金额\\s+支出笔数\\s+结余$",
+          "^\\d+\\s+2024-01\\s+4,000\\.00\\s+2\\s+1,000\\.00\\s+3\\s+3,000\\.00\\s+0\\.25$",
+          "^\\d+\\s+2024-02\\s+0\\.00\\s+0\\s+50\\.00\\s+1\\s+-50\\.00\\s+0\\.00$",
+          "^合计 2\\s+4,000\\.00\\s+2\\s+1,050\\.00\\s+4\\s+2,950\\.00$",
+          "^本页合计 2\\s+4,000\\.00\\s+2\\s+1,050\\.00\\s+4\\s+2,950\\.00\\s+www\\.quorvel\\.com$"},
+         {"家庭账簿"}},
+        {"notes", notes, "select *  from UThing  where BName='家庭账簿' order by TDate",
+         {"^家庭账簿记事报表$", "序号\\s+记事日期\\s+家庭成员\\s+标题\\s+内容$", "2024-04-01\\s+李四\\s+买菜\\s+买 菜$", "^付款$"},
+         {"合计", "www.quorvel.com"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSqlQuery q(db.db().connection());
+        ASSERT_TRUE(q.exec(QString::fromUtf8(c.sql)));
+        const QStringList pages = pageTexts(render(c.tmpl, reportTableFromQuery(q), QString::fromUtf8(c.name) + ".pdf"));
+        ASSERT_EQ(pages.size(), 1);
+        QStringList lines;
+        for (const QString& l : pages[0].split(u'\n'))
+            lines << l.trimmed();
+        const QString text = lines.join(u'\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("页数 1")));
+        for (const QString& re : c.lines)
+            EXPECT_TRUE(text.contains(QRegularExpression(re, QRegularExpression::MultilineOption)))
+                << re.toStdString() << "\n" << text.toStdString();
+        for (const QString& s : c.absent)
+            EXPECT_FALSE(text.contains(s)) << s.toStdString();
+    }
+}
+
+TEST_F(ListReport, ColumnsStandAtTheirMillimetreStarts)
+{
+    TestDatabase db;
+    const ReportTable table = incomeRows(db, 3);
+    ListReportTemplate upright = standardListTemplate(QStringLiteral("收入报表"), incomeColumns());
+    upright.orientation = QPageLayout::Portrait;
+    upright.footerRightStartMm = 155;
+    const QList<Word> landscape = words(render(standardListTemplate(QStringLiteral("收入报表"), incomeColumns()), table));
+    const QList<Word> portrait = words(render(upright, table, QStringLiteral("portrait.pdf")));
+
+    // The first word of that text at or below a height (the rows begin 31 mm from the top).
+    auto find = [](const QList<Word>& ws, const QString& text, double belowMm = 0) {
+        for (const Word& w : ws)
+            if (w.text == text && w.yMinMm >= belowMm)
+                return w;
+        ADD_FAILURE() << "no word " << text.toStdString();
+        return Word{};
+    };
+    // Margin 10 mm, text 1 mm inside its column; left texts start there, numbers end there.
+    const double tolerance = 0.4;
+    const struct { const char* word; double left; double right; } cases[] = {
+        {"2024-01-02", 10 + 11 + 1, -1},     // date from the 11 mm start
+        {"工资", 10 + 35 + 1, -1},            // category from 35 mm
+        {"工商银行", 10 + 92 + 1, -1},        // account from 92 mm
+        {"第1笔", 10 + 141 + 1, -1},          // remark from 141 mm
+        {"www.quorvel.com", -1, 297 - 10 - 1},  // right edge of the footer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const Word w = find(landscape, QString::fromUtf8(c.word));
+        if (c.left >= 0) {
+            EXPECT_NEAR(w.xMinMm, c.left, tolerance);
+        }
+        if (c.right >= 0) {
+            EXPECT_NEAR(w.xMaxMm, c.right, tolerance);
+        }
+    }
+    // Money ends 1 mm before the next column (92 mm), the key before 11 mm.
+    const qint64 firstAmount = table.rows[0][table.fieldIndex(QStringLiteral("IMoney"))].toLongLong();
+    EXPECT_NEAR(find(landscape, money(firstAmount)).xMaxMm, 10 + 92 - 1, tolerance);
+    EXPECT_NEAR(find(landscape, table.rows[0][table.fieldIndex(QStringLiteral("ID"))].toString(), 31).xMaxMm,
+                10 + 11 - 1, tolerance);
+    // The title is centred over the usable width.
+    const Word title = find(landscape, QStringLiteral("家庭账簿收入报表"));
+    EXPECT_NEAR((title.xMinMm + title.xMaxMm) / 2, 297.0 / 2, tolerance);
+    // Portrait: the page is 210 mm wide and the footer text starts at 155 mm.
+    EXPECT_NEAR(find(portrait, makerWebAddress()).xMinMm, 10 + 155 + 1, tolerance);
+    const Word ptitle = find(portrait, QStringLiteral("家庭账簿收入报表"));
+    EXPECT_NEAR((ptitle.xMinMm + ptitle.xMaxMm) / 2, 210.0 / 2, tolerance);
+}
+
+TEST_F(ListReport, ALongNoteWrapsAndContinuesOnTheNextPage)
+{
+    ListReportTemplate notes;
+    notes.title = QStringLiteral("记事报表");
+    notes.columns = {ReportColumn::count(QStringLiteral("序号"), QStringLiteral("ID"), 0),
+                     ReportColumn::text(QStringLiteral("标题"), QStringLiteral("Title"), 11),
+                     ReportColumn::text(QStringLiteral("内容"), QStringLiteral("Detail"), 152).wrapped()};
+    notes.hasSummary = false;
+    notes.hasPageFooter = false;
+
+    // Paragraphs with numbered markers, far more than one page holds.
+    QStringList paragraphs;
+    for (int i = 1; i <= 120; ++i)
+        paragraphs << QStringLiteral("【段%1】今天去超市买了蔬菜水果和日用品，一共花了一百多元。").arg(i, 3, 10, QLatin1Char('0'));
+    ReportTable table;
+    table.fields = {QStringLiteral("ID"), QStringLiteral("Title"), QStringLiteral("Detail")};
+    table.rows = {{1, QStringLiteral("短记"), QStringLiteral("一行")},
+                  {2, QStringLiteral("长记"), paragraphs.join(QStringLiteral("\r\n"))},
+                  {3, QStringLiteral("末记"), QStringLiteral("最后")}};
+
+    const QStringList pages = pageTexts(render(notes, table));
+    ASSERT_GE(pages.size(), 3);
+    QString all;
+    for (const QString& p : pages)
+        all += p;
+    int last = -1;
+    for (int i = 1; i <= 120; ++i) {
+        const QString marker = QStringLiteral("【段%1】").arg(i, 3, 10, QLatin1Char('0'));
+        const int at = int(all.indexOf(marker));
+        ASSERT_GT(at, last) << marker.toStdString() << " missing or out of order";
+        EXPECT_EQ(all.count(marker), 1) << marker.toStdString();
+        last = at;
+    }
+    EXPECT_GT(all.indexOf(QStringLiteral("末记")), last) << "the next note follows the long one";
+    EXPECT_LT(all.indexOf(QStringLiteral("一行")), all.indexOf(QStringLiteral("【段001】")));
+    for (qsizetype p = 0; p < pages.size(); ++p)
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("序号")) && pages[p].contains(QStringLiteral("页数 %1").arg(p + 1)));
+}
+
+TEST_F(ListReport, ThePreviewShowsTheSamePagesAsThePdf)
+{
+    TestDatabase db;
+    const ReportTable table = incomeRows(db, 50);
+    const ListReportTemplate t = standardListTemplate(QStringLiteral("收入报表"), incomeColumns(), QStringLiteral("Print/theSR.rf3"));
+    const QStringList pages = pageTexts(render(t, table));
+
+    QPointer<QPrintPreviewDialog> dialog = newListReportPreview(t, table);
+    dialog->show();
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->pageCount(), pages.size());
+    EXPECT_EQ(preview->orientation(), QPageLayout::Landscape);
+    dialog->close();
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()) << "the preview is released when closed";
+}
+
+} // namespace
