@@ -384,13 +384,20 @@ private:
 
     // One line of text in a column; numbers shrink rather than lose digits,
     // text is cut with an ellipsis.
-    void drawCell(QPainter& p, qsizetype col, double top, double h, QString text, Qt::Alignment align,
+    void drawCell(QPainter& p, qsizetype col, double top, double h, const QString& text, Qt::Alignment align,
+                  bool isNumber) const
+    {
+        drawText(p, t_.columns[col].startMm, endMm_[col], top, h, text, align, isNumber);
+    }
+
+    // Text between two rules at x0 and x1.
+    void drawText(QPainter& p, double x0Mm, double x1Mm, double top, double h, QString text, Qt::Alignment align,
                   bool isNumber) const
     {
         if (text.isEmpty())
             return;
-        const double x0 = t_.columns[col].startMm + kPadMm;
-        const double w = endMm_[col] - t_.columns[col].startMm - 2 * kPadMm;
+        const double x0 = x0Mm + kPadMm;
+        const double w = x1Mm - x0Mm - 2 * kPadMm;
         if (w <= 0)
             return;
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -441,10 +448,18 @@ private:
         p.setFont(font_);
         p.drawText(rect(kPadMm, top, std::max(0.0, captionEnd - 2 * kPadMm), h),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
-        for (qsizetype c = 0; c < t_.columns.size(); ++c)
-            if (t_.columns[c].total && !t_.columns[c].rowNumber)
-                drawCell(p, c, top, h, totals[c].text(t_.columns[c].format), t_.columns[c].align,
-                         t_.columns[c].format != CellFormat::Text);
+        // No rules here: a wide total may reach left over the free space
+        // after the caption or the previous total rather than shrink.
+        double freeFrom = kPadMm + QFontMetricsF(font_, device_).horizontalAdvance(caption) / ux_ + kPadMm;
+        for (qsizetype c = 0; c < t_.columns.size(); ++c) {
+            const ReportColumn& col = t_.columns[c];
+            if (!col.total || col.rowNumber)
+                continue;
+            const bool right = col.align & Qt::AlignRight;
+            drawText(p, right ? std::min(col.startMm, std::max(freeFrom, 0.0)) : col.startMm, endMm_[c], top, h,
+                     totals[c].text(col.format), col.align, col.format != CellFormat::Text);
+            freeFrom = endMm_[c];
+        }
     }
 
     void wrapLines()

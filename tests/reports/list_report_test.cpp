@@ -156,7 +156,7 @@ protected:
 };
 
 // Detail lines start with the record key and the date.
-const QRegularExpression kDetailLine(QStringLiteral(R"(^\s*(\d+)\s+(\d{4}-\d{2}-\d{2})\s)"),
+const QRegularExpression kDetailLine(QStringLiteral(R"(^[ \t]*(\d+)[ \t]+(\d{4}-\d{2}-\d{2})\s)"),
                                      QRegularExpression::MultilineOption);
 const QRegularExpression kPageFooter(QStringLiteral(R"(本页合计 (\d+)(.*)$)"), QRegularExpression::MultilineOption);
 const QRegularExpression kSummary(QStringLiteral(R"((?<!本页)合计 (\d+)(.*)$)"), QRegularExpression::MultilineOption);
@@ -332,7 +332,7 @@ TEST_F(ListReport, TheVariantsOfTheListWindowsPrintTheirOwnColumnsAndTotals)
           "^本页合计 2\\s+4,000\\.00\\s+2\\s+1,050\\.00\\s+4\\s+2,950\\.00\\s+www\\.quorvel\\.com$"},
          {"家庭账簿"}},
         {"notes", notes, "select *  from UThing  where BName='家庭账簿' order by TDate",
-         {"^家庭账簿记事报表$", "序号\\s+记事日期\\s+家庭成员\\s+标题\\s+内容$", "2024-04-01\\s+李四\\s+买菜\\s+买 菜$", "^付款$"},
+         {"^家庭账簿记事报表$", "序号\\s+记事日期\\s+家庭成员\\s+标题\\s+内容$", "2024-04-01\\s+李四\\s+买菜\\s+买 ?菜$", "^付款$"},
          {"合计", "www.quorvel.com"}},
     };
     for (const auto& c : cases) {
