@@ -1,0 +1,65 @@
+#pragma once
+// Books as a whole: opening one (with remembered book and log-in), renaming,
+// deleting, changing the password, and the bare creation of a book.  Each
+// change is one transaction; refusals carry the message to show and the field
+// that gets the focus.
+
+#include "books/login_tokens.h"
+#include "data/data_services.h"
+
+#include <optional>
+
+struct BookRefusal {
+    enum Field { BookField, PasswordField, OldPasswordField, NewPasswordField, ConfirmField, NameField };
+    QString message;
+    Field field;
+};
+
+class BookService {
+public:
+    BookService(TfrmDM& dm, LoginTokenStore& tokens);
+
+    // All books in the order they were created.
+    QStringList bookNames() const;
+    // All books as the administration list shows them: name, creation date, remark, newest first.
+    struct BookRow { QString name, date, remark; };
+    QList<BookRow> bookRows() const;
+
+    // What the log-in dialog restores: the remembered book (empty when none)
+    // and whether this machine holds a valid remembered log-in for it.
+    struct Remembered { QString book; bool password = false; };
+    Remembered remembered() const;
+
+    struct OpenRequest {
+        QString book;
+        QString password;              // what was typed
+        bool useRememberedLogin = false; // the field still shows the remembered placeholder
+        bool rememberBook = false;
+        bool rememberPassword = false;
+    };
+    // Checks, then opens the book: the program state takes the book's sort
+    // orders, defaults and flags.  A refusal changes nothing, also not the book
+    // that was open.
+    std::optional<BookRefusal> open(const OpenRequest& request);
+
+    // Creates a book row and its preference row (no lists).  The password is stored hashed.
+    void createBook(const QString& name, const QString& password, const QString& remark, const QString& date);
+
+    std::optional<BookRefusal> rename(const QString& oldName, const QString& newName);
+    // Refuses the open book; the caller asks the question before.
+    std::optional<BookRefusal> remove(const QString& book);
+    // Changes the open book's password and ends every remembered log-in of it.
+    std::optional<BookRefusal> changePassword(const QString& oldPassword, const QString& newPassword,
+                                              const QString& confirmation);
+
+    // The tables that carry a book's name, in the order they are renamed and deleted.
+    static const QStringList& renameTables();
+    static const QStringList& deleteTables();
+
+private:
+    void loadPreferences(const QString& book);
+
+    TfrmDM& dm_;
+    Database& db_;
+    LoginTokenStore& tokens_;
+};

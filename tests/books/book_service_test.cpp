@@ -1,0 +1,286 @@
+#include "support/test_database.h"
+
+#include "books/backup_service.h"
+#include "books/book_service.h"
+#include "books/password.h"
+#include "datagen/sample_book.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kHome = QStringLiteral("家庭账簿");
+const QString kOther = QStringLiteral("老家账簿");
+
+// Rows of a book in every table that carries a book name.
+void fillEveryTable(Database& db, const QString& book)
+{
+    SampleBookOptions o;
+    o.book = book;
+    o.records = 300;
+    o.years = 2;
+    fillSampleBook(db, o);
+    for (const char* table : {"BList", "DList", "TList"})
+        db.run(QStringLiteral("INSERT INTO %1(theDate,theMoney,AName,FName,BName) VALUES('2025-01-01',100,'现金','爸爸',?)")
+                   .arg(QLatin1String(table)),
+               {book});
+    db.run(QStringLiteral("INSERT INTO UWarn(theType,FName,WMoney,Remark,BName,theState) VALUES('支出','爸爸',100,'',?,'启用')"), {book});
+}
+
+int rowsOf(Database& db, const QString& table, const QString& book)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BName=?").arg(table), {book}).toInt();
+}
+
+class Books : public ::testing::Test {
+protected:
+    TestDatabase t{QString()};
+    SettingsTokenStore tokens{t.folder() + QStringLiteral("/logins.ini")};
+    BookService books{t.dm(), tokens};
+    ProgramState& state = t.state();
+
+    BookService::OpenRequest typed(const QString& book, const QString& password, bool rememberBook = false,
+                                   bool rememberPassword = false)
+    {
+        return {book, password, false, rememberBook, rememberPassword};
+    }
+};
+
+TEST(Password, HashesIgnoreLetterCaseAndNeverHoldTheText)
+{
+    const QString stored = Password::hash(QStringLiteral("Secret密码1"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("ecret")));
+    EXPECT_NE(stored, Password::hash(QStringLiteral("Secret密码1")));   // salted
+    const struct { const char* typed; bool opens; } cases[] = {
+        {"Secret密码1", true}, {"SECRET密码1", true}, {"secret密码1", true},
+        {"Secret密码2", false}, {"", false}, {"Secret密码", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Password::matches(stored, QString::fromUtf8(c.typed)), c.opens) << c.typed;
+    EXPECT_TRUE(Password::matches(QString(), QString()));
+    EXPECT_FALSE(Password::matches(QString(), QStringLiteral("x")));
+    const QString token = Password::newToken();
+    EXPECT_TRUE(Password::tokenMatches(Password::tokenHash(token), token));
+    EXPECT_FALSE(Password::tokenMatches(Password::tokenHash(token), Password::newToken()));
+    EXPECT_FALSE(Password::tokenMatches(stored, token));
+}
+
+TEST_F(Books, OpeningChecksThePasswordAndFillsTheProgramState)
+{
+    books.createBook(kHome, QStringLiteral("AbC"), QString(), QStringLiteral("2024-01-01"));
+    books.createBook(kOther, QString(), QString(), QStringLiteral("2024-01-02"));
+    t.db().run(QStringLiteral("UPDATE SBook SET thePX=2, theJZPX=4 WHERE BName=?"), {kHome});
+    t.db().run(QStringLiteral("UPDATE SMRX SET FName='爸爸', AName='现金', D_O=-1, TX_M=0, TX_T=-1 WHERE BName=?"), {kHome});
+    EXPECT_EQ(books.bookNames(), QStringList({kHome, kOther}));
+
+    const struct { const char* book; const char* password; const char* message; } refused[] = {
+        {"", "abc", "请选择 账簿！如果没有账簿，请退出后新建账簿。"},
+        {"家庭账簿", "123456789012345678901", "密码 长度不能大于20！"},
+        {"家庭账簿", "abd", "密码错误，请重新录入！"},
+        {"家庭账簿", "", "密码错误，请重新录入！"},
+        {"老家账簿", "x", "密码错误，请重新录入！"},
+        {"没有的账簿", "", "密码错误，请重新录入！"},
+    };
+    ASSERT_FALSE(books.open(typed(kOther, QString())).has_value());
+    const QString before = t.dump();
+    for (const auto& r : refused) {
+        const auto refusal = books.open(typed(QString::fromUtf8(r.book), QString::fromUtf8(r.password), true, true));
+        ASSERT_TRUE(refusal.has_value()) << r.book << r.password;
+        EXPECT_EQ(refusal->message, QString::fromUtf8(r.message));
+        // A refusal changes nothing: the open book stays open.
+        EXPECT_EQ(state.CurrentBookName, kOther);
+    }
+    EXPECT_EQ(t.dump(), before);
+
+    ASSERT_FALSE(books.open(typed(QStringLiteral("家庭账簿"), QStringLiteral("aBc"))).has_value());
+    EXPECT_EQ(state.CurrentBookName, kHome);
+    EXPECT_EQ(state.ListSortOrder, QStringLiteral("2"));
+    EXPECT_EQ(state.EntrySortOrder, QStringLiteral("4"));
+    EXPECT_EQ(state.DefaultFamilyMember, QStringLiteral("爸爸"));
+    EXPECT_EQ(state.DefaultAccount, QStringLiteral("现金"));
+    EXPECT_TRUE(state.OnlyThisMonthExpense);
+    EXPECT_FALSE(state.OnlyThisMonthIncome);
+    EXPECT_FALSE(state.PlayPlanSound);
+    EXPECT_TRUE(state.ShowDuePlans);
+}
+
+TEST_F(Books, RememberedBookAndLogInKeepNoPasswordInTheFile)
+{
+    const QString password = QStringLiteral("MyPass2024");
+    books.createBook(kHome, password, QString(), QStringLiteral("2024-01-01"));
+    books.createBook(kOther, QString(), QString(), QStringLiteral("2024-01-02"));
+    EXPECT_EQ(books.remembered().book, QString());
+
+    ASSERT_FALSE(books.open(typed(kHome, password, true, true)).has_value());
+    auto r = books.remembered();
+    EXPECT_EQ(r.book, kHome);
+    EXPECT_TRUE(r.password);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT BPassKG FROM SMRX WHERE BName=?"), {kHome}).toInt(), 1);
+
+    // The remembered log-in opens without the password; a forged one does not.
+    state.closeBook();
+    ASSERT_FALSE(books.open({kHome, QString(), true, true, true}).has_value());
+    EXPECT_EQ(state.CurrentBookName, kHome);
+    SettingsTokenStore otherMachine(t.folder() + QStringLiteral("/other.ini"));
+    BookService elsewhere(t.dm(), otherMachine);
+    EXPECT_FALSE(elsewhere.remembered().password);
+    EXPECT_TRUE(elsewhere.open({kHome, QString(), true, true, true}).has_value());
+
+    // Nothing secret is in the file's bytes.
+    QFile file(t.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(password.toUtf8()));
+    EXPECT_FALSE(bytes.contains(password.toLower().toUtf8()));
+    EXPECT_FALSE(bytes.contains(tokens.token(t.path(), kHome).toUtf8()));
+
+    // Opening without the ticks forgets both.
+    ASSERT_FALSE(books.open(typed(kHome, password)).has_value());
+    r = books.remembered();
+    EXPECT_EQ(r.book, QString());
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT BPass||'/'||BPassKG FROM SMRX WHERE BName=?"), {kHome}).toString(),
+              QStringLiteral("/0"));
+    EXPECT_TRUE(tokens.token(t.path(), kHome).isEmpty());
+
+    // A book without a preference row gets one: no defaults, every flag off.
+    t.db().run(QStringLiteral("DELETE FROM SMRX WHERE BName=?"), {kOther});
+    state.DefaultAccount = QStringLiteral("旧的");
+    ASSERT_FALSE(books.open(typed(kOther, QString())).has_value());
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SMRX WHERE BName=? AND TX_M=0 AND TX_T=0 AND BPassKG=0"), {kOther}).toInt(), 1);
+    EXPECT_EQ(state.DefaultAccount, QString());
+    EXPECT_FALSE(state.PlayPlanSound);
+}
+
+TEST_F(Books, RenameAndDeleteReachEveryTableOfOneBookOnly)
+{
+    books.createBook(kHome, QString(), QString(), QStringLiteral("2024-01-01"));
+    t.db().run(QStringLiteral("DELETE FROM SBook"));
+    t.db().run(QStringLiteral("DELETE FROM SMRX"));
+    fillEveryTable(t.db(), kHome);
+    fillEveryTable(t.db(), kOther);
+    ASSERT_FALSE(books.open(typed(kOther, QString(), true, true)).has_value());
+    // kOther is now remembered (SMRB); every table holds rows of both books except SMRB.
+    for (const QString& table : BookService::renameTables()) {
+        if (table != QStringLiteral("SMRB"))
+            ASSERT_GT(rowsOf(t.db(), table, kHome), 0) << table.toStdString();
+    }
+
+    const struct { const char* newName; const char* message; } refused[] = {
+        {"", "账簿名称 不能为空！"}, {"家庭账簿", "账簿名称 不能和以前一样！"}, {"老家账簿", "账簿名称 已经存在！"},
+        {"一二三四五六七八九十一", "账簿名称 长度不能大于20！"}};
+    for (const auto& r : refused)
+        EXPECT_EQ(books.rename(kHome, QString::fromUtf8(r.newName)).value_or(BookRefusal{}).message, QString::fromUtf8(r.message));
+
+    QMap<QString, int> otherBefore, homeBefore;
+    for (const QString& table : BookService::renameTables()) {
+        otherBefore[table] = rowsOf(t.db(), table, kOther);
+        homeBefore[table] = rowsOf(t.db(), table, kHome);
+    }
+    const QString newName = QStringLiteral("新家");
+    ASSERT_FALSE(books.rename(kHome, newName).has_value());
+    for (const QString& table : BookService::renameTables()) {
+        EXPECT_EQ(rowsOf(t.db(), table, kHome), 0) << table.toStdString();
+        EXPECT_EQ(rowsOf(t.db(), table, newName), homeBefore[table]) << table.toStdString();
+        EXPECT_EQ(rowsOf(t.db(), table, kOther), otherBefore[table]) << table.toStdString();
+    }
+
+    // The remembered book follows its rename, with its log-in.
+    ASSERT_FALSE(books.rename(kOther, QStringLiteral("老家")).has_value());
+    EXPECT_EQ(state.CurrentBookName, QStringLiteral("老家"));
+    EXPECT_EQ(books.remembered().book, QStringLiteral("老家"));
+    EXPECT_TRUE(books.remembered().password);
+
+    // Deleting: never the open book; another book goes from every table.
+    EXPECT_EQ(books.remove(QStringLiteral("老家")).value_or(BookRefusal{}).message, QStringLiteral("不能删除当前打开账簿！"));
+    ASSERT_FALSE(books.remove(newName).has_value());
+    for (const QString& table : BookService::deleteTables()) {
+        EXPECT_EQ(rowsOf(t.db(), table, newName), 0) << table.toStdString();
+        EXPECT_EQ(rowsOf(t.db(), table, QStringLiteral("老家")), otherBefore[table]) << table.toStdString();
+    }
+}
+
+TEST_F(Books, ChangingThePasswordEndsRememberedLogIns)
+{
+    books.createBook(kHome, QStringLiteral("old"), QString(), QStringLiteral("2024-01-01"));
+    ASSERT_FALSE(books.open(typed(kHome, QStringLiteral("old"), true, true)).has_value());
+    const struct { const char* oldPw; const char* newPw; const char* confirm; const char* message; } refused[] = {
+        {"wrong", "new", "new", "原密码错误！"},
+        {"OLD", "new", "neW", "新密码与确认密码不一致！"},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(books.changePassword(QString::fromUtf8(r.oldPw), QString::fromUtf8(r.newPw), QString::fromUtf8(r.confirm))
+                      .value_or(BookRefusal{}).message,
+                  QString::fromUtf8(r.message));
+    EXPECT_TRUE(books.remembered().password);
+    ASSERT_FALSE(books.changePassword(QStringLiteral("OLD"), QStringLiteral("New1"), QStringLiteral("New1")).has_value());
+    EXPECT_FALSE(books.remembered().password);
+    EXPECT_TRUE(books.open({kHome, QString(), true, true, true}).has_value());
+    EXPECT_TRUE(books.open(typed(kHome, QStringLiteral("old"))).has_value());
+    EXPECT_FALSE(books.open(typed(kHome, QStringLiteral("new1"))).has_value());
+}
+
+class Backups : public ::testing::Test {
+protected:
+    TestDatabase t;
+    BackupService backups{t.dm(), t.folder()};
+};
+
+TEST_F(Backups, AutomaticSettingAndBackupOnExit)
+{
+    t.state().TodayText = QStringLiteral("2024-03-15");
+    backups.loadAutomaticBackup();
+    EXPECT_FALSE(backups.automaticBackup());
+    EXPECT_TRUE(backups.backupOnExit());
+    EXPECT_FALSE(QFile::exists(backups.automaticBackupPath()));
+    backups.setAutomaticBackup(true);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT theB FROM SBase WHERE ID=1")).toString(), QStringLiteral("是"));
+    ASSERT_TRUE(backups.backupOnExit());
+    EXPECT_TRUE(backups.automaticBackupPath().endsWith(QStringLiteral("/Backup/2024-03-15.hlx")));
+    Database copy(backups.automaticBackupPath());
+    EXPECT_EQ(dumpDatabase(copy), t.dump());
+    EXPECT_FALSE(backups.backup(t.folder() + QStringLiteral("/nosuchfolder/2024-03-15.hlx")));
+}
+
+TEST_F(Backups, RestoreReplacesOnlyWithASoundDataFileOfThisProgram)
+{
+    const QString early = t.folder() + QStringLiteral("/early.hlx");
+    ASSERT_TRUE(backups.backup(early));
+    fillEveryTable(t.db(), QStringLiteral("后来的账簿"));
+    const QString before = t.dump();
+
+    // A text file, a foreign SQLite file, another schema version, the file itself: refused, nothing changes.
+    const QString text = t.folder() + QStringLiteral("/text.hlx");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+    f.close();
+    const QString foreign = t.folder() + QStringLiteral("/foreign.hlx");
+    {
+        Database::create(foreign);
+        Database db(foreign);
+        db.execScript(QStringLiteral("DROP TABLE UList"));
+    }
+    const QString future = t.folder() + QStringLiteral("/future.hlx");
+    {
+        Database::create(future);
+        Database db(future);
+        db.execScript(QStringLiteral("PRAGMA user_version=2"));
+    }
+    for (const QString& bad : {text, foreign, future, t.path(), t.folder() + QStringLiteral("/missing.hlx")}) {
+        EXPECT_FALSE(backups.restore(bad)) << bad.toStdString();
+        EXPECT_EQ(t.dump(), before);
+        EXPECT_TRUE(t.state().bookOpen());
+    }
+
+    // The early backup: the later book is gone, the replaced file is kept, no book is open.
+    ASSERT_TRUE(backups.restore(early));
+    EXPECT_FALSE(t.state().bookOpen());
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SBook WHERE BName='后来的账簿'")).toInt(), 0);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SBook")).toInt(), 1);
+    Database kept(backups.lastSafetyCopy());
+    EXPECT_EQ(dumpDatabase(kept), before);
+    EXPECT_TRUE(Database::checkFile(t.path()).isEmpty());
+}
+
+} // namespace
