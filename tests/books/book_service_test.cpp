@@ -162,8 +162,9 @@ TEST_F(Books, RenameAndDeleteReachEveryTableOfOneBookOnly)
     ASSERT_FALSE(books.open(typed(kOther, QString(), true, true)).has_value());
     // kOther is now remembered (SMRB); every table holds rows of both books except SMRB.
     for (const QString& table : BookService::renameTables()) {
-        if (table != QStringLiteral("SMRB"))
+        if (table != QStringLiteral("SMRB")) {
             ASSERT_GT(rowsOf(t.db(), table, kHome), 0) << table.toStdString();
+        }
     }
 
     const struct { const char* newName; const char* message; } refused[] = {
