@@ -409,7 +409,8 @@ TEST_F(ListReport, ALongNoteWrapsAndContinuesOnTheNextPage)
 {
     ListReportTemplate notes;
     notes.title = QStringLiteral("记事报表");
-    notes.columns = {ReportColumn::count(QStringLiteral("序号"), QStringLiteral("ID"), 0),
+    notes.pageNumberText = QStringLiteral("第 %1 页，共 %2 页");
+    notes.columns = {ReportColumn::number(QStringLiteral("序号"), 0),
                      ReportColumn::text(QStringLiteral("标题"), QStringLiteral("Title"), 11),
                      ReportColumn::text(QStringLiteral("内容"), QStringLiteral("Detail"), 152).wrapped()};
     notes.hasSummary = false;
@@ -421,9 +422,9 @@ TEST_F(ListReport, ALongNoteWrapsAndContinuesOnTheNextPage)
         paragraphs << QStringLiteral("【段%1】今天去超市买了蔬菜水果和日用品，一共花了一百多元。").arg(i, 3, 10, QLatin1Char('0'));
     ReportTable table;
     table.fields = {QStringLiteral("ID"), QStringLiteral("Title"), QStringLiteral("Detail")};
-    table.rows = {{1, QStringLiteral("短记"), QStringLiteral("一行")},
-                  {2, QStringLiteral("长记"), paragraphs.join(QStringLiteral("\r\n"))},
-                  {3, QStringLiteral("末记"), QStringLiteral("最后")}};
+    table.rows = {{9071, QStringLiteral("短记"), QStringLiteral("一行")},
+                  {9072, QStringLiteral("长记"), paragraphs.join(QStringLiteral("\r\n"))},
+                  {9073, QStringLiteral("末记"), QStringLiteral("最后")}};
 
     const QStringList pages = pageTexts(render(notes, table));
     ASSERT_GE(pages.size(), 3);
@@ -440,8 +441,51 @@ TEST_F(ListReport, ALongNoteWrapsAndContinuesOnTheNextPage)
     }
     EXPECT_GT(all.indexOf(QStringLiteral("末记")), last) << "the next note follows the long one";
     EXPECT_LT(all.indexOf(QStringLiteral("一行")), all.indexOf(QStringLiteral("【段001】")));
+    // The numbering column counts the rows, whatever their keys.
+    for (const char* re : {"^\\s*1\\s+短记\\s+一行", "^\\s*2\\s+长记\\s+【段001】", "^\\s*3\\s+末记\\s+最后"})
+        EXPECT_TRUE(all.contains(QRegularExpression(QString::fromUtf8(re), QRegularExpression::MultilineOption))) << re;
+    EXPECT_FALSE(all.contains(QStringLiteral("907")));
     for (qsizetype p = 0; p < pages.size(); ++p)
-        EXPECT_TRUE(pages[p].contains(QStringLiteral("序号")) && pages[p].contains(QStringLiteral("页数 %1").arg(p + 1)));
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("序号")) &&
+                    pages[p].contains(QStringLiteral("第 %1 页，共 %2 页").arg(p + 1).arg(pages.size())));
+}
+
+TEST_F(ListReport, CellsShowTheirValuesInTheColumnFormat)
+{
+    ListReportTemplate t;
+    t.title = QStringLiteral("格式");
+    t.columns = {ReportColumn::number(QStringLiteral("序号"), 0),
+                 ReportColumn::money(QStringLiteral("金额"), QStringLiteral("M"), 11),
+                 ReportColumn::count(QStringLiteral("笔数"), QStringLiteral("C"), 45, true),
+                 ReportColumn::fixed2(QStringLiteral("比例"), QStringLiteral("F"), 70),
+                 ReportColumn::text(QStringLiteral("说明"), QStringLiteral("T"), 95)};
+    // Money from the database is integer cents; a text is a decimal amount.
+    const struct { QVariant money, count, fixed; const char* line; } cases[] = {
+        {qlonglong(1234560), 3, 0.25, "1\\s+12,345\\.60\\s+3\\s+0\\.25\\s+行$"},
+        {QStringLiteral("12.5"), QStringLiteral("4"), 1.0 / 3, "2\\s+12\\.50\\s+4\\s+0\\.33\\s+行$"},
+        {-300000, 0, QStringLiteral("0.5"), "3\\s+-3,000\\.00\\s+0\\s+0\\.50\\s+行$"},
+        {5.0, 1, 0.0, "4\\s+0\\.05\\s+1\\s+0\\.00\\s+行$"},
+        {QVariant(), QVariant(), QVariant(), "5\\s+行$"},
+        {QStringLiteral("作废"), 2, 1.0, "6\\s+作废\\s+2\\s+1\\.00\\s+行$"},
+    };
+    ReportTable table;
+    table.fields = {QStringLiteral("M"), QStringLiteral("C"), QStringLiteral("F"), QStringLiteral("T")};
+    for (const auto& c : cases)
+        table.rows << QVariantList{c.money, c.count, c.fixed, QStringLiteral("行")};
+    const QStringList pages = pageTexts(render(t, table));
+    ASSERT_EQ(pages.size(), 1);
+    QStringList lines;
+    for (const QString& l : pages[0].split(u'\n'))
+        lines << l.trimmed();
+    const QString text = lines.join(u'\n');
+    for (const auto& c : cases)
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^") + QString::fromUtf8(c.line),
+                                                     QRegularExpression::MultilineOption)))
+            << c.line << "\n" << text.toStdString();
+    // Totals add what reads as a number: 12,345.60 + 12.50 - 3,000.00 + 0.05.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^合计 6\\s+9,358\\.15\\s+10$"),
+                                                 QRegularExpression::MultilineOption)))
+        << text.toStdString();
 }
 
 TEST_F(ListReport, ThePreviewShowsTheSamePagesAsThePdf)
