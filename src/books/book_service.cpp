@@ -3,6 +3,7 @@
 #include "app/program_state.h"
 #include "books/password.h"
 #include "data/gbk.h"
+#include "data/pinyin.h"
 
 namespace {
 
@@ -163,16 +164,117 @@ void BookService::loadPreferences(const QString& book)
         *flags[i] = r[6 + i].toInt() != 0;
 }
 
+const QStringList& BookService::builtInIncomeCategories()
+{
+    static const QStringList names = QStringLiteral(
+        "工资 奖金 补助津贴 中奖奖金 稿费版税收入 赡养费 亲属赠予金 经营所得 分红 利息收入 出卖实物财产 租赁所得 其他收入 网银")
+                                         .split(u' ');
+    return names;
+}
+
+const QStringList& BookService::builtInExpenseCategories()
+{
+    static const QStringList names = QStringLiteral(
+        "食品 水费 电费 煤气费 烟酒饮料 衣服 鞋帽 日常用品 房租 其他日常杂项 医疗药品费 保健费 电话费 手机费 上网费 邮寄费 "
+        "学杂费 培训费 书籍及音像 订阅报章杂志 外出就餐 旅游度假 娱乐费 公共汽车费 汽油费 养路费 年检费 汽车维护费 停车过路费 "
+        "房屋维修 电器维修 家具维修 赡养费 抚养费 慈善捐款 礼品礼金 福利彩票 购买家电 购买家具 购买数码产品 购买通讯产品 "
+        "购买收藏品 赎回典当物品 利息支出 交纳保费 按揭还款 额外付款 银行手续费 其他支出 网银")
+                                         .split(u' ');
+    return names;
+}
+
+const QStringList& BookService::builtInInvestmentCategories()
+{
+    static const QStringList names = QStringLiteral("股票 基金 国债 保险 房产 外汇 期货 贵金属 其他投资").split(u' ');
+    return names;
+}
+
+int BookService::bookCount() const
+{
+    return db_.scalar(QStringLiteral("SELECT count(*) FROM SBook")).toInt();
+}
+
+QString BookService::proposedName() const
+{
+    const int n = bookCount();
+    return n == 0 ? QStringLiteral("我家账簿") : QStringLiteral("我家账簿%1").arg(n);
+}
+
+std::optional<BookRefusal> BookService::createBook(const NewBookRequest& req)
+{
+    if (req.password != req.confirmation)
+        return BookRefusal{QStringLiteral("新密码与确认密码不一致！"), BookRefusal::PasswordField};
+    if (req.name.isEmpty())
+        return BookRefusal{QStringLiteral("账簿名称 不能为空！"), BookRefusal::NameField};
+    if (Gbk::byteLength(req.name) > kMaxBytes)
+        return BookRefusal{QStringLiteral("账簿名称 长度不能大于20！"), BookRefusal::NameField};
+    if (Gbk::byteLength(req.password) > kMaxBytes)
+        return BookRefusal{QStringLiteral("密码 长度不能大于20！"), BookRefusal::PasswordField};
+    if (db_.exists(QStringLiteral("SELECT 1 FROM SBook WHERE BName=?"), {req.name}))
+        return BookRefusal{QStringLiteral("账簿名称 重复，请重新录入！"), BookRefusal::NameField};
+    for (int i = 0; i < kBookListCount; ++i) {
+        const BookListChoice& c = req.lists[i];
+        if (c.source == BookListChoice::CopyFromBook && c.fromBook.isEmpty())
+            return BookRefusal{QStringLiteral("请选择 账簿名称！"), BookRefusal::ListField, i};
+    }
+    writeBook(req, dm_.state().TodayText);
+    return std::nullopt;
+}
+
 void BookService::createBook(const QString& name, const QString& password, const QString& remark, const QString& date)
 {
-    const QString stored = password.isEmpty() ? QString() : Password::hash(password);
+    NewBookRequest req;
+    req.name = name;
+    req.password = req.confirmation = password;
+    req.description = remark;
+    writeBook(req, date);
+}
+
+void BookService::writeBook(const NewBookRequest& req, const QString& date)
+{
+    const QString stored = req.password.isEmpty() ? QString() : Password::hash(req.password);
     Transaction tx(db_);
     db_.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,?,?,?,5,3)"),
-            {name, stored, date, remark});
+            {req.name, stored, date, req.description});
+    for (int i = 0; i < kBookListCount; ++i)
+        fillList(static_cast<BookList>(i), req.lists[i], req.name);
     db_.run(QStringLiteral("INSERT INTO SMRX(BName,BPassKG,BPass,FName,AName,IName,OName,TName,PName,D_I,D_O,D_C,D_B,D_D,D_T,TX_M,TX_T)"
                            " VALUES(?,0,'','','','','','','',0,0,0,0,0,0,-1,0)"),
-            {name});
+            {req.name});
     tx.commit();
+}
+
+void BookService::fillList(BookList list, const BookListChoice& choice, const QString& book)
+{
+    // Table and the columns copied unchanged from a source book.
+    struct ListTable { const char* table; const char* nameColumn; const char* copied; const QStringList* builtIn; };
+    static const ListTable tables[kBookListCount] = {
+        {"InD", "IName", "IName, thePY, Remark, theState, theCount", &builtInIncomeCategories()},
+        {"OutD", "OName", "OName, thePY, Remark, theState, theCount, theMC", &builtInExpenseCategories()},
+        {"TD", "TName", "TName, thePY, Remark, theState, theCount", &builtInInvestmentCategories()},
+        {"SFamily", "FName", "FName, thePY, Remark, theGX, BirDate", nullptr},
+        {"SAccount", "AName", "AName, thePY, AMoney, Remark, theState, theCount, theType, FName", nullptr},
+        {"PD", "PName", "PName, thePY, Remark, theState, theCount", nullptr},
+    };
+    const ListTable& t = tables[static_cast<int>(list)];
+    switch (choice.source) {
+    case BookListChoice::Empty:
+        return;
+    case BookListChoice::BuiltIn:
+        if (!t.builtIn)
+            return;
+        for (const QString& name : *t.builtIn)
+            db_.run(QStringLiteral("INSERT INTO %1(%2,thePY,BName,Remark,theState,theCount) VALUES(?,?,?,'',?,0)")
+                        .arg(QLatin1String(t.table), QLatin1String(t.nameColumn)),
+                    {name, PinyinInitials(name), book, kStateOn});
+        return;
+    case BookListChoice::CopyFromBook:
+        // Copied rows keep their values (accounts their balances); no bookings are copied.
+        db_.run(QStringLiteral("INSERT INTO %1(BName, %2) SELECT ?, %2 FROM %1 WHERE BName=? ORDER BY ID")
+                    .arg(QLatin1String(t.table), QLatin1String(t.copied)),
+                {book, choice.fromBook});
+        return;
+    }
 }
 
 std::optional<BookRefusal> BookService::rename(const QString& oldName, const QString& newName)

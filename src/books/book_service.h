@@ -10,9 +10,29 @@
 #include <optional>
 
 struct BookRefusal {
-    enum Field { BookField, PasswordField, OldPasswordField, NewPasswordField, ConfirmField, NameField };
+    enum Field { BookField, PasswordField, OldPasswordField, NewPasswordField, ConfirmField, NameField, ListField };
     QString message;
     Field field;
+    int list = -1;   // for ListField: which of the six lists
+};
+
+// The six name lists a new book can start with, in the order they are filled.
+enum class BookList { Income, Expense, Investment, Family, Account, Contact };
+inline constexpr int kBookListCount = 6;
+
+// Where a new book's list comes from.
+struct BookListChoice {
+    enum Source { BuiltIn, CopyFromBook, Empty };
+    Source source = Empty;
+    QString fromBook;   // for CopyFromBook
+};
+
+struct NewBookRequest {
+    QString name;
+    QString password;
+    QString confirmation;
+    QString description;
+    BookListChoice lists[kBookListCount];   // indexed by BookList
 };
 
 class BookService {
@@ -42,8 +62,22 @@ public:
     // that was open.
     std::optional<BookRefusal> open(const OpenRequest& request);
 
-    // Creates a book row and its preference row (no lists).  The password is stored hashed.
+    // Number of books and the name a new book is offered: "我家账簿" + count
+    // ("我家账簿" alone for the first).
+    int bookCount() const;
+    QString proposedName() const;
+
+    // Checks, then writes the book, its lists and its preference row in one
+    // transaction.  The password is stored hashed; the creation date is the
+    // program's start day.
+    std::optional<BookRefusal> createBook(const NewBookRequest& request);
+    // A book with empty lists (demo data, tests).
     void createBook(const QString& name, const QString& password, const QString& remark, const QString& date);
+
+    // The built-in lists a new book may start with.
+    static const QStringList& builtInIncomeCategories();
+    static const QStringList& builtInExpenseCategories();
+    static const QStringList& builtInInvestmentCategories();
 
     std::optional<BookRefusal> rename(const QString& oldName, const QString& newName);
     // Refuses the open book; the caller asks the question before.
@@ -58,6 +92,8 @@ public:
 
 private:
     void loadPreferences(const QString& book);
+    void writeBook(const NewBookRequest& request, const QString& date);
+    void fillList(BookList list, const BookListChoice& choice, const QString& book);
 
     TfrmDM& dm_;
     Database& db_;

@@ -221,6 +221,67 @@ TEST_F(Books, ChangingThePasswordEndsRememberedLogIns)
     EXPECT_FALSE(books.open(typed(kHome, QStringLiteral("new1"))).has_value());
 }
 
+TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
+{
+    state.TodayText = QStringLiteral("2024-05-01");
+    EXPECT_EQ(books.proposedName(), QStringLiteral("我家账簿"));
+    NewBookRequest first;
+    first.name = books.proposedName();
+    for (int i = 0; i < 3; ++i)
+        first.lists[i].source = BookListChoice::BuiltIn;
+    ASSERT_FALSE(books.createBook(first).has_value());
+    auto count = [&](const char* table, const QString& book) {
+        return t.db().scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BName=? AND theState='启用' AND theCount=0 AND thePY<>''")
+                                 .arg(QLatin1String(table)), {book}).toInt();
+    };
+    EXPECT_EQ(count("InD", first.name), 14);
+    EXPECT_EQ(count("OutD", first.name), 50);
+    EXPECT_EQ(count("TD", first.name), 9);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT thePY FROM OutD WHERE OName='按揭还款'")).toString(), QStringLiteral("AJHK"));
+    for (const char* both : {"赡养费", "网银"})
+        EXPECT_TRUE(t.db().exists(QStringLiteral("SELECT 1 FROM InD i JOIN OutD o ON i.IName=o.OName WHERE i.IName=?"),
+                                  {QString::fromUtf8(both)}));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT BDate||thePX||theJZPX FROM SBook")).toString(), QStringLiteral("2024-05-0153"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT TX_M||TX_T||BPassKG FROM SMRX WHERE BName=?"), {first.name}).toString(),
+              QStringLiteral("-100"));
+    // Empty password and confirmation: the book opens with an empty password.
+    EXPECT_FALSE(books.open(typed(first.name, QString())).has_value());
+
+    // A second book is offered "我家账簿1"; with such a book present the offer is refused as a duplicate.
+    t.db().run(QStringLiteral("UPDATE SAccount SET AMoney=0"));
+    t.openBook(first.name);
+    t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+    t.dm().AccountUp(*Money::parse(QStringLiteral("1234.50")), QStringLiteral("现金"));
+    NewBookRequest second;
+    second.name = books.proposedName();
+    EXPECT_EQ(second.name, QStringLiteral("我家账簿1"));
+    second.lists[int(BookList::Account)] = {BookListChoice::CopyFromBook, first.name};
+    second.lists[int(BookList::Expense)] = {BookListChoice::CopyFromBook, QString()};
+    const QString before = t.dump();
+    const auto refusal = books.createBook(second);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->message, QStringLiteral("请选择 账簿名称！"));
+    EXPECT_EQ(refusal->list, int(BookList::Expense));
+    EXPECT_EQ(t.dump(), before);
+    second.lists[int(BookList::Expense)] = {BookListChoice::CopyFromBook, first.name};
+    ASSERT_FALSE(books.createBook(second).has_value());
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT AMoney||theType||FName FROM SAccount WHERE BName=?"), {second.name}).toString(),
+              QStringLiteral("123450现金爸爸"));
+    EXPECT_EQ(count("OutD", second.name), 50);
+    EXPECT_EQ(count("InD", second.name), 0);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM UList WHERE BName=?"), {second.name}).toInt(), 0);
+
+    NewBookRequest dup;
+    dup.name = QStringLiteral("我家账簿1");
+    t.db().run(QStringLiteral("DELETE FROM SBook WHERE BName='我家账簿'"));
+    EXPECT_EQ(books.proposedName(), QStringLiteral("我家账簿1"));
+    EXPECT_EQ(books.createBook(dup).value_or(BookRefusal{}).message, QStringLiteral("账簿名称 重复，请重新录入！"));
+    dup.confirmation = QStringLiteral("x");
+    EXPECT_EQ(books.createBook(dup).value_or(BookRefusal{}).message, QStringLiteral("新密码与确认密码不一致！"));
+    dup = NewBookRequest{};
+    EXPECT_EQ(books.createBook(dup).value_or(BookRefusal{}).message, QStringLiteral("账簿名称 不能为空！"));
+}
+
 class Backups : public ::testing::Test {
 protected:
     TestDatabase t;
