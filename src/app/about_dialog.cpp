@@ -1,0 +1,51 @@
+#include "app/about_dialog.h"
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/program_state.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent)
+    : QDialog(parent ? parent : static_cast<QWidget*>(context.main))
+{
+    setObjectName(QStringLiteral("TfrmAbout"));
+    setWindowTitle(QStringLiteral("关于..."));
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(QIcon(QStringLiteral(":/icons/account.svg")).pixmap(64, 64));
+
+    auto* name = new QLabel(QStringLiteral("产品名称：Quorvel记账软件"), this);
+    name->setObjectName(QStringLiteral("Label1"));
+    auto* version = new QLabel(QStringLiteral("产品版本：") + context.state->VersionText, this);
+    version->setObjectName(QStringLiteral("Label2"));
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* texts = new QVBoxLayout;
+    texts->addStretch();
+    texts->addWidget(name);
+    texts->addSpacing(8);
+    texts->addWidget(version);
+    texts->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture, 0, Qt::AlignTop);
+    top->addSpacing(16);
+    top->addLayout(texts, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->addLayout(top);
+    layout->addSpacing(16);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(340, 170)));
+}

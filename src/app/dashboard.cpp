@@ -1,0 +1,85 @@
+#include "app/dashboard.h"
+
+#include "app/lunar_date.h"
+#include "data/database.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace {
+
+Money sumOf(const QVariant& v)
+{
+    return Money::fromCents(v.isNull() ? 0 : v.toLongLong());
+}
+
+} // namespace
+
+qint64 DashboardFigures::ratioHundredths() const
+{
+    qint64 ratio = 0;
+    if (income.cents() != 0 && expense.cents() != 0 && surplus().cents() > 0)
+        ratio = std::llround(double(expense.cents()) * 10000.0 / double(income.cents()));
+    if (income == expense)
+        ratio = 10000;
+    return ratio;
+}
+
+DashboardFigures computeDashboard(Database& db, const QString& book)
+{
+    DashboardFigures f;
+    if (book.isEmpty())
+        return f;
+
+    QSqlQuery& accounts = db.run(QStringLiteral("SELECT theType, SUM(AMoney) FROM SAccount WHERE BName=? GROUP BY theType"),
+                                 {book});
+    while (accounts.next()) {
+        const QString type = accounts.value(0).toString();
+        const Money sum = sumOf(accounts.value(1));
+        if (type == QLatin1String("现金"))
+            f.cash = sum;
+        else if (type == QLatin1String("银行卡"))
+            f.bankCards = sum;
+        else if (type == QLatin1String("电子账户"))
+            f.electronic = sum;
+        else if (type == QLatin1String("其它"))
+            f.other = sum;
+        else if (type == QLatin1String("信用卡"))
+            f.creditCards = sum;
+    }
+    accounts.finish();
+
+    QSqlQuery& totals = db.run(QStringLiteral("SELECT (SELECT SUM(DMoney) FROM Debt WHERE BName=?1),"
+                                              " (SELECT SUM(BMoney) FROM Borrow WHERE BName=?1),"
+                                              " (SELECT SUM(TMoney) FROM TTable WHERE BName=?1),"
+                                              " (SELECT SUM(IMoney) FROM InTable WHERE BName=?1),"
+                                              " (SELECT SUM(OMoney) FROM OutTable WHERE BName=?1)"),
+                               {book});
+    if (totals.next()) {
+        f.claims = sumOf(totals.value(0));
+        f.debts = -sumOf(totals.value(1));
+        f.investments = sumOf(totals.value(2));
+        f.income = sumOf(totals.value(3));
+        f.expense = sumOf(totals.value(4));
+    }
+    totals.finish();
+    return f;
+}
+
+QString dashboardStatusText(const DashboardFigures& f)
+{
+    return QStringLiteral("收入：%1 支出：%2 结余：%3 支出占收入：%4%")
+        .arg(f.income.toDisplay(), f.expense.toDisplay(), f.surplus().toDisplay(),
+             Money::fromCents(f.ratioHundredths()).toDisplay());
+}
+
+QString dateLineText(const QDate& day)
+{
+    static const char* const weekdays[] = {"  星期一", "  星期二", "  星期三", "  星期四",
+                                           "  星期五", "  星期六", "  星期日"};
+    return QStringLiteral("公历%1年%2月%3日 ")
+               .arg(day.year(), 4, 10, QLatin1Char('0'))
+               .arg(day.month(), 2, 10, QLatin1Char('0'))
+               .arg(day.day(), 2, 10, QLatin1Char('0'))
+        + LunarDateText(day) + QString::fromUtf8(weekdays[day.dayOfWeek() - 1]);
+}

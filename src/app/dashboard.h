@@ -1,0 +1,35 @@
+#pragma once
+// The figures of the main window's dashboard and status line, over the open
+// book only; every figure is 0 when no book is open.
+
+#include "data/money.h"
+
+#include <QDate>
+#include <QString>
+
+class Database;
+
+struct DashboardFigures {
+    // Account balances by type (disabled accounts included).
+    Money cash, bankCards, electronic, other, creditCards;
+    Money claims;        // outstanding claims (Debt)
+    Money debts;         // outstanding debts (Borrow), negative
+    Money investments;   // TTable
+    // All bookings of the book, whatever their date.
+    Money income, expense;
+
+    Money funds() const { return cash + bankCards + claims + investments + electronic + other; }
+    Money liabilities() const { return debts + creditCards; }
+    Money net() const { return funds() + liabilities(); }
+    Money surplus() const { return income - expense; }
+    // Expense as a percentage of income, in hundredths of a percent.
+    qint64 ratioHundredths() const;
+};
+
+DashboardFigures computeDashboard(Database& db, const QString& book);
+
+// "收入：1,000.00 支出：250.00 结余：750.00 支出占收入：25.00%"
+QString dashboardStatusText(const DashboardFigures& f);
+
+// The date line of the status bar: "公历2024年02月10日 农历二零二四年一月初一  星期六".
+QString dateLineText(const QDate& day);

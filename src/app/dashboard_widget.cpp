@@ -1,0 +1,193 @@
+#include "app/dashboard_widget.h"
+
+#include <QFrame>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+namespace {
+
+// The plan: pixel positions on a 1024-wide window whose client area starts
+// below a 72-pixel tool bar, so y = the window position - 72.
+constexpr qreal kPlanWidth = 1024;
+constexpr qreal kPlanHeight = 430;
+constexpr qreal kTop = 72;
+constexpr qreal kPicture = 50;
+constexpr qreal kCaptionPx = 13;
+constexpr qreal kValuePx = 14;
+constexpr qreal kCaptionWidth = 196;    // the caption's name and its underline
+constexpr qreal kRowHeight = 22;
+
+const QColor kText(0x26, 0x32, 0x38);
+const QColor kHeading(0x15, 0x65, 0xc0);
+const QColor kLiability(Qt::red);
+
+} // namespace
+
+DashboardPicture::DashboardPicture(const QString& icon, QWidget* parent)
+    : QLabel(parent), icon_(icon)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAlignment(Qt::AlignCenter);
+}
+
+void DashboardPicture::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+DashboardWidget::DashboardWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Dashboard"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    addText(QStringLiteral("LabFunds0"), QStringLiteral("资金"), QRectF(48, 104 - kTop, 120, 26), 18, true,
+            Qt::AlignLeft | Qt::AlignVCenter, kHeading);
+    addText(QStringLiteral("LabLiabilities0"), QStringLiteral("负债"), QRectF(680, 104 - kTop, 120, 26), 18, true,
+            Qt::AlignLeft | Qt::AlignVCenter, kHeading);
+
+    addItem(Item::Cash, QStringLiteral("cash"), QStringLiteral("现金________________________"), QStringLiteral("LabCash"),
+            {48, 136}, false);
+    addItem(Item::BankCards, QStringLiteral("bank_card"), QStringLiteral("银行卡______________________"),
+            QStringLiteral("LabBank"), {360, 128}, false);
+    addItem(Item::Electronic, QStringLiteral("electronic"), QStringLiteral("电子账户____________________"),
+            QStringLiteral("LabElectronic"), {50, 240}, false);
+    addItem(Item::Other, QStringLiteral("other"), QStringLiteral("其它________________________"),
+            QStringLiteral("LabOther"), {360, 240}, false);
+    addItem(Item::Investments, QStringLiteral("investment"), QStringLiteral("投资________________________"),
+            QStringLiteral("LabInvest"), {48, 344}, false);
+    addItem(Item::Claims, QStringLiteral("claims"), QStringLiteral("债权________________________"),
+            QStringLiteral("LabClaims"), {362, 344}, false);
+    addItem(Item::Debts, QStringLiteral("debts"), QStringLiteral("债务________________________"),
+            QStringLiteral("LabDebts"), {680, 136}, true);
+    addItem(Item::CreditCards, QStringLiteral("credit_card"), QStringLiteral("信用卡______________________"),
+            QStringLiteral("LabCredit"), {680, 240}, true);
+
+    // Totals under a line on each side.
+    auto line = [this](const QString& name, QRectF plan) {
+        auto* f = new QFrame(this);
+        f->setObjectName(name);
+        f->setFrameShape(QFrame::HLine);
+        f->setFrameShadow(QFrame::Plain);
+        f->setStyleSheet(QStringLiteral("color:#90a4ae;"));
+        placed_.append({f, plan, 0, false});
+    };
+    line(QStringLiteral("Bevel1"), QRectF(48, 432 - kTop, 566, 2));
+    line(QStringLiteral("Bevel2"), QRectF(696, 432 - kTop, 282, 2));
+    const qreal totalsY = 432 - kTop + 14;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter, right = Qt::AlignRight | Qt::AlignVCenter;
+    addText(QStringLiteral("LabFundsCaption"), QStringLiteral("资金合计："), QRectF(48, totalsY, 90, kRowHeight),
+            kCaptionPx, true, left, kText);
+    values_[QStringLiteral("LabFunds")] = addText(QStringLiteral("LabFunds"), QStringLiteral("0"),
+                                                  QRectF(138, totalsY, 160, kRowHeight), kValuePx, true, right, kText);
+    addText(QStringLiteral("LabNetCaption"), QStringLiteral("净资金："), QRectF(360, totalsY, 90, kRowHeight), kCaptionPx,
+            true, left, kText);
+    values_[QStringLiteral("LabNet")] = addText(QStringLiteral("LabNet"), QStringLiteral("0"),
+                                                QRectF(450, totalsY, 164, kRowHeight), kValuePx, true, right, kText);
+    addText(QStringLiteral("LabLiabilitiesCaption"), QStringLiteral("负债合计："), QRectF(696, totalsY, 90, kRowHeight),
+            kCaptionPx, true, left, kText);
+    values_[QStringLiteral("LabLiabilities")] =
+        addText(QStringLiteral("LabLiabilities"), QStringLiteral("0"), QRectF(786, totalsY, 192, kRowHeight), kValuePx,
+                true, right, kLiability);
+}
+
+QLabel* DashboardWidget::addText(const QString& name, const QString& text, QRectF plan, qreal fontPx, bool bold,
+                                 Qt::Alignment align, const QColor& color)
+{
+    auto* label = new QLabel(text, this);
+    label->setObjectName(name);
+    label->setAlignment(align);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    placed_.append({label, plan, fontPx, bold});
+    return label;
+}
+
+void DashboardWidget::addItem(Item item, const QString& icon, const QString& caption, const QString& valueName,
+                              QPointF picture, bool liability)
+{
+    auto* pic = new DashboardPicture(icon, this);
+    pic->setObjectName(QStringLiteral("Img") + valueName.mid(3));
+    pic->setToolTip(caption.section(u'_', 0, 0));
+    connect(pic, &DashboardPicture::clicked, this, [this, item] { emit pictureClicked(item); });
+    const qreal y = picture.y() - kTop;
+    placed_.append({pic, QRectF(picture.x(), y, kPicture, kPicture), 0, false});
+
+    // The caption runs from the picture to the end of its underline; the value
+    // sits on the underline, right-aligned.
+    const QRectF text(picture.x() + kPicture + 8, y + kPicture - kRowHeight - 4, kCaptionWidth, kRowHeight);
+    auto* cap = addText(valueName + QStringLiteral("Caption"), caption, text, kCaptionPx, false,
+                        Qt::AlignLeft | Qt::AlignBottom, kText);
+    cap->setProperty("mono", true);
+    QLabel* value = addText(valueName, QStringLiteral("0"), text.adjusted(44, -6, 0, -6), kValuePx, true,
+                            Qt::AlignRight | Qt::AlignBottom, liability ? kLiability : kText);
+    values_.insert(valueName, value);
+}
+
+void DashboardWidget::setFigures(const DashboardFigures& f)
+{
+    const std::pair<const char*, Money> values[] = {
+        {"LabCash", f.cash},          {"LabBank", f.bankCards},    {"LabElectronic", f.electronic},
+        {"LabOther", f.other},        {"LabInvest", f.investments}, {"LabClaims", f.claims},
+        {"LabDebts", f.debts},        {"LabCredit", f.creditCards}, {"LabFunds", f.funds()},
+        {"LabNet", f.net()},          {"LabLiabilities", f.liabilities()},
+    };
+    for (const auto& [name, money] : values)
+        values_.value(QLatin1String(name))->setText(money.toDisplay());
+}
+
+QString DashboardWidget::accountType(Item item)
+{
+    switch (item) {
+    case Item::Cash: return QStringLiteral("现金");
+    case Item::BankCards: return QStringLiteral("银行卡");
+    case Item::Electronic: return QStringLiteral("电子账户");
+    case Item::Other: return QStringLiteral("其它");
+    case Item::CreditCards: return QStringLiteral("信用卡");
+    default: return {};
+    }
+}
+
+void DashboardWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutPlan();
+}
+
+void DashboardWidget::layoutPlan()
+{
+    // Grow with the window, never shrink below the plan's size by much.
+    const qreal scale = std::clamp(std::min(width() / kPlanWidth, height() / kPlanHeight), 0.8, 2.0);
+    const qreal dx = std::max<qreal>(0, (width() - kPlanWidth * scale) / 2);
+    const qreal dy = std::max<qreal>(0, (height() - kPlanHeight * scale) / 3);
+    for (const Placed& p : placed_) {
+        const QRectF r(dx + p.plan.x() * scale, dy + p.plan.y() * scale, p.plan.width() * scale,
+                       std::max<qreal>(1, p.plan.height() * scale));
+        p.widget->setGeometry(r.toRect());
+        if (auto* pic = qobject_cast<DashboardPicture*>(p.widget)) {
+            const int side = int(kPicture * scale);
+            pic->setPixmap(QIcon(QStringLiteral(":/icons/%1.svg").arg(pic->icon_)).pixmap(side, side));
+        } else if (p.fontPx > 0) {
+            // Captions draw their underline with half-width characters, so a
+            // font whose Latin letters are half as wide as Chinese keeps every
+            // underline the same length.
+            QFont font;
+            if (p.widget->property("mono").toBool())
+                font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("SimSun"), QStringLiteral("monospace")});
+            else if (p.fontPx == kValuePx)
+                font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC")});
+            else
+                font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei")});
+            font.setPixelSize(std::max(1, int(std::lround(p.fontPx * scale))));
+            font.setBold(p.bold);
+            p.widget->setFont(font);
+        }
+    }
+}

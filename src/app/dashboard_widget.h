@@ -1,0 +1,62 @@
+#pragma once
+// The dashboard on the main window's client area: account balances by type,
+// claims, debts and investments with their pictures, and the three totals.
+// Laid out on a 1024-wide plan and scaled with the window.
+
+#include "app/dashboard.h"
+
+#include <QLabel>
+#include <QVector>
+#include <QWidget>
+
+// A picture that reports clicks (hand cursor).
+class DashboardPicture : public QLabel {
+    Q_OBJECT
+public:
+    DashboardPicture(const QString& icon, QWidget* parent);
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString icon_;
+    friend class DashboardWidget;
+};
+
+class DashboardWidget : public QWidget {
+    Q_OBJECT
+public:
+    // What a picture stands for.
+    enum class Item { Cash, BankCards, Electronic, Other, Investments, Claims, Debts, CreditCards };
+
+    explicit DashboardWidget(QWidget* parent = nullptr);
+
+    void setFigures(const DashboardFigures& figures);
+
+    // The account type a picture stands for ("现金" ...), empty for the others.
+    static QString accountType(Item item);
+
+signals:
+    void pictureClicked(DashboardWidget::Item item);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Placed {
+        QWidget* widget;
+        QRectF plan;          // position and size on the 1024-wide plan
+        qreal fontPx;         // 0: no font of its own
+        bool bold;
+    };
+    QLabel* addText(const QString& name, const QString& text, QRectF plan, qreal fontPx, bool bold,
+                    Qt::Alignment align, const QColor& color);
+    void addItem(Item item, const QString& icon, const QString& caption, const QString& valueName, QPointF picture,
+                 bool liability);
+    void layoutPlan();
+
+    QVector<Placed> placed_;
+    QHash<QString, QLabel*> values_;
+};

@@ -1,0 +1,130 @@
+#pragma once
+// TfrmMain: the frame of the program.  Start-up and exit, the menus and tool
+// bar, the dashboard and status bar, and the rule that one working window is
+// open at a time.
+
+#include "app/app_context.h"
+#include "app/dashboard.h"
+#include "app/open_window.h"
+#include "app/program_folder.h"
+#include "app/program_state.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class Database;
+class DashboardWidget;
+class PickBoxes;
+class QLabel;
+class QMdiArea;
+class QStackedWidget;
+class QToolBar;
+class SingleInstance;
+class TfrmDM;
+class WorkingWindows;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Services {
+        MessageService* messages = nullptr;
+        DesktopService* desktop = nullptr;
+        SoundPlayer* sound = nullptr;
+    };
+
+    // Builds the window with its menus, tool bar, dashboard and status bar;
+    // nothing touches the data file before FormCreate.
+    TfrmMain(const QString& folder, Services services, WindowTable windows = programWindows(),
+             QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Takes the one-copy lock; a second copy is told so and must end.
+    static bool claimSingleInstance(SingleInstance& lock, MessageService& messages);
+
+    // The start-up sequence: today, the data file, the book dialog, the
+    // updater's files, the Backup folder.  False when the program must end.
+    bool FormCreate();
+
+    AppContext& context() { return ctx_; }
+    ProgramState& state() { return state_; }
+    const ProgramFiles& files() const { return files_; }
+
+    // Recomputes the dashboard and the status line.
+    void mySum();
+    const DashboardFigures& figures() const { return figures_; }
+    // Shows or hides the menus and items that need an open book; enables the tool bar with them.
+    void myShow(bool flag);
+    // Closes the open working window; false when it refused to close.
+    bool myfrmClose();
+    // The booking guards: a family member, then an account must exist.
+    bool myCheckF();
+    bool myCheckA();
+    // The account query on one account type (dashboard pictures).
+    void myA(const QString& type);
+
+    // After a book was opened (log-in, first-book wizard): caption, menus, dashboard.
+    void bookOpened();
+    // 关闭账簿.
+    void closeBook();
+
+    // Opens a window of the table by name: a working window, a modal dialog or
+    // an action.  `prepare` runs on a new working window before it is shown.
+    // False when the window does not exist (yet) or is unknown.
+    bool openWindow(const QString& name, const std::function<void(QWidget*)>& prepare = {});
+
+    WorkingWindows& workingWindows() { return *working_; }
+    DashboardWidget* dashboard() const { return dashboard_; }
+    QMdiArea* mdiArea() const { return mdi_; }
+    QString statusText(int panel) const;
+    WindowTable& windowTable() { return windows_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    QAction* addItem(QMenu* menu, const char* objectName, const QString& caption, std::function<void()> run,
+                     const QKeySequence& shortcut = {});
+    std::function<void()> opens(const QString& window);           // close, then open
+    std::function<void()> guardedOpens(const QString& window);    // close, guards, open
+    std::function<void()> opensWithBook(const QString& window);   // close, open only with a book
+    void run(const std::function<void()>& action);
+
+    void FormShow();
+    void newBook();
+    void calculator();
+    void help();
+    void website();
+    void update();
+    void dashboardClicked(int item);
+    void workingWindowClosed(const QString& name);
+    void committed();
+    const WindowEntry* entry(const QString& name) const;
+
+    ProgramFiles files_;
+    Services services_;
+    WindowTable windows_;
+    ProgramState state_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<TfrmDM> dm_;
+    std::unique_ptr<PickBoxes> boxes_;
+    AppContext ctx_;
+    DashboardFigures figures_;
+
+    QStackedWidget* stack_ = nullptr;
+    DashboardWidget* dashboard_ = nullptr;
+    QMdiArea* mdi_ = nullptr;
+    WorkingWindows* working_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* panels_[3] = {};
+    QList<QAction*> bookItems_;      // 关闭账簿 ... 数据恢复 of the book menu
+    QList<QMenu*> bookMenus_;        // 基础设置 ... 工具
+    bool shown_ = false;
+    bool endAtOnce_ = false;         // the updater took over: no question, no backup
+    bool dirty_ = false;             // a commit since the last mySum
+    bool sumQueued_ = false;
+};

@@ -1,0 +1,97 @@
+// The windows of the program by name.  To make a window reachable from the
+// menus, give its entry a factory, e.g.
+//   {"TfrmInTable", Working, Refresh, [](AppContext& c) -> QWidget* { return new TfrmInTable(c); }},
+
+#include "app/open_window.h"
+
+#include "app/about_dialog.h"
+#include "app/app_context.h"
+
+namespace {
+
+constexpr WindowKind Working = WindowKind::Working;
+constexpr WindowKind Dialog = WindowKind::Dialog;
+constexpr WindowKind Action = WindowKind::Action;
+constexpr bool Refresh = true;
+constexpr bool Keep = false;
+
+} // namespace
+
+WindowTable programWindows()
+{
+    return {
+        // Working windows, in close order.
+        {"TfrmInTable", Working, Refresh, {}},
+        {"TfrmOutTable", Working, Refresh, {}},
+        {"TfrmChangeT", Working, Refresh, {}},
+        {"TfrmBorrow", Working, Refresh, {}},
+        {"TfrmDebt", Working, Refresh, {}},
+        {"TfrmTZ", Working, Refresh, {}},
+        {"TfrmPlan_V", Working, Keep, {}},
+        {"TfrmPlan_EX", Working, Refresh, {}},
+        {"TfrmPage1", Working, Keep, {}},
+        {"TfrmPage2", Working, Keep, {}},
+        {"TfrmFamily", Working, Keep, {}},
+        {"TfrmA_Manage", Working, Refresh, {}},
+        {"TfrmIn_Manage", Working, Keep, {}},
+        {"TfrmOut_Manage", Working, Keep, {}},
+        {"TfrmT_Manage", Working, Keep, {}},
+        {"TfrmB_Manage", Working, Keep, {}},
+        {"TfrmP_In", Working, Keep, {}},
+        {"TfrmP_Out", Working, Keep, {}},
+        {"TfrmP_A", Working, Keep, {}},
+        {"TfrmP_B", Working, Keep, {}},
+        {"TfrmP_D", Working, Keep, {}},
+        {"TfrmE_I", Working, Keep, {}},
+        {"TfrmE_O", Working, Keep, {}},
+        {"TfrmSZ_M", Working, Keep, {}},
+        {"TfrmSZ_Y", Working, Keep, {}},
+        {"TfrmBR_Q", Working, Keep, {}},
+        {"TfrmDR_Q", Working, Keep, {}},
+        {"TfrmTZ_Qu", Working, Keep, {}},
+        {"TfrmTR_Q", Working, Keep, {}},
+        {"TfrmPage3", Working, Keep, {}},
+        {"TfrmA_Q", Working, Keep, {}},
+        {"TfrmUWarn", Working, Keep, {}},
+        {"TfrmP_Manage", Working, Keep, {}},
+        {"TfrmUThing_Q", Working, Keep, {}},
+
+        // Dialogs.
+        {"TfrmNewBook", Dialog, Refresh, {}},
+        {"TfrmNewBook1", Dialog, Refresh, {}},
+        {"TfrmOpenBook", Dialog, Refresh, {}},
+        {"TfrmChangePass", Dialog, Keep, {}},
+        {"TfrmBackup", Dialog, Keep, {}},
+        {"TfrmRecover", Dialog, Refresh, {}},
+        {"TfrmSZ_PX", Dialog, Keep, {}},
+        {"TfrmMRX", Dialog, Keep, {}},
+        {"TfrmPlan_New", Dialog, Keep, {}},
+        {"TfrmPlan_Now", Dialog, Refresh, {}},
+        {"TfrmD_In", Dialog, Refresh, {}},
+        {"TfrmD_Out", Dialog, Refresh, {}},
+        {"TfrmD_A", Dialog, Refresh, {}},
+        {"TfrmD_B", Dialog, Refresh, {}},
+        {"TfrmD_D", Dialog, Refresh, {}},
+        {"TfrmD_T", Dialog, Refresh, {}},
+        {"TfrmSound", Dialog, Keep, {}},
+        {"TfrmUThing_In", Dialog, Keep, {}},
+        {"TfrmAbout", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmAbout(c); }},
+
+        // Monthly category reports: written straight into a workbook.
+        {"N41", Action, Keep, {}},
+        {"N45", Action, Keep, {}},
+        {"N42", Action, Keep, {}},
+        {"N46", Action, Keep, {}},
+        {"N47", Action, Keep, {}},
+        {"N48", Action, Keep, {}},
+    };
+}
+
+QStringList workingWindowCloseOrder()
+{
+    QStringList order;
+    for (const WindowEntry& e : programWindows())
+        if (e.kind == WindowKind::Working)
+            order << e.name;
+    return order;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Runs one user action and turns an engine error into the error box, so the
+// program keeps running (the action's transaction has rolled back by then).
+
+#include <functional>
+
+class MessageService;
+class QWidget;
+
+// True when the action ran to its end.
+bool guardAction(MessageService& messages, QWidget* parent, const std::function<void()>& action);

@@ -1,0 +1,40 @@
+#include "ui/scripted_messages.h"
+
+QStringList ScriptedMessageService::texts() const
+{
+    QStringList out;
+    for (const Shown& s : shown)
+        out << s.text;
+    return out;
+}
+
+void ScriptedMessageService::clear()
+{
+    shown.clear();
+    answers_.clear();
+    files_.clear();
+    folders_.clear();
+}
+
+void ScriptedMessageService::message(QWidget*, const QString& caption, const QString& text, Icon icon)
+{
+    shown.append({Kind::Message, caption, text, icon, false, {}});
+}
+
+bool ScriptedMessageService::question(QWidget*, const QString& caption, const QString& text, bool defaultYes)
+{
+    shown.append({Kind::Question, caption, text, Icon::Question, defaultYes, {}});
+    return answers_.isEmpty() ? defaultYes : answers_.takeFirst();
+}
+
+QString ScriptedMessageService::openFile(QWidget*, const QString& title, const QString& filter, const QString&)
+{
+    shown.append({Kind::OpenFile, {}, title, Icon::None, false, filter});
+    return files_.isEmpty() ? QString() : files_.takeFirst();
+}
+
+QString ScriptedMessageService::pickFolder(QWidget*, const QString& title, const QString&)
+{
+    shown.append({Kind::PickFolder, {}, title, Icon::None, false, {}});
+    return folders_.isEmpty() ? QString() : folders_.takeFirst();
+}
