@@ -4,6 +4,7 @@
 #include "import/zip_archive.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <charconv>
 #include <cstring>
@@ -629,11 +630,13 @@ SheetReadResult readArchive(ZipArchive& zip, const QString& sheetName)
     return result;
 }
 
-SheetReadResult openFailure(ZipArchive::Status st)
+// A file that starts like a zip but has no readable directory is a damaged
+// workbook (cut short, for instance), not some other kind of file.
+SheetReadResult openFailure(ZipArchive::Status st, const QByteArray& head)
 {
     switch (st) {
     case ZipArchive::Status::NotZip:
-        return SheetReadResult::failure(SheetMessages::notASpreadsheet());
+        return SheetReadResult::failure(head.startsWith("PK") ? SheetMessages::damaged() : SheetMessages::notASpreadsheet());
     case ZipArchive::Status::TooLarge:
         return SheetReadResult::failure(SheetMessages::tooLarge());
     default:
@@ -648,8 +651,11 @@ namespace XlsxReader {
 SheetReadResult readSheet(const QString& path, const QString& sheetName)
 {
     ZipArchive zip;
-    if (const auto st = zip.openFile(path); st != ZipArchive::Status::Ok)
-        return openFailure(st);
+    if (const auto st = zip.openFile(path); st != ZipArchive::Status::Ok) {
+        QFile file(path);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+        return openFailure(st, head);
+    }
     return readArchive(zip, sheetName);
 }
 
@@ -657,7 +663,7 @@ SheetReadResult readSheetFromMemory(const QByteArray& bytes, const QString& shee
 {
     ZipArchive zip;
     if (const auto st = zip.openMemory(bytes); st != ZipArchive::Status::Ok)
-        return openFailure(st);
+        return openFailure(st, bytes.left(4));
     return readArchive(zip, sheetName);
 }
 
