@@ -1,0 +1,152 @@
+#include "masterdata/account_service.h"
+
+#include "app/program_state.h"
+#include "data/pinyin.h"
+
+namespace {
+
+// Where a rename of an account reaches, in order.
+const char* const kAccountReferences[][2] = {
+    {"BList", "AName"}, {"Borrow", "AName"}, {"BorrowR", "AName"}, {"Debt", "AName"}, {"DebtR", "AName"},
+    {"DList", "AName"}, {"InTable", "AName"}, {"OutTable", "AName"}, {"SMRX", "AName"}, {"TList", "AName"},
+    {"TTable", "AName"}, {"TTableR", "AName"}, {"UList", "AName"}, {"UPlan", "AName"}, {"ChangeT", "OldN"},
+    {"ChangeT", "NewN"},
+};
+
+} // namespace
+
+AccountService::AccountService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
+
+QString AccountService::listSql() const
+{
+    QString sql = QStringLiteral("SELECT theType AS 账户分类, FName AS 家庭成员, AName AS 账户名称, thePY AS 拼音码,"
+                                 " AMoney AS 账户余额, Remark AS 备注, theState AS 状态, theCount AS 记账次数, ID"
+                                 " FROM SAccount WHERE BName=?");
+    const QString order = dm_.state().ListSortOrder.trimmed();
+    if (order == QLatin1String("1"))
+        sql += QStringLiteral(" ORDER BY theCount, ID");
+    else if (order == QLatin1String("2"))
+        sql += QStringLiteral(" ORDER BY AName COLLATE GBK, ID");
+    else if (order == QLatin1String("3"))
+        sql += QStringLiteral(" ORDER BY theCount DESC, ID");
+    else if (order == QLatin1String("4"))
+        sql += QStringLiteral(" ORDER BY AName COLLATE GBK DESC, ID");
+    else
+        sql += QStringLiteral(" ORDER BY ID");
+    return sql;
+}
+
+QString AccountService::wizardListSql() const
+{
+    return QStringLiteral("SELECT theType AS 账户分类, FName AS 家庭成员, AName AS 账户名称, AMoney AS 初始金额,"
+                          " Remark AS 备注, ID FROM SAccount WHERE BName=? ORDER BY ID");
+}
+
+QVariantList AccountService::listParams() const
+{
+    return {dm_.book()};
+}
+
+std::optional<AccountRefusal> AccountService::add(const AccountRow& row, const QString& balanceCaption)
+{
+    if (row.type.isEmpty())
+        return AccountRefusal{QStringLiteral("请选择 账户分类！"), AccountRefusal::TypeField};
+    if (row.member.isEmpty())
+        return AccountRefusal{QStringLiteral("请选择 家庭成员！"), AccountRefusal::MemberField};
+    if (row.name.isEmpty())
+        return AccountRefusal{QStringLiteral("账户名称不能为空！请重新录入！"), AccountRefusal::NameField};
+    if (row.balance.isEmpty())
+        return AccountRefusal{balanceCaption + QStringLiteral("不能为空！请重新录入！"), AccountRefusal::BalanceField};
+    const auto balance = Money::parse(row.balance);
+    if (!balance)
+        return AccountRefusal{moneyFormatError(balanceCaption), AccountRefusal::BalanceField};
+    if (db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {row.name, dm_.book()}))
+        return AccountRefusal{QStringLiteral("账户名称添加重复！"), AccountRefusal::NameField};
+
+    Transaction tx(db_);
+    db_.run(QStringLiteral("INSERT INTO SAccount(AName,BName,thePY,theState,Remark,AMoney,theType,FName) VALUES(?,?,?,?,?,?,?,?)"),
+            {row.name, dm_.book(), PinyinInitials(row.name), kStateOn, row.remark, balance->cents(), row.type, row.member});
+    const qint64 id = dm_.myRetID();
+    dm_.List_Add({dm_.state().TodayText, QStringLiteral("开户"), row.remark, *balance, Money(), row.name, row.member,
+                  QStringLiteral("SAccount"), id, QStringLiteral("新增")});
+    tx.commit();
+    return std::nullopt;
+}
+
+std::optional<AccountRefusal> AccountService::update(const QString& oldName, const AccountRow& row)
+{
+    if (row.type.isEmpty())
+        return AccountRefusal{QStringLiteral("请选择 账户分类！"), AccountRefusal::TypeField};
+    if (row.member.isEmpty())
+        return AccountRefusal{QStringLiteral("请选择 家庭成员！"), AccountRefusal::MemberField};
+    if (row.name.isEmpty())
+        return AccountRefusal{QStringLiteral("账户名称不能为空！请重新录入！"), AccountRefusal::NameField};
+    const bool renamed = row.name != oldName;
+    if (renamed && db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=? AND ID<>?"),
+                              {row.name, dm_.book(), row.id}))
+        return AccountRefusal{QStringLiteral("账户名称添加重复！"), AccountRefusal::NameField};
+
+    Transaction tx(db_);
+    if (renamed) {
+        for (const auto& ref : kAccountReferences)
+            db_.run(QStringLiteral("UPDATE %1 SET %2=? WHERE %2=? AND BName=?").arg(QLatin1String(ref[0]), QLatin1String(ref[1])),
+                    {row.name, oldName, dm_.book()});
+    }
+    db_.run(QStringLiteral("UPDATE SAccount SET theType=?, FName=?, AName=?, Remark=?, thePY=? WHERE ID=? AND BName=?"),
+            {row.type, row.member, row.name, row.remark, PinyinInitials(row.name), row.id, dm_.book()});
+    tx.commit();
+    return std::nullopt;
+}
+
+std::optional<AccountRefusal> AccountService::adjust(qint64 id, const QString& actualText)
+{
+    if (actualText.isEmpty())
+        return AccountRefusal{QStringLiteral("实际余额 不能为空！请重新录入！"), AccountRefusal::AmountField};
+    const auto actual = Money::parse(actualText);
+    if (!actual)
+        return AccountRefusal{moneyFormatError(QStringLiteral("实际余额")), AccountRefusal::AmountField};
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT AName, FName, AMoney FROM SAccount WHERE ID=? AND BName=?"), {id, dm_.book()});
+    if (!q.next()) {
+        q.finish();
+        return AccountRefusal{QStringLiteral("账户不存在！"), AccountRefusal::None};
+    }
+    const QString name = q.value(0).toString(), member = q.value(1).toString();
+    const Money balance = Money::fromCents(q.value(2).toLongLong());
+    q.finish();
+    // Compared as amounts: "100" and "100.00" are the same balance.
+    if (*actual == balance)
+        return AccountRefusal{QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"), AccountRefusal::AmountField};
+
+    const Money difference = *actual - balance;
+    const bool up = difference > Money();
+    Transaction tx(db_);
+    if (up)
+        dm_.AccountUp(difference, name);
+    else
+        dm_.AccountDown(-difference, name);
+    dm_.List_Add({dm_.state().TodayText, QStringLiteral("调账"), QStringLiteral("调整账户余额"), up ? difference : Money(),
+                  up ? Money() : -difference, name, member, QStringLiteral("SAccount"), id, QStringLiteral("新增")});
+    tx.commit();
+    return std::nullopt;
+}
+
+std::optional<AccountRefusal> AccountService::remove(qint64 id, bool requireZero)
+{
+    const QVariant balance = db_.scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE ID=? AND BName=?"), {id, dm_.book()});
+    if (!balance.isValid())
+        return std::nullopt;
+    if (requireZero && balance.toLongLong() != 0)
+        return AccountRefusal{QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"),
+                              AccountRefusal::None};
+    Transaction tx(db_);
+    db_.run(QStringLiteral("DELETE FROM SAccount WHERE ID=? AND BName=?"), {id, dm_.book()});
+    tx.commit();
+    return std::nullopt;
+}
+
+void AccountService::setState(qint64 id, const QString& state)
+{
+    Transaction tx(db_);
+    dm_.myState(NameList::Account, state, id);
+    tx.commit();
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The book's name lists kept by their list windows: income, expense and
+// investment categories, contacts and family members.  One service, one
+// descriptor per kind: table, captions, messages and the places a rename
+// reaches.  Every change is one transaction.
+
+#include "data/data_services.h"
+
+#include <optional>
+#include <vector>
+
+enum class NameKind { Income, Expense, Investment, Contact, Family };
+
+// A column that holds the name in another table, optionally only on rows
+// whose `filterColumn` equals `filterValue` (plans of the same kind).
+struct NameReference {
+    const char* table;
+    const char* column;
+    const char* filterColumn = nullptr;
+    const char* filterValue = nullptr;
+};
+
+struct NameKindInfo {
+    NameList list;              // table and name column
+    const char* windowClass;    // "TfrmIn_Manage"
+    QString caption;            // "收入类别"
+    QString nameTitle;          // "收入类别" (column title; label adds "：")
+    QString detailGroup;        // "收入类别信息"
+    QString emptyMessage;       // "收入类别不能为空！请重新录入！"
+    QString duplicateMessage;   // "收入类别添加重复！"
+    std::vector<NameReference> references;   // what a rename rewrites, in order
+    bool hasMonthLimit = false; // expense categories: "月上限"
+    bool hasState = true;       // family members have no state, count or enable/disable
+};
+const NameKindInfo& nameKindInfo(NameKind kind);
+
+// One row as the list window edits it.
+struct NameRow {
+    qint64 id = 0;
+    QString name;
+    QString remark;
+    Money monthLimit;      // expense categories
+    QString relation;      // family members: 关系
+    QString birthday;      // family members: yyyy-mm-dd or ""
+};
+
+struct NameRefusal {
+    QString message;
+};
+
+class NameListService {
+public:
+    NameListService(TfrmDM& dm, NameKind kind);
+    const NameKindInfo& info() const { return info_; }
+
+    // The list statement of the window, with its column titles, in the
+    // book's list order (family members unordered).
+    QString listSql() const;
+    QVariantList listParams() const;
+
+    std::optional<NameRefusal> add(const NameRow& row);
+    // Saves an edited row; a changed name is refused when the book has it
+    // already, and otherwise rewritten everywhere the book refers to it.
+    std::optional<NameRefusal> update(const QString& oldName, const NameRow& row);
+    void remove(qint64 id);
+    void setState(qint64 id, const QString& state);
+
+private:
+    void rename(const QString& oldName, const QString& newName);
+
+    TfrmDM& dm_;
+    Database& db_;
+    const NameKindInfo& info_;
+};
+
+// The two small editors every name list shares: the pinyin code and the use count.
+std::optional<NameRefusal> setPinyinCode(TfrmDM& dm, NameList list, qint64 id, const QString& code);
+std::optional<NameRefusal> setUseCount(TfrmDM& dm, NameList list, qint64 id, const QString& countText);
