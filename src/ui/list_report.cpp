@@ -228,7 +228,8 @@ public:
         titleFont_.setPointSizeF(t.titlePixels * 0.75);
         titleFont_.setBold(true);
         titleFont_ = QFont(titleFont_, device);
-        lineMm_ = QFontMetricsF(font_, device).lineSpacing() / uy_;
+        fm_ = QFontMetricsF(font_, device);
+        lineMm_ = fm_.lineSpacing() / uy_;
         padYMm_ = std::max(0.5, (t.rowHeightMm - lineMm_) / 2);
 
         for (const ReportColumn& c : t.columns) {
@@ -405,12 +406,12 @@ private:
         text.replace(u'\r', u' ');
         const double avail = w * ux_;
         QFont f = font_;
-        const double need = QFontMetricsF(f, device_).horizontalAdvance(text);
+        const double need = fm_.horizontalAdvance(text);
         if (need > avail) {
             if (isNumber) {
                 f.setPointSizeF(f.pointSizeF() * avail / need * 0.98);
             } else {
-                text = QFontMetricsF(f, device_).elidedText(text, Qt::ElideRight, avail);
+                text = fm_.elidedText(text, Qt::ElideRight, avail);
             }
         }
         p.setFont(f);
@@ -450,7 +451,7 @@ private:
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
         // No rules here: a wide total may reach left over the free space
         // after the caption or the previous total rather than shrink.
-        double freeFrom = kPadMm + QFontMetricsF(font_, device_).horizontalAdvance(caption) / ux_ + kPadMm;
+        double freeFrom = kPadMm + fm_.horizontalAdvance(caption) / ux_ + kPadMm;
         for (qsizetype c = 0; c < t_.columns.size(); ++c) {
             const ReportColumn& col = t_.columns[c];
             if (!col.total || col.rowNumber)
@@ -564,6 +565,7 @@ private:
     QPagedPaintDevice* device_;
     double widthMm_ = 0, heightMm_ = 0, ux_ = 1, uy_ = 1;
     QFont font_, titleFont_;
+    QFontMetricsF fm_{QFont()};
     double lineMm_ = 5, padYMm_ = 1;
     QList<int> fieldIndex_;
     QList<double> endMm_;
