@@ -6,7 +6,7 @@ DEB_PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite 
   libzip-dev libexpat1-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-noto-cjk poppler-utils xvfb
 
-.PHONY: deps configure build test bench run screenshots clean
+.PHONY: deps configure build test bench run screenshots clean fuzz
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; done); \
@@ -34,3 +34,18 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Fuzzing the .xlsx reader with libFuzzer (clang). Not part of deps or CI.
+# New inputs go to $(FUZZ_BUILD)/corpus; the committed seeds stay small.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+fuzz:
+	@missing=$$(for p in $(FUZZ_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; done); \
+	if [ -n "$$missing" ]; then apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; fi
+	cmake -S tests/import/fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD)
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/crashers
+	$(FUZZ_BUILD)/xlsx_reader_fuzz $(FUZZ_BUILD)/corpus tests/import/fuzz_corpus \
+	  -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+	  -artifact_prefix=$(FUZZ_BUILD)/crashers/

@@ -1,0 +1,134 @@
+#include "reports/sheet_layouts.h"
+
+namespace SheetLayouts {
+
+QString rangeText(const QDate& from, const QDate& to)
+{
+    return QStringLiteral("（") + from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("至")
+         + to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("）");
+}
+
+void addTitle(SheetDoc& doc, const QString& title, int lastColumn)
+{
+    doc.merge(SheetRange::rows(1, 1, lastColumn));
+    doc.setPlainText(1, 1, title);
+    doc.setAlignment(SheetRange::rows(1, 2, lastColumn), SheetHAlign::Center, SheetVAlign::Center);
+    doc.setFont(SheetRange::rows(1, 1, lastColumn), QStringLiteral("宋体"), 16, true);
+    doc.setFont(SheetRange::rows(2, 2, lastColumn), std::nullopt, 12);
+}
+
+namespace {
+
+void writeRow(SheetDoc& doc, int row, int firstColumn, const QStringList& texts)
+{
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        doc.setText(row, firstColumn + int(i), texts[i]);
+}
+
+void writeTotals(SheetDoc& doc, int row, const QMap<int, QString>& totals)
+{
+    doc.setText(row, 1, QStringLiteral("合计"));
+    for (auto it = totals.constBegin(); it != totals.constEnd(); ++it)
+        doc.setText(row, it.key(), it.value());
+}
+
+} // namespace
+
+SheetDoc listSheet(const ListSheet& spec)
+{
+    SheetDoc doc;
+    const int last = spec.lastColumn > 0 ? spec.lastColumn : int(spec.headers.size());
+    doc.caption = spec.caption.isEmpty() ? spec.title : spec.caption;
+    doc.page = spec.page;
+
+    if (spec.plain)
+        doc.setPlainText(1, 1, spec.title);
+    else
+        addTitle(doc, spec.title, last);
+    if (!spec.plain) {
+        doc.setColumnWidths(spec.widths);
+        if (spec.boldHeader)
+            doc.setFont(SheetRange::rows(1, 2, last), std::nullopt, std::nullopt, true);
+    }
+    writeRow(doc, 2, 1, spec.headers);
+
+    int row = 3;
+    for (const QStringList& r : spec.rows) {
+        if (spec.serialNumbers) {
+            doc.setText(row, 1, QString::number(row - 2));
+            writeRow(doc, row, 2, r);
+        } else {
+            writeRow(doc, row, 1, r);
+        }
+        ++row;
+    }
+    if (spec.totals)
+        writeTotals(doc, row++, *spec.totals);
+    if (!spec.plain)
+        doc.setBorders(SheetRange::rows(2, row - 1, last));
+    return doc;
+}
+
+int addBlock(SheetDoc& doc, int row, int lastColumn, const Block& block)
+{
+    if (!block.heading.isEmpty()) {
+        doc.merge(SheetRange::rows(row, row, lastColumn));
+        doc.setPlainText(row, 1, block.heading);
+        ++row;
+    }
+    const int first = row;
+    if (!block.headers.isEmpty())
+        writeRow(doc, row++, 1, block.headers);
+    int serial = 1;
+    for (const QStringList& r : block.rows) {
+        if (block.serialNumbers) {
+            doc.setText(row, 1, QString::number(serial++));
+            writeRow(doc, row, 2, r);
+        } else {
+            writeRow(doc, row, 1, r);
+        }
+        ++row;
+    }
+    if (block.totals)
+        writeTotals(doc, row++, *block.totals);
+    if (row > first)
+        doc.setBorders(SheetRange::rows(first, row - 1, lastColumn));
+    return row;
+}
+
+SheetDoc crossTableSheet(const CrossTable& t)
+{
+    SheetDoc doc;
+    doc.caption = t.title;
+    doc.page = SheetPageSetup::bottomMarginAndFooter();
+    const int n = int(t.groups.size());
+    const int totalColumn = n + 3;
+    const int last = std::max(8, totalColumn);
+
+    addTitle(doc, t.title, last);
+    doc.setColumnWidth(1, 4);
+    doc.setColumnWidth(2, 8);
+    for (int c = 3; c <= 8; ++c)
+        doc.setColumnWidth(c, 10);
+
+    doc.setText(2, 1, QStringLiteral("序号"));
+    doc.setText(2, 2, QStringLiteral("月份"));
+    writeRow(doc, 2, 3, t.groups);
+    doc.setText(2, totalColumn, QStringLiteral("合计"));
+
+    int row = 3;
+    for (qsizetype m = 0; m < t.months.size(); ++m, ++row) {
+        doc.setText(row, 1, QString::number(row - 2));
+        doc.setPlainText(row, 2, t.months[m]);
+        if (m < t.values.size())
+            writeRow(doc, row, 3, t.values[m]);
+        doc.setText(row, totalColumn, t.monthTotals.value(m, QStringLiteral("0")));
+    }
+    doc.setText(row, 2, QStringLiteral("合计"));
+    writeRow(doc, row, 3, t.groupTotals);
+    doc.setText(row, totalColumn, t.grandTotal.isEmpty() ? QStringLiteral("0") : t.grandTotal);
+    doc.setBorders(SheetRange::rows(2, row, last));
+    return doc;
+}
+
+} // namespace SheetLayouts
