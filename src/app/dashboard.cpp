@@ -36,25 +36,25 @@ DashboardFigures computeDashboard(Database& db, const QString& book)
     while (accounts.next()) {
         const QString type = accounts.value(0).toString();
         const Money sum = sumOf(accounts.value(1));
-        if (type == QLatin1String("现金"))
+        if (type == u"现金")
             f.cash = sum;
-        else if (type == QLatin1String("银行卡"))
+        else if (type == u"银行卡")
             f.bankCards = sum;
-        else if (type == QLatin1String("电子账户"))
+        else if (type == u"电子账户")
             f.electronic = sum;
-        else if (type == QLatin1String("其它"))
+        else if (type == u"其它")
             f.other = sum;
-        else if (type == QLatin1String("信用卡"))
+        else if (type == u"信用卡")
             f.creditCards = sum;
     }
     accounts.finish();
 
-    QSqlQuery& totals = db.run(QStringLiteral("SELECT (SELECT SUM(DMoney) FROM Debt WHERE BName=?1),"
-                                              " (SELECT SUM(BMoney) FROM Borrow WHERE BName=?1),"
-                                              " (SELECT SUM(TMoney) FROM TTable WHERE BName=?1),"
-                                              " (SELECT SUM(IMoney) FROM InTable WHERE BName=?1),"
-                                              " (SELECT SUM(OMoney) FROM OutTable WHERE BName=?1)"),
-                               {book});
+    QSqlQuery& totals = db.run(QStringLiteral("SELECT (SELECT SUM(DMoney) FROM Debt WHERE BName=?),"
+                                              " (SELECT SUM(BMoney) FROM Borrow WHERE BName=?),"
+                                              " (SELECT SUM(TMoney) FROM TTable WHERE BName=?),"
+                                              " (SELECT SUM(IMoney) FROM InTable WHERE BName=?),"
+                                              " (SELECT SUM(OMoney) FROM OutTable WHERE BName=?)"),
+                               {book, book, book, book, book});
     if (totals.next()) {
         f.claims = sumOf(totals.value(0));
         f.debts = -sumOf(totals.value(1));
