@@ -79,7 +79,9 @@ void PickBoxes::mySelectCom(QComboBox* box, NameList list)
     QLineEdit* edit = box->lineEdit();
     auto track = std::make_shared<TextTrack>();
     track->after = edit->text();
-    QObject::connect(edit, &QLineEdit::textChanged, box, [track](const QString& text) { track->changed(text); });
+    // The edit's own text, not the signal's: a completion made inside the
+    // handler below may be followed by the change notice of the keystroke.
+    QObject::connect(edit, &QLineEdit::textChanged, box, [track, edit] { track->changed(edit->text()); });
     QObject::connect(edit, &QLineEdit::textEdited, box, [this, box, list, track](const QString& text) {
         const QString prior = track->after == text ? track->before : track->after;
         track->changed(text);

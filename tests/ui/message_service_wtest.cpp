@@ -1,0 +1,130 @@
+// The real message boxes: caption, text, icon, buttons and default button.
+
+#include "ui/message_service.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class MessageServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void questionBox_data();
+    void questionBox();
+    void messageBox_data();
+    void messageBox();
+    void fileFilters_data();
+    void fileFilters();
+};
+
+namespace {
+
+struct Seen {
+    QString caption, text, defaultButton;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Reads the box that is about to run modally, then presses the button with `press`.
+void inspectNextBox(Seen& seen, const QString& press)
+{
+    QTimer::singleShot(0, [&seen, press] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        if (box->defaultButton())
+            seen.defaultButton = box->defaultButton()->text();
+        QAbstractButton* target = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            seen.buttons << b->text();
+            if (b->text() == press)
+                target = b;
+        }
+        QVERIFY(target);
+        target->click();
+    });
+}
+
+} // namespace
+
+void MessageServiceTest::questionBox_data()
+{
+    QTest::addColumn<bool>("defaultYes");
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes default, Yes pressed") << true << QStringLiteral("是(&Y)") << true;
+    QTest::newRow("No default, Yes pressed") << false << QStringLiteral("是(&Y)") << true;
+    QTest::newRow("No default, No pressed") << false << QStringLiteral("否(&N)") << false;
+}
+
+void MessageServiceTest::questionBox()
+{
+    QFETCH(bool, defaultYes);
+    QFETCH(QString, press);
+    QFETCH(bool, answer);
+    QtMessageService messages;
+    Seen seen;
+    inspectNextBox(seen, press);
+    QCOMPARE(messages.question(nullptr, QStringLiteral("删除"), QStringLiteral("确认要删除吗？该删除将不可恢复！"), defaultYes),
+             answer);
+    QCOMPARE(seen.caption, QStringLiteral("删除"));
+    QCOMPARE(seen.text, QStringLiteral("确认要删除吗？该删除将不可恢复！"));
+    QCOMPARE(seen.icon, QMessageBox::Question);
+    QCOMPARE(seen.buttons.size(), 2);
+    QCOMPARE(seen.defaultButton, defaultYes ? QStringLiteral("是(&Y)") : QStringLiteral("否(&N)"));
+}
+
+void MessageServiceTest::messageBox_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("shownCaption");
+    QTest::addColumn<int>("shownIcon");
+    QTest::newRow("plain message") << QString() << int(MessageService::Icon::None) << QStringLiteral("Quorvel记账软件")
+                                   << int(QMessageBox::NoIcon);
+    QTest::newRow("warning") << QStringLiteral("警告") << int(MessageService::Icon::Warning) << QStringLiteral("警告")
+                             << int(QMessageBox::Warning);
+    QTest::newRow("error") << QString() << int(MessageService::Icon::Critical) << QStringLiteral("Quorvel记账软件")
+                           << int(QMessageBox::Critical);
+}
+
+void MessageServiceTest::messageBox()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    QFETCH(QString, shownCaption);
+    QFETCH(int, shownIcon);
+    QtMessageService messages;
+    Seen seen;
+    inspectNextBox(seen, QStringLiteral("确定"));
+    messages.message(nullptr, caption, QStringLiteral("计划保存成功！"), MessageService::Icon(icon));
+    QCOMPARE(seen.caption, shownCaption);
+    QCOMPARE(seen.text, QStringLiteral("计划保存成功！"));
+    QCOMPARE(int(seen.icon), shownIcon);
+    QCOMPARE(seen.buttons, QStringList{QStringLiteral("确定")});
+}
+
+void MessageServiceTest::fileFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("one pair") << QStringLiteral("MDB文件|*.hlx") << QStringLiteral("MDB文件 (*.hlx)");
+    QTest::newRow("two pairs, several patterns") << QStringLiteral("Excel文件|*.xls;*.xlsx|mp3文件|*.mp3")
+                                                 << QStringLiteral("Excel文件 (*.xls *.xlsx);;mp3文件 (*.mp3)");
+    QTest::newRow("already Qt's form") << QStringLiteral("声音 (*.mp3)") << QStringLiteral("声音 (*.mp3)");
+}
+
+void MessageServiceTest::fileFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, qt);
+    QCOMPARE(qtFileFilter(filter), qt);
+}
+
+QTEST_MAIN(MessageServiceTest)
+#include "message_service_wtest.moc"

@@ -1,0 +1,144 @@
+// The drop-down boxes of entry and query windows: plain boxes filled from the
+// open book, pick-only boxes sharing one list per kind, type-ahead.
+
+#include "support/test_database.h"
+#include "ui/byte_limit.h"
+#include "ui/pick_boxes.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringListModel>
+#include <QTest>
+
+class PickBoxesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void plainBoxesHoldEnabledNamesAndTwentyBytes();
+    void lookupBoxesShareTheCurrentList();
+    void typeAhead_data();
+    void typeAhead();
+};
+
+namespace {
+
+void addNames(TestDatabase& t)
+{
+    const QString book = t.state().CurrentBookName;
+    for (const char* name : {"工资", "奖金", "股票分红"})
+        t.dm().mySaveNew(NameList::Income, QString::fromUtf8(name));
+    t.db().run(QStringLiteral("UPDATE InD SET theState='停用' WHERE IName='股票分红'"));
+    t.db().run(QStringLiteral("INSERT INTO InD(IName,BName,thePY,theState) VALUES('外快','别的账簿','WK','启用')"));
+    t.dm().NewFamily(QStringLiteral("爸爸"));
+    t.dm().NewFamily(QStringLiteral("妈妈"));
+    Q_UNUSED(book);
+}
+
+// Types text key by key, Chinese included.
+void type(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QStringList items(const QComboBox& box)
+{
+    QStringList out;
+    for (int i = 0; i < box.count(); ++i)
+        out << box.itemText(i);
+    return out;
+}
+
+} // namespace
+
+void PickBoxesTest::plainBoxesHoldEnabledNamesAndTwentyBytes()
+{
+    TestDatabase t;
+    addNames(t);
+    PickBoxes boxes(t.dm());
+    QComboBox box;
+    box.setEditable(true);
+    box.addItem(QStringLiteral("旧内容"));
+    box.setEditText(QStringLiteral("旧内容"));
+
+    boxes.ComInType(&box);
+    QCOMPARE(items(box), (QStringList{QStringLiteral("工资"), QStringLiteral("奖金")}));
+    QCOMPARE(box.currentText(), QString());
+    QCOMPARE(byteLimit(box.lineEdit()), 20);
+
+    // Typing past 20 bytes is cut at a whole character.
+    box.lineEdit()->setFocus();
+    type(box.lineEdit(), QStringLiteral("一二三四五六七八九十壹"));
+    QCOMPARE(box.currentText(), QStringLiteral("一二三四五六七八九十"));
+    box.setEditText(QStringLiteral("abcdefghijklmnopqrs家"));
+    QCOMPARE(box.currentText(), QStringLiteral("abcdefghijklmnopqrs"));
+
+    boxes.ComFamily(&box);
+    QCOMPARE(items(box), (QStringList{QStringLiteral("爸爸"), QStringLiteral("妈妈")}));
+}
+
+void PickBoxesTest::lookupBoxesShareTheCurrentList()
+{
+    TestDatabase t;
+    addNames(t);
+    PickBoxes boxes(t.dm());
+    QComboBox first, second;
+    boxes.DBComInType(&first);
+    boxes.DBComInType(&second);
+    QVERIFY(!first.isEditable());
+    QCOMPARE(first.model(), second.model());
+    QCOMPARE(items(first), (QStringList{QStringLiteral("工资"), QStringLiteral("奖金")}));
+
+    // A refill shows the current names in every box of the kind.
+    t.dm().mySaveNew(NameList::Income, QStringLiteral("利息"));
+    QComboBox third;
+    boxes.DBComInType(&third);
+    QCOMPARE(items(first), (QStringList{QStringLiteral("工资"), QStringLiteral("奖金"), QStringLiteral("利息")}));
+
+    QComboBox types;
+    boxes.DBComSAType(&types);
+    QCOMPARE(items(types), (QStringList{QStringLiteral("现金"), QStringLiteral("银行卡"), QStringLiteral("电子账户"),
+                                        QStringLiteral("信用卡"), QStringLiteral("其它")}));
+    QVERIFY(types.model() != first.model());
+}
+
+void PickBoxesTest::typeAhead_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("initials complete") << QStringLiteral("gz") << QStringLiteral("工资");
+    QTest::newRow("part of the name completes") << QStringLiteral("奖") << QStringLiteral("奖金");
+    QTest::newRow("two matches stay as typed") << QStringLiteral("j") << QStringLiteral("j");
+    QTest::newRow("disabled name never completes") << QStringLiteral("gp") << QStringLiteral("gp");
+    QTest::newRow("other book's name never completes") << QStringLiteral("wk") << QStringLiteral("wk");
+}
+
+void PickBoxesTest::typeAhead()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    TestDatabase t;
+    addNames(t);
+    // Second names for "J" and "G", so that one letter is not enough.
+    t.dm().mySaveNew(NameList::Income, QStringLiteral("加班费"));
+    t.dm().mySaveNew(NameList::Income, QStringLiteral("股息"));
+    PickBoxes boxes(t.dm());
+    QComboBox box;
+    boxes.ComInType(&box);
+    boxes.mySelectCom(&box, NameList::Income);
+    box.show();
+    box.lineEdit()->setFocus();
+    type(box.lineEdit(), typed);
+    QCOMPARE(box.currentText(), shown);
+
+    // Erasing never completes again, so a completed name can be cleared.
+    if (shown != typed) {
+        QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(box.currentText(), shown.chopped(1));
+        for (int i = 0; i < shown.size(); ++i)
+            QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(box.currentText(), QString());
+    }
+}
+
+QTEST_MAIN(PickBoxesTest)
+#include "pick_boxes_wtest.moc"
