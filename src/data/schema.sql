@@ -2,6 +2,8 @@
 -- Money columns hold integer cents; dates are 'yyyy-mm-dd' text; names compare
 -- without letter case.  The program never creates tables: this file is turned
 -- into Data/db.hlx by the build and by `account-tool init`.
+-- Booking tables carry two indexes per book: by date (month and year ranges,
+-- date order) and by key (the newest-first lists of a million rows).
 
 PRAGMA user_version = 1;
 
@@ -134,6 +136,7 @@ CREATE TABLE InTable (
   ID     INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX InTable_BName_IDate ON InTable(BName, IDate);
+CREATE INDEX InTable_BName_ID ON InTable(BName, ID);
 
 CREATE TABLE OutTable (
   BName  TEXT COLLATE NOCASE NOT NULL DEFAULT '',
@@ -146,6 +149,7 @@ CREATE TABLE OutTable (
   ID     INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX OutTable_BName_ODate ON OutTable(BName, ODate);
+CREATE INDEX OutTable_BName_ID ON OutTable(BName, ID);
 
 CREATE TABLE ChangeT (
   BName  TEXT COLLATE NOCASE NOT NULL DEFAULT '',
@@ -158,6 +162,7 @@ CREATE TABLE ChangeT (
   ID     INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX ChangeT_BName_CDate ON ChangeT(BName, CDate);
+CREATE INDEX ChangeT_BName_ID ON ChangeT(BName, ID);
 
 CREATE TABLE Borrow (
   BName  TEXT COLLATE NOCASE NOT NULL DEFAULT '',
@@ -171,6 +176,7 @@ CREATE TABLE Borrow (
   ID     INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX Borrow_BName_BDate ON Borrow(BName, BDate);
+CREATE INDEX Borrow_BName_ID ON Borrow(BName, ID);
 
 CREATE TABLE BorrowR (
   BID    INTEGER NOT NULL DEFAULT 0,
@@ -210,6 +216,7 @@ CREATE TABLE Debt (
   ID     INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX Debt_BName_DDate ON Debt(BName, DDate);
+CREATE INDEX Debt_BName_ID ON Debt(BName, ID);
 
 CREATE TABLE DebtR (
   DID    INTEGER NOT NULL DEFAULT 0,
@@ -249,6 +256,7 @@ CREATE TABLE TTable (
   ID     INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX TTable_BName_TDate ON TTable(BName, TDate);
+CREATE INDEX TTable_BName_ID ON TTable(BName, ID);
 
 CREATE TABLE TTableR (
   TID    INTEGER NOT NULL DEFAULT 0,
@@ -294,6 +302,7 @@ CREATE TABLE UList (
 );
 CREATE INDEX UList_BName_AName_ID ON UList(BName, AName, ID);
 CREATE INDEX UList_BName_theDate ON UList(BName, theDate);
+CREATE INDEX UList_BName_ID ON UList(BName, ID);
 CREATE INDEX UList_theT_theID ON UList(theT, theID);
 
 CREATE TABLE UPlan (
