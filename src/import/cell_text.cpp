@@ -7,6 +7,21 @@
 
 namespace CellText {
 
+namespace {
+
+QString isoDate(const QDate& d)
+{
+    // QDate::toString with a format is slow for a sheet's worth of cells.
+    const int y = d.year(), m = d.month(), day = d.day();
+    if (y < 0 || y > 9999)
+        return d.toString(Qt::ISODate);
+    const char text[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
+                           char('0' + m / 10), char('0' + m % 10), '-', char('0' + day / 10), char('0' + day % 10)};
+    return QString::fromLatin1(text, 10);
+}
+
+} // namespace
+
 QString number(double value)
 {
     if (std::isnan(value) || std::isinf(value))
@@ -32,38 +47,40 @@ QString number(double value)
     while (n > 1 && digits[n - 1] == '0')
         --n;
 
-    QString out;
-    out.reserve(n + 24);
+    char out[64];
+    int len = 0;
+    auto put = [&](char c) { out[len++] = c; };
     if (negative)
-        out += QLatin1Char('-');
+        put('-');
     if (exponent >= 21 || exponent < -20) {
-        out += QLatin1Char(digits[0]);
+        put(digits[0]);
         if (n > 1) {
-            out += QLatin1Char('.');
-            out += QLatin1String(digits + 1, n - 1);
+            put('.');
+            for (int i = 1; i < n; ++i)
+                put(digits[i]);
         }
-        out += QLatin1String(exponent < 0 ? "E-" : "E+");
-        out += QString::number(std::abs(exponent));
-        return out;
-    }
-    if (exponent < 0) {
-        out += QLatin1String("0.");
+        put('E');
+        put(exponent < 0 ? '-' : '+');
+        const auto e = std::to_chars(out + len, out + sizeof out, std::abs(exponent));
+        len = int(e.ptr - out);
+    } else if (exponent < 0) {
+        put('0');
+        put('.');
         for (int i = -1; i > exponent; --i)
-            out += QLatin1Char('0');
-        out += QLatin1String(digits, n);
-        return out;
-    }
-    const int intDigits = exponent + 1;
-    if (n <= intDigits) {
-        out += QLatin1String(digits, n);
-        for (int i = n; i < intDigits; ++i)
-            out += QLatin1Char('0');
+            put('0');
+        for (int i = 0; i < n; ++i)
+            put(digits[i]);
     } else {
-        out += QLatin1String(digits, intDigits);
-        out += QLatin1Char('.');
-        out += QLatin1String(digits + intDigits, n - intDigits);
+        const int intDigits = exponent + 1;
+        for (int i = 0; i < intDigits; ++i)
+            put(i < n ? digits[i] : '0');
+        if (n > intDigits) {
+            put('.');
+            for (int i = intDigits; i < n; ++i)
+                put(digits[i]);
+        }
     }
-    return out;
+    return QString::fromLatin1(out, len);
 }
 
 QString dateFromSerial(double serial, bool epoch1904)
@@ -76,14 +93,14 @@ QString dateFromSerial(double serial, bool epoch1904)
     const long long ms = std::llround(serial * 86400000.0);
     const long long days = ms / 86400000;
     if (epoch1904)
-        return QDate(1904, 1, 1).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+        return isoDate(QDate(1904, 1, 1).addDays(days));
     if (days < 1)
         return {};
     // The 1900 calendar counts a 29 February 1900 that never was.
     if (days == 60)
         return QStringLiteral("1900-02-29");
     const QDate base = days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
-    return base.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+    return isoDate(base.addDays(days));
 }
 
 namespace {
@@ -194,7 +211,7 @@ QString normalizeDate(const QString& text)
     const QDate date(year, month, day);
     if (!date.isValid())
         return text;
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return isoDate(date);
 }
 
 bool isBuiltinDateFormat(int id)

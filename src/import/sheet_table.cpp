@@ -73,6 +73,8 @@ bool SheetTableBuilder::set(int row, int column, QString text)
         rows_.resize(row + 1);
     }
     QStringList& r = rows_[row];
+    if (r.isEmpty())
+        r.reserve(std::max(column + 1, std::min(lastWidth_, 256)));
     if (column >= r.size()) {
         slots_ += column + 1 - r.size();
         if (slots_ > SheetLimits::kMaxCellSlots)
@@ -80,6 +82,7 @@ bool SheetTableBuilder::set(int row, int column, QString text)
         r.resize(column + 1);
     }
     r[column] = std::move(text);
+    lastWidth_ = std::max<int>(lastWidth_, int(r.size()));
     if (column < minColumn_)
         minColumn_ = column;
     return true;

@@ -71,4 +71,5 @@ private:
     QList<QStringList> rows_;
     qint64 slots_ = 0;
     int minColumn_ = SheetLimits::kMaxColumns;
+    int lastWidth_ = 0; // widest row so far, to size new rows at once
 };

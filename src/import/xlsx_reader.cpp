@@ -274,7 +274,8 @@ struct StylesHandler : Handler {
     }
 };
 
-// Text runs of a string item, without the phonetic guides (<rPh>).
+// Text runs of a string item, without the phonetic guides (<rPh>); date
+// texts already in their yyyy-mm-dd form.
 struct SharedStringsHandler : Handler {
     QList<QString> strings;
     std::string cur;
@@ -298,7 +299,8 @@ struct SharedStringsHandler : Handler {
         if (std::strcmp(name, "si") == 0) {
             if (inSi) {
                 --inSi;
-                strings.push_back(decodeText(cur));
+                // Normalised once here rather than in every cell that uses it.
+                strings.push_back(CellText::normalizeDate(decodeText(cur)));
             }
         } else if (std::strcmp(name, "t") == 0) {
             if (inT)
@@ -544,7 +546,7 @@ struct SheetHandler : Handler {
             const auto res = std::from_chars(cur.data(), cur.data() + cur.size(), index);
             if (res.ec != std::errc() || index < 0 || index >= shared->size())
                 return fail(SheetMessages::damaged());
-            value = CellText::normalizeDate((*shared)[qsizetype(index)]);
+            value = (*shared)[qsizetype(index)];
             break;
         }
         case CellType::Boolean:
