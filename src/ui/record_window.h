@@ -1,0 +1,122 @@
+#pragma once
+// The base of every list-and-detail window (name lists, accounts, bookings):
+// the list `DBGrid1` over a QueryTableModel with title-click sorting, a detail
+// group bound to the current row, the record navigator and the button bar
+// "新增 修改 保存 取消 删除 [查询] 退出" with the two save buttons `ButSave`
+// and `ButSaveEdit` at one place, and the browse / entry states.  A window
+// says what it is with a RecordWindowSpec and fills in the hooks.
+
+#include "app/app_context.h"
+#include "ui/query_table_model.h"
+
+#include <QWidget>
+
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+struct RecordWindowSpec {
+    QString objectName;            // "TfrmInTable"
+    QString caption;               // window title
+    QString detailCaption;         // the detail group's title
+    QString editCaption = QStringLiteral("修改（&E）");
+    bool hasEdit = true;           // the account window has no 修改 button
+    bool hasQuery = false;         // entry windows have 查询
+    bool hasNavigator = true;
+    bool hasExit = true;
+    QStringList hiddenColumns = {QStringLiteral("ID")};
+    QStringList moneyColumns;      // titles of columns holding cents
+    QString gridToolTip = QStringLiteral("亲，鼠标右键 有惊喜哟！");
+};
+
+class RecordWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Browse, EntryNew, EntryEdit };
+
+    RecordWindow(AppContext& ctx, RecordWindowSpec spec, QWidget* parent = nullptr);
+
+    State state() const { return state_; }
+    QueryTableModel* model() const { return model_; }
+    QTableView* grid() const { return grid_; }
+    QGroupBox* detailGroup() const { return detail_; }
+    QMenu* popupMenu() const { return popup_; }
+    // The row the detail group shows, -1 when the list is empty.
+    int currentRow() const;
+    qint64 currentId() const;
+    void selectRow(int row);
+
+    // Rebuilds the list from the window's statement (and its labels).
+    virtual void Ref();
+
+public slots:
+    void ButNewClick();
+    void ButMedClick();
+    void ButSaveClick();
+    void ButSaveEditClick();
+    void ButCanClick();
+    void ButDelClick();
+    void ButQueryClick();
+    void ButExiClick();
+
+protected:
+    // The window's list statement; called by Ref.
+    virtual QString listSql() const = 0;
+    virtual QVariantList listParams() const = 0;
+    // After each Ref: labels, column widths.
+    virtual void afterRef() {}
+    // Shows the current row in the detail fields (row -1: empties them).
+    virtual void showRow(int row) = 0;
+    // Entering the entry states: empty or preset fields / fields of the current row.
+    virtual void beginNew() = 0;
+    virtual bool beginEdit() { return currentRow() >= 0; }
+    // The saves: true when stored (the window then returns to browse).
+    virtual bool saveNew() = 0;
+    virtual bool saveEdit() { return false; }
+    // Delete of the current row after the question was answered Yes.
+    virtual void deleteCurrent() = 0;
+    // Whether 删除 applies to the current row (asked before the question); may show a message.
+    virtual bool canDelete() { return currentRow() >= 0; }
+    virtual void query() {}
+    // The detail fields switch between shown values and editors (pickers).
+    virtual void stateChanged(State) {}
+
+    // The detail group's layout, for the fields of the window.
+    QGridLayout* detailLayout() const { return detailLayout_; }
+    // A row of buttons or labels above the list, right side (counts and totals).
+    QWidget* topBar() const { return topBar_; }
+    // Runs an action; an engine error is shown and false returned.
+    bool guarded(const std::function<void()>& action);
+    MessageService& messages() const { return *ctx_.messages; }
+    void setState(State s);
+
+    AppContext& ctx_;
+    RecordWindowSpec spec_;
+
+private:
+    void buildButtons(QWidget* bar);
+
+    State state_ = State::Browse;
+    QueryTableModel* model_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QGroupBox* detail_ = nullptr;
+    QGridLayout* detailLayout_ = nullptr;
+    QWidget* topBar_ = nullptr;
+    QMenu* popup_ = nullptr;
+    QWidget* navigator_ = nullptr;
+    QPushButton* new_ = nullptr;
+    QPushButton* edit_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* saveEdit_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    QPushButton* query_ = nullptr;
+    QPushButton* exit_ = nullptr;
+};
+
+// "确认要删除吗？该删除将不可恢复！" in a Yes/No box captioned "删除", No by default.
+bool confirmDelete(MessageService& messages, QWidget* parent);
