@@ -4,7 +4,7 @@ JOBS  ?= $(shell nproc)
 DEB_PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev \
   qt6-charts-dev qt6-multimedia-dev gstreamer1.0-plugins-good libxlsxwriter-dev libfreexl-dev \
   libzip-dev libexpat1-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  fonts-noto-cjk poppler-utils xvfb
+  fonts-noto-cjk poppler-utils xvfb libqt6svg6
 
 .PHONY: deps configure build test bench run screenshots clean fuzz
 
@@ -31,6 +31,23 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# The program folder in $(DIST): the programs are replaced, Data/db.hlx is made
+# only when missing and never touched otherwise.
+DIST ?= dist
+run: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target Account account-tool
+	mkdir -p $(DIST)
+	cp --remove-destination $(BUILD)/Account $(BUILD)/account-tool $(DIST)/
+	@if [ -e $(DIST)/Data/db.hlx ]; then echo "Keeping $(DIST)/Data/db.hlx"; \
+	else $(DIST)/account-tool init $(DIST)/Data/db.hlx && echo "Created $(DIST)/Data/db.hlx"; fi
+	env -u ACCOUNT_HOME $(DIST)/Account
+
+# Pictures of the windows for the README, rendered offscreen with Chinese fonts.
+screenshots: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target screenshots_wtest
+	mkdir -p docs/screenshots
+	ACCOUNT_SCREENSHOTS=$(CURDIR)/docs/screenshots QT_QPA_PLATFORM=offscreen $(BUILD)/tests/screenshots_wtest
 
 clean:
 	rm -rf $(BUILD)

@@ -439,7 +439,12 @@ void TfrmMain::buildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(true);
+    bar->setSizeGripEnabled(false);
+    // Small enough that the totals of a busy book fit the third panel.
+    QFont font = bar->font();
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(12);
+    bar->setFont(font);
     const int widths[] = {200, 350, 0};
     for (int i = 0; i < 3; ++i) {
         auto* panel = new QLabel(bar);

@@ -1,0 +1,195 @@
+// Renders the main window offscreen: without a book, with the demo book, every
+// menu opened, and the About box.  `make screenshots` points
+// ACCOUNT_SCREENSHOTS at docs/screenshots; without it the pictures go to a
+// temporary folder and are only checked.
+
+#include "app/main_window.h"
+#include "data/database.h"
+#include "datagen/sample_book.h"
+#include "ui/desktop_service.h"
+#include "ui/scripted_messages.h"
+#include "ui/sound_player.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+struct Program {
+    QTemporaryDir dir;
+    ScriptedMessageService messages;
+    RecordingDesktopService desktop;
+    RecordingSoundPlayer sound;
+    std::unique_ptr<TfrmMain> main;
+
+    explicit Program(bool demo)
+    {
+        const QString file = dir.filePath(QStringLiteral("Data/db.hlx"));
+        Database::create(file);
+        if (demo) {
+            Database db(file);
+            SampleBookOptions options;
+            options.book = QStringLiteral("我的家庭账簿");
+            options.records = 1200;
+            options.years = 1;
+            options.lastDay = QDate(2026, 6, 30);
+            fillSampleBook(db, options);
+        }
+        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound});
+        if (!main->FormCreate())
+            return;
+        if (demo) {
+            main->state().CurrentBookName = QStringLiteral("我的家庭账簿");
+            main->bookOpened();
+        }
+        // The window as a user first sees it, whatever the size of the offscreen screen.
+        main->show();
+        main->setWindowState(Qt::WindowNoState);
+        main->resize(1024, 618);
+        QTest::qWait(50);
+    }
+};
+
+QImage withMenu(TfrmMain& main, QMenu* menu)
+{
+    QMenuBar* bar = main.menuBar();
+    const QPoint at = bar->mapTo(&main, bar->actionGeometry(menu->menuAction()).bottomLeft());
+    bar->setActiveAction(menu->menuAction());
+    menu->ensurePolished();
+    const QPixmap pictureOfMenu = menu->grab();
+
+    // Sub-menus open beside their items; neighbours that would overlap move right.
+    struct Placed { QPixmap picture; QPoint at; };
+    QList<Placed> subs;
+    int lastBottom = -1, column = 0;
+    for (QAction* a : menu->actions()) {
+        if (!a->menu())
+            continue;
+        const QRect item = menu->actionGeometry(a);
+        column = item.top() < lastBottom ? column + 1 : 0;
+        a->menu()->ensurePolished();
+        const QPixmap sub = a->menu()->grab();
+        subs.append({sub, at + QPoint(pictureOfMenu.width() - 4 + column * (sub.width() + 8), item.top())});
+        lastBottom = item.top() + sub.height();
+    }
+
+    QRect bounds = main.rect() | QRect(at, pictureOfMenu.size());
+    for (const Placed& s : subs)
+        bounds |= QRect(s.at, s.picture.size());
+    QImage image(bounds.size() + QSize(8, 8), QImage::Format_ARGB32);
+    image.fill(QColor(0xf0, 0xf0, 0xf0));
+    QPainter p(&image);
+    p.drawPixmap(0, 0, main.grab());
+    auto framed = [&p](const QPixmap& picture, QPoint pos) {
+        p.fillRect(QRect(pos + QPoint(3, 3), picture.size()), QColor(0, 0, 0, 60));
+        p.drawPixmap(pos, picture);
+        p.setPen(QColor(0x90, 0x90, 0x90));
+        p.drawRect(QRect(pos, picture.size()).adjusted(0, 0, -1, -1));
+    };
+    framed(pictureOfMenu, at);
+    for (const Placed& s : subs)
+        framed(s.picture, s.at);
+    bar->setActiveAction(nullptr);
+    return image;
+}
+
+// A picture drawn by the program has more than a handful of colours.
+bool looksDrawn(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    return colours.size() > 20;
+}
+
+} // namespace
+
+class ScreenshotsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void mainWindow();
+    void menus();
+    void about();
+
+private:
+    void save(const QString& name, const QImage& image, QSize size = {});
+    QString folder_;
+    QTemporaryDir scratch_;
+};
+
+void ScreenshotsTest::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    folder_ = qEnvironmentVariable("ACCOUNT_SCREENSHOTS");
+    if (folder_.isEmpty())
+        folder_ = scratch_.path();
+    QVERIFY(QDir().mkpath(folder_));
+}
+
+void ScreenshotsTest::save(const QString& name, const QImage& image, QSize size)
+{
+    if (size.isValid())
+        QCOMPARE(image.size(), size);
+    QVERIFY2(looksDrawn(image), qPrintable(name));
+    QVERIFY(image.save(QDir(folder_).filePath(name)));
+}
+
+void ScreenshotsTest::mainWindow()
+{
+    {
+        Program empty(false);
+        QVERIFY(empty.main->isVisible());
+        QCOMPARE(empty.main->findChild<QLabel*>(QStringLiteral("LabFunds"))->text(), QStringLiteral("0.00"));
+        save(QStringLiteral("main-no-book.png"), empty.main->grab().toImage(), QSize(1024, 618));
+    }
+    Program demo(true);
+    const DashboardFigures& f = demo.main->figures();
+    QVERIFY(f.income.cents() > 0 && f.expense.cents() > 0);
+    QCOMPARE(demo.main->findChild<QLabel*>(QStringLiteral("LabNet"))->text(), f.net().toDisplay());
+    save(QStringLiteral("main-demo.png"), demo.main->grab().toImage(), QSize(1024, 618));
+    demo.main->resize(1440, 900);
+    QTest::qWait(20);
+    save(QStringLiteral("main-demo-large.png"), demo.main->grab().toImage(), QSize(1440, 900));
+}
+
+void ScreenshotsTest::menus()
+{
+    Program demo(true);
+    const std::pair<const char*, const char*> menus[] = {
+        {"MenuBook", "menu-book.png"},     {"MenuBase", "menu-base.png"},     {"MenuEntry", "menu-entry.png"},
+        {"MenuPlan", "menu-plan.png"},     {"MenuImport", "menu-import.png"}, {"MenuReport", "menu-report.png"},
+        {"MenuTools", "menu-tools.png"},   {"MenuHelp", "menu-help.png"},
+    };
+    for (const auto& [name, file] : menus) {
+        auto* menu = demo.main->findChild<QMenu*>(QLatin1String(name));
+        QVERIFY2(menu, name);
+        save(QLatin1String(file), withMenu(*demo.main, menu));
+    }
+}
+
+void ScreenshotsTest::about()
+{
+    Program demo(true);
+    QImage image;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        image = dialog->grab().toImage();
+        dialog->accept();
+    });
+    demo.main->findChild<QAction*>(QStringLiteral("ActAbout"))->trigger();
+    save(QStringLiteral("about.png"), image);
+}
+
+QTEST_MAIN(ScreenshotsTest)
+#include "screenshots_wtest.moc"
