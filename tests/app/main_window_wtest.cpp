@@ -158,6 +158,7 @@ private slots:
     void startUpTidiesUpdaterFiles();
     void bookMenusFollowTheOpenBook();
     void menuBarAndShortcuts();
+    void shortcutsNeedAnOpenBook();
     void guardsBeforeBookings_data();
     void guardsBeforeBookings();
     void oneWorkingWindowAtATime();
@@ -365,6 +366,23 @@ void MainWindowTest::menuBarAndShortcuts()
         QCOMPARE(toolBar->widgetForAction(a)->size(), QSize(64, 64));
     }
     QCOMPARE(captions.join(u' '), QStringLiteral("家庭成员 账户管理 收入 支出 转账 债务 债权 投资 新建计划 查看计划 今日计划 收支统计 帮助 主界面"));
+}
+
+void MainWindowTest::shortcutsNeedAnOpenBook()
+{
+    Shell shell;
+    shell.seed(split(book(kBook)));
+    QVERIFY(shell.start());
+    shell.main->show();
+    QVERIFY(QTest::qWaitForWindowActive(shell.main.get()));
+    QTest::keyClick(shell.main.get(), Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(shell.openWindow(), QString());
+    QVERIFY(shell.messages.shown.isEmpty());
+
+    shell.main->state().CurrentBookName = kBook;
+    shell.main->bookOpened();
+    QTest::keyClick(shell.main.get(), Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(shell.openWindow(), QStringLiteral("TfrmFamily"));   // the guard ran
 }
 
 void MainWindowTest::guardsBeforeBookings_data()
