@@ -59,6 +59,9 @@ struct SheetPageSetup {
     // Centre footer in the spreadsheet's footer codes (&P page, &N pages);
     // empty: no footer.
     QString centerFooter;
+    // A4 like every printed page of the program; false leaves the paper to
+    // the spreadsheet program's default.
+    bool a4Paper = true;
 
     // The maker's web address, printed in footers.
     static QString makerWebAddress();

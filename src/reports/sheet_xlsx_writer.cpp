@@ -139,6 +139,8 @@ QString write(const SheetDoc& doc, const QString& path)
         worksheet_set_landscape(ws);
     else if (page.orientation == SheetOrientation::Portrait)
         worksheet_set_portrait(ws);
+    if (page.a4Paper)
+        worksheet_set_paper(ws, 9);
     if (page.left || page.right || page.top || page.bottom)
         worksheet_set_margins(ws, page.left ? inches(*page.left) : -1, page.right ? inches(*page.right) : -1,
                               page.top ? inches(*page.top) : -1, page.bottom ? inches(*page.bottom) : -1);

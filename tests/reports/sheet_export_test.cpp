@@ -155,6 +155,7 @@ TEST_F(SheetExportTest, ListSheetWithTitleHeaderRowsTotalsAndStandardPage)
     for (int c = 1; c <= 7; ++c)
         EXPECT_DOUBLE_EQ(x->widths.value(c), InspectedSheet::storedWidth(widths[c - 1])) << c;
     EXPECT_EQ(x->orientation, QStringLiteral("landscape"));
+    EXPECT_EQ(x->paperSize, QStringLiteral("9")); // A4
     for (const char* side : {"left", "right", "top", "bottom"})
         EXPECT_NEAR(x->margins.value(QLatin1String(side)) * 72, kStandardMargin, 1e-9) << side;
     EXPECT_EQ(x->footer, QStringLiteral("&CQuorvel www.quorvel.com 共&N页，第&P页"));

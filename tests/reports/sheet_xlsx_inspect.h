@@ -32,6 +32,7 @@ struct InspectedSheet {
     QMap<int, double> widths; // column (1-based) -> width as stored
     QHash<QString, double> margins; // left, right, top, bottom (inches)
     QString orientation;
+    QString paperSize;
     QString footer;
     QList<InspectedStyle> styles;
     QStringList sharedStrings;
@@ -110,6 +111,7 @@ inline std::optional<InspectedSheet> inspectXlsx(const QString& path)
                     s.margins[QLatin1String(side)] = a.value(QLatin1String(side)).toDouble();
             } else if (n == QLatin1String("pageSetup")) {
                 s.orientation = a.value(QLatin1String("orientation")).toString();
+                s.paperSize = a.value(QLatin1String("paperSize")).toString();
             } else if (n == QLatin1String("oddFooter")) {
                 s.footer = x.readElementText();
             }
