@@ -2,7 +2,7 @@
 
 #include "app/dashboard_widget.h"
 #include "app/single_instance.h"
-#include "app/snapshot.h"
+#include "books/backup_service.h"
 #include "data/data_services.h"
 #include "data/database.h"
 #include "ui/action_guard.h"
@@ -42,7 +42,6 @@ static void initShellResources()
 namespace {
 
 const QString kVersion = QStringLiteral("5.3.0.5");
-const QString kYes = QStringLiteral("是");
 
 // Desktop calculators, the first one installed is started.
 const char* const kCalculators[] = {"gnome-calculator", "kcalc", "galculator", "qalculate-gtk", "xcalc"};
@@ -164,8 +163,7 @@ void TfrmMain::FormShow()
     run([this] { mySum(); });
     panels_[1]->setText(dateLineText(QDate::fromString(state_.TodayText, QStringLiteral("yyyy-MM-dd"))));
     run([this] {
-        const QVariant backup = db_->scalar(QStringLiteral("SELECT theB FROM SBase WHERE ID=1"));
-        state_.AutoBackupOnExit = backup.isValid() ? backup.toString() : QStringLiteral("否");
+        BackupService(*dm_, files_.folder).loadAutomaticBackup();
 
         const bool due = db_->exists(QStringLiteral("SELECT ID FROM UPlan WHERE BName=? AND PState=? AND PDate<=?"),
                                      {state_.CurrentBookName, QStringLiteral("否"), state_.TodayText});
@@ -187,14 +185,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        if (db_ && state_.AutoBackupOnExit == kYes) {
-            // The automatic backup fails silently.
-            try {
-                ensureBackupFolder(files_);
-                writeSnapshot(*db_, files_.backupFile(state_.TodayText));
-            } catch (const DbError&) {
-            }
-        }
+        // A consistent snapshot into Backup/; it fails silently.
+        if (dm_)
+            BackupService(*dm_, files_.folder).backupOnExit();
     }
     event->accept();
 }
@@ -515,6 +508,12 @@ void TfrmMain::closeBook()
     mySum();
 }
 
+void TfrmMain::endProgram()
+{
+    endAtOnce_ = true;
+    close();
+}
+
 void TfrmMain::newBook()
 {
     if (!myfrmClose())
@@ -684,8 +683,7 @@ void TfrmMain::update()
         return;
     if (QFileInfo(files_.updater()).isFile()) {
         services_.desktop->startProgram(files_.updater());
-        endAtOnce_ = true;
-        close();
+        endProgram();
         return;
     }
     services_.messages->show(this, QStringLiteral("Update.exe 不存在，请下载后，解压到 Quorvel 文件夹里。"));

@@ -16,7 +16,6 @@ QString programFolder()
 
 QString ProgramFiles::database() const { return folder + QStringLiteral("/Data/db.hlx"); }
 QString ProgramFiles::backupFolder() const { return folder + QStringLiteral("/Backup"); }
-QString ProgramFiles::backupFile(const QString& today) const { return backupFolder() + u'/' + today + QStringLiteral(".hlx"); }
 QString ProgramFiles::reminderSound() const { return folder + QStringLiteral("/Music/1.mp3"); }
 QString ProgramFiles::updater() const { return folder + QStringLiteral("/Update.exe"); }
 QString ProgramFiles::settings() const { return folder + QStringLiteral("/Account.ini"); }

@@ -13,7 +13,6 @@ struct ProgramFiles {
 
     QString database() const;                        // Data/db.hlx
     QString backupFolder() const;                    // Backup
-    QString backupFile(const QString& today) const;  // Backup/<today>.hlx
     QString reminderSound() const;                   // Music/1.mp3
     QString updater() const;                         // Update.exe
     QString settings() const;                        // Account.ini

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -148,7 +149,11 @@ const QString kBook = QStringLiteral("家庭账簿");
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QStandardPaths::setTestModeEnabled(true);   // the manual is written out for 帮助
+    }
     void secondInstanceIsRefused();
     void missingDatabaseEndsStartUp_data();
     void missingDatabaseEndsStartUp();
