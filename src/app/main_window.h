@@ -67,6 +67,9 @@ public:
     void bookOpened();
     // 关闭账簿.
     void closeBook();
+    // Ends the program at once, without the exit question and the automatic
+    // backup (after saving settings that apply from the next start).
+    void endProgram();
 
     // Opens a window of the table by name: a working window, a modal dialog or
     // an action.  `prepare` runs on a new working window before it is shown.
