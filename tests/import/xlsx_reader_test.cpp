@@ -197,6 +197,26 @@ TEST_F(XlsxReaderTest, RefusesBrokenFilesWithAMessage)
     }
 }
 
+TEST_F(XlsxReaderTest, RefusesBrokenXlsFiles)
+{
+    QFile f(fixture("others.xls"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xls = f.readAll();
+    QByteArray scrambled = xls;
+    for (qsizetype i = 512; i < scrambled.size(); i += 5)
+        scrambled[i] = char(scrambled[i] ^ 0xA5);
+    const struct { const char* what; QString path; QString sheet; QString message; } cases[] = {
+        {"cut short", writeBytes(xls.left(xls.size() / 3)), QStringLiteral("Sheet1"), QStringLiteral("Excel文件已损坏，无法读取！")},
+        {"header only", writeBytes(xls.left(512)), QStringLiteral("Sheet1"), QStringLiteral("Excel文件已损坏，无法读取！")},
+        {"scrambled", writeBytes(scrambled), QStringLiteral("Sheet1"), QStringLiteral("Excel文件已损坏，无法读取！")},
+        {"no such sheet", fixture("others.xls"), QStringLiteral("Sheet9"), QStringLiteral("Excel文件中没有名为Sheet9的工作表！")},
+    };
+    for (const auto& c : cases) {
+        const SheetReadResult r = SpreadsheetReader::readSheet(c.path, c.sheet);
+        EXPECT_EQ(r.error, c.message) << c.what;
+    }
+}
+
 TEST_F(XlsxReaderTest, RefusesWhatWouldEatTheMachine)
 {
     const QString tooLarge = QStringLiteral("Excel文件内容过大，无法读取！");
