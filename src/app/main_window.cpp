@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -555,14 +556,15 @@ bool TfrmMain::openWindow(const QString& name, const std::function<void(QWidget*
         return true;
     }
     case WindowKind::Dialog: {
-        std::unique_ptr<QWidget> w(e->create(ctx_));
+        // A dialog may release itself when it closes; the pointer notices.
+        QPointer<QWidget> w(e->create(ctx_));
         if (!w)
             return false;
         if (w->objectName().isEmpty())
             w->setObjectName(name);
-        if (auto* dialog = qobject_cast<QDialog*>(w.get()))
+        if (auto* dialog = qobject_cast<QDialog*>(w.data()))
             dialog->exec();
-        w.reset();
+        delete w.data();
         if (refresh || dirty_)
             mySum();
         return true;
