@@ -39,7 +39,7 @@ RecordWindow::RecordWindow(AppContext& ctx, RecordWindowSpec spec, QWidget* pare
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setAlternatingRowColors(true);
     grid_->verticalHeader()->setDefaultSectionSize(24);
-    grid_->horizontalHeader()->setSectionsClickable(true);
+    grid_->horizontalHeader()->setSectionsClickable(spec_.titleSort);
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     popup_ = new QMenu(this);
@@ -49,7 +49,7 @@ RecordWindow::RecordWindow(AppContext& ctx, RecordWindowSpec spec, QWidget* pare
             popup_->popup(grid_->viewport()->mapToGlobal(pos));
     });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (state_ != State::Browse)
+        if (state_ != State::Browse || !spec_.titleSort)
             return;
         model_->toggleSort(column);
         for (const QString& hidden : spec_.hiddenColumns)
@@ -74,6 +74,9 @@ RecordWindow::RecordWindow(AppContext& ctx, RecordWindowSpec spec, QWidget* pare
 
     auto* bar = new QWidget(this);
     buildButtons(bar);
+
+    if (!spec_.hasEntry)
+        detail_->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_, 1);
@@ -125,18 +128,21 @@ void RecordWindow::buildButtons(QWidget* bar)
         layout->addWidget(b);
         return b;
     };
-    new_ = button("ButNew", QStringLiteral("新增（&N）"), &RecordWindow::ButNewClick);
-    if (spec_.hasEdit)
-        edit_ = button("ButMed", spec_.editCaption, &RecordWindow::ButMedClick);
-    save_ = button("ButSave", QStringLiteral("保存（&S）"), &RecordWindow::ButSaveClick);
-    saveEdit_ = button("ButSaveEdit", QStringLiteral("保存（&S）"), &RecordWindow::ButSaveEditClick);
-    cancel_ = button("ButCan", QStringLiteral("取消（&C）"), &RecordWindow::ButCanClick);
+    if (spec_.hasEntry) {
+        new_ = button("ButNew", QStringLiteral("新增（&N）"), &RecordWindow::ButNewClick);
+        if (spec_.hasEdit)
+            edit_ = button("ButMed", spec_.editCaption, &RecordWindow::ButMedClick);
+        save_ = button("ButSave", QStringLiteral("保存（&S）"), &RecordWindow::ButSaveClick);
+        saveEdit_ = button("ButSaveEdit", QStringLiteral("保存（&S）"), &RecordWindow::ButSaveEditClick);
+        cancel_ = button("ButCan", QStringLiteral("取消（&C）"), &RecordWindow::ButCanClick);
+    }
     delete_ = button("ButDel", QStringLiteral("删除（&D）"), &RecordWindow::ButDelClick);
     if (spec_.hasQuery)
         query_ = button("ButQuery", QStringLiteral("查询（&Q）"), &RecordWindow::ButQueryClick);
     if (spec_.hasExit)
         exit_ = button("ButExi", QStringLiteral("退出（&X）"), &RecordWindow::ButExiClick);
-    saveEdit_->hide();
+    if (saveEdit_)
+        saveEdit_->hide();
 }
 
 int RecordWindow::currentRow() const
@@ -166,6 +172,23 @@ void RecordWindow::selectRow(int row)
     showRow(row);
 }
 
+bool RecordWindow::selectId(qint64 id)
+{
+    for (int row = 0;; ++row) {
+        if (row >= model_->rowCount()) {
+            if (!model_->canFetchMore())
+                return false;
+            model_->fetchMore();
+            if (row >= model_->rowCount())
+                return false;
+        }
+        if (model_->id(row) == id) {
+            selectRow(row);
+            return true;
+        }
+    }
+}
+
 void RecordWindow::Ref()
 {
     model_->setQuery(listSql(), listParams());
@@ -180,23 +203,27 @@ void RecordWindow::setState(State s)
     state_ = s;
     const bool browse = s == State::Browse;
     detail_->setEnabled(!browse);
-    new_->setEnabled(browse);
+    if (new_)
+        new_->setEnabled(browse);
     if (edit_)
         edit_->setEnabled(browse);
     delete_->setEnabled(browse);
     if (query_)
         query_->setEnabled(browse);
-    save_->setVisible(s != State::EntryEdit);
-    save_->setEnabled(s == State::EntryNew);
-    saveEdit_->setVisible(s == State::EntryEdit);
-    saveEdit_->setEnabled(s == State::EntryEdit);
-    cancel_->setEnabled(!browse);
+    if (save_) {
+        save_->setVisible(s != State::EntryEdit);
+        save_->setEnabled(s == State::EntryNew);
+        saveEdit_->setVisible(s == State::EntryEdit);
+        saveEdit_->setEnabled(s == State::EntryEdit);
+        cancel_->setEnabled(!browse);
+    }
     grid_->setEnabled(browse);
     if (navigator_)
         navigator_->setEnabled(browse);
     stateChanged(s);
     if (browse)
         showRow(currentRow());
+    emit stateSwitched(s);
 }
 
 bool RecordWindow::guarded(const std::function<void()>& action)
@@ -206,7 +233,7 @@ bool RecordWindow::guarded(const std::function<void()>& action)
 
 void RecordWindow::ButNewClick()
 {
-    if (state_ != State::Browse)
+    if (state_ != State::Browse || !spec_.hasEntry)
         return;
     setState(State::EntryNew);
     beginNew();
@@ -214,7 +241,7 @@ void RecordWindow::ButNewClick()
 
 void RecordWindow::ButMedClick()
 {
-    if (state_ != State::Browse || currentRow() < 0)
+    if (state_ != State::Browse || !spec_.hasEntry || currentRow() < 0)
         return;
     setState(State::EntryEdit);
     if (!beginEdit())
@@ -252,7 +279,10 @@ void RecordWindow::ButDelClick()
 {
     if (state_ != State::Browse || !canDelete())
         return;
-    if (!confirmDelete(messages(), this))
+    const bool yes = spec_.deleteQuestion.isEmpty()
+                         ? confirmDelete(messages(), this)
+                         : messages().question(this, QStringLiteral("删除"), spec_.deleteQuestion, false);
+    if (!yes)
         return;
     guarded([&] { deleteCurrent(); });
 }

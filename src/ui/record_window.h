@@ -28,6 +28,9 @@ struct RecordWindowSpec {
     bool hasQuery = false;         // entry windows have 查询
     bool hasNavigator = true;
     bool hasExit = true;
+    bool hasEntry = true;          // false: a list with 删除 and 退出 only (no detail group, no entry buttons)
+    QString deleteQuestion;        // empty: "确认要删除吗？该删除将不可恢复！"
+    bool titleSort = true;         // a click on a column title sorts the list
     QStringList hiddenColumns = {QStringLiteral("ID")};
     QStringList moneyColumns;      // titles of columns holding cents
     QString gridToolTip = QStringLiteral("亲，鼠标右键 有惊喜哟！");
@@ -49,9 +52,15 @@ public:
     int currentRow() const;
     qint64 currentId() const;
     void selectRow(int row);
+    // Selects the row with this key (loading further blocks as needed); false when absent.
+    bool selectId(qint64 id);
 
     // Rebuilds the list from the window's statement (and its labels).
     virtual void Ref();
+
+signals:
+    // After every change between browse and the entry states.
+    void stateSwitched(RecordWindow::State state);
 
 public slots:
     void ButNewClick();
