@@ -6,6 +6,11 @@
 
 #include "app/about_dialog.h"
 #include "app/app_context.h"
+#include "books/backup_dialog.h"
+#include "books/book_manage_window.h"
+#include "books/change_password_dialog.h"
+#include "books/open_book_dialog.h"
+#include "bookkeeping/entry_window.h"
 
 namespace {
 
@@ -21,9 +26,9 @@ WindowTable programWindows()
 {
     return {
         // Working windows, in close order.
-        {"TfrmInTable", Working, Refresh, {}},
-        {"TfrmOutTable", Working, Refresh, {}},
-        {"TfrmChangeT", Working, Refresh, {}},
+        {"TfrmInTable", Working, Refresh, [](AppContext& c) -> QWidget* { return new EntryWindow(c, EntryKind::Income); }},
+        {"TfrmOutTable", Working, Refresh, [](AppContext& c) -> QWidget* { return new EntryWindow(c, EntryKind::Expense); }},
+        {"TfrmChangeT", Working, Refresh, [](AppContext& c) -> QWidget* { return new EntryWindow(c, EntryKind::Transfer); }},
         {"TfrmBorrow", Working, Refresh, {}},
         {"TfrmDebt", Working, Refresh, {}},
         {"TfrmTZ", Working, Refresh, {}},
@@ -36,7 +41,7 @@ WindowTable programWindows()
         {"TfrmIn_Manage", Working, Keep, {}},
         {"TfrmOut_Manage", Working, Keep, {}},
         {"TfrmT_Manage", Working, Keep, {}},
-        {"TfrmB_Manage", Working, Keep, {}},
+        {"TfrmB_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmB_Manage(c, userLoginTokens()); }},
         {"TfrmP_In", Working, Keep, {}},
         {"TfrmP_Out", Working, Keep, {}},
         {"TfrmP_A", Working, Keep, {}},
@@ -59,10 +64,10 @@ WindowTable programWindows()
         // Dialogs.
         {"TfrmNewBook", Dialog, Refresh, {}},
         {"TfrmNewBook1", Dialog, Refresh, {}},
-        {"TfrmOpenBook", Dialog, Refresh, {}},
-        {"TfrmChangePass", Dialog, Keep, {}},
-        {"TfrmBackup", Dialog, Keep, {}},
-        {"TfrmRecover", Dialog, Refresh, {}},
+        {"TfrmOpenBook", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmOpenBook(c, userLoginTokens()); }},
+        {"TfrmChangePass", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmChangePass(c, userLoginTokens()); }},
+        {"TfrmBackup", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmBackup(c); }},
+        {"TfrmRecover", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmRecover(c); }},
         {"TfrmSZ_PX", Dialog, Keep, {}},
         {"TfrmMRX", Dialog, Keep, {}},
         {"TfrmPlan_New", Dialog, Keep, {}},

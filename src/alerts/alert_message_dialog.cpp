@@ -1,0 +1,50 @@
+#include "alerts/alert_message_dialog.h"
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmTXMes::TfrmTXMes(const AlertMessage& alert, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmTXMes"));
+    setWindowTitle(alert.caption);
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 18, 24, 14);
+    layout->setSpacing(10);
+    const QString lines[] = {alert.member, alert.amounts, alert.hint};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(lines[i], this);
+        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(label);
+    }
+    auto* ok = new QPushButton(QStringLiteral("知道了"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    setMinimumWidth(360);
+}
+
+int showDueAlerts(AppContext& ctx, BookingKind kind, QWidget* parent)
+{
+    const QList<AlertMessage> due = dueAlerts(*ctx.dm, kind);
+    // Centred on the main window when there is one.
+    QWidget* owner = ctx.main ? static_cast<QWidget*>(ctx.main) : parent;
+    for (const AlertMessage& alert : due) {
+        TfrmTXMes box(alert, owner);
+        box.exec();
+    }
+    return int(due.size());
+}

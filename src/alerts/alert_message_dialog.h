@@ -1,0 +1,20 @@
+#pragma once
+// TfrmTXMes: the small window of one due monthly alert (three lines and
+// "知道了"), and the check an entry window runs each time it is shown.
+
+#include "alerts/alert_check.h"
+
+#include <QDialog>
+
+struct AppContext;
+class QLabel;
+
+class TfrmTXMes : public QDialog {
+    Q_OBJECT
+public:
+    TfrmTXMes(const AlertMessage& alert, QWidget* parent = nullptr);
+};
+
+// Shows one TfrmTXMes after the other, modally, for every alert of the kind
+// that is due this month.  Returns how many were shown.
+int showDueAlerts(AppContext& ctx, BookingKind kind, QWidget* parent);

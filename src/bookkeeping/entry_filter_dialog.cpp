@@ -1,0 +1,144 @@
+#include "bookkeeping/entry_filter_dialog.h"
+
+#include "app/app_context.h"
+#include "ui/byte_limit.h"
+#include "ui/pick_boxes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The name criteria of a kind, in the order the condition is built.
+struct NameCriterion {
+    QString title;
+    PickList pick;
+    std::optional<NameList> typeAhead;   // free text with completion; none: pick-only lookup
+    std::optional<QString> EntryFilter::*target;
+};
+
+QList<NameCriterion> nameCriteria(const EntryKindInfo& info)
+{
+    if (info.kind == EntryKind::Transfer)
+        return {{QStringLiteral("家庭成员"), PickList::Family, std::nullopt, &EntryFilter::member}};
+    const PickList categories = info.categoryList == NameList::Income ? PickList::Income : PickList::Expense;
+    return {{info.categoryTitle, categories, info.categoryList, &EntryFilter::category},
+            {QStringLiteral("账户名称"), PickList::Account, NameList::Account, &EntryFilter::account},
+            {QStringLiteral("家庭成员"), PickList::Family, NameList::Family, &EntryFilter::member}};
+}
+
+constexpr int kRemarkBytes = 50;
+
+} // namespace
+
+EntryFilterDialog::EntryFilterDialog(AppContext& ctx, const EntryService& service, QWidget* parent)
+    : QDialog(parent)
+{
+    const EntryKindInfo& info = service.info();
+    setObjectName(QString::fromLatin1(info.filterClass));
+    setWindowTitle(info.filterCaption);
+
+    auto* group = new QGroupBox(QStringLiteral("查询条件"), this);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    int boxes = 0;
+    auto checkBox = [&](const QString& title) {
+        auto* b = new QCheckBox(title, group);
+        b->setObjectName(QStringLiteral("CheckBox%1").arg(++boxes));
+        return b;
+    };
+
+    const QDate today = QDate::currentDate();
+    dateBox_ = checkBox(info.dateLabel);
+    dateBox_->setChecked(true);
+    auto dateEdit = [&](const char* name, QDate date) {
+        auto* d = new QDateEdit(date, group);
+        d->setObjectName(QLatin1String(name));
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        connect(d, &QDateEdit::dateChanged, dateBox_, [this] { dateBox_->setChecked(true); });
+        return d;
+    };
+    from_ = dateEdit("DateTimePicker1", today.addMonths(-1));
+    to_ = dateEdit("DateTimePicker2", today);
+    grid->addWidget(dateBox_, 0, 0);
+    grid->addWidget(from_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("至："), group), 0, 2);
+    grid->addWidget(to_, 0, 3);
+
+    int row = 1, combos = 0;
+    QWidget* last = to_;
+    for (const NameCriterion& c : nameCriteria(info)) {
+        QCheckBox* box = checkBox(c.title);
+        auto* names = new QComboBox(group);
+        names->setObjectName(QStringLiteral("ComboBox%1").arg(++combos));
+        if (c.typeAhead) {
+            ctx.boxes->fillPlain(names, c.pick);
+            names->setCompleter(nullptr);
+            ctx.boxes->mySelectCom(names, *c.typeAhead);
+            connect(names, &QComboBox::editTextChanged, box, [box] { box->setChecked(true); });
+        } else {
+            ctx.boxes->bindLookup(names, c.pick);
+            connect(names, &QComboBox::currentIndexChanged, box, [box] { box->setChecked(true); });
+        }
+        grid->addWidget(box, row, 0);
+        grid->addWidget(names, row, 1, 1, 3);
+        criteria_.append({box, names, c.target});
+        setTabOrder(last, names);
+        last = names;
+        ++row;
+    }
+
+    QCheckBox* remarkBox = checkBox(QStringLiteral("备        注"));
+    remark_ = new QLineEdit(group);
+    remark_->setObjectName(QStringLiteral("Edit1"));
+    limitBytes(remark_, kRemarkBytes);
+    connect(remark_, &QLineEdit::textEdited, remarkBox, [remarkBox] { remarkBox->setChecked(true); });
+    grid->addWidget(remarkBox, row, 0);
+    grid->addWidget(remark_, row, 1, 1, 3);
+    criteria_.append({remarkBox, nullptr, &EntryFilter::remark});
+    setTabOrder(last, remark_);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto* query = new QPushButton(QStringLiteral("查询"), this);
+    query->setObjectName(QStringLiteral("Button1"));
+    query->setDefault(true);
+    auto* quit = new QPushButton(QStringLiteral("退出"), this);
+    quit->setObjectName(QStringLiteral("Button2"));
+    connect(query, &QPushButton::clicked, this, &QDialog::accept);
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(query);
+    buttons->addWidget(quit);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 12);
+    layout->addWidget(group);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+    from_->setFocus();
+}
+
+EntryFilter EntryFilterDialog::filter() const
+{
+    EntryFilter f;
+    if (dateBox_->isChecked())
+        f.dates = std::make_pair(from_->date(), to_->date());
+    for (const Criterion& c : criteria_)
+        if (c.box->isChecked())
+            f.*c.target = c.names ? c.names->currentText() : remark_->text();
+    return f;
+}

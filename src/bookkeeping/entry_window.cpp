@@ -1,0 +1,472 @@
+#include "bookkeeping/entry_window.h"
+
+#include "alerts/alert_message_dialog.h"
+#include "app/program_state.h"
+#include "bookkeeping/entry_filter_dialog.h"
+#include "ui/byte_limit.h"
+#include "ui/message_service.h"
+#include "ui/pick_boxes.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+constexpr int kRemarkBytes = 50;
+constexpr int kRemarkColumnWidth = 405;
+
+using Role = EntryWindow::Role;
+
+QList<Role> fieldRoles(EntryKind kind)
+{
+    if (kind == EntryKind::Transfer)
+        return {Role::Date, Role::Account, Role::Target, Role::Amount, Role::Member, Role::Remark};
+    return {Role::Date, Role::Category, Role::Amount, Role::Account, Role::Member, Role::Remark};
+}
+
+QString fieldLabel(const EntryKindInfo& info, Role role)
+{
+    switch (role) {
+    case Role::Date: return info.dateLabel + QStringLiteral("：");
+    case Role::Category: return info.categoryTitle + QStringLiteral("：");
+    case Role::Amount: return QStringLiteral("金        额：");
+    case Role::Account:
+        return info.kind == EntryKind::Transfer ? QStringLiteral("原  账  户：") : QStringLiteral("账户名称：");
+    case Role::Target: return QStringLiteral("到账账户：");
+    case Role::Member: return QStringLiteral("家庭成员：");
+    case Role::Remark: return QStringLiteral("备        注：");
+    }
+    return {};
+}
+
+const char* shownName(Role role)
+{
+    switch (role) {
+    case Role::Date: return "DBDate";
+    case Role::Category: return "DBCategory";
+    case Role::Amount: return "DBMoney";
+    case Role::Account: return "DBAccount";
+    case Role::Target: return "DBTarget";
+    case Role::Member: return "DBFamily";
+    case Role::Remark: return "DBRemark";
+    }
+    return "";
+}
+
+Role roleOf(EntryRefusal::Field f)
+{
+    switch (f) {
+    case EntryRefusal::Category: return Role::Category;
+    case EntryRefusal::Amount: return Role::Amount;
+    case EntryRefusal::Account: return Role::Account;
+    case EntryRefusal::Target: return Role::Target;
+    case EntryRefusal::Member: return Role::Member;
+    case EntryRefusal::Date: return Role::Date;
+    }
+    return Role::Date;
+}
+
+RecordWindowSpec windowSpec(const EntryKindInfo& info)
+{
+    RecordWindowSpec spec;
+    spec.objectName = QString::fromLatin1(info.windowClass);
+    spec.caption = info.caption;
+    spec.detailCaption = info.detailGroup;
+    spec.hasQuery = true;
+    spec.moneyColumns = {QStringLiteral("金额")};
+    return spec;
+}
+
+} // namespace
+
+QString describeCondition(const ListCondition& condition)
+{
+    QString text;
+    qsizetype next = 0;
+    for (QChar c : condition.sql) {
+        if (c != u'?' || next >= condition.params.size()) {
+            text += c;
+            continue;
+        }
+        const QVariant& v = condition.params[next++];
+        if (v.typeId() == QMetaType::QString)
+            text += u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+        else
+            text += v.toString();
+    }
+    return text;
+}
+
+EntryWindow::EntryWindow(AppContext& ctx, EntryKind kind, QWidget* parent)
+    : RecordWindow(ctx, windowSpec(entryKindInfo(kind)), parent),
+      service_(*ctx.dm, kind),
+      info_(service_.info())
+{
+    buildFields();
+    buildMenu();
+
+    labWhere_ = new QLabel(this);
+    labWhere_->setObjectName(QStringLiteral("LabWhere"));
+    labWhere_->hide();
+    labCount_ = new QLabel(this);
+    labCount_->setObjectName(QStringLiteral("LabCount"));
+    labSum_ = new QLabel(this);
+    labSum_->setObjectName(QStringLiteral("LabSum"));
+    labSum_->setMinimumWidth(160);
+    auto* top = static_cast<QHBoxLayout*>(topBar()->layout());
+    top->addWidget(labWhere_);
+    top->addWidget(labCount_);
+    top->addSpacing(24);
+    top->addWidget(labSum_);
+
+    // The title-click sort rebuilds the header; the widths come back with the rows.
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] {
+        const int remark = model()->columnOf(QStringLiteral("备注"));
+        if (remark >= 0)
+            grid()->setColumnWidth(remark, kRemarkColumnWidth);
+    });
+
+    condition_ = service_.openingCondition(QDate::currentDate());
+    labWhere_->setText(describeCondition(condition_));
+    Ref();
+    setState(State::Browse);
+    datePicker_->setDate(QDate::currentDate());
+    for (const Field& f : fields_)
+        if (auto* box = qobject_cast<QComboBox*>(f.picker))
+            fillPickList(f.role, box);
+}
+
+void EntryWindow::buildFields()
+{
+    const QList<Role> roles = fieldRoles(info_.kind);
+    Q_ASSERT(roles.size() == info_.columnTitles.size());
+    QGridLayout* grid = detailLayout();
+    int combos = 0;
+    QWidget* lastEditor = nullptr;
+    for (int i = 0; i < roles.size(); ++i) {
+        Field f{roles[i], info_.columnTitles[i]};
+        f.shown = new QLineEdit(detailGroup());
+        f.shown->setObjectName(QLatin1String(shownName(f.role)));
+        QWidget* editor = f.shown;
+        switch (f.role) {
+        case Role::Amount:
+            // What an amount key accepts; the service refuses anything that is not a plain amount.
+            f.shown->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), f.shown));
+            f.shown->setMaxLength(20);
+            f.shown->setAlignment(Qt::AlignRight);
+            break;
+        case Role::Remark:
+            limitBytes(f.shown, kRemarkBytes);
+            break;
+        case Role::Date:
+            f.shown->setReadOnly(true);
+            datePicker_ = new QDateEdit(detailGroup());
+            datePicker_->setObjectName(QStringLiteral("DateTimePicker1"));
+            datePicker_->setDisplayFormat(kDateFormat);
+            datePicker_->setCalendarPopup(true);
+            f.picker = editor = datePicker_;
+            break;
+        default: {
+            f.shown->setReadOnly(true);
+            auto* box = new QComboBox(detailGroup());
+            box->setObjectName(QStringLiteral("ComboBox%1").arg(++combos));
+            box->setEditable(true);
+            box->setInsertPolicy(QComboBox::NoInsert);
+            // Completion is the book's own type-ahead, nothing else.
+            box->setCompleter(nullptr);
+            f.picker = editor = box;
+            break;
+        }
+        }
+
+        auto* label = new QLabel(fieldLabel(info_, f.role), detailGroup());
+        label->setBuddy(editor);
+        auto* cell = new QWidget(detailGroup());
+        auto* cellLayout = new QHBoxLayout(cell);
+        cellLayout->setContentsMargins(0, 0, 0, 0);
+        cellLayout->addWidget(f.shown);
+        if (f.picker) {
+            cellLayout->addWidget(f.picker);
+            f.picker->hide();
+        }
+        if (f.role == Role::Remark) {
+            grid->addWidget(label, 2, 0);
+            grid->addWidget(cell, 2, 1, 1, 5);
+        } else {
+            grid->addWidget(label, i / 3, (i % 3) * 2);
+            grid->addWidget(cell, i / 3, (i % 3) * 2 + 1);
+        }
+        if (lastEditor)
+            setTabOrder(lastEditor, editor);
+        lastEditor = editor;
+        fields_.append(f);
+    }
+    for (int c = 1; c < 6; c += 2)
+        grid->setColumnStretch(c, 1);
+}
+
+void EntryWindow::buildMenu()
+{
+    QMenu* menu = popupMenu();
+    auto item = [&](const char* name, const QString& caption, void (EntryWindow::*slot)()) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+    };
+    item("D1", QStringLiteral("本月记账 &B"), &EntryWindow::D1Click);
+    item("L1", QStringLiteral("历史记账 &L"), &EntryWindow::L1Click);
+    item("Q1", QStringLiteral("全部记账 &A"), &EntryWindow::Q1Click);
+    menu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    item("D2", QStringLiteral("全部删除 &D"), &EntryWindow::D2Click);
+}
+
+EntryWindow::Field* EntryWindow::field(Role role)
+{
+    for (Field& f : fields_)
+        if (f.role == role)
+            return &f;
+    return nullptr;
+}
+
+QComboBox* EntryWindow::pickList(Role role)
+{
+    Field* f = field(role);
+    return f ? qobject_cast<QComboBox*>(f->picker) : nullptr;
+}
+
+void EntryWindow::fillPickList(Role role, QComboBox* box)
+{
+    PickBoxes& boxes = *ctx_.boxes;
+    const bool wired = box->property("typeAhead").toBool();
+    switch (role) {
+    case Role::Category:
+        boxes.fillPlain(box, info_.categoryList == NameList::Income ? PickList::Income : PickList::Expense);
+        if (!wired)
+            boxes.mySelectCom(box, info_.categoryList);
+        break;
+    case Role::Account:
+    case Role::Target:
+        boxes.ComAccount(box);
+        if (!wired)
+            boxes.mySelectCom(box, NameList::Account);
+        break;
+    case Role::Member:
+        boxes.ComFamily(box);
+        if (!wired)
+            boxes.mySelectCom(box, NameList::Family);
+        break;
+    default:
+        break;
+    }
+    box->setProperty("typeAhead", true);
+}
+
+void EntryWindow::refillPickLists()
+{
+    for (const Field& f : fields_)
+        if (auto* box = qobject_cast<QComboBox*>(f.picker)) {
+            const QString text = box->currentText();
+            fillPickList(f.role, box);
+            box->setEditText(text);
+        }
+}
+
+QString EntryWindow::listSql() const
+{
+    return service_.listSql(condition_);
+}
+
+QVariantList EntryWindow::listParams() const
+{
+    return service_.listParams(condition_);
+}
+
+void EntryWindow::afterRef()
+{
+    const EntryService::Summary s = service_.summary(condition_);
+    labCount_->setText(QStringLiteral("记账： ") + QString::number(s.count));
+    labSum_->setText(QStringLiteral("合计： ") + s.total.toDisplay());
+}
+
+void EntryWindow::setCondition(const ListCondition& condition)
+{
+    condition_ = condition;
+    labWhere_->setText(describeCondition(condition_));
+    Ref();
+}
+
+void EntryWindow::showRow(int row)
+{
+    for (Field& f : fields_) {
+        const QVariant v = row < 0 ? QVariant() : model()->value(row, f.column);
+        if (f.role == Role::Amount)
+            f.shown->setText(v.isValid() ? Money::fromCents(v.toLongLong()).toFixed() : QString());
+        else
+            f.shown->setText(v.toString());
+    }
+}
+
+void EntryWindow::myBool(bool entry)
+{
+    for (Field& f : fields_) {
+        if (!f.picker)
+            continue;
+        f.shown->setVisible(!entry);
+        f.picker->setVisible(entry);
+    }
+}
+
+void EntryWindow::stateChanged(State s)
+{
+    myBool(s != State::Browse);
+}
+
+void EntryWindow::beginNew()
+{
+    field(Role::Amount)->shown->clear();
+    field(Role::Remark)->shown->clear();
+    const ProgramState& st = *ctx_.state;
+    if (QComboBox* category = pickList(Role::Category)) {
+        category->setEditText(info_.categoryList == NameList::Income ? st.DefaultIncomeCategory : st.DefaultExpenseCategory);
+        pickList(Role::Account)->setEditText(st.DefaultAccount);
+    }
+    // A transfer's two accounts keep their last texts.
+    pickList(Role::Member)->setEditText(st.DefaultFamilyMember);
+    datePicker_->setFocus();
+}
+
+bool EntryWindow::beginEdit()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return false;
+    editingId_ = currentId();
+    for (const Field& f : fields_) {
+        const QString value = model()->value(row, f.column).toString();
+        if (f.role == Role::Date)
+            datePicker_->setDate(QDate::fromString(value, kDateFormat));
+        else if (auto* box = qobject_cast<QComboBox*>(f.picker))
+            box->setEditText(value);
+    }
+    datePicker_->setFocus();
+    return true;
+}
+
+EntryFields EntryWindow::typed() const
+{
+    EntryFields f;
+    for (const Field& x : fields_) {
+        const auto* box = qobject_cast<const QComboBox*>(x.picker);
+        const QString text = box ? box->currentText() : x.shown->text();
+        switch (x.role) {
+        case Role::Date: f.date = datePicker_->date().toString(kDateFormat); break;
+        case Role::Category: f.category = text; break;
+        case Role::Amount: f.amount = text; break;
+        case Role::Account: f.account = text; break;
+        case Role::Target: f.target = text; break;
+        case Role::Member: f.member = text; break;
+        case Role::Remark: f.remark = text; break;
+        }
+    }
+    return f;
+}
+
+void EntryWindow::refuse(const EntryRefusal& refusal)
+{
+    messages().show(this, refusal.message);
+    if (Field* f = field(roleOf(refusal.field)))
+        (f->picker ? f->picker : f->shown)->setFocus();
+}
+
+bool EntryWindow::saveNew()
+{
+    QString warning;
+    if (const auto refusal = service_.add(typed(), nullptr, &warning)) {
+        refuse(*refusal);
+        return false;
+    }
+    refillPickLists();
+    Ref();
+    if (!warning.isEmpty())
+        messages().show(this, warning);
+    return true;
+}
+
+bool EntryWindow::saveEdit()
+{
+    if (const auto refusal = service_.edit(editingId_, typed())) {
+        refuse(*refusal);
+        return false;
+    }
+    refillPickLists();
+    Ref();
+    return true;
+}
+
+void EntryWindow::deleteCurrent()
+{
+    service_.remove(currentId());
+    Ref();
+}
+
+void EntryWindow::D1Click()
+{
+    setCondition(service_.thisMonth(QDate::currentDate()));
+}
+
+void EntryWindow::L1Click()
+{
+    setCondition(service_.history(QDate::currentDate()));
+}
+
+void EntryWindow::Q1Click()
+{
+    setCondition({});
+}
+
+void EntryWindow::D2Click()
+{
+    if (state() != State::Browse || model()->rowCount() == 0)
+        return;
+    if (confirmDelete(messages(), this))
+        guarded([this] { service_.removeAll(condition_); });
+    Ref();
+}
+
+void EntryWindow::query()
+{
+    EntryFilterDialog dialog(ctx_, service_, this);
+    if (dialog.exec() == QDialog::Accepted)
+        setCondition(service_.filter(dialog.filter()));
+}
+
+void EntryWindow::myTX()
+{
+    if (info_.alertKind)
+        guarded([this] { showDueAlerts(ctx_, *info_.alertKind, this); });
+}
+
+void EntryWindow::showEvent(QShowEvent* event)
+{
+    RecordWindow::showEvent(event);
+    if (event->spontaneous() || !info_.alertKind || alertsQueued_)
+        return;
+    // After the window has appeared.
+    alertsQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        alertsQueued_ = false;
+        myTX();
+    });
+}

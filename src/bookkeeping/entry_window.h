@@ -1,0 +1,87 @@
+#pragma once
+// The income, expense and transfer windows (TfrmInTable, TfrmOutTable,
+// TfrmChangeT): one window configured by the kind's descriptor.  The list
+// with its count and total, the detail fields shown from the current row in
+// browse state and replaced by a date picker and free-text pick lists with
+// type-ahead in entry state, the list conditions of the pop-up menu, delete
+// of all listed rows, the filter dialog and the monthly alert check.
+
+#include "bookkeeping/entry_service.h"
+#include "ui/record_window.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+
+class EntryWindow : public RecordWindow {
+    Q_OBJECT
+public:
+    EntryWindow(AppContext& ctx, EntryKind kind, QWidget* parent = nullptr);
+
+    const EntryService& service() const { return service_; }
+    const ListCondition& condition() const { return condition_; }
+    // A new list condition; the list is rebuilt.
+    void setCondition(const ListCondition& condition);
+
+    // true: the date picker and the pick lists replace the shown fields.
+    void myBool(bool entry);
+    // The monthly alert check of the kind (income and expense only).
+    void myTX();
+
+    // Field roles, in the order the detail group shows them.
+    enum class Role { Date, Category, Amount, Account, Target, Member, Remark };
+
+public slots:
+    void D1Click();   // 本月记账
+    void L1Click();   // 历史记账
+    void Q1Click();   // 全部记账
+    void D2Click();   // 全部删除
+
+protected:
+    QString listSql() const override;
+    QVariantList listParams() const override;
+    void afterRef() override;
+    void showRow(int row) override;
+    void beginNew() override;
+    bool beginEdit() override;
+    bool saveNew() override;
+    bool saveEdit() override;
+    void deleteCurrent() override;
+    void query() override;
+    void stateChanged(State s) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Field {
+        Role role;
+        QString column;             // list column the field shows
+        QLineEdit* shown = nullptr; // the bound field (browse); the typed field for amount and remark
+        QWidget* picker = nullptr;  // date picker or pick list (entry), none for amount and remark
+    };
+
+    void buildFields();
+    void buildMenu();
+    Field* field(Role role);
+    QComboBox* pickList(Role role);
+    EntryFields typed() const;
+    // A refusal's message, then the focus on its field.
+    void refuse(const EntryRefusal& refusal);
+    // Refills the pick lists (a save may have created names), keeping their texts.
+    void refillPickLists();
+    void fillPickList(Role role, QComboBox* box);
+
+    EntryService service_;
+    const EntryKindInfo& info_;
+    ListCondition condition_;
+    QList<Field> fields_;
+    QDateEdit* datePicker_ = nullptr;
+    QLabel* labWhere_ = nullptr;
+    QLabel* labCount_ = nullptr;
+    QLabel* labSum_ = nullptr;
+    qint64 editingId_ = 0;
+    bool alertsQueued_ = false;
+};
+
+// The list condition as readable text: its statement piece with the values in place.
+QString describeCondition(const ListCondition& condition);
