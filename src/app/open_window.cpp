@@ -6,10 +6,6 @@
 
 #include "app/about_dialog.h"
 #include "app/app_context.h"
-#include "books/backup_dialog.h"
-#include "books/book_manage_window.h"
-#include "books/change_password_dialog.h"
-#include "books/open_book_dialog.h"
 #include "bookkeeping/entry_window.h"
 
 namespace {
@@ -41,7 +37,7 @@ WindowTable programWindows()
         {"TfrmIn_Manage", Working, Keep, {}},
         {"TfrmOut_Manage", Working, Keep, {}},
         {"TfrmT_Manage", Working, Keep, {}},
-        {"TfrmB_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmB_Manage(c, userLoginTokens()); }},
+        {"TfrmB_Manage", Working, Keep, {}},
         {"TfrmP_In", Working, Keep, {}},
         {"TfrmP_Out", Working, Keep, {}},
         {"TfrmP_A", Working, Keep, {}},
@@ -64,10 +60,10 @@ WindowTable programWindows()
         // Dialogs.
         {"TfrmNewBook", Dialog, Refresh, {}},
         {"TfrmNewBook1", Dialog, Refresh, {}},
-        {"TfrmOpenBook", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmOpenBook(c, userLoginTokens()); }},
-        {"TfrmChangePass", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmChangePass(c, userLoginTokens()); }},
-        {"TfrmBackup", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmBackup(c); }},
-        {"TfrmRecover", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmRecover(c); }},
+        {"TfrmOpenBook", Dialog, Refresh, {}},
+        {"TfrmChangePass", Dialog, Keep, {}},
+        {"TfrmBackup", Dialog, Keep, {}},
+        {"TfrmRecover", Dialog, Refresh, {}},
         {"TfrmSZ_PX", Dialog, Keep, {}},
         {"TfrmMRX", Dialog, Keep, {}},
         {"TfrmPlan_New", Dialog, Keep, {}},
