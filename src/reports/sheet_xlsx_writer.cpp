@@ -106,7 +106,9 @@ QString write(const SheetDoc& doc, const QString& path)
             return f ? worksheet_write_blank(ws, r, c, f) : LXW_NO_ERROR;
         if (cell->kind == SheetDoc::Cell::Kind::Number)
             return worksheet_write_number(ws, r, c, cell->number, f);
-        return worksheet_write_string(ws, r, c, cell->text.toUtf8().constData(), f);
+        // A cell holds at most 32,767 characters; a longer note is cut rather
+        // than failing the whole export.
+        return worksheet_write_string(ws, r, c, cell->text.left(32767).toUtf8().constData(), f);
     };
 
     QString error;

@@ -377,6 +377,13 @@ TEST_F(SheetExportTest, FailuresGiveTheMessageAndNamesStayUnique)
     EXPECT_TRUE(unused.opened.isEmpty());
     EXPECT_TRUE(r.path.isEmpty());
 
+    // A note longer than a cell can hold is cut, not refused.
+    SheetDoc longNote;
+    longNote.setText(1, 1, QStringLiteral("记").repeated(40000));
+    const QString longPath = dir.filePath(QStringLiteral("long.xlsx"));
+    EXPECT_EQ(SheetXlsxWriter::write(longNote, longPath), QString());
+    EXPECT_EQ(SpreadsheetReader::readSheet1(longPath).table.titles.value(0).size(), 32767);
+
     // The writer reports a file it cannot write.
     EXPECT_FALSE(SheetXlsxWriter::write(doc, blocker.fileName() + QStringLiteral("/x.xlsx")).isEmpty());
 }
