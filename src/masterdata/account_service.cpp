@@ -132,15 +132,21 @@ std::optional<AccountRefusal> AccountService::adjust(qint64 id, const QString& a
 
 std::optional<AccountRefusal> AccountService::remove(qint64 id, bool requireZero)
 {
-    const QVariant balance = db_.scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE ID=? AND BName=?"), {id, dm_.book()});
-    if (!balance.isValid())
-        return std::nullopt;
-    if (requireZero && balance.toLongLong() != 0)
-        return AccountRefusal{QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"),
-                              AccountRefusal::None};
+    if (requireZero)
+        if (std::optional<AccountRefusal> refused = removalRefused(id))
+            return refused;
     Transaction tx(db_);
     db_.run(QStringLiteral("DELETE FROM SAccount WHERE ID=? AND BName=?"), {id, dm_.book()});
     tx.commit();
+    return std::nullopt;
+}
+
+std::optional<AccountRefusal> AccountService::removalRefused(qint64 id) const
+{
+    const QVariant balance = db_.scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE ID=? AND BName=?"), {id, dm_.book()});
+    if (balance.isValid() && balance.toLongLong() != 0)
+        return AccountRefusal{QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"),
+                              AccountRefusal::None};
     return std::nullopt;
 }
 

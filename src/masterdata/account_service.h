@@ -40,6 +40,8 @@ public:
     std::optional<AccountRefusal> adjust(qint64 id, const QString& actualText);
     // Only at balance 0 (`requireZero` is off in the wizard).
     std::optional<AccountRefusal> remove(qint64 id, bool requireZero = true);
+    // Why the account may not be deleted (asked before the delete question); nullopt when it may.
+    std::optional<AccountRefusal> removalRefused(qint64 id) const;
     void setState(qint64 id, const QString& state);
 
 private:

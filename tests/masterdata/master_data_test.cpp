@@ -216,9 +216,12 @@ TEST_F(MasterData, AccountsOpenAdjustAndCloseThroughTheJournal)
 
     // Deleting needs a zero balance: 0.01 is not zero.
     ASSERT_FALSE(accounts.adjust(id, QStringLiteral("0.01")).has_value());
+    EXPECT_EQ(accounts.removalRefused(id).value_or(AccountRefusal{}).message,
+              QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"));
     EXPECT_EQ(accounts.remove(id).value_or(AccountRefusal{}).message,
               QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"));
     ASSERT_FALSE(accounts.adjust(id, QStringLiteral("0")).has_value());
+    EXPECT_FALSE(accounts.removalRefused(id).has_value());
     ASSERT_FALSE(accounts.remove(id).has_value());
     EXPECT_EQ(count(QStringLiteral("SAccount"), QStringLiteral("AName"), QStringLiteral("新信用卡"), kHome), 0);
     EXPECT_EQ(count(QStringLiteral("UList"), QStringLiteral("AName"), QStringLiteral("新信用卡"), kHome), 5);

@@ -1,0 +1,323 @@
+#include "masterdata/account_window.h"
+
+#include "app/program_state.h"
+#include "masterdata/account_dialog.h"
+#include "masterdata/name_code_dialog.h"
+#include "ui/byte_limit.h"
+#include "ui/message_service.h"
+#include "ui/pick_boxes.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+
+namespace {
+
+const QString kType = QStringLiteral("账户分类");
+const QString kMember = QStringLiteral("家庭成员");
+const QString kName = QStringLiteral("账户名称");
+const QString kRemark = QStringLiteral("备注");
+
+} // namespace
+
+RecordWindowSpec AccountWindow::specFor(Mode mode)
+{
+    RecordWindowSpec spec;
+    spec.objectName = QStringLiteral("TfrmA_Manage");
+    spec.caption = QStringLiteral("账户管理");
+    spec.detailCaption = QStringLiteral("账户信息");
+    spec.hasEdit = false;
+    spec.moneyColumns = {QStringLiteral("账户余额")};
+    if (mode == Mode::Wizard) {
+        spec.objectName = QStringLiteral("AccountList");
+        spec.moneyColumns = {QStringLiteral("初始金额")};
+        spec.hasNavigator = spec.hasExit = spec.titleSort = false;
+        spec.gridToolTip.clear();
+    }
+    return spec;
+}
+
+AccountWindow::AccountWindow(AppContext& ctx, Mode mode, QWidget* parent)
+    : RecordWindow(ctx, specFor(mode), parent), mode_(mode), service_(*ctx.dm)
+{
+    buildFields();
+    if (mode_ == Mode::Working)
+        buildMenu();
+    ctx_.boxes->DBComFamily(member_);
+    ctx_.boxes->DBComSAType(type_);
+    Ref();
+    setState(State::Browse);
+}
+
+QString AccountWindow::balanceTitle() const
+{
+    return mode_ == Mode::Wizard ? QStringLiteral("初始金额") : QStringLiteral("账户余额");
+}
+
+QString AccountWindow::listSql() const
+{
+    return mode_ == Mode::Wizard ? service_.wizardListSql() : service_.listSql();
+}
+
+void AccountWindow::buildFields()
+{
+    QGridLayout* grid = detailLayout();
+    int row = 0;
+    auto place = [&](const QString& caption, QWidget* field, const QString& hint) {
+        auto* label = new QLabel(caption, detailGroup());
+        label->setBuddy(field);
+        field->setMinimumWidth(220);
+        grid->addWidget(label, row, 0, Qt::AlignRight);
+        grid->addWidget(field, row, 1);
+        if (!hint.isEmpty()) {
+            auto* note = new QLabel(hint, detailGroup());
+            note->setObjectName(QStringLiteral("LabHint%1").arg(row + 1));
+            note->setStyleSheet(QStringLiteral("color: #1f5fa8;"));
+            grid->addWidget(note, row, 2);
+        }
+        ++row;
+    };
+    auto line = [this](const char* name, int bytes) {
+        auto* edit = new QLineEdit(detailGroup());
+        edit->setObjectName(QLatin1String(name));
+        limitBytes(edit, bytes);
+        return edit;
+    };
+    type_ = new QComboBox(detailGroup());
+    type_->setObjectName(QStringLiteral("ComType"));
+    member_ = new QComboBox(detailGroup());
+    member_->setObjectName(QStringLiteral("ComFamily"));
+    name_ = line("EditName", 20);
+    balance_ = line("EditMoney", 15);
+    balance_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), balance_));
+    remark_ = line("EditRemark", 50);
+
+    place(QStringLiteral("账户分类："), type_, QStringLiteral("注意：一定要选择账户分类"));
+    place(QStringLiteral("家庭成员："), member_, QStringLiteral("该账户的所属人"));
+    place(QStringLiteral("账户名称："), name_, QStringLiteral("例如 现金：我的现金 老公的现金；银行卡：我的农行卡"));
+    place(balanceTitle() + QStringLiteral("："), balance_, QStringLiteral("该账户的实际金额，可以录入负数"));
+    place(QStringLiteral("备        注："), remark_, QString());
+    grid->setColumnStretch(3, 1);
+}
+
+void AccountWindow::buildMenu()
+{
+    QMenu* menu = popupMenu();
+    auto item = [this, menu](const char* name, const QString& caption, void (AccountWindow::*slot)()) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+    };
+    item("V1", QStringLiteral("查看流动日志 &V"), &AccountWindow::V1Click);
+    menu->addSeparator();
+    item("N1", QStringLiteral("启用 &S"), &AccountWindow::N1Click);
+    item("N2", QStringLiteral("停用 &E"), &AccountWindow::N2Click);
+    menu->addSeparator();
+    item("P1", QStringLiteral("修改拼音码 &P"), &AccountWindow::P1Click);
+    item("N4", QStringLiteral("修改记账次数 &A"), &AccountWindow::N4Click);
+    menu->addSeparator();
+    item("T1", QStringLiteral("调整账户余额 &T"), &AccountWindow::T1Click);
+    item("M1", QStringLiteral("修改账户 &M"), &AccountWindow::M1Click);
+    connect(grid(), &QTableView::doubleClicked, this, &AccountWindow::V1Click);
+}
+
+void AccountWindow::afterRef()
+{
+    grid()->resizeColumnsToContents();
+    for (int c = 0; c < model()->columnCount(); ++c)
+        grid()->setColumnWidth(c, qMax(grid()->columnWidth(c), 90));
+    if (mode_ == Mode::Wizard) {
+        grid()->setColumnWidth(model()->columnOf(balanceTitle()), 80);
+        grid()->setColumnWidth(model()->columnOf(kRemark), 200);
+    } else {
+        grid()->setColumnWidth(model()->columnOf(kRemark), qMax(200, grid()->columnWidth(model()->columnOf(kRemark))));
+    }
+}
+
+void AccountWindow::showRow(int row)
+{
+    auto text = [this, row](const QString& title) { return row < 0 ? QString() : model()->value(row, title).toString(); };
+    type_->setCurrentIndex(type_->findText(text(kType)));
+    member_->setCurrentIndex(member_->findText(text(kMember)));
+    name_->setText(text(kName));
+    balance_->setText(row < 0 ? QString() : Money::fromCents(model()->value(row, balanceTitle()).toLongLong()).toDisplay());
+    remark_->setText(text(kRemark));
+}
+
+void AccountWindow::beginNew()
+{
+    type_->setCurrentIndex(-1);
+    member_->setCurrentIndex(-1);
+    name_->clear();
+    remark_->clear();
+    // The wizard offers an opening amount of 0.
+    balance_->setText(mode_ == Mode::Wizard ? QStringLiteral("0") : QString());
+    type_->setFocus();
+}
+
+void AccountWindow::focusField(AccountRefusal::Field field)
+{
+    switch (field) {
+    case AccountRefusal::TypeField: type_->setFocus(); break;
+    case AccountRefusal::MemberField: member_->setFocus(); break;
+    case AccountRefusal::NameField: name_->setFocus(); break;
+    case AccountRefusal::BalanceField:
+    case AccountRefusal::AmountField: balance_->setFocus(); break;
+    case AccountRefusal::None: break;
+    }
+}
+
+bool AccountWindow::saveNew()
+{
+    AccountRow row;
+    row.type = type_->currentIndex() < 0 ? QString() : type_->currentText();
+    row.member = member_->currentIndex() < 0 ? QString() : member_->currentText();
+    row.name = name_->text();
+    row.balance = balance_->text();
+    row.remark = remark_->text();
+    if (const std::optional<AccountRefusal> refused = service_.add(row, balanceTitle())) {
+        messages().show(this, refused->message);
+        focusField(refused->field);
+        return false;
+    }
+    Ref();
+    selectName(row.name);
+    return true;
+}
+
+bool AccountWindow::selectName(const QString& name)
+{
+    for (int row = 0;; ++row) {
+        if (row >= model()->rowCount()) {
+            if (!model()->canFetchMore())
+                return false;
+            model()->fetchMore();
+            if (row >= model()->rowCount())
+                return false;
+        }
+        if (model()->value(row, kName).toString() == name) {
+            selectRow(row);
+            return true;
+        }
+    }
+}
+
+bool AccountWindow::canDelete()
+{
+    if (currentRow() < 0 || name_->text().isEmpty())
+        return false;
+    if (mode_ == Mode::Wizard)
+        return true;
+    if (const std::optional<AccountRefusal> refused = service_.removalRefused(currentId())) {
+        messages().show(this, refused->message);
+        return false;
+    }
+    return true;
+}
+
+void AccountWindow::deleteCurrent()
+{
+    const int row = currentRow();
+    if (const std::optional<AccountRefusal> refused = service_.remove(currentId(), mode_ == Mode::Working))
+        messages().show(this, refused->message);
+    relist(0, row);
+}
+
+void AccountWindow::relist(qint64 id, int fallbackRow)
+{
+    Ref();
+    if (id > 0 && selectId(id))
+        return;
+    const int rows = model()->rowCount();
+    selectRow(rows == 0 ? -1 : qBound(0, fallbackRow, rows - 1));
+}
+
+AccountRow AccountWindow::currentAccount() const
+{
+    const int row = currentRow();
+    AccountRow a;
+    a.id = currentId();
+    a.type = model()->value(row, kType).toString();
+    a.member = model()->value(row, kMember).toString();
+    a.name = model()->value(row, kName).toString();
+    a.balance = Money::fromCents(model()->value(row, balanceTitle()).toLongLong()).toPlain();
+    a.remark = model()->value(row, kRemark).toString();
+    return a;
+}
+
+void AccountWindow::setStateOfCurrent(const QString& word)
+{
+    if (state() != State::Browse)
+        return;
+    const qint64 id = currentId();
+    const int row = currentRow();
+    if (model()->rowCount() > 0 && !guarded([&] { service_.setState(id, word); }))
+        return;
+    relist(id, row);
+}
+
+void AccountWindow::N1Click()
+{
+    setStateOfCurrent(kStateOn);
+}
+
+void AccountWindow::N2Click()
+{
+    setStateOfCurrent(kStateOff);
+}
+
+void AccountWindow::P1Click()
+{
+    if (state() != State::Browse || model()->rowCount() == 0 || currentRow() < 0)
+        return;
+    const qint64 id = currentId();
+    const int row = currentRow();
+    if (editNameCode(ctx_, NameCodeDialog::Pinyin,
+                     {NameList::Account, id, name_->text(), model()->value(row, QStringLiteral("拼音码")).toString()}, this))
+        relist(id, row);
+}
+
+void AccountWindow::N4Click()
+{
+    if (state() != State::Browse || name_->text().isEmpty() || model()->rowCount() == 0)
+        return;
+    const qint64 id = currentId();
+    const int row = currentRow();
+    if (editNameCode(ctx_, NameCodeDialog::UseCount,
+                     {NameList::Account, id, name_->text(), model()->value(row, QStringLiteral("记账次数")).toString()}, this))
+        relist(id, row);
+}
+
+void AccountWindow::T1Click()
+{
+    if (state() != State::Browse || name_->text().isEmpty() || model()->rowCount() == 0)
+        return;
+    const int row = currentRow();
+    const AccountRow account = currentAccount();
+    TfrmA_TZ dialog(ctx_, account, this);
+    dialog.exec();
+    relist(account.id, row);
+}
+
+void AccountWindow::M1Click()
+{
+    if (state() != State::Browse || model()->rowCount() == 0 || currentRow() < 0)
+        return;
+    const int row = currentRow();
+    const AccountRow account = currentAccount();
+    TfrmA_M dialog(ctx_, account, this);
+    dialog.exec();
+    // The dialog's lookups refilled the shared lists this window shows too.
+    relist(account.id, row);
+}
+
+void AccountWindow::V1Click()
+{
+    // The account's fund-flow journal opens here once the journal window exists.
+}

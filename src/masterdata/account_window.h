@@ -1,0 +1,60 @@
+#pragma once
+// The accounts of the open book (TfrmA_Manage): opening an account with its
+// balance, enabling and disabling, the pinyin code and use count, adjusting
+// the balance and changing type, owner, name and note through their dialogs,
+// and deleting an account whose balance is zero.  In wizard form it is the
+// list of the account step of a new book, with "初始金额" in place of the
+// balance and no condition on deleting.
+
+#include "masterdata/account_service.h"
+#include "ui/record_window.h"
+
+class QComboBox;
+class QLineEdit;
+
+class AccountWindow : public RecordWindow {
+    Q_OBJECT
+public:
+    enum class Mode { Working, Wizard };
+    explicit AccountWindow(AppContext& ctx, Mode mode = Mode::Working, QWidget* parent = nullptr);
+
+    // Lists again and shows the row with this key.
+    void relist(qint64 id, int fallbackRow = 0);
+
+public slots:
+    void V1Click();   // 查看流动日志
+    void N1Click();   // 启用
+    void N2Click();   // 停用
+    void P1Click();   // 修改拼音码
+    void N4Click();   // 修改记账次数
+    void T1Click();   // 调整账户余额
+    void M1Click();   // 修改账户
+
+protected:
+    QString listSql() const override;
+    QVariantList listParams() const override { return service_.listParams(); }
+    void afterRef() override;
+    void showRow(int row) override;
+    void beginNew() override;
+    bool saveNew() override;
+    bool canDelete() override;
+    void deleteCurrent() override;
+
+private:
+    static RecordWindowSpec specFor(Mode mode);
+    void buildFields();
+    void buildMenu();
+    QString balanceTitle() const;
+    AccountRow currentAccount() const;
+    void focusField(AccountRefusal::Field field);
+    void setStateOfCurrent(const QString& word);
+    bool selectName(const QString& name);
+
+    Mode mode_;
+    AccountService service_;
+    QComboBox* type_ = nullptr;
+    QComboBox* member_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLineEdit* balance_ = nullptr;
+    QLineEdit* remark_ = nullptr;
+};

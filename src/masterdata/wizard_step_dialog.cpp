@@ -1,0 +1,84 @@
+#include "masterdata/wizard_step_dialog.h"
+
+#include "app/main_window.h"
+#include "masterdata/account_window.h"
+#include "masterdata/name_list_window.h"
+#include "ui/message_service.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct StepInfo {
+    const char* objectName;
+    const char* caption;
+    const char* group;
+    const char* instruction;
+    const char* next;
+    const char* empty;
+};
+
+const StepInfo kSteps[] = {
+    {"TfrmNewF", "家庭成员管理", "家庭成员管理  至少新增一个家庭成员", "单击 新增 按钮，录入 家庭成员 信息后，单击 保存 按钮。",
+     "下一步", "至少新增一个家庭成员！"},
+    {"TfrmNewA", "账户初始金额", "账户初始金额  至少新增一个账户", "单击 新增 按钮，录入 账户信息 后，单击 保存 按钮。",
+     "完成", "至少新增一个账户！"},
+};
+
+} // namespace
+
+WizardStepDialog::WizardStepDialog(AppContext& ctx, Step step, QWidget* parent)
+    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), step_(step)
+{
+    const StepInfo& info = kSteps[step];
+    setObjectName(QLatin1String(info.objectName));
+    setWindowTitle(QString::fromUtf8(info.caption));
+
+    auto* group = new QGroupBox(QString::fromUtf8(info.group), this);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    if (step == Family)
+        list_ = new NameListWindow(ctx, NameKind::Family, NameListWindow::Mode::Wizard, group);
+    else
+        list_ = new AccountWindow(ctx, AccountWindow::Mode::Wizard, group);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(list_);
+
+    auto* instruction = new QLabel(QString::fromUtf8(info.instruction), this);
+    instruction->setObjectName(QStringLiteral("Label1"));
+    next_ = new QPushButton(QString::fromUtf8(info.next), this);
+    next_->setObjectName(QStringLiteral("ButNext"));
+    next_->setMinimumWidth(88);
+    next_->setAutoDefault(false);
+    // Going on waits until a row was saved or the entry cancelled.
+    next_->setEnabled(false);
+    connect(list_, &RecordWindow::stateSwitched, next_,
+            [this](RecordWindow::State s) { next_->setEnabled(s == RecordWindow::State::Browse); });
+    connect(next_, &QPushButton::clicked, this, &WizardStepDialog::ButNextClick);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(instruction, 1);
+    bottom->addWidget(next_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group, 1);
+    layout->addLayout(bottom);
+    resize(step == Family ? QSize(680, 480) : QSize(760, 520));
+}
+
+void WizardStepDialog::ButNextClick()
+{
+    if (list_->model()->rowCount() == 0) {
+        ctx_.messages->show(this, QString::fromUtf8(kSteps[step_].empty));
+        return;
+    }
+    if (step_ == Family) {
+        WizardStepDialog accounts(ctx_, Accounts, this);
+        accounts.exec();
+    } else if (ctx_.main) {
+        ctx_.main->openWindow(QStringLiteral("TfrmOpenBook"));
+    }
+    accept();
+}
