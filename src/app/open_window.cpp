@@ -7,6 +7,10 @@
 #include "app/about_dialog.h"
 #include "app/app_context.h"
 #include "bookkeeping/entry_window.h"
+#include "books/new_book_dialog.h"
+#include "masterdata/account_window.h"
+#include "masterdata/name_list_window.h"
+#include "masterdata/preferences_dialog.h"
 
 namespace {
 
@@ -32,11 +36,11 @@ WindowTable programWindows()
         {"TfrmPlan_EX", Working, Refresh, {}},
         {"TfrmPage1", Working, Keep, {}},
         {"TfrmPage2", Working, Keep, {}},
-        {"TfrmFamily", Working, Keep, {}},
-        {"TfrmA_Manage", Working, Refresh, {}},
-        {"TfrmIn_Manage", Working, Keep, {}},
-        {"TfrmOut_Manage", Working, Keep, {}},
-        {"TfrmT_Manage", Working, Keep, {}},
+        {"TfrmFamily", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Family); }},
+        {"TfrmA_Manage", Working, Refresh, [](AppContext& c) -> QWidget* { return new AccountWindow(c); }},
+        {"TfrmIn_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Income); }},
+        {"TfrmOut_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Expense); }},
+        {"TfrmT_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Investment); }},
         {"TfrmB_Manage", Working, Keep, {}},
         {"TfrmP_In", Working, Keep, {}},
         {"TfrmP_Out", Working, Keep, {}},
@@ -54,18 +58,18 @@ WindowTable programWindows()
         {"TfrmPage3", Working, Keep, {}},
         {"TfrmA_Q", Working, Keep, {}},
         {"TfrmUWarn", Working, Keep, {}},
-        {"TfrmP_Manage", Working, Keep, {}},
+        {"TfrmP_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Contact); }},
         {"TfrmUThing_Q", Working, Keep, {}},
 
         // Dialogs.
-        {"TfrmNewBook", Dialog, Refresh, {}},
-        {"TfrmNewBook1", Dialog, Refresh, {}},
+        {"TfrmNewBook", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new NewBookDialog(c, NewBookDialog::FirstBook); }},
+        {"TfrmNewBook1", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new NewBookDialog(c, NewBookDialog::FurtherBook); }},
         {"TfrmOpenBook", Dialog, Refresh, {}},
         {"TfrmChangePass", Dialog, Keep, {}},
         {"TfrmBackup", Dialog, Keep, {}},
         {"TfrmRecover", Dialog, Refresh, {}},
-        {"TfrmSZ_PX", Dialog, Keep, {}},
-        {"TfrmMRX", Dialog, Keep, {}},
+        {"TfrmSZ_PX", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmSZ_PX(c); }},
+        {"TfrmMRX", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmMRX(c); }},
         {"TfrmPlan_New", Dialog, Keep, {}},
         {"TfrmPlan_Now", Dialog, Refresh, {}},
         {"TfrmD_In", Dialog, Refresh, {}},
