@@ -1,0 +1,639 @@
+// The income, expense and transfer windows inside the main window, on a real
+// data file: bookings by clicks (new, edit, delete) checked in the database
+// and in the count and total labels, refusals with their focus, type-ahead,
+// the menu conditions, the filter dialog with delete-all, the monthly alert
+// messages and the expense monthly limit.
+
+#include "app/main_window.h"
+#include "bookkeeping/entry_filter_dialog.h"
+#include "bookkeeping/entry_window.h"
+#include "data/database.h"
+#include "support/test_database.h"
+#include "ui/desktop_service.h"
+#include "ui/scripted_messages.h"
+#include "ui/sound_player.h"
+#include "ui/working_windows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+Q_DECLARE_METATYPE(EntryKind)
+
+namespace {
+
+const QString kBook = QStringLiteral("家庭账簿");
+const QString kDay = QStringLiteral("yyyy-MM-dd");
+
+QString today() { return QDate::currentDate().toString(kDay); }
+
+// A child by object name; a missing one fails the test.
+template <class T>
+T* child(QObject* parent, const QString& name)
+{
+    T* c = parent ? parent->findChild<T*>(name) : nullptr;
+    if (!c)
+        throw std::runtime_error("missing control " + name.toStdString());
+    return c;
+}
+
+// Types text key by key, as a keyboard does (Chinese included).
+void type(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Replaces a pick list's text by what is typed.
+void typeInto(QComboBox* box, const QString& text)
+{
+    box->lineEdit()->clear();
+    type(box->lineEdit(), text);
+}
+
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->clear();
+    type(edit, text);
+}
+
+// Handles every modal dialog as it appears, while it lives.
+class ModalWatcher {
+public:
+    explicit ModalWatcher(std::function<void(QDialog*)> handle)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, handle] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == last_)
+                return;
+            last_ = dialog;
+            handle(dialog);
+        });
+        timer_.start(10);
+    }
+
+private:
+    QTimer timer_;
+    QPointer<QDialog> last_;
+};
+
+// The program on a book with two members, four accounts and a few categories.
+struct Program {
+    QTemporaryDir dir;
+    ScriptedMessageService messages;
+    RecordingDesktopService desktop;
+    RecordingSoundPlayer sound;
+    std::unique_ptr<TfrmMain> main;
+
+    Program(const std::function<void(ProgramState&)>& settings = {})
+    {
+        const QString file = dir.filePath(QStringLiteral("Data/db.hlx"));
+        Database::create(file);
+        {
+            Database db(file);
+            ProgramState state;
+            state.CurrentBookName = kBook;
+            TfrmDM dm(db, state);
+            db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kBook});
+            db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
+            for (const char* m : {"爸爸", "妈妈"})
+                dm.NewFamily(QString::fromUtf8(m));
+            for (const char* a : {"现金", "银行卡", "支付宝", "信用卡"})
+                dm.NewAccount(QString::fromUtf8(a), QStringLiteral("爸爸"));
+            for (const char* c : {"工资", "股息", "奖金", "加班费"})
+                dm.mySaveNew(NameList::Income, QString::fromUtf8(c));
+            for (const char* c : {"食品", "水电"})
+                dm.mySaveNew(NameList::Expense, QString::fromUtf8(c));
+        }
+        // Only the working windows: no book dialog at start-up.
+        WindowTable windows = programWindows();
+        for (WindowEntry& e : windows)
+            if (e.kind != WindowKind::Working)
+                e.create = {};
+        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
+        if (!main->FormCreate())
+            throw std::runtime_error("start-up failed");
+        ProgramState& s = main->state();
+        s.CurrentBookName = kBook;
+        s.DefaultFamilyMember = QStringLiteral("爸爸");
+        s.DefaultAccount = QStringLiteral("现金");
+        s.DefaultIncomeCategory = QStringLiteral("奖金");
+        s.DefaultExpenseCategory = QStringLiteral("食品");
+        if (settings)
+            settings(s);
+        main->bookOpened();
+        main->show();
+        if (!QTest::qWaitForWindowExposed(main.get()))
+            throw std::runtime_error("main window not shown");
+    }
+
+    Database& db() { return *main->context().db; }
+    QString scalar(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toString(); }
+    QString balance(const char* account) { return main->context().dm->RetAMoney(QString::fromUtf8(account)).toPlain(); }
+
+    // Journal rows after `afterId` as "account in/out event".
+    QStringList journal(qint64 afterId = 0)
+    {
+        QStringList rows;
+        QSqlQuery& q = db().run(QStringLiteral("SELECT AName, theIn, theOut, theE FROM UList WHERE ID>? ORDER BY ID"), {afterId});
+        while (q.next())
+            rows << QStringLiteral("%1 %2/%3 %4")
+                        .arg(q.value(0).toString(), Money::fromCents(q.value(1).toLongLong()).toPlain(),
+                             Money::fromCents(q.value(2).toLongLong()).toPlain(), q.value(3).toString());
+        q.finish();
+        return rows;
+    }
+    qint64 lastJournalId() { return db().scalar(QStringLiteral("SELECT COALESCE(max(ID),0) FROM UList")).toLongLong(); }
+
+    // A booking made before the window is opened.
+    void book(EntryKind kind, const EntryFields& f)
+    {
+        EntryService s(*main->context().dm, kind);
+        if (s.add(f))
+            throw std::runtime_error("seed booking refused");
+    }
+
+    // Opens the window by its command of the 记账 menu, as the user does.
+    EntryWindow* open(EntryKind kind)
+    {
+        const char* action = kind == EntryKind::Income ? "ActIncome" : kind == EntryKind::Expense ? "ActExpense" : "ActTransfer";
+        child<QAction>(main.get(), QLatin1String(action))->trigger();
+        return qobject_cast<EntryWindow*>(main->workingWindows().window(QLatin1String(entryKindInfo(kind).windowClass)));
+    }
+};
+
+QString text(QWidget* w, const char* label) { return child<QLabel>(w, QLatin1String(label))->text(); }
+QComboBox* box(QWidget* w, const char* name) { return child<QComboBox>(w, QLatin1String(name)); }
+QLineEdit* edit(QWidget* w, const char* name) { return child<QLineEdit>(w, QLatin1String(name)); }
+void click(QWidget* w, const char* button)
+{
+    QPushButton* b = child<QPushButton>(w, QLatin1String(button));
+    if (!b->isVisible() || !b->isEnabled())
+        throw std::runtime_error(std::string("button not clickable: ") + button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+void menu(QWidget* w, const char* item) { child<QAction>(w, QLatin1String(item))->trigger(); }
+
+QStringList labels(const EntryWindow* w) { return {text(const_cast<EntryWindow*>(w), "LabCount"), text(const_cast<EntryWindow*>(w), "LabSum")}; }
+QStringList counted(int n, const char* total) { return {QStringLiteral("记账： %1").arg(n), QStringLiteral("合计： ") + QLatin1String(total)}; }
+
+} // namespace
+
+class EntryWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void incomeByClicks();
+    void transferByClicks();
+    void refusalsKeepTheEntryOpen_data();
+    void refusalsKeepTheEntryOpen();
+    void typeAhead_data();
+    void typeAhead();
+    void menuConditions();
+    void filterDialogs_data();
+    void filterDialogs();
+    void deleteAllAfterAFilter();
+    void alertsWhenShown();
+    void expenseMonthlyLimit();
+};
+
+void EntryWindowTest::incomeByClicks()
+{
+    Program p;
+    EntryWindow* w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("收入"));
+    QCOMPARE(w->detailGroup()->title(), QStringLiteral("收入"));
+    QCOMPARE(labels(w), counted(0, "0.00"));
+    auto* grid = child<QTableView>(w, QStringLiteral("DBGrid1"));
+    QVERIFY(grid->isColumnHidden(0));
+    QCOMPARE(grid->columnWidth(w->model()->columnOf(QStringLiteral("备注"))), 405);
+
+    // New: the book's defaults, pickers instead of the shown fields.
+    click(w, "ButNew");
+    QCOMPARE(w->state(), RecordWindow::State::EntryNew);
+    QCOMPARE(box(w, "ComboBox1")->currentText(), QStringLiteral("奖金"));
+    QCOMPARE(box(w, "ComboBox2")->currentText(), QStringLiteral("现金"));
+    QCOMPARE(box(w, "ComboBox3")->currentText(), QStringLiteral("爸爸"));
+    QVERIFY(box(w, "ComboBox1")->isVisible() && !edit(w, "DBCategory")->isVisible());
+    QCOMPARE(child<QDateEdit>(w, QStringLiteral("DateTimePicker1"))->date(), QDate::currentDate());
+    typeInto(box(w, "ComboBox1"), QStringLiteral("gz"));
+    QCOMPARE(box(w, "ComboBox1")->currentText(), QStringLiteral("工资"));
+    type(edit(w, "DBMoney"), QStringLiteral("100"));
+    type(edit(w, "DBRemark"), QStringLiteral("午饭'加餐"));
+    click(w, "ButSave");
+    QCOMPARE(w->state(), RecordWindow::State::Browse);
+    QCOMPARE(p.scalar(QStringLiteral("SELECT IDate||'|'||IName||'|'||IMoney||'|'||AName||'|'||FName||'|'||Remark FROM InTable")),
+             today() + QStringLiteral("|工资|10000|现金|爸爸|午饭'加餐"));
+    QCOMPARE(p.balance("现金"), QStringLiteral("100"));
+    QCOMPARE(p.journal(), QStringList{QStringLiteral("现金 100/0 新增")});
+    QCOMPARE(labels(w), counted(1, "100.00"));
+    QVERIFY(edit(w, "DBCategory")->isVisible() && !box(w, "ComboBox1")->isVisible());
+    QCOMPARE(edit(w, "DBCategory")->text(), QStringLiteral("工资"));
+    QCOMPARE(edit(w, "DBMoney")->text(), QStringLiteral("100.00"));
+
+    // Closing the window brings the dashboard up to date.
+    click(w, "ButExi");
+    QTRY_VERIFY(!p.main->workingWindows().anyOpen());
+    QCOMPARE(p.main->figures().income, Money::fromCents(10000));
+
+    // Edit: 80 on another account.
+    w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    const qint64 mark = p.lastJournalId();
+    click(w, "ButMed");
+    QCOMPARE(w->state(), RecordWindow::State::EntryEdit);
+    QVERIFY(!child<QPushButton>(w, QStringLiteral("ButSave"))->isVisible());
+    QCOMPARE(box(w, "ComboBox2")->currentText(), QStringLiteral("现金"));
+    typeInto(box(w, "ComboBox2"), QStringLiteral("yh"));
+    typeInto(edit(w, "DBMoney"), QStringLiteral("80"));
+    click(w, "ButSaveEdit");
+    QCOMPARE(p.scalar(QStringLiteral("SELECT IMoney||AName FROM InTable")), QStringLiteral("8000银行卡"));
+    QCOMPARE(p.balance("现金"), QStringLiteral("0"));
+    QCOMPARE(p.balance("银行卡"), QStringLiteral("80"));
+    QCOMPARE(p.journal(mark), (QStringList{QStringLiteral("现金 0/100 恢复"), QStringLiteral("银行卡 80/0 修改")}));
+    QCOMPARE(labels(w), counted(1, "80.00"));
+
+    // Delete: the question, the reversal and labels recomputed at once.
+    p.messages.answer(true);
+    click(w, "ButDel");
+    QCOMPARE(p.messages.last().caption, QStringLiteral("删除"));
+    QCOMPARE(p.messages.last().text, QStringLiteral("确认要删除吗？该删除将不可恢复！"));
+    QVERIFY(!p.messages.last().defaultYes);
+    QCOMPARE(p.scalar(QStringLiteral("SELECT count(*) FROM InTable")), QStringLiteral("0"));
+    QCOMPARE(p.balance("银行卡"), QStringLiteral("0"));
+    QCOMPARE(p.journal(mark).last(), QStringLiteral("银行卡 0/80 删除"));
+    QCOMPARE(labels(w), counted(0, "0.00"));
+    QCOMPARE(edit(w, "DBMoney")->text(), QString());
+}
+
+void EntryWindowTest::transferByClicks()
+{
+    Program p;
+    EntryWindow* w = p.open(EntryKind::Transfer);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("转账"));
+    QCOMPARE(w->detailGroup()->title(), QStringLiteral("账户转帐"));
+
+    click(w, "ButNew");
+    QCOMPARE(box(w, "ComboBox1")->currentText(), QString());
+    QCOMPARE(box(w, "ComboBox2")->currentText(), QString());
+    QCOMPARE(box(w, "ComboBox3")->currentText(), QStringLiteral("爸爸"));
+    typeInto(box(w, "ComboBox1"), QStringLiteral("xj"));
+    typeInto(box(w, "ComboBox2"), QStringLiteral("yh"));
+    type(edit(w, "DBMoney"), QStringLiteral("200"));
+    type(edit(w, "DBRemark"), QStringLiteral("取现"));
+    click(w, "ButSave");
+    QCOMPARE(p.scalar(QStringLiteral("SELECT OldN||'>'||NewN||'|'||CMoney||'|'||Remark FROM ChangeT")),
+             QStringLiteral("现金>银行卡|20000|取现 现金->银行卡"));
+    QCOMPARE(p.balance("现金"), QStringLiteral("-200"));
+    QCOMPARE(p.balance("银行卡"), QStringLiteral("200"));
+    QCOMPARE(p.journal(), (QStringList{QStringLiteral("现金 0/200 新增"), QStringLiteral("银行卡 200/0 新增")}));
+    QCOMPARE(p.scalar(QStringLiteral("SELECT sum(theCount) FROM SAccount")), QStringLiteral("0"));
+    QCOMPARE(labels(w), counted(1, "200.00"));
+    QCOMPARE(edit(w, "DBRemark")->text(), QStringLiteral("取现 现金->银行卡"));
+
+    // The next new transfer starts from the last two accounts; cancel shows the row again.
+    click(w, "ButNew");
+    QCOMPARE(box(w, "ComboBox1")->currentText(), QStringLiteral("现金"));
+    QCOMPARE(box(w, "ComboBox2")->currentText(), QStringLiteral("银行卡"));
+    QCOMPARE(edit(w, "DBRemark")->text(), QString());
+    click(w, "ButCan");
+    QCOMPARE(w->state(), RecordWindow::State::Browse);
+    QCOMPARE(edit(w, "DBRemark")->text(), QStringLiteral("取现 现金->银行卡"));
+
+    // Edit to 150 into an account typed for the first time; the remark stays as it is.
+    const qint64 mark = p.lastJournalId();
+    click(w, "ButMed");
+    typeInto(box(w, "ComboBox2"), QStringLiteral("新卡"));
+    typeInto(edit(w, "DBMoney"), QStringLiteral("150"));
+    click(w, "ButSaveEdit");
+    QCOMPARE(p.scalar(QStringLiteral("SELECT OldN||'>'||NewN||'|'||CMoney||'|'||Remark FROM ChangeT")),
+             QStringLiteral("现金>新卡|15000|取现 现金->银行卡"));
+    QCOMPARE(p.scalar(QStringLiteral("SELECT theType||FName FROM SAccount WHERE AName='新卡'")), QStringLiteral("现金爸爸"));
+    QCOMPARE(p.journal(mark), (QStringList{QStringLiteral("现金 200/0 恢复"), QStringLiteral("银行卡 0/200 恢复"),
+                                           QStringLiteral("现金 0/150 修改"), QStringLiteral("新卡 150/0 修改")}));
+    QCOMPARE(labels(w), counted(1, "150.00"));
+    // The new account is offered from now on.
+    QVERIFY(box(w, "ComboBox1")->findText(QStringLiteral("新卡")) >= 0);
+
+    p.messages.answer(true);
+    click(w, "ButDel");
+    QCOMPARE(p.journal(mark).mid(4), (QStringList{QStringLiteral("现金 150/0 删除"), QStringLiteral("新卡 0/150 删除")}));
+    for (const char* a : {"现金", "银行卡", "新卡"})
+        QCOMPARE(p.balance(a), QStringLiteral("0"));
+    QCOMPARE(labels(w), counted(0, "0.00"));
+}
+
+void EntryWindowTest::refusalsKeepTheEntryOpen_data()
+{
+    QTest::addColumn<EntryKind>("kind");
+    QTest::addColumn<QStringList>("picks");   // ComboBox1..3
+    QTest::addColumn<QString>("amount");       // typed key by key
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    const QStringList income{QStringLiteral("工资"), QStringLiteral("现金"), QStringLiteral("爸爸")};
+    const QStringList transfer{QStringLiteral("现金"), QStringLiteral("银行卡"), QStringLiteral("爸爸")};
+    auto without = [](QStringList l, int i) { l[i].clear(); return l; };
+    QTest::newRow("income without category") << EntryKind::Income << without(income, 0) << "5"
+                                             << "请选择 收入类别！" << "ComboBox1";
+    QTest::newRow("amount 1-2") << EntryKind::Income << income << "1-2" << "金额格式错误！请重新录入！" << "DBMoney";
+    QTest::newRow("letters never reach the amount") << EntryKind::Income << income << "abc"
+                                                    << "金额不能为空！请重新录入！" << "DBMoney";
+    QTest::newRow("expense without account")
+        << EntryKind::Expense << QStringList{QStringLiteral("食品"), QString(), QStringLiteral("爸爸")} << "5"
+        << "请选择 账户名称！" << "ComboBox2";
+    QTest::newRow("expense without member")
+        << EntryKind::Expense << QStringList{QStringLiteral("食品"), QStringLiteral("现金"), QString()} << "5"
+        << "请选择 家庭成员！" << "ComboBox3";
+    QTest::newRow("transfer without source") << EntryKind::Transfer << without(transfer, 0) << "5"
+                                             << "请选择 原账户！" << "ComboBox1";
+    QTest::newRow("transfer to the same account")
+        << EntryKind::Transfer << QStringList{QStringLiteral("现金"), QStringLiteral("现金"), QStringLiteral("爸爸")} << "5"
+        << "到账账户 不能与 原账户 一样！请重新选择！" << "ComboBox2";
+    QTest::newRow("transfer without amount") << EntryKind::Transfer << transfer << ""
+                                             << "金额 不能为空！请重新录入！" << "DBMoney";
+    QTest::newRow("transfer amount 1..2") << EntryKind::Transfer << transfer << "1..2"
+                                          << "金额格式错误！请重新录入！" << "DBMoney";
+}
+
+void EntryWindowTest::refusalsKeepTheEntryOpen()
+{
+    QFETCH(EntryKind, kind);
+    QFETCH(QStringList, picks);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    Program p;
+    EntryWindow* w = p.open(kind);
+    QVERIFY(w);
+    const QString before = dumpDatabase(p.db());
+    click(w, "ButNew");
+    for (int i = 0; i < 3; ++i)
+        box(w, QStringLiteral("ComboBox%1").arg(i + 1).toLatin1())->setEditText(picks[i]);
+    type(edit(w, "DBMoney"), amount);
+    click(w, "ButSave");
+    QCOMPARE(p.messages.texts(), QStringList{message});
+    QCOMPARE(p.messages.last().caption, QString());
+    QCOMPARE(p.messages.last().icon, MessageService::Icon::None);
+    QCOMPARE(w->state(), RecordWindow::State::EntryNew);
+    QVERIFY(w->focusWidget());
+    const QWidget* focused = w->focusWidget();
+    QVERIFY2(focused->objectName() == focus || focused->parentWidget()->objectName() == focus,
+             qPrintable(focused->objectName()));
+    QCOMPARE(dumpDatabase(p.db()), before);
+}
+
+void EntryWindowTest::typeAhead_data()
+{
+    QTest::addColumn<EntryKind>("kind");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("category by initials") << EntryKind::Income << "ComboBox1" << "gz" << "工资";
+    QTest::newRow("one letter of two categories") << EntryKind::Income << "ComboBox1" << "g" << "g";
+    QTest::newRow("account by a character of its name") << EntryKind::Income << "ComboBox2" << "银" << "银行卡";
+    QTest::newRow("expense category") << EntryKind::Expense << "ComboBox1" << "sp" << "食品";
+    QTest::newRow("transfer target") << EntryKind::Transfer << "ComboBox2" << "xy" << "信用卡";
+    QTest::newRow("family member") << EntryKind::Transfer << "ComboBox3" << "m" << "妈妈";
+    QTest::newRow("a new name stays as typed") << EntryKind::Income << "ComboBox1" << "稿费" << "稿费";
+}
+
+void EntryWindowTest::typeAhead()
+{
+    QFETCH(EntryKind, kind);
+    QFETCH(QString, list);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Program p;
+    EntryWindow* w = p.open(kind);
+    QVERIFY(w);
+    click(w, "ButNew");
+    QComboBox* b = box(w, list.toLatin1());
+    b->lineEdit()->setFocus();
+    typeInto(b, typed);
+    QCOMPARE(b->currentText(), shown);
+}
+
+void EntryWindowTest::menuConditions()
+{
+    Program p([](ProgramState& s) { s.OnlyThisMonthIncome = true; });
+    const QDate now = QDate::currentDate();
+    const QString lastMonth = QDate(now.year(), now.month(), 1).addMonths(-1).toString(kDay);
+    for (const QString& day : {today(), today(), lastMonth, now.addYears(-1).toString(kDay)})
+        p.book(EntryKind::Income, {day, QStringLiteral("工资"), QStringLiteral("10"), QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QString()});
+    EntryWindow* w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    // The book asks for this month only.
+    QCOMPARE(labels(w), counted(2, "20.00"));
+    const QString monthStart = QDate(now.year(), now.month(), 1).toString(kDay);
+    QVERIFY(text(w, "LabWhere").contains(monthStart));
+
+    const struct { const char* item; int count; const char* total; bool mentionsMonth; } steps[] = {
+        {"L1", 2, "20.00", true}, {"Q1", 4, "40.00", false}, {"D1", 2, "20.00", true}};
+    for (const auto& s : steps) {
+        menu(w, s.item);
+        QCOMPARE(labels(w), counted(s.count, s.total));
+        QCOMPARE(w->model()->rowCount(), s.count);
+        QCOMPARE(text(w, "LabWhere").contains(monthStart), s.mentionsMonth);
+    }
+    QCOMPARE(child<QMenu>(w, QStringLiteral("PopupMenu1"))->actions().size(), 5);
+}
+
+void EntryWindowTest::filterDialogs_data()
+{
+    QTest::addColumn<EntryKind>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("income") << EntryKind::Income << "收入查询"
+                            << QStringList{"收入日期", "收入类别", "账户名称", "家庭成员", "备        注"};
+    QTest::newRow("expense") << EntryKind::Expense << "支出查询"
+                             << QStringList{"支出日期", "支出类别", "账户名称", "家庭成员", "备        注"};
+    QTest::newRow("transfer") << EntryKind::Transfer << "帐户转账查询"
+                              << QStringList{"转账日期", "家庭成员", "备        注"};
+}
+
+void EntryWindowTest::filterDialogs()
+{
+    QFETCH(EntryKind, kind);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, boxes);
+    Program p;
+    const QString longAgo = QDate::currentDate().addMonths(-3).toString(kDay);
+    for (const auto& [day, member] : {std::pair{today(), "妈妈"}, {today(), "爸爸"}, {longAgo, "妈妈"}})
+        p.book(kind, {day, kind == EntryKind::Income ? QStringLiteral("工资") : QStringLiteral("食品"), QStringLiteral("5"),
+                      QStringLiteral("现金"), QStringLiteral("银行卡"), QString::fromUtf8(member), QString()});
+    EntryWindow* w = p.open(kind);
+    QVERIFY(w);
+    QCOMPARE(labels(w), counted(3, "15.00"));
+
+    // 退出 leaves the list as it was.
+    QStringList shownBoxes, ticked;
+    QString title, name;
+    {
+        ModalWatcher watcher([&](QDialog* d) {
+            title = d->windowTitle();
+            name = d->objectName();
+            for (QCheckBox* b : d->findChildren<QCheckBox*>()) {
+                shownBoxes << b->text();
+                if (b->isChecked())
+                    ticked << b->text();
+            }
+            child<QPushButton>(d, QStringLiteral("Button2"))->click();
+        });
+        click(w, "ButQuery");
+    }
+    QCOMPARE(title, caption);
+    QCOMPARE(name, QLatin1String(entryKindInfo(kind).filterClass));
+    QCOMPARE(shownBoxes, boxes);
+    QCOMPARE(ticked, QStringList{boxes.first()});
+    QCOMPARE(labels(w), counted(3, "15.00"));
+
+    // The family member within the last month: choosing it ticks its box.
+    {
+        ModalWatcher watcher([&](QDialog* d) {
+            QComboBox* member = child<QComboBox>(d, QStringLiteral("ComboBox%1").arg(boxes.size() - 2));
+            if (member->isEditable())
+                type(member->lineEdit(), QStringLiteral("m"));
+            else
+                member->setCurrentIndex(member->findText(QStringLiteral("妈妈")));
+            child<QPushButton>(d, QStringLiteral("Button1"))->click();
+        });
+        click(w, "ButQuery");
+    }
+    QCOMPARE(labels(w), counted(1, "5.00"));
+    QVERIFY(text(w, "LabWhere").endsWith(QStringLiteral("FName='妈妈'")));
+}
+
+void EntryWindowTest::deleteAllAfterAFilter()
+{
+    Program p;
+    const QString longAgo = QDate::currentDate().addMonths(-3).toString(kDay);
+    const struct { QString day; const char* account; const char* amount; } seeds[] = {
+        {today(), "现金", "100"}, {today(), "银行卡", "200"}, {today(), "银行卡", "300"}, {today(), "现金", "50"}, {longAgo, "银行卡", "70"}};
+    for (const auto& s : seeds)
+        p.book(EntryKind::Income, {s.day, QStringLiteral("工资"), QString::fromUtf8(s.amount), QString::fromUtf8(s.account),
+                                   QString(), QStringLiteral("爸爸"), QString()});
+    EntryWindow* w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    QCOMPARE(labels(w), counted(5, "720.00"));
+
+    // The last month's income of one account, the account picked by type-ahead.
+    bool ticked = false;
+    {
+        ModalWatcher watcher([&](QDialog* d) {
+            type(child<QComboBox>(d, QStringLiteral("ComboBox2"))->lineEdit(), QStringLiteral("yh"));
+            ticked = child<QCheckBox>(d, QStringLiteral("CheckBox3"))->isChecked();
+            child<QPushButton>(d, QStringLiteral("Button1"))->click();
+        });
+        click(w, "ButQuery");
+    }
+    QVERIFY(ticked);
+    QCOMPARE(labels(w), counted(2, "500.00"));
+    QVERIFY(text(w, "LabWhere").contains(QStringLiteral("AName='银行卡'")));
+
+    // No keeps everything; Yes deletes the listed rows only.
+    const QString before = dumpDatabase(p.db());
+    p.messages.answer(false);
+    menu(w, "D2");
+    QCOMPARE(dumpDatabase(p.db()), before);
+    QCOMPARE(labels(w), counted(2, "500.00"));
+    const qint64 mark = p.lastJournalId();
+    p.messages.answer(true);
+    menu(w, "D2");
+    QCOMPARE(p.messages.last().text, QStringLiteral("确认要删除吗？该删除将不可恢复！"));
+    // In list order: newest first.
+    QCOMPARE(p.journal(mark), (QStringList{QStringLiteral("银行卡 0/300 删除"), QStringLiteral("银行卡 0/200 删除")}));
+    QCOMPARE(p.balance("银行卡"), QStringLiteral("70"));
+    QCOMPARE(p.balance("现金"), QStringLiteral("150"));
+    QCOMPARE(labels(w), counted(0, "0.00"));
+
+    // An empty list asks nothing.
+    const int asked = int(p.messages.shown.size());
+    menu(w, "D2");
+    QCOMPARE(int(p.messages.shown.size()), asked);
+    menu(w, "Q1");
+    QCOMPARE(labels(w), counted(3, "220.00"));
+}
+
+void EntryWindowTest::alertsWhenShown()
+{
+    Program p;
+    const QString sql = QStringLiteral("INSERT INTO UWarn(BName,theType,FName,WMoney,Remark,theState) VALUES(?,?,?,?,?,?)");
+    p.db().run(sql, {kBook, QStringLiteral("支出"), QStringLiteral("爸爸"), 10000, QStringLiteral(" 少花点 "), QStringLiteral("启用")});
+    p.db().run(sql, {kBook, QStringLiteral("支出"), QStringLiteral("妈妈"), 0, QStringLiteral("记得记账"), QStringLiteral("启用")});
+    p.db().run(sql, {kBook, QStringLiteral("收入"), QStringLiteral("爸爸"), 0, QStringLiteral("停用的"), QStringLiteral("停用")});
+    p.book(EntryKind::Expense, {today(), QStringLiteral("食品"), QStringLiteral("100"), QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QString()});
+
+    QStringList seen;
+    ModalWatcher watcher([&](QDialog* d) {
+        QStringList lines{d->windowTitle()};
+        for (const char* l : {"Label1", "Label2", "Label3"})
+            lines << child<QLabel>(d, QLatin1String(l))->text();
+        seen << lines.join(u'|');
+        QPushButton* ok = child<QPushButton>(d, QStringLiteral("Button1"));
+        if (ok->text() == QStringLiteral("知道了"))
+            ok->click();
+    });
+    QVERIFY(p.open(EntryKind::Expense));
+    const QString month = QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+    QTRY_COMPARE(seen.size(), 2);
+    QCOMPARE(seen, (QStringList{
+                       QStringLiteral("爸爸 %1 支出 提醒|爸爸：|每月提醒金额：100.00，本月记账金额：100.00。|少花点").arg(month),
+                       QStringLiteral("妈妈 %1 支出 提醒|妈妈：|每月提醒金额：0.00，本月记账金额：0.00。|记得记账").arg(month)}));
+
+    // The income window has only a disabled alert: nothing shows.
+    QVERIFY(p.open(EntryKind::Income));
+    QTest::qWait(100);
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void EntryWindowTest::expenseMonthlyLimit()
+{
+    Program p;
+    p.db().run(QStringLiteral("UPDATE OutD SET theMC=50000 WHERE OName='食品'"));
+    p.book(EntryKind::Expense, {today(), QStringLiteral("食品"), QStringLiteral("400"), QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QString()});
+    EntryWindow* w = p.open(EntryKind::Expense);
+    QVERIFY(w);
+    const QString warning = QDate::currentDate().toString(QStringLiteral("yyyy-MM")) + QStringLiteral(" 食品 已超月上限！");
+    // Up to the limit nothing is said; past it, after each new expense.
+    const struct { const char* amount; bool warned; } steps[] = {{"100", false}, {"0.01", true}, {"3", true}};
+    for (const auto& s : steps) {
+        p.messages.clear();
+        click(w, "ButNew");
+        type(edit(w, "DBMoney"), QString::fromUtf8(s.amount));
+        click(w, "ButSave");
+        QCOMPARE(w->state(), RecordWindow::State::Browse);
+        QCOMPARE(p.messages.texts(), s.warned ? QStringList{warning} : QStringList());
+        if (s.warned) {
+            QCOMPARE(p.messages.last().caption, QString());
+            QCOMPARE(p.messages.last().icon, MessageService::Icon::None);
+        }
+    }
+    QCOMPARE(p.balance("现金"), QStringLiteral("-503.01"));
+    // An edit is never checked.
+    p.messages.clear();
+    click(w, "ButMed");
+    typeInto(edit(w, "DBMoney"), QStringLiteral("30"));
+    click(w, "ButSaveEdit");
+    QVERIFY(p.messages.texts().isEmpty());
+}
+
+QTEST_MAIN(EntryWindowTest)
+#include "entry_window_wtest.moc"
