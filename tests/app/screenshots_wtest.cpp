@@ -3,12 +3,14 @@
 // ACCOUNT_SCREENSHOTS at docs/screenshots; without it the pictures go to a
 // temporary folder and are only checked.
 
+#include "alerts/alert_message_dialog.h"
 #include "app/main_window.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
 #include "ui/desktop_service.h"
 #include "ui/scripted_messages.h"
 #include "ui/sound_player.h"
+#include "ui/working_windows.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -120,6 +122,7 @@ private slots:
     void mainWindow();
     void menus();
     void about();
+    void entryWindows();
 
 private:
     void save(const QString& name, const QImage& image, QSize size = {});
@@ -189,6 +192,41 @@ void ScreenshotsTest::about()
     });
     demo.main->findChild<QAction*>(QStringLiteral("ActAbout"))->trigger();
     save(QStringLiteral("about.png"), image);
+}
+
+void ScreenshotsTest::entryWindows()
+{
+    Program demo(true);
+    const struct { const char* action; const char* window; const char* file; } windows[] = {
+        {"ActIncome", "TfrmInTable", "income"}, {"ActExpense", "TfrmOutTable", "expense"}, {"ActTransfer", "TfrmChangeT", "transfer"}};
+    for (const auto& w : windows) {
+        demo.main->findChild<QAction*>(QLatin1String(w.action))->trigger();
+        QWidget* window = demo.main->workingWindows().window(QLatin1String(w.window));
+        QVERIFY2(window, w.window);
+        QTest::qWait(20);
+        save(QStringLiteral("%1.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
+
+        // Entry state: the date picker and the pick lists in place of the shown fields.
+        window->findChild<QPushButton*>(QStringLiteral("ButNew"))->click();
+        save(QStringLiteral("%1-new.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
+        window->findChild<QPushButton*>(QStringLiteral("ButCan"))->click();
+
+        QImage query;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            query = dialog->grab().toImage();
+            dialog->reject();
+        });
+        window->findChild<QPushButton*>(QStringLiteral("ButQuery"))->click();
+        save(QStringLiteral("%1-query.png").arg(QLatin1String(w.file)), query);
+    }
+
+    TfrmTXMes alert({QStringLiteral("爸爸 2026-06 支出 提醒"), QStringLiteral("爸爸："),
+                     QStringLiteral("每月提醒金额：3,000.00，本月记账金额：3,256.80。"), QStringLiteral("这个月的支出有点多了")},
+                    demo.main.get());
+    alert.adjustSize();
+    save(QStringLiteral("alert.png"), alert.grab().toImage());
 }
 
 QTEST_MAIN(ScreenshotsTest)
