@@ -5,6 +5,10 @@
 
 #include "alerts/alert_message_dialog.h"
 #include "app/main_window.h"
+#include "books/backup_dialog.h"
+#include "books/book_manage_window.h"
+#include "books/change_password_dialog.h"
+#include "books/open_book_dialog.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
 #include "ui/desktop_service.h"
@@ -15,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -46,7 +51,15 @@ struct Program {
             fillSampleBook(db, options);
         }
         main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound});
-        if (!main->FormCreate())
+        // Start without the book dialogs: the book is opened below.
+        WindowTable& table = main->windowTable();
+        WindowTable kept = table;
+        for (WindowEntry& e : table)
+            if (e.name == QLatin1String("TfrmNewBook") || e.name == QLatin1String("TfrmOpenBook"))
+                e.create = {};
+        const bool started = main->FormCreate();
+        table = kept;
+        if (!started)
             return;
         if (demo) {
             main->state().CurrentBookName = QStringLiteral("我的家庭账簿");
@@ -122,6 +135,7 @@ private slots:
     void mainWindow();
     void menus();
     void about();
+    void booksWindows();
     void entryWindows();
 
 private:
@@ -227,6 +241,49 @@ void ScreenshotsTest::entryWindows()
                     demo.main.get());
     alert.adjustSize();
     save(QStringLiteral("alert.png"), alert.grab().toImage());
+}
+
+void ScreenshotsTest::booksWindows()
+{
+    Program demo(true);
+    AppContext& ctx = demo.main->context();
+    SettingsTokenStore tokens(demo.dir.filePath(QStringLiteral("logins.ini")));
+    BookService books(*ctx.dm, tokens);
+    books.createBook(QStringLiteral("老家账簿"), QString(), QStringLiteral("爸妈那边的开销"), QStringLiteral("2025-02-01"));
+    // The demo book remembered with its log-in, as the next start shows it.
+    QVERIFY(!books.open({QStringLiteral("我的家庭账簿"), QString(), false, true, true}).has_value());
+    auto shot = [&](QWidget& w, const QString& file, QSize size = {}) {
+        w.show();
+        QTest::qWait(20);
+        save(file, w.grab().toImage(), size);
+        w.hide();
+    };
+    {
+        TfrmOpenBook logIn(ctx, tokens);
+        shot(logIn, QStringLiteral("open-book.png"), QSize(280, 290));
+    }
+    demo.main->findChild<QAction*>(QStringLiteral("ActBookManage"))->trigger();
+    QVERIFY(demo.main->workingWindows().window(QStringLiteral("TfrmB_Manage")));
+    QTest::qWait(20);
+    save(QStringLiteral("book-manage.png"), demo.main->grab().toImage(), QSize(1024, 618));
+    {
+        TfrmB_M rename(ctx, tokens, QStringLiteral("我的家庭账簿"));
+        shot(rename, QStringLiteral("book-rename.png"));
+    }
+    {
+        TfrmChangePass change(ctx, tokens);
+        shot(change, QStringLiteral("change-password.png"));
+    }
+    {
+        TfrmBackup backup(ctx);
+        backup.findChild<QLineEdit*>(QStringLiteral("EdtPath"))->setText(QStringLiteral("/home/家/备份/2026-06-30.hlx"));
+        shot(backup, QStringLiteral("backup.png"), QSize(530, 210));
+    }
+    {
+        TfrmRecover recover(ctx);
+        recover.findChild<QLineEdit*>(QStringLiteral("EdtPath"))->setText(QStringLiteral("/home/家/备份/2026-06-30.hlx"));
+        shot(recover, QStringLiteral("restore.png"), QSize(530, 210));
+    }
 }
 
 QTEST_MAIN(ScreenshotsTest)
