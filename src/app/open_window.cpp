@@ -6,6 +6,10 @@
 
 #include "app/about_dialog.h"
 #include "app/app_context.h"
+#include "books/backup_dialog.h"
+#include "books/book_manage_window.h"
+#include "books/change_password_dialog.h"
+#include "books/open_book_dialog.h"
 #include "bookkeeping/entry_window.h"
 #include "books/new_book_dialog.h"
 #include "masterdata/account_window.h"
@@ -41,7 +45,7 @@ WindowTable programWindows()
         {"TfrmIn_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Income); }},
         {"TfrmOut_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Expense); }},
         {"TfrmT_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Investment); }},
-        {"TfrmB_Manage", Working, Keep, {}},
+        {"TfrmB_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmB_Manage(c, userLoginTokens()); }},
         {"TfrmP_In", Working, Keep, {}},
         {"TfrmP_Out", Working, Keep, {}},
         {"TfrmP_A", Working, Keep, {}},
@@ -64,10 +68,10 @@ WindowTable programWindows()
         // Dialogs.
         {"TfrmNewBook", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new NewBookDialog(c, NewBookDialog::FirstBook); }},
         {"TfrmNewBook1", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new NewBookDialog(c, NewBookDialog::FurtherBook); }},
-        {"TfrmOpenBook", Dialog, Refresh, {}},
-        {"TfrmChangePass", Dialog, Keep, {}},
-        {"TfrmBackup", Dialog, Keep, {}},
-        {"TfrmRecover", Dialog, Refresh, {}},
+        {"TfrmOpenBook", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmOpenBook(c, userLoginTokens()); }},
+        {"TfrmChangePass", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmChangePass(c, userLoginTokens()); }},
+        {"TfrmBackup", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmBackup(c); }},
+        {"TfrmRecover", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmRecover(c); }},
         {"TfrmSZ_PX", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmSZ_PX(c); }},
         {"TfrmMRX", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmMRX(c); }},
         {"TfrmPlan_New", Dialog, Keep, {}},

@@ -24,6 +24,12 @@ QString BackupService::automaticBackupPath() const
 
 bool BackupService::backup(const QString& target)
 {
+    // A snapshot moved over the live file would leave the connection writing
+    // to a file that is no longer there.
+    const QFileInfo live(dm_.db().path());
+    if (QFileInfo(target).absoluteFilePath() == live.absoluteFilePath() ||
+        (QFileInfo::exists(target) && QFileInfo(target).canonicalFilePath() == live.canonicalFilePath()))
+        return false;
     try {
         dm_.db().backupTo(target);
         return true;

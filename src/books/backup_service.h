@@ -18,7 +18,8 @@ public:
     // The automatic backup's target: Backup/ + backupFileName().
     QString automaticBackupPath() const;
 
-    // Writes a snapshot to `target`; false (target unchanged) when it fails.
+    // Writes a snapshot to `target`; false (target unchanged) when it fails
+    // or `target` is the data file itself.
     bool backup(const QString& target);
     // At exit, when automatic backup is on.  Silent; false when it failed.
     bool backupOnExit();

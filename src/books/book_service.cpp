@@ -45,12 +45,17 @@ QStringList BookService::bookNames() const
     return dm_.pickList(PickList::Books);
 }
 
+QString BookService::listSql()
+{
+    return QStringLiteral("SELECT ID, BName AS 账簿名称, BDate AS 创建日期, Remark AS 备注 FROM SBook ORDER BY ID DESC");
+}
+
 QList<BookService::BookRow> BookService::bookRows() const
 {
     QList<BookRow> rows;
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT BName, BDate, Remark FROM SBook ORDER BY ID DESC"));
+    QSqlQuery& q = db_.run(listSql());
     while (q.next())
-        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+        rows.append({q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     q.finish();
     return rows;
 }

@@ -73,6 +73,9 @@ TEST_F(Books, OpeningChecksThePasswordAndFillsTheProgramState)
     t.db().run(QStringLiteral("UPDATE SBook SET thePX=2, theJZPX=4 WHERE BName=?"), {kHome});
     t.db().run(QStringLiteral("UPDATE SMRX SET FName='爸爸', AName='现金', D_O=-1, TX_M=0, TX_T=-1 WHERE BName=?"), {kHome});
     EXPECT_EQ(books.bookNames(), QStringList({kHome, kOther}));
+    ASSERT_EQ(books.bookRows().size(), 2);
+    EXPECT_EQ(books.bookRows().first().name, kOther);   // newest first
+    EXPECT_EQ(books.bookRows().first().date, QStringLiteral("2024-01-02"));
 
     const struct { const char* book; const char* password; const char* message; } refused[] = {
         {"", "abc", "请选择 账簿！如果没有账簿，请退出后新建账簿。"},
@@ -302,6 +305,12 @@ TEST_F(Backups, AutomaticSettingAndBackupOnExit)
     Database copy(backups.automaticBackupPath());
     EXPECT_EQ(dumpDatabase(copy), t.dump());
     EXPECT_FALSE(backups.backup(t.folder() + QStringLiteral("/nosuchfolder/2024-03-15.hlx")));
+    // Never over the data file itself, however it is spelled.
+    const QString before = t.dump();
+    for (const QString& self : {t.path(), t.folder() + QStringLiteral("/Data/../Data/db.hlx")})
+        EXPECT_FALSE(backups.backup(self)) << self.toStdString();
+    EXPECT_EQ(t.dump(), before);
+    EXPECT_TRUE(Database::checkFile(t.path()).isEmpty());
 }
 
 TEST_F(Backups, RestoreReplacesOnlyWithASoundDataFileOfThisProgram)

@@ -1,0 +1,149 @@
+#include "books/backup_dialog.h"
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/program_state.h"
+#include "data/data_services.h"
+#include "ui/action_guard.h"
+#include "ui/message_service.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+BackupDialogFrame::BackupDialogFrame(AppContext& ctx, const Texts& texts, QWidget* parent)
+    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), backups_(*ctx.dm, ctx.folder)
+{
+    setObjectName(QLatin1String(texts.objectName));
+    setWindowTitle(texts.caption);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 16);
+    int n = 0;
+    for (const QString& hint : texts.hints) {
+        auto* label = new QLabel(hint, this);
+        label->setObjectName(QStringLiteral("LabHint%1").arg(++n));
+        layout->addWidget(label);
+    }
+    layout->addStretch();
+
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(new QLabel(texts.pathLabel, this));
+    path_ = new QLineEdit(this);
+    path_->setObjectName(QStringLiteral("EdtPath"));
+    pathRow->addWidget(path_, 1);
+    auto* pick = new QPushButton(QStringLiteral("选择路径"), this);
+    pick->setObjectName(QStringLiteral("ButPath"));
+    pick->setAutoDefault(false);
+    pathRow->addWidget(pick);
+    layout->addLayout(pathRow);
+    layout->addStretch();
+
+    bottomRow_ = new QHBoxLayout;
+    bottomRow_->addStretch();
+    action_ = new QPushButton(texts.action, this);
+    action_->setObjectName(QLatin1String(texts.actionName));
+    action_->setDefault(true);
+    auto* exit = new QPushButton(QStringLiteral("退出"), this);
+    exit->setObjectName(QStringLiteral("ButExit"));
+    exit->setAutoDefault(false);
+    bottomRow_->addWidget(action_);
+    bottomRow_->addWidget(exit);
+    layout->addLayout(bottomRow_);
+
+    connect(pick, &QPushButton::clicked, this, [this] { pickPath(); });
+    connect(action_, &QPushButton::clicked, this, [this] { act(); });
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(530, 210);
+}
+
+// ---------------------------------------------------------------- backup
+
+TfrmBackup::TfrmBackup(AppContext& ctx, QWidget* parent)
+    : BackupDialogFrame(ctx,
+                        {"TfrmBackup", QStringLiteral("数据备份"),
+                         {QStringLiteral("单击[选择路径]按钮选择正确备份路径，再单击[备份]按钮即可。")},
+                         QStringLiteral("选择备份路径："), QStringLiteral("备份"), "ButBackup"},
+                        parent)
+{
+    automatic_ = new QCheckBox(QStringLiteral("退出软件自动备份"), this);
+    automatic_->setObjectName(QStringLiteral("ChkAuto"));
+    automatic_->setChecked(backups_.automaticBackup());
+    bottomRow_->insertWidget(0, automatic_);
+}
+
+void TfrmBackup::pickPath()
+{
+    automatic_->setChecked(false);
+    const QString folder = ctx_.messages->pickFolder(this, QStringLiteral("选择备份路径："));
+    path_->setText(folder.isEmpty() ? QString()
+                                    : QDir::toNativeSeparators(QDir(folder).filePath(backups_.backupFileName())));
+}
+
+void TfrmBackup::act()
+{
+    const QString target = path_->text();
+    if (target.isEmpty()) {
+        ctx_.messages->show(this, QStringLiteral("路径不能为空！"));
+        path_->setFocus();
+        return;
+    }
+    const bool written = backups_.backup(QDir::fromNativeSeparators(target));
+    ctx_.messages->show(this, written ? QStringLiteral("数据备份成功！") : QStringLiteral("数据备份失败！"));
+    accept();
+}
+
+void TfrmBackup::done(int result)
+{
+    guardAction(*ctx_.messages, this, [this] { backups_.setAutomaticBackup(automatic_->isChecked()); });
+    BackupDialogFrame::done(result);
+}
+
+// ---------------------------------------------------------------- restore
+
+TfrmRecover::TfrmRecover(AppContext& ctx, QWidget* parent)
+    : BackupDialogFrame(ctx,
+                        {"TfrmRecover", QStringLiteral("数据恢复"),
+                         {QStringLiteral("注意：数据恢复容易造成数据丢失。"),
+                          QStringLiteral("选择备份文件，单击 恢复 按钮，即可完成数据恢复操作。")},
+                         QStringLiteral("选择备份文件："), QStringLiteral("恢复"), "ButRestore"},
+                        parent)
+{
+    path_->setReadOnly(true);
+    findChild<QLabel*>(QStringLiteral("LabHint1"))->setStyleSheet(QStringLiteral("color: red;"));
+}
+
+void TfrmRecover::pickPath()
+{
+    const QString file = ctx_.messages->openFile(this, QStringLiteral("打开数据备份文件"), QStringLiteral("MDB文件|*.hlx"));
+    path_->setText(QDir::toNativeSeparators(file));
+}
+
+void TfrmRecover::act()
+{
+    const QString file = path_->text();
+    if (file.isEmpty()) {
+        ctx_.messages->show(this, QStringLiteral("请选择备份文件"));
+        return;
+    }
+    if (!ctx_.messages->question(this, QStringLiteral("恢复数据"), QStringLiteral("确认要恢复数据吗?"), false))
+        return;
+    bool restored = false;
+    guardAction(*ctx_.messages, this, [&] { restored = backups_.restore(QDir::fromNativeSeparators(file)); });
+    if (!restored) {
+        ctx_.messages->show(this, QStringLiteral("数据恢复失败！"));
+        return;
+    }
+    ctx_.messages->show(this, QStringLiteral("数据恢复成功！"));
+    accept();
+    // The restored file is a new start: no book is open until the user logs in.
+    if (!ctx_.main)
+        return;
+    ctx_.main->closeBook();
+    const bool books = !ctx_.dm->pickList(PickList::Books).isEmpty();
+    ctx_.main->openWindow(books ? QStringLiteral("TfrmOpenBook") : QStringLiteral("TfrmNewBook"));
+}

@@ -1,0 +1,143 @@
+#include "books/book_manage_window.h"
+
+#include "app/main_window.h"
+#include "app/program_state.h"
+#include "ui/action_guard.h"
+#include "ui/byte_limit.h"
+#include "ui/message_service.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+RecordWindowSpec bookListSpec()
+{
+    RecordWindowSpec spec;
+    spec.objectName = QStringLiteral("TfrmB_Manage");
+    spec.caption = QStringLiteral("账簿管理");
+    spec.hasEntry = false;
+    spec.hasEdit = false;
+    spec.deleteQuestion = QStringLiteral("确认要删除吗？该删除将将删除该账簿所有记账数据！");
+    return spec;
+}
+
+const QString kNameColumn = QStringLiteral("账簿名称");
+
+} // namespace
+
+TfrmB_Manage::TfrmB_Manage(AppContext& ctx, LoginTokenStore& tokens, QWidget* parent)
+    : RecordWindow(ctx, bookListSpec(), parent), tokens_(tokens), books_(*ctx.dm, tokens)
+{
+    QAction* rename = popupMenu()->addAction(QStringLiteral("修改 &M"));
+    rename->setObjectName(QStringLiteral("N1"));
+    connect(rename, &QAction::triggered, this, &TfrmB_Manage::N1Click);
+    grid()->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid()->horizontalHeader()->setStretchLastSection(true);
+    Ref();
+    grid()->setColumnWidth(model()->columnOf(kNameColumn), 220);
+    grid()->setColumnWidth(model()->columnOf(QStringLiteral("创建日期")), 140);
+    setState(State::Browse);
+}
+
+QString TfrmB_Manage::currentBook() const
+{
+    const int row = currentRow();
+    return row < 0 ? QString() : model()->value(row, kNameColumn).toString();
+}
+
+bool TfrmB_Manage::canDelete()
+{
+    const QString book = currentBook();
+    if (book.isEmpty())
+        return false;
+    if (book.compare(ctx_.state->CurrentBookName, Qt::CaseInsensitive) == 0) {
+        messages().show(this, QStringLiteral("不能删除当前打开账簿！"));
+        return false;
+    }
+    return true;
+}
+
+void TfrmB_Manage::deleteCurrent()
+{
+    const int row = currentRow();
+    if (const auto refusal = books_.remove(currentBook())) {
+        messages().show(this, refusal->message);
+        return;
+    }
+    Ref();
+    selectRow(qMin(row, model()->rowCount() - 1));
+}
+
+void TfrmB_Manage::N1Click()
+{
+    const QString book = currentBook();
+    if (book.isEmpty())
+        return;
+    TfrmB_M dialog(ctx_, tokens_, book, this);
+    dialog.exec();
+}
+
+TfrmB_M::TfrmB_M(AppContext& ctx, LoginTokenStore& tokens, const QString& book, QWidget* parent)
+    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), books_(*ctx.dm, tokens), book_(book)
+{
+    setObjectName(QStringLiteral("TfrmB_M"));
+    setWindowTitle(book + QStringLiteral(" 修改"));
+
+    auto* group = new QGroupBox(QStringLiteral("账簿名称"), this);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    name_ = new QLineEdit(book, group);
+    name_->setObjectName(QStringLiteral("EdtName"));
+    limitBytes(name_, 20);
+    auto* row = new QHBoxLayout(group);
+    row->addWidget(new QLabel(QStringLiteral("账簿名称："), group));
+    row->addWidget(name_, 1);
+
+    auto* save = new QPushButton(QStringLiteral("修改"), this);
+    save->setObjectName(QStringLiteral("ButSave"));
+    save->setDefault(true);
+    auto* exit = new QPushButton(QStringLiteral("退出"), this);
+    exit->setObjectName(QStringLiteral("ButExit"));
+    exit->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, &TfrmB_M::ButSaveClick);
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save);
+    buttons->addWidget(exit);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->addWidget(group);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(340, 140)));
+    name_->setFocus();
+    name_->selectAll();
+}
+
+void TfrmB_M::ButSaveClick()
+{
+    std::optional<BookRefusal> refusal;
+    if (!guardAction(*ctx_.messages, this, [&] { refusal = books_.rename(book_, name_->text()); }))
+        return;
+    if (refusal) {
+        ctx_.messages->show(this, refusal->message);
+        name_->setFocus();
+        name_->selectAll();
+        return;
+    }
+    ctx_.messages->show(this, QStringLiteral("账簿名称 修改成功，请重新打开 Quorvel ！"));
+    accept();
+    if (ctx_.main)
+        ctx_.main->endProgram();
+}
