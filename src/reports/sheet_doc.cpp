@@ -1,5 +1,7 @@
 #include "reports/sheet_doc.h"
 
+#include "reports/maker.h"
+
 #include <QDate>
 #include <cmath>
 
@@ -79,11 +81,6 @@ void SheetStyle::apply(const SheetStyle& o)
 bool SheetStyle::isEmpty() const
 {
     return !fontName && !fontSize && !bold && !hAlign && !vAlign && !border && !numberFormat;
-}
-
-QString SheetPageSetup::makerWebAddress()
-{
-    return QStringLiteral("www.quorvel.com");
 }
 
 QString SheetPageSetup::standardFooter()

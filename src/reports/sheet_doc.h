@@ -63,8 +63,6 @@ struct SheetPageSetup {
     // the spreadsheet program's default.
     bool a4Paper = true;
 
-    // The maker's web address, printed in footers.
-    static QString makerWebAddress();
     // "Quorvel", the web address and "共&N页，第&P页", blank-separated.
     static QString standardFooter();
     // Landscape, all four margins 42.857142857142854 points, standard footer.

@@ -104,11 +104,6 @@ QStringList ListReportTemplate::defaultFontFamilies()
             QStringLiteral("Arial")};
 }
 
-QString makerWebAddress()
-{
-    return QStringLiteral("www.quorvel.com");
-}
-
 ListReportTemplate standardListTemplate(const QString& reportWord, const QList<ReportColumn>& columns,
                                         const QString& documentName)
 {

@@ -5,6 +5,7 @@
 // totals of the page.  The renderer lays a table of rows out page by page with
 // QPainter on any paged device: the printer behind the print preview, or a PDF.
 
+#include "reports/maker.h"
 #include <QDateTime>
 #include <QList>
 #include <QMarginsF>
@@ -97,8 +98,6 @@ struct ListReportTemplate {
     static QStringList defaultFontFamilies();
 };
 
-// The maker's web address in the footers of printed lists.
-QString makerWebAddress();
 
 // The landscape list of the result-list windows: the title is the book name of
 // the rows (field BName) followed by the report word; "序号" at 0 mm shows the

@@ -1,18 +1,19 @@
 #include "ui/sheet_opener.h"
 
-#include <QDesktopServices>
+#include "ui/desktop_service.h"
+
 #include <QUrl>
 
 bool DesktopSheetOpener::open(const QString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return desktop_.openUrl(QUrl::fromLocalFile(path));
 }
 
 namespace SheetExport {
 
-QString runOnDesktop(const SheetDoc& doc)
+QString runOnDesktop(const SheetDoc& doc, DesktopService& desktop)
 {
-    DesktopSheetOpener opener;
+    DesktopSheetOpener opener(desktop);
     return run(doc, opener).message;
 }
 
