@@ -220,6 +220,7 @@ void EntryWindowTest::incomeByClicks()
     QCOMPARE(w->windowTitle(), QStringLiteral("收入"));
     QCOMPARE(w->detailGroup()->title(), QStringLiteral("收入"));
     QCOMPARE(labels(w), counted(0, "0.00"));
+    menu(w, "Q1");
     auto* grid = child<QTableView>(w, QStringLiteral("DBGrid1"));
     QVERIFY(grid->isColumnHidden(0));
     QCOMPARE(grid->columnWidth(w->model()->columnOf(QStringLiteral("备注"))), 405);
@@ -453,6 +454,16 @@ void EntryWindowTest::menuConditions()
         QCOMPARE(text(w, "LabWhere").contains(monthStart), s.mentionsMonth);
     }
     QCOMPARE(child<QMenu>(w, QStringLiteral("PopupMenu1"))->actions().size(), 5);
+
+    // A title click sorts the rows shown; the remark column keeps its width.
+    menu(w, "Q1");
+    auto* grid = child<QTableView>(w, QStringLiteral("DBGrid1"));
+    const int date = w->model()->columnOf(QStringLiteral("日期"));
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(date) + 5, 5));
+    QCOMPARE(w->model()->sortColumn(), date);
+    QCOMPARE(w->model()->value(0, QStringLiteral("日期")).toString(), now.addYears(-1).toString(kDay));
+    QCOMPARE(grid->columnWidth(w->model()->columnOf(QStringLiteral("备注"))), 405);
 }
 
 void EntryWindowTest::filterDialogs_data()
