@@ -120,6 +120,9 @@ NewBookDialog::NewBookDialog(AppContext& ctx, Mode mode, QWidget* parent)
             connect(books_[i], &QComboBox::activated, choice, [choice] { choice->button(CopyChoice)->setChecked(true); });
             layout->addWidget(group);
         }
+        // The six lists share one list of books: none is picked until the user picks.
+        for (QComboBox* box : books_)
+            box->setCurrentIndex(-1);
     }
 
     auto* ok = new QPushButton(mode == FirstBook ? QStringLiteral("下一步") : QStringLiteral("保存"), this);

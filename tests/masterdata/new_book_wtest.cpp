@@ -1,0 +1,193 @@
+// Book creation through its dialogs: the first-use wizard from an empty data
+// file to an open book (book, family members, accounts, log-in), and a
+// further book whose lists are copied, built in or empty.
+
+#include "master_window_helpers.h"
+
+#include "app/main_window.h"
+#include "books/new_book_dialog.h"
+#include "ui/desktop_service.h"
+#include "ui/record_window.h"
+#include "ui/sound_player.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+bool enabled(const QObject* parent, const char* name)
+{
+    auto* w = child(parent, name);
+    return w && w->isEnabled();
+}
+
+void pick(const QObject* parent, const char* box, const QString& item)
+{
+    auto* b = child<QComboBox>(parent, box);
+    QVERIFY2(b, box);
+    b->setCurrentIndex(b->findText(item));
+    QCOMPARE(b->currentText(), item);
+}
+
+} // namespace
+
+class NewBookTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void firstUseWizardEndsInAnOpenBook();
+    void furtherBookTakesListsFromBooks();
+};
+
+void NewBookTest::firstUseWizardEndsInAnOpenBook()
+{
+    QTemporaryDir dir;
+    Database::create(dir.filePath(QStringLiteral("Data/db.hlx")));
+    ScriptedMessageService messages;
+    RecordingDesktopService desktop;
+    RecordingSoundPlayer sound;
+    TfrmMain main(dir.path(), {&messages, &desktop, &sound});
+    const QString book = QStringLiteral("我家账簿");
+    bool missed[4] = {};
+    QStringList reached;
+
+    auto login = [&](QDialog* d) {
+        reached << d->objectName();
+        pick(d, "ComBook", book);
+        type(d, "EdtPass", QStringLiteral("Abc"));
+        click(d, "ButOpen");
+    };
+    auto accounts = [&](QDialog* d) {
+        reached << d->objectName();
+        QCOMPARE(d->windowTitle(), QStringLiteral("账户初始金额"));
+        QVERIFY(!enabled(d, "ButNext"));
+        click(d, "ButNew");
+        QCOMPARE(text(d, "EditMoney"), QStringLiteral("0"));
+        pick(d, "ComType", QStringLiteral("现金"));
+        pick(d, "ComFamily", QStringLiteral("爸爸"));
+        type(d, "EditName", QStringLiteral("现金"));
+        type(d, "EditMoney", QString());
+        click(d, "ButSave");
+        QCOMPARE(messages.last().text, QStringLiteral("初始金额不能为空！请重新录入！"));
+        type(d, "EditMoney", QStringLiteral("200"));
+        click(d, "ButSave");
+        QVERIFY(enabled(d, "ButNext"));
+        onDialog(QStringLiteral("TfrmOpenBook"), login, &missed[3]);
+        click(d, "ButNext");
+    };
+    auto family = [&](QDialog* d) {
+        reached << d->objectName();
+        QCOMPARE(main.state().CurrentBookName, book);
+        QVERIFY(!enabled(d, "ButNext"));
+        click(d, "ButNew");
+        QVERIFY(!enabled(d, "ButNext"));
+        click(d, "ButCan");
+        click(d, "ButNext");
+        QCOMPARE(messages.last().text, QStringLiteral("至少新增一个家庭成员！"));
+        click(d, "ButNew");
+        type(d, "EditName", QStringLiteral("爸爸"));
+        click(d, "ButSave");
+        QVERIFY(enabled(d, "ButNext"));
+        onDialog(QStringLiteral("TfrmNewA"), accounts, &missed[2]);
+        click(d, "ButNext");
+    };
+    onDialog(QStringLiteral("TfrmNewBook"), [&](QDialog* d) {
+        reached << d->objectName();
+        QCOMPARE(d->windowTitle(), QStringLiteral("新建账簿"));
+        QCOMPARE(child<QLabel>(d, "LabCount")->text(), QStringLiteral("0"));
+        QCOMPARE(text(d, "EditName"), book);
+        for (QCheckBox* box : d->findChildren<QCheckBox*>())
+            QVERIFY2(box->isChecked(), qPrintable(box->text()));
+        type(d, "EditPass", QStringLiteral("Abc"));
+        type(d, "EditPass2", QStringLiteral("abd"));
+        click(d, "ButOK");
+        QCOMPARE(messages.last().text, QStringLiteral("新密码与确认密码不一致！"));
+        QCOMPARE(focused(d), QStringLiteral("EditPass"));
+        QCOMPARE(main.context().db->scalar(QStringLiteral("SELECT count(*) FROM SBook")).toInt(), 0);
+        type(d, "EditPass2", QStringLiteral("Abc"));
+        onDialog(QStringLiteral("TfrmNewF"), family, &missed[1]);
+        click(d, "ButOK");
+    }, &missed[0]);
+
+    QVERIFY(main.FormCreate());
+    QCOMPARE(reached.join(u','), QStringLiteral("TfrmNewBook,TfrmNewF,TfrmNewA,TfrmOpenBook"));
+    for (bool m : missed)
+        QVERIFY(!m);
+
+    // The book is open with its members, account and the built-in categories.
+    QCOMPARE(main.state().CurrentBookName, book);
+    QCOMPARE(main.windowTitle(), book);
+    QVERIFY(main.findChild<QMenu*>(QStringLiteral("MenuBase"))->menuAction()->isVisible());
+    Database& db = *main.context().db;
+    QCOMPARE(db.scalar(QStringLiteral("SELECT (SELECT count(*) FROM InD WHERE theState='启用' AND theCount=0)||'/'||"
+                                      "(SELECT count(*) FROM OutD WHERE theState='启用' AND theCount=0)||'/'||"
+                                      "(SELECT count(*) FROM TD WHERE theState='启用' AND theCount=0)")).toString(),
+             QStringLiteral("14/50/9"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(FName) FROM SFamily WHERE BName=?"), {book}).toString(), QStringLiteral("爸爸"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT theType||FName||AName||AMoney FROM SAccount WHERE BName=?"), {book}).toString(),
+             QStringLiteral("现金爸爸现金20000"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT theType||theIn||'/'||theOut FROM UList WHERE BName=?"), {book}).toString(),
+             QStringLiteral("开户20000/0"));
+    const QString stored = db.scalar(QStringLiteral("SELECT BPass FROM SBook WHERE BName=?"), {book}).toString();
+    QVERIFY(!stored.isEmpty() && !stored.contains(QStringLiteral("Abc")));
+}
+
+void NewBookTest::furtherBookTakesListsFromBooks()
+{
+    {
+        // The name offered after one book "我家账簿1" is that same name, and it is refused.
+        WindowFixture f(QStringLiteral("我家账簿1"));
+        NewBookDialog d(f.ctx, NewBookDialog::FurtherBook);
+        QCOMPARE(text(&d, "EditName"), QStringLiteral("我家账簿1"));
+        click(&d, "ButOK");
+        QCOMPARE(f.messages.last().text, QStringLiteral("账簿名称 重复，请重新录入！"));
+        QCOMPARE(focused(&d), QStringLiteral("EditName"));
+    }
+
+    WindowFixture f;
+    f.t.dm().NewFamily(QStringLiteral("爸爸"));
+    f.t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+    f.db().run(QStringLiteral("UPDATE SAccount SET AMoney=123450"));
+    f.t.dm().mySaveNew(NameList::Contact, QStringLiteral("张三"));
+    NewBookDialog d(f.ctx, NewBookDialog::FurtherBook);
+    QCOMPARE(child<QLabel>(&d, "LabCount")->text(), QStringLiteral("1"));
+    QCOMPARE(text(&d, "EditName"), QStringLiteral("我家账簿1"));
+    const int initial[kBookListCount] = {NewBookDialog::BuiltInChoice, NewBookDialog::BuiltInChoice, NewBookDialog::BuiltInChoice,
+                                         NewBookDialog::EmptyChoice,   NewBookDialog::EmptyChoice,   NewBookDialog::EmptyChoice};
+    for (int i = 0; i < kBookListCount; ++i)
+        QCOMPARE(d.choices(i)->checkedId(), initial[i]);
+
+    // Copying the family list needs a book picked; nothing is written before.
+    d.choices(int(BookList::Family))->button(NewBookDialog::CopyChoice)->click();
+    click(&d, "ButOK");
+    QCOMPARE(f.messages.last().text, QStringLiteral("请选择 账簿名称！"));
+    QCOMPARE(focused(&d), QStringLiteral("ComBook4"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM SBook")).toInt(), 1);
+
+    // Picking a book in a group's list chooses to copy from it.
+    for (BookList list : {BookList::Family, BookList::Account}) {
+        QComboBox* box = d.bookList(int(list));
+        box->setCurrentIndex(box->findText(QStringLiteral("家庭账簿")));
+        emit box->activated(box->currentIndex());
+    }
+    QCOMPARE(d.choices(int(BookList::Account))->checkedId(), int(NewBookDialog::CopyChoice));
+    d.choices(int(BookList::Expense))->button(NewBookDialog::EmptyChoice)->click();
+    click(&d, "ButOK");
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+
+    auto rows = [&](const char* table) {
+        return f.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BName='我家账簿1'").arg(QLatin1String(table))).toInt();
+    };
+    QCOMPARE(QList<int>({rows("InD"), rows("OutD"), rows("TD"), rows("SFamily"), rows("SAccount"), rows("PD"), rows("SMRX")}),
+             QList<int>({14, 0, 9, 1, 1, 0, 1}));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE BName='我家账簿1'")).toLongLong(), 123450);
+    QCOMPARE(f.t.state().CurrentBookName, QStringLiteral("家庭账簿"));
+}
+
+QTEST_MAIN(NewBookTest)
+#include "new_book_wtest.moc"
