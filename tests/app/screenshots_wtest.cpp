@@ -8,9 +8,15 @@
 #include "books/backup_dialog.h"
 #include "books/book_manage_window.h"
 #include "books/change_password_dialog.h"
+#include "books/new_book_dialog.h"
 #include "books/open_book_dialog.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
+#include "masterdata/account_dialog.h"
+#include "masterdata/name_code_dialog.h"
+#include "masterdata/preferences_dialog.h"
+#include "masterdata/wizard_step_dialog.h"
+#include "ui/record_window.h"
 #include "ui/desktop_service.h"
 #include "ui/scripted_messages.h"
 #include "ui/sound_player.h"
@@ -137,6 +143,8 @@ private slots:
     void about();
     void booksWindows();
     void entryWindows();
+    void masterDataWindows();
+    void newBookDialogs();
 
 private:
     void save(const QString& name, const QImage& image, QSize size = {});
@@ -283,6 +291,119 @@ void ScreenshotsTest::booksWindows()
         TfrmRecover recover(ctx);
         recover.findChild<QLineEdit*>(QStringLiteral("EdtPath"))->setText(QStringLiteral("/home/家/备份/2026-06-30.hlx"));
         shot(recover, QStringLiteral("restore.png"), QSize(530, 210));
+    }
+}
+
+void ScreenshotsTest::masterDataWindows()
+{
+    Program demo(true);
+    AppContext& ctx = demo.main->context();
+    const struct { const char* action; const char* window; const char* file; } windows[] = {
+        {"ActFamily", "TfrmFamily", "family"},           {"ActContacts", "TfrmP_Manage", "contacts"},
+        {"ActAccounts", "TfrmA_Manage", "accounts"},     {"ActIncomeTypes", "TfrmIn_Manage", "income-types"},
+        {"ActExpenseTypes", "TfrmOut_Manage", "expense-types"}, {"ActInvestTypes", "TfrmT_Manage", "investment-types"},
+    };
+    for (const auto& w : windows) {
+        demo.main->findChild<QAction*>(QLatin1String(w.action))->trigger();
+        QWidget* window = demo.main->workingWindows().window(QLatin1String(w.window));
+        QVERIFY2(window, w.window);
+        QTest::qWait(20);
+        save(QStringLiteral("%1.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
+        auto* menu = window->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+        if (QLatin1String(w.window) == QLatin1String("TfrmFamily") || QLatin1String(w.window) == QLatin1String("TfrmA_Manage")
+            || QLatin1String(w.window) == QLatin1String("TfrmOut_Manage")) {
+            // Entry state, and the list's pop-up menu.
+            auto* edit = window->findChild<QPushButton*>(QStringLiteral("ButMed"));
+            window->findChild<QPushButton*>(edit ? QStringLiteral("ButMed") : QStringLiteral("ButNew"))->click();
+            save(QStringLiteral("%1-entry.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
+            window->findChild<QPushButton*>(QStringLiteral("ButCan"))->click();
+            menu->ensurePolished();
+            save(QStringLiteral("%1-menu.png").arg(QLatin1String(w.file)), menu->grab().toImage());
+        }
+    }
+
+    auto shot = [&](QWidget& w, const QString& file) {
+        w.show();
+        QTest::qWait(20);
+        save(file, w.grab().toImage());
+        w.hide();
+    };
+    AccountRow account;
+    {
+        QSqlQuery& q = ctx.db->run(QStringLiteral("SELECT ID, theType, FName, AName, AMoney, Remark FROM SAccount WHERE BName=? ORDER BY ID LIMIT 1"),
+                                   {ctx.state->CurrentBookName});
+        QVERIFY(q.next());
+        account = {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                   Money::fromCents(q.value(4).toLongLong()).toPlain(), q.value(5).toString()};
+        q.finish();
+    }
+    {
+        TfrmA_M modify(ctx, account, demo.main.get());
+        shot(modify, QStringLiteral("account-modify.png"));
+    }
+    {
+        TfrmA_TZ adjust(ctx, account, demo.main.get());
+        shot(adjust, QStringLiteral("account-adjust.png"));
+    }
+    {
+        NameCodeDialog count(ctx, NameCodeDialog::UseCount, {NameList::Account, account.id, account.name, QStringLiteral("12")}, demo.main.get());
+        shot(count, QStringLiteral("use-count.png"));
+    }
+    {
+        NameCodeDialog pinyin(ctx, NameCodeDialog::Pinyin, {NameList::Account, account.id, account.name, QStringLiteral("XJ")}, demo.main.get());
+        shot(pinyin, QStringLiteral("pinyin-code.png"));
+    }
+    {
+        TfrmSZ_PX sort(ctx);
+        shot(sort, QStringLiteral("sort-orders.png"));
+    }
+    {
+        TfrmMRX defaults(ctx);
+        shot(defaults, QStringLiteral("default-items.png"));
+    }
+    {
+        NewBookDialog further(ctx, NewBookDialog::FurtherBook);
+        shot(further, QStringLiteral("new-book-further.png"));
+    }
+}
+
+void ScreenshotsTest::newBookDialogs()
+{
+    // The first-use wizard as a new user meets it: no book yet, then a book with a member and an account.
+    Program empty(false);
+    AppContext& ctx = empty.main->context();
+    auto shot = [&](QWidget& w, const QString& file) {
+        w.show();
+        QTest::qWait(20);
+        save(file, w.grab().toImage());
+        w.hide();
+    };
+    {
+        NewBookDialog first(ctx, NewBookDialog::FirstBook);
+        shot(first, QStringLiteral("new-book.png"));
+    }
+    SettingsTokenStore tokens(empty.dir.filePath(QStringLiteral("logins.ini")));
+    NewBookRequest request;
+    request.name = QStringLiteral("我家账簿");
+    for (int i = 0; i < 3; ++i)
+        request.lists[i].source = BookListChoice::BuiltIn;
+    QVERIFY(!BookService(*ctx.dm, tokens).createBook(request).has_value());
+    ctx.state->CurrentBookName = request.name;
+    ctx.dm->NewFamily(QStringLiteral("爸爸"));
+    ctx.dm->NewFamily(QStringLiteral("妈妈"));
+    ctx.db->run(QStringLiteral("UPDATE SFamily SET theGX=?, BirDate=? WHERE FName=?"), {QStringLiteral("丈夫"), QStringLiteral("1980-04-12"), QStringLiteral("爸爸")});
+    {
+        WizardStepDialog family(ctx, WizardStepDialog::Family, empty.main.get());
+        shot(family, QStringLiteral("new-book-family.png"));
+    }
+    QVERIFY(!AccountService(*ctx.dm).add({0, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("现金"), QStringLiteral("860.5"), QString()},
+                                         QStringLiteral("初始金额")).has_value());
+    QVERIFY(!AccountService(*ctx.dm).add({0, QStringLiteral("银行卡"), QStringLiteral("妈妈"), QStringLiteral("工资卡"), QStringLiteral("12000"), QStringLiteral("工行")},
+                                         QStringLiteral("初始金额")).has_value());
+    {
+        WizardStepDialog accounts(ctx, WizardStepDialog::Accounts, empty.main.get());
+        accounts.list()->findChild<QPushButton*>(QStringLiteral("ButNew"))->click();
+        shot(accounts, QStringLiteral("new-book-accounts.png"));
     }
 }
 
