@@ -8,17 +8,6 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-QString likeContains(const QString& text)
-{
-    QString e;
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            e += u'\\';
-        e += c;
-    }
-    return u'%' + e + u'%';
-}
-
 } // namespace
 
 const EntryKindInfo& entryKindInfo(EntryKind kind)
@@ -124,7 +113,7 @@ ListCondition EntryService::filter(const EntryFilter& f) const
     if (f.member)
         c.add(QStringLiteral(" AND FName=?"), {*f.member});
     if (f.remark)
-        c.add(QStringLiteral(" AND Remark LIKE ? ESCAPE '\\'"), {likeContains(*f.remark)});
+        c.add(QStringLiteral(" AND Remark LIKE ? ESCAPE '\\'"), {likeContainsPattern(*f.remark)});
     return c;
 }
 

@@ -9,8 +9,9 @@ namespace {
 
 QString q(const char* s) { return QString::fromLatin1(s); }
 
-// Escapes the LIKE wild cards of typed text so that "%" or "_" match themselves.
-QString likeContains(const QString& text)
+} // namespace
+
+QString likeContainsPattern(const QString& text)
 {
     QString e;
     e.reserve(text.size() + 2);
@@ -22,7 +23,20 @@ QString likeContains(const QString& text)
     return u'%' + e + u'%';
 }
 
-} // namespace
+QString listOrderClause(const QString& nameColumn, bool hasCount, const QString& listSortOrder)
+{
+    const QString order = listSortOrder.trimmed();
+    if (order == QLatin1String("2"))
+        return QStringLiteral(" ORDER BY %1 COLLATE GBK, ID").arg(nameColumn);
+    if (order == QLatin1String("4"))
+        return QStringLiteral(" ORDER BY %1 COLLATE GBK DESC, ID").arg(nameColumn);
+    if (hasCount && order == QLatin1String("1"))
+        return QStringLiteral(" ORDER BY theCount, ID");
+    if (hasCount && order == QLatin1String("3"))
+        return QStringLiteral(" ORDER BY theCount DESC, ID");
+    // Natural order is the order of entry.
+    return QStringLiteral(" ORDER BY ID");
+}
 
 const NameListInfo& nameListInfo(NameList list)
 {
@@ -182,18 +196,7 @@ QStringList TfrmDM::pickList(PickList list) const
             sql += QStringLiteral(" AND theState=?");
             params << kStateOn;
         }
-        // Natural order is the order of entry; ties keep it too.
-        const QString order = state_.ListSortOrder.trimmed();
-        if (order == QLatin1String("2"))
-            sql += QStringLiteral(" ORDER BY %1 COLLATE GBK, ID").arg(name);
-        else if (order == QLatin1String("4"))
-            sql += QStringLiteral(" ORDER BY %1 COLLATE GBK DESC, ID").arg(name);
-        else if (t.hasStateAndCount && order == QLatin1String("1"))
-            sql += QStringLiteral(" ORDER BY theCount, ID");
-        else if (t.hasStateAndCount && order == QLatin1String("3"))
-            sql += QStringLiteral(" ORDER BY theCount DESC, ID");
-        else
-            sql += QStringLiteral(" ORDER BY ID");
+        sql += listOrderClause(name, t.hasStateAndCount, state_.ListSortOrder);
     }
     }
     QSqlQuery& query = db_.run(sql, params);
@@ -215,7 +218,7 @@ std::optional<QString> TfrmDM::mySelectCom(NameList list, const QString& text) c
         params << kStateOn;
     }
     sql += QStringLiteral(" AND (%1 LIKE ? ESCAPE '\\' OR thePY LIKE ? ESCAPE '\\') LIMIT 2").arg(name);
-    const QString pattern = likeContains(text);
+    const QString pattern = likeContainsPattern(text);
     params << pattern << pattern;
     QSqlQuery& query = db_.run(sql, params);
     QStringList found;

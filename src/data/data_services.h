@@ -104,6 +104,15 @@ private:
 inline const QString kStateOn = QStringLiteral("启用");
 inline const QString kStateOff = QStringLiteral("停用");
 
+// A LIKE pattern matching text that contains `text`; its wild cards are
+// escaped, so the statement needs ESCAPE '\'.
+QString likeContainsPattern(const QString& text);
+
+// The ORDER BY of a name list in the book's list sort order ("1"-"5"): by use
+// count or by name (GBK order), else the order of entry.  Lists without a use
+// count sort only by name.
+QString listOrderClause(const QString& nameColumn, bool hasCount, const QString& listSortOrder);
+
 // Half-open date range of the month of a day: ["yyyy-mm-01", first day of next month).
 std::pair<QString, QString> monthRange(QDate day);
 // Half-open date range of a year.

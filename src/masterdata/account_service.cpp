@@ -22,17 +22,7 @@ QString AccountService::listSql() const
     QString sql = QStringLiteral("SELECT theType AS 账户分类, FName AS 家庭成员, AName AS 账户名称, thePY AS 拼音码,"
                                  " AMoney AS 账户余额, Remark AS 备注, theState AS 状态, theCount AS 记账次数, ID"
                                  " FROM SAccount WHERE BName=?");
-    const QString order = dm_.state().ListSortOrder.trimmed();
-    if (order == QLatin1String("1"))
-        sql += QStringLiteral(" ORDER BY theCount, ID");
-    else if (order == QLatin1String("2"))
-        sql += QStringLiteral(" ORDER BY AName COLLATE GBK, ID");
-    else if (order == QLatin1String("3"))
-        sql += QStringLiteral(" ORDER BY theCount DESC, ID");
-    else if (order == QLatin1String("4"))
-        sql += QStringLiteral(" ORDER BY AName COLLATE GBK DESC, ID");
-    else
-        sql += QStringLiteral(" ORDER BY ID");
+    sql += listOrderClause(QStringLiteral("AName"), true, dm_.state().ListSortOrder);
     return sql;
 }
 
@@ -47,7 +37,10 @@ QVariantList AccountService::listParams() const
     return {dm_.book()};
 }
 
-std::optional<AccountRefusal> AccountService::add(const AccountRow& row, const QString& balanceCaption)
+namespace {
+
+// The checks a new and a changed account share, in their order.
+std::optional<AccountRefusal> checkTypeMemberName(const AccountRow& row)
 {
     if (row.type.isEmpty())
         return AccountRefusal{QStringLiteral("请选择 账户分类！"), AccountRefusal::TypeField};
@@ -55,6 +48,15 @@ std::optional<AccountRefusal> AccountService::add(const AccountRow& row, const Q
         return AccountRefusal{QStringLiteral("请选择 家庭成员！"), AccountRefusal::MemberField};
     if (row.name.isEmpty())
         return AccountRefusal{QStringLiteral("账户名称不能为空！请重新录入！"), AccountRefusal::NameField};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<AccountRefusal> AccountService::add(const AccountRow& row, const QString& balanceCaption)
+{
+    if (auto refusal = checkTypeMemberName(row))
+        return refusal;
     if (row.balance.isEmpty())
         return AccountRefusal{balanceCaption + QStringLiteral("不能为空！请重新录入！"), AccountRefusal::BalanceField};
     const auto balance = Money::parse(row.balance);
@@ -75,12 +77,8 @@ std::optional<AccountRefusal> AccountService::add(const AccountRow& row, const Q
 
 std::optional<AccountRefusal> AccountService::update(const QString& oldName, const AccountRow& row)
 {
-    if (row.type.isEmpty())
-        return AccountRefusal{QStringLiteral("请选择 账户分类！"), AccountRefusal::TypeField};
-    if (row.member.isEmpty())
-        return AccountRefusal{QStringLiteral("请选择 家庭成员！"), AccountRefusal::MemberField};
-    if (row.name.isEmpty())
-        return AccountRefusal{QStringLiteral("账户名称不能为空！请重新录入！"), AccountRefusal::NameField};
+    if (auto refusal = checkTypeMemberName(row))
+        return refusal;
     const bool renamed = row.name != oldName;
     if (renamed && db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=? AND ID<>?"),
                               {row.name, dm_.book(), row.id}))

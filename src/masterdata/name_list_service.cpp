@@ -58,17 +58,7 @@ QString NameListService::listSql() const
     if (info_.hasMonthLimit)
         sql += QStringLiteral(", theMC AS 月上限");
     sql += QStringLiteral(", ID FROM %1 WHERE BName=?").arg(l1(t.table));
-    const QString order = dm_.state().ListSortOrder.trimmed();
-    if (order == QLatin1String("1"))
-        sql += QStringLiteral(" ORDER BY theCount, ID");
-    else if (order == QLatin1String("2"))
-        sql += QStringLiteral(" ORDER BY %1 COLLATE GBK, ID").arg(name);
-    else if (order == QLatin1String("3"))
-        sql += QStringLiteral(" ORDER BY theCount DESC, ID");
-    else if (order == QLatin1String("4"))
-        sql += QStringLiteral(" ORDER BY %1 COLLATE GBK DESC, ID").arg(name);
-    else
-        sql += QStringLiteral(" ORDER BY ID");
+    sql += listOrderClause(name, true, dm_.state().ListSortOrder);
     return sql;
 }
 
