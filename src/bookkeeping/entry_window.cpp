@@ -219,17 +219,11 @@ void EntryWindow::buildFields()
 
 void EntryWindow::buildMenu()
 {
-    QMenu* menu = popupMenu();
-    auto item = [&](const char* name, const QString& caption, void (EntryWindow::*slot)()) {
-        QAction* a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
-    };
-    item("D1", QStringLiteral("本月记账 &B"), &EntryWindow::D1Click);
-    item("L1", QStringLiteral("历史记账 &L"), &EntryWindow::L1Click);
-    item("Q1", QStringLiteral("全部记账 &A"), &EntryWindow::Q1Click);
-    menu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    item("D2", QStringLiteral("全部删除 &D"), &EntryWindow::D2Click);
+    addPopupItem("D1", QStringLiteral("本月记账 &B"), &EntryWindow::D1Click);
+    addPopupItem("L1", QStringLiteral("历史记账 &L"), &EntryWindow::L1Click);
+    addPopupItem("Q1", QStringLiteral("全部记账 &A"), &EntryWindow::Q1Click);
+    popupMenu()->addSeparator()->setObjectName(QStringLiteral("N1"));
+    addPopupItem("D2", QStringLiteral("全部删除 &D"), &EntryWindow::D2Click);
 }
 
 EntryWindow::Field* EntryWindow::field(Role role)

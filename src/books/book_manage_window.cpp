@@ -6,14 +6,12 @@
 #include "ui/byte_limit.h"
 #include "ui/message_service.h"
 
-#include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -38,9 +36,7 @@ const QString kNameColumn = QStringLiteral("账簿名称");
 TfrmB_Manage::TfrmB_Manage(AppContext& ctx, LoginTokenStore& tokens, QWidget* parent)
     : RecordWindow(ctx, bookListSpec(), parent), tokens_(tokens), books_(*ctx.dm, tokens)
 {
-    QAction* rename = popupMenu()->addAction(QStringLiteral("修改 &M"));
-    rename->setObjectName(QStringLiteral("N1"));
-    connect(rename, &QAction::triggered, this, &TfrmB_Manage::N1Click);
+    addPopupItem("N1", QStringLiteral("修改 &M"), &TfrmB_Manage::N1Click);
     grid()->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid()->horizontalHeader()->setStretchLastSection(true);
     Ref();

@@ -226,6 +226,13 @@ void RecordWindow::setState(State s)
     emit stateSwitched(s);
 }
 
+QAction* RecordWindow::addPopupAction(const char* name, const QString& caption)
+{
+    QAction* a = popup_->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    return a;
+}
+
 bool RecordWindow::guarded(const std::function<void()>& action)
 {
     return guardAction(messages(), this, action);

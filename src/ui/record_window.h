@@ -9,6 +9,7 @@
 #include "app/app_context.h"
 #include "ui/query_table_model.h"
 
+#include <QAction>
 #include <QWidget>
 
 class QGridLayout;
@@ -94,6 +95,15 @@ protected:
     // The detail fields switch between shown values and editors (pickers).
     virtual void stateChanged(State) {}
 
+    // An item of the list's pop-up menu, found by `name`, that runs `slot`.
+    template <class Window>
+    QAction* addPopupItem(const char* name, const QString& caption, void (Window::*slot)())
+    {
+        QAction* a = addPopupAction(name, caption);
+        connect(a, &QAction::triggered, static_cast<Window*>(this), slot);
+        return a;
+    }
+
     // The detail group's layout, for the fields of the window.
     QGridLayout* detailLayout() const { return detailLayout_; }
     // A row of buttons or labels above the list, right side (counts and totals).
@@ -108,6 +118,7 @@ protected:
 
 private:
     void buildButtons(QWidget* bar);
+    QAction* addPopupAction(const char* name, const QString& caption);
 
     State state_ = State::Browse;
     QueryTableModel* model_ = nullptr;
