@@ -2,7 +2,6 @@
 
 #include "app/program_state.h"
 #include "masterdata/account_dialog.h"
-#include "masterdata/name_code_dialog.h"
 #include "ui/byte_limit.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
@@ -44,7 +43,7 @@ RecordWindowSpec AccountWindow::specFor(Mode mode)
 }
 
 AccountWindow::AccountWindow(AppContext& ctx, Mode mode, QWidget* parent)
-    : RecordWindow(ctx, specFor(mode), parent), mode_(mode), service_(*ctx.dm)
+    : MasterListWindow(ctx, specFor(mode), NameList::Account, parent), mode_(mode), service_(*ctx.dm)
 {
     buildFields();
     if (mode_ == Mode::Working)
@@ -109,21 +108,16 @@ void AccountWindow::buildFields()
 void AccountWindow::buildMenu()
 {
     QMenu* menu = popupMenu();
-    auto item = [this, menu](const char* name, const QString& caption, void (AccountWindow::*slot)()) {
-        QAction* a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
-    };
-    item("V1", QStringLiteral("查看流动日志 &V"), &AccountWindow::V1Click);
+    addPopupItem("V1", QStringLiteral("查看流动日志 &V"), &AccountWindow::V1Click);
     menu->addSeparator();
-    item("N1", QStringLiteral("启用 &S"), &AccountWindow::N1Click);
-    item("N2", QStringLiteral("停用 &E"), &AccountWindow::N2Click);
+    addPopupItem("N1", QStringLiteral("启用 &S"), &AccountWindow::N1Click);
+    addPopupItem("N2", QStringLiteral("停用 &E"), &AccountWindow::N2Click);
     menu->addSeparator();
-    item("P1", QStringLiteral("修改拼音码 &P"), &AccountWindow::P1Click);
-    item("N4", QStringLiteral("修改记账次数 &A"), &AccountWindow::N4Click);
+    addPopupItem("P1", QStringLiteral("修改拼音码 &P"), &AccountWindow::P1Click);
+    addPopupItem("N4", QStringLiteral("修改记账次数 &A"), &AccountWindow::N4Click);
     menu->addSeparator();
-    item("T1", QStringLiteral("调整账户余额 &T"), &AccountWindow::T1Click);
-    item("M1", QStringLiteral("修改账户 &M"), &AccountWindow::M1Click);
+    addPopupItem("T1", QStringLiteral("调整账户余额 &T"), &AccountWindow::T1Click);
+    addPopupItem("M1", QStringLiteral("修改账户 &M"), &AccountWindow::M1Click);
     connect(grid(), &QTableView::doubleClicked, this, &AccountWindow::V1Click);
 }
 
@@ -229,15 +223,6 @@ void AccountWindow::deleteCurrent()
     relist(0, row);
 }
 
-void AccountWindow::relist(qint64 id, int fallbackRow)
-{
-    Ref();
-    if (id > 0 && selectId(id))
-        return;
-    const int rows = model()->rowCount();
-    selectRow(rows == 0 ? -1 : qBound(0, fallbackRow, rows - 1));
-}
-
 AccountRow AccountWindow::currentAccount() const
 {
     const int row = currentRow();
@@ -251,52 +236,19 @@ AccountRow AccountWindow::currentAccount() const
     return a;
 }
 
-void AccountWindow::setStateOfCurrent(const QString& word)
+void AccountWindow::storeState(qint64 id, const QString& word)
 {
-    if (state() != State::Browse)
-        return;
-    const qint64 id = currentId();
-    const int row = currentRow();
-    if (model()->rowCount() > 0 && !guarded([&] { service_.setState(id, word); }))
-        return;
-    relist(id, row);
-}
-
-void AccountWindow::N1Click()
-{
-    setStateOfCurrent(kStateOn);
-}
-
-void AccountWindow::N2Click()
-{
-    setStateOfCurrent(kStateOff);
-}
-
-void AccountWindow::P1Click()
-{
-    if (state() != State::Browse || model()->rowCount() == 0 || currentRow() < 0)
-        return;
-    const qint64 id = currentId();
-    const int row = currentRow();
-    if (editNameCode(ctx_, NameCodeDialog::Pinyin,
-                     {NameList::Account, id, name_->text(), model()->value(row, QStringLiteral("拼音码")).toString()}, this))
-        relist(id, row);
+    service_.setState(id, word);
 }
 
 void AccountWindow::N4Click()
 {
-    if (state() != State::Browse || name_->text().isEmpty() || model()->rowCount() == 0)
-        return;
-    const qint64 id = currentId();
-    const int row = currentRow();
-    if (editNameCode(ctx_, NameCodeDialog::UseCount,
-                     {NameList::Account, id, name_->text(), model()->value(row, QStringLiteral("记账次数")).toString()}, this))
-        relist(id, row);
+    editUseCount();
 }
 
 void AccountWindow::T1Click()
 {
-    if (state() != State::Browse || name_->text().isEmpty() || model()->rowCount() == 0)
+    if (!onNamedRow())
         return;
     const int row = currentRow();
     const AccountRow account = currentAccount();
@@ -307,7 +259,7 @@ void AccountWindow::T1Click()
 
 void AccountWindow::M1Click()
 {
-    if (state() != State::Browse || model()->rowCount() == 0 || currentRow() < 0)
+    if (!onListedRow())
         return;
     const int row = currentRow();
     const AccountRow account = currentAccount();

@@ -7,25 +7,19 @@
 // balance and no condition on deleting.
 
 #include "masterdata/account_service.h"
-#include "ui/record_window.h"
+#include "masterdata/master_list_window.h"
 
 class QComboBox;
 class QLineEdit;
 
-class AccountWindow : public RecordWindow {
+class AccountWindow : public MasterListWindow {
     Q_OBJECT
 public:
     enum class Mode { Working, Wizard };
     explicit AccountWindow(AppContext& ctx, Mode mode = Mode::Working, QWidget* parent = nullptr);
 
-    // Lists again and shows the row with this key.
-    void relist(qint64 id, int fallbackRow = 0);
-
 public slots:
     void V1Click();   // 查看流动日志
-    void N1Click();   // 启用
-    void N2Click();   // 停用
-    void P1Click();   // 修改拼音码
     void N4Click();   // 修改记账次数
     void T1Click();   // 调整账户余额
     void M1Click();   // 修改账户
@@ -39,6 +33,7 @@ protected:
     bool saveNew() override;
     bool canDelete() override;
     void deleteCurrent() override;
+    void storeState(qint64 id, const QString& word) override;
 
 private:
     static RecordWindowSpec specFor(Mode mode);
@@ -47,14 +42,12 @@ private:
     QString balanceTitle() const;
     AccountRow currentAccount() const;
     void focusField(AccountRefusal::Field field);
-    void setStateOfCurrent(const QString& word);
     bool selectName(const QString& name);
 
     Mode mode_;
     AccountService service_;
     QComboBox* type_ = nullptr;
     QComboBox* member_ = nullptr;
-    QLineEdit* name_ = nullptr;
     QLineEdit* balance_ = nullptr;
     QLineEdit* remark_ = nullptr;
 };

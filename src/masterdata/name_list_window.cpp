@@ -1,7 +1,6 @@
 #include "masterdata/name_list_window.h"
 
 #include "app/program_state.h"
-#include "masterdata/name_code_dialog.h"
 #include "ui/byte_limit.h"
 #include "ui/message_service.h"
 
@@ -48,7 +47,8 @@ RecordWindowSpec NameListWindow::specFor(NameKind kind, Mode mode)
 }
 
 NameListWindow::NameListWindow(AppContext& ctx, NameKind kind, Mode mode, QWidget* parent)
-    : RecordWindow(ctx, specFor(kind, mode), parent), kind_(kind), mode_(mode), service_(*ctx.dm, kind)
+    : MasterListWindow(ctx, specFor(kind, mode), nameKindInfo(kind).list, parent), kind_(kind), mode_(mode),
+      service_(*ctx.dm, kind)
 {
     buildFields();
     if (mode_ == Mode::Working)
@@ -124,23 +124,17 @@ void NameListWindow::buildFields()
 
 void NameListWindow::buildMenu()
 {
-    QMenu* menu = popupMenu();
-    auto item = [this, menu](const char* name, const QString& caption, void (NameListWindow::*slot)()) {
-        QAction* a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
-    };
     if (kind_ == NameKind::Family) {
-        item("P1", QStringLiteral("修改拼音码 &P"), &NameListWindow::P1Click);
-        item("V1", QStringLiteral("查看流动记录 &V"), &NameListWindow::V1Click);
+        addPopupItem("P1", QStringLiteral("修改拼音码 &P"), &NameListWindow::P1Click);
+        addPopupItem("V1", QStringLiteral("查看流动记录 &V"), &NameListWindow::V1Click);
         connect(grid(), &QTableView::doubleClicked, this, &NameListWindow::V1Click);
         return;
     }
-    item("N1", QStringLiteral("启用 &S"), &NameListWindow::N1Click);
-    item("N2", QStringLiteral("停用 &E"), &NameListWindow::N2Click);
-    menu->addSeparator();
-    item("P1", QStringLiteral("修改拼音码 &P"), &NameListWindow::P1Click);
-    item("A1", QStringLiteral("修改记账次数 &A"), &NameListWindow::A1Click);
+    addPopupItem("N1", QStringLiteral("启用 &S"), &NameListWindow::N1Click);
+    addPopupItem("N2", QStringLiteral("停用 &E"), &NameListWindow::N2Click);
+    popupMenu()->addSeparator();
+    addPopupItem("P1", QStringLiteral("修改拼音码 &P"), &NameListWindow::P1Click);
+    addPopupItem("A1", QStringLiteral("修改记账次数 &A"), &NameListWindow::A1Click);
 }
 
 void NameListWindow::afterRef()
@@ -262,56 +256,16 @@ void NameListWindow::deleteCurrent()
     relist(0, row);
 }
 
-void NameListWindow::relist(qint64 id, int fallbackRow)
+void NameListWindow::storeState(qint64 id, const QString& word)
 {
-    Ref();
-    if (id > 0 && selectId(id))
-        return;
-    const int rows = model()->rowCount();
-    selectRow(rows == 0 ? -1 : qBound(0, fallbackRow, rows - 1));
-}
-
-void NameListWindow::setStateOfCurrent(const QString& word)
-{
-    if (state() != State::Browse)
-        return;
-    const qint64 id = currentId();
-    const int row = currentRow();
-    if (model()->rowCount() > 0 && !guarded([&] { service_.setState(id, word); }))
-        return;
-    relist(id, row);
-}
-
-void NameListWindow::N1Click()
-{
-    setStateOfCurrent(kStateOn);
-}
-
-void NameListWindow::N2Click()
-{
-    setStateOfCurrent(kStateOff);
-}
-
-void NameListWindow::P1Click()
-{
-    if (state() != State::Browse || model()->rowCount() == 0 || currentRow() < 0)
-        return;
-    const qint64 id = currentId();
-    const int row = currentRow();
-    if (editNameCode(ctx_, NameCodeDialog::Pinyin,
-                     {service_.info().list, id, name_->text(), model()->value(row, QStringLiteral("拼音码")).toString()}, this))
-        relist(id, row);
+    service_.setState(id, word);
 }
 
 void NameListWindow::A1Click()
 {
-    if (state() != State::Browse || name_->text().isEmpty() || model()->rowCount() == 0 || kind_ == NameKind::Family)
-        return;
-    const qint64 id = currentId();
-    const int row = currentRow();
-    if (editNameCode(ctx_, NameCodeDialog::UseCount,
-                     {service_.info().list, id, name_->text(), model()->value(row, QStringLiteral("记账次数")).toString()}, this))
-        relist(id, row);
+    // Family members keep no use count.
+    if (kind_ != NameKind::Family)
+        editUseCount();
 }
 
 void NameListWindow::V1Click()

@@ -6,14 +6,14 @@
 // pop-up menu) it is the list of the family-member step of a new book.
 
 #include "masterdata/name_list_service.h"
-#include "ui/record_window.h"
+#include "masterdata/master_list_window.h"
 
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
 class QStackedWidget;
 
-class NameListWindow : public RecordWindow {
+class NameListWindow : public MasterListWindow {
     Q_OBJECT
 public:
     enum class Mode { Working, Wizard };
@@ -23,9 +23,6 @@ public:
     const NameListService& service() const { return service_; }
 
 public slots:
-    void N1Click();   // 启用
-    void N2Click();   // 停用
-    void P1Click();   // 修改拼音码
     void A1Click();   // 修改记账次数
     void V1Click();   // 查看流动记录 (family members)
 
@@ -41,6 +38,7 @@ protected:
     bool canDelete() override;
     void deleteCurrent() override;
     void stateChanged(State s) override;
+    void storeState(qint64 id, const QString& word) override;
 
 private:
     static RecordWindowSpec specFor(NameKind kind, Mode mode);
@@ -49,16 +47,12 @@ private:
     // The row as the detail fields hold it; nullopt (after the message) when a field is refused.
     std::optional<NameRow> fieldsRow();
     bool store(const std::function<std::optional<NameRefusal>()>& save);
-    void setStateOfCurrent(const QString& word);
-    // Lists again and shows the row with this key (or the nearest one).
-    void relist(qint64 id, int fallbackRow = 0);
 
     NameKind kind_;
     Mode mode_;
     NameListService service_;
     QString oldName_;
 
-    QLineEdit* name_ = nullptr;
     QLineEdit* remark_ = nullptr;
     QLineEdit* limit_ = nullptr;          // expense categories
     QLineEdit* relation_ = nullptr;       // family members
