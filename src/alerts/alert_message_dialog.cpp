@@ -2,10 +2,9 @@
 
 #include "app/app_context.h"
 #include "app/main_window.h"
+#include "ui/dialog_buttons.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmTXMes::TfrmTXMes(const AlertMessage& alert, QWidget* parent) : QDialog(parent)
@@ -24,16 +23,10 @@ TfrmTXMes::TfrmTXMes(const AlertMessage& alert, QWidget* parent) : QDialog(paren
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(label);
     }
-    auto* ok = new QPushButton(QStringLiteral("知道了"), this);
-    ok->setObjectName(QStringLiteral("Button1"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addStretch();
+    const DialogButtons buttons =
+        addDialogButtons(this, {.caption = QStringLiteral("知道了"), .name = "Button1", .centred = true}, [this] { accept(); });
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setMinimumWidth(360);
 }
 

@@ -3,11 +3,11 @@
 #include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/program_state.h"
+#include "ui/dialog_buttons.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent)
@@ -24,11 +24,6 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent)
     name->setObjectName(QStringLiteral("Label1"));
     auto* version = new QLabel(QStringLiteral("产品版本：") + context.state->VersionText, this);
     version->setObjectName(QStringLiteral("Label2"));
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("Button1"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-
     auto* texts = new QVBoxLayout;
     texts->addStretch();
     texts->addWidget(name);
@@ -39,13 +34,11 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent)
     top->addWidget(picture, 0, Qt::AlignTop);
     top->addSpacing(16);
     top->addLayout(texts, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
+    const DialogButtons buttons = addDialogButtons(this, {QStringLiteral("确定"), "Button1"}, [this] { accept(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->addLayout(top);
     layout->addSpacing(16);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setFixedSize(sizeHint().expandedTo(QSize(340, 170)));
 }

@@ -5,6 +5,7 @@
 #include "app/program_state.h"
 #include "data/data_services.h"
 #include "ui/action_guard.h"
+#include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 
 #include <QCheckBox>
@@ -43,21 +44,12 @@ BackupDialogFrame::BackupDialogFrame(AppContext& ctx, const Texts& texts, QWidge
     layout->addLayout(pathRow);
     layout->addStretch();
 
-    bottomRow_ = new QHBoxLayout;
-    bottomRow_->addStretch();
-    action_ = new QPushButton(texts.action, this);
-    action_->setObjectName(QLatin1String(texts.actionName));
-    action_->setDefault(true);
-    auto* exit = new QPushButton(QStringLiteral("退出"), this);
-    exit->setObjectName(QStringLiteral("ButExit"));
-    exit->setAutoDefault(false);
-    bottomRow_->addWidget(action_);
-    bottomRow_->addWidget(exit);
+    const DialogButtons buttons = addDialogButtons(this, {texts.action, texts.actionName, "ButExit"}, [this] { act(); });
+    bottomRow_ = buttons.row;
+    action_ = buttons.action;
     layout->addLayout(bottomRow_);
 
     connect(pick, &QPushButton::clicked, this, [this] { pickPath(); });
-    connect(action_, &QPushButton::clicked, this, [this] { act(); });
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(530, 210);
 }
 

@@ -4,6 +4,7 @@
 #include "app/program_state.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
+#include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 
 #include <QGridLayout>
@@ -12,9 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -98,24 +97,8 @@ TfrmB_M::TfrmB_M(AppContext& ctx, LoginTokenStore& tokens, const QString& book, 
     row->addWidget(new QLabel(QStringLiteral("账簿名称："), group));
     row->addWidget(name_, 1);
 
-    auto* save = new QPushButton(QStringLiteral("修改"), this);
-    save->setObjectName(QStringLiteral("ButSave"));
-    save->setDefault(true);
-    auto* exit = new QPushButton(QStringLiteral("退出"), this);
-    exit->setObjectName(QStringLiteral("ButExit"));
-    exit->setAutoDefault(false);
-    connect(save, &QPushButton::clicked, this, &TfrmB_M::ButSaveClick);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(exit);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->addWidget(group);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = addDialogButtons(this, {QStringLiteral("修改"), "ButSave", "ButExit"}, [this] { ButSaveClick(); });
+    layOutGroupDialog(this, group, buttons.row);
     setFixedSize(sizeHint().expandedTo(QSize(340, 140)));
     name_->setFocus();
     name_->selectAll();

@@ -4,15 +4,13 @@
 #include "app/main_window.h"
 #include "books/open_book_dialog.h"
 #include "ui/action_guard.h"
+#include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 TfrmChangePass::TfrmChangePass(AppContext& ctx, LoginTokenStore& tokens, QWidget* parent)
     : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), books_(*ctx.dm, tokens)
@@ -36,24 +34,8 @@ TfrmChangePass::TfrmChangePass(AppContext& ctx, LoginTokenStore& tokens, QWidget
     new_ = field(1, "EdtNew", QStringLiteral("新  密  码："));
     confirm_ = field(2, "EdtConfirm", QStringLiteral("确认密码："));
 
-    auto* save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("ButSave"));
-    save->setDefault(true);
-    auto* exit = new QPushButton(QStringLiteral("退出"), this);
-    exit->setObjectName(QStringLiteral("ButExit"));
-    exit->setAutoDefault(false);
-    connect(save, &QPushButton::clicked, this, &TfrmChangePass::ButSaveClick);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(exit);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->addWidget(group);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = addDialogButtons(this, {QStringLiteral("保存"), "ButSave", "ButExit"}, [this] { ButSaveClick(); });
+    layOutGroupDialog(this, group, buttons.row);
     setFixedSize(sizeHint().expandedTo(QSize(300, 200)));
     old_->setFocus();
 }

@@ -5,6 +5,7 @@
 #include "masterdata/wizard_step_dialog.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
+#include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -125,20 +125,11 @@ NewBookDialog::NewBookDialog(AppContext& ctx, Mode mode, QWidget* parent)
             box->setCurrentIndex(-1);
     }
 
-    auto* ok = new QPushButton(mode == FirstBook ? QStringLiteral("下一步") : QStringLiteral("保存"), this);
-    ok->setObjectName(QStringLiteral("ButOK"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &NewBookDialog::ButOkClick);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("ButCancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const DialogButtons buttons =
+        addDialogButtons(this, {mode == FirstBook ? QStringLiteral("下一步") : QStringLiteral("保存"), "ButOK", "ButCancel", QStringLiteral("取消")},
+                         [this] { ButOkClick(); });
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     resize(QSize(490, mode == FirstBook ? 270 : 600).expandedTo(sizeHint()));
     guardAction(*ctx_.messages, this, [this] { myBookNum(); });

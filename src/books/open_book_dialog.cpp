@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
+#include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 
 #include <QCheckBox>
@@ -98,24 +99,16 @@ TfrmOpenBook::TfrmOpenBook(AppContext& ctx, LoginTokenStore& tokens, QWidget* pa
     grid->addLayout(ticks, 2, 1);
     grid->setColumnStretch(1, 1);
 
-    open_ = new QPushButton(QStringLiteral("打开"), this);
-    open_->setObjectName(QStringLiteral("ButOpen"));
-    open_->setDefault(true);
-    exit_ = new QPushButton(QStringLiteral("退出"), this);
-    exit_->setObjectName(QStringLiteral("ButExit"));
-    exit_->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(open_);
-    buttons->addSpacing(12);
-    buttons->addWidget(exit_);
-    buttons->addStretch();
+    const DialogButtons buttons = addDialogButtons(
+        this, {.caption = QStringLiteral("打开"), .name = "ButOpen", .exitName = "ButExit", .centred = true});
+    open_ = buttons.action;
+    exit_ = buttons.exit;
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 10, 12, 12);
     body->addWidget(group);
     body->addStretch();
-    body->addLayout(buttons);
+    body->addLayout(buttons.row);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -139,7 +132,6 @@ TfrmOpenBook::TfrmOpenBook(AppContext& ctx, LoginTokenStore& tokens, QWidget* pa
             rememberBook_->setChecked(true);
     });
     connect(open_, &QPushButton::clicked, this, &TfrmOpenBook::ButOpenClick);
-    connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmOpenBook::showEvent(QShowEvent* event)

@@ -2,16 +2,15 @@
 
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
+#include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -25,24 +24,6 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int bytes, const QString&
     if (bytes > 0)
         limitBytes(edit, bytes);
     return edit;
-}
-
-// "保存" (the default button) and "退出" at the bottom right.
-QHBoxLayout* saveAndExit(QDialog* dialog, const std::function<void()>& save)
-{
-    auto* ok = new QPushButton(QStringLiteral("保存"), dialog);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, dialog, save);
-    auto* exit = new QPushButton(QStringLiteral("退出"), dialog);
-    exit->setObjectName(QStringLiteral("BitBtn2"));
-    exit->setAutoDefault(false);
-    QObject::connect(exit, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(exit);
-    return row;
 }
 
 } // namespace
@@ -74,7 +55,7 @@ TfrmA_M::TfrmA_M(AppContext& ctx, const AccountRow& account, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(saveAndExit(this, [this] { BitBtn1Click(); }));
+    layout->addLayout(addDialogButtons(this, {QStringLiteral("保存"), "BitBtn1", "BitBtn2"}, [this] { BitBtn1Click(); }).row);
 }
 
 void TfrmA_M::BitBtn1Click()
@@ -132,7 +113,7 @@ TfrmA_TZ::TfrmA_TZ(AppContext& ctx, const AccountRow& account, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(old);
     layout->addWidget(adjust);
-    layout->addLayout(saveAndExit(this, [this] { BitBtn1Click(); }));
+    layout->addLayout(addDialogButtons(this, {QStringLiteral("保存"), "BitBtn1", "BitBtn2"}, [this] { BitBtn1Click(); }).row);
     actual_->setFocus();
 }
 

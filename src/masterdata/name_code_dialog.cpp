@@ -3,14 +3,13 @@
 #include "masterdata/name_list_service.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
+#include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -43,17 +42,10 @@ NameCodeDialog::NameCodeDialog(AppContext& ctx, Kind kind, const NameCodeTarget&
     auto* form = new QFormLayout(group);
     form->addRow(count ? QStringLiteral("记账次数：") : QStringLiteral("拼  音  码："), edit_);
 
-    auto* ok = new QPushButton(QStringLiteral("修改"), this);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &NameCodeDialog::ButMedClick);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
+    const DialogButtons buttons = addDialogButtons(this, {QStringLiteral("修改"), "BitBtn1"}, [this] { ButMedClick(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setMinimumWidth(320);
     edit_->selectAll();
 }

@@ -4,6 +4,7 @@
 #include "app/program_state.h"
 #include "masterdata/preferences_service.h"
 #include "ui/action_guard.h"
+#include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 
@@ -14,30 +15,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QHBoxLayout* saveAndExit(QDialog* dialog, const std::function<void()>& save)
-{
-    auto* ok = new QPushButton(QStringLiteral("保存"), dialog);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, dialog, save);
-    auto* exit = new QPushButton(QStringLiteral("退出"), dialog);
-    exit->setObjectName(QStringLiteral("BitBtn2"));
-    exit->setAutoDefault(false);
-    QObject::connect(exit, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(exit);
-    return row;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- sort orders
 
@@ -74,7 +53,7 @@ TfrmSZ_PX::TfrmSZ_PX(AppContext& ctx, QWidget* parent)
     groups->addWidget(entries);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
-    layout->addLayout(saveAndExit(this, [this] { BitBtn1Click(); }));
+    layout->addLayout(addDialogButtons(this, {QStringLiteral("保存"), "BitBtn1", "BitBtn2"}, [this] { BitBtn1Click(); }).row);
 
     // The stored codes; a code outside the choices ticks none.
     guardAction(*ctx_.messages, this, [this] {
@@ -167,7 +146,7 @@ TfrmMRX::TfrmMRX(AppContext& ctx, QWidget* parent)
     layout->addWidget(names);
     layout->addWidget(display);
     layout->addWidget(plans);
-    layout->addLayout(saveAndExit(this, [this] { BitBtn1Click(); }));
+    layout->addLayout(addDialogButtons(this, {QStringLiteral("保存"), "BitBtn1", "BitBtn2"}, [this] { BitBtn1Click(); }).row);
     FormShow();
 }
 
