@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 struct Program {
@@ -122,6 +124,20 @@ QImage withMenu(TfrmMain& main, QMenu* menu)
     return image;
 }
 
+// The picture of the modal dialog that `open` shows; the dialog is closed at once.
+QImage grabModalDialog(const std::function<void()>& open)
+{
+    QImage image;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        image = dialog->grab().toImage();
+        dialog->reject();
+    });
+    open();
+    return image;
+}
+
 // A picture drawn by the program has more than a handful of colours.
 bool looksDrawn(const QImage& image)
 {
@@ -148,6 +164,8 @@ private slots:
 
 private:
     void save(const QString& name, const QImage& image, QSize size = {});
+    // Shows the window on its own for its picture.
+    void shot(QWidget& w, const QString& name, QSize size = {});
     QString folder_;
     QTemporaryDir scratch_;
 };
@@ -167,6 +185,14 @@ void ScreenshotsTest::save(const QString& name, const QImage& image, QSize size)
         QCOMPARE(image.size(), size);
     QVERIFY2(looksDrawn(image), qPrintable(name));
     QVERIFY(image.save(QDir(folder_).filePath(name)));
+}
+
+void ScreenshotsTest::shot(QWidget& w, const QString& name, QSize size)
+{
+    w.show();
+    QTest::qWait(20);
+    save(name, w.grab().toImage(), size);
+    w.hide();
 }
 
 void ScreenshotsTest::mainWindow()
@@ -205,14 +231,7 @@ void ScreenshotsTest::menus()
 void ScreenshotsTest::about()
 {
     Program demo(true);
-    QImage image;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        image = dialog->grab().toImage();
-        dialog->accept();
-    });
-    demo.main->findChild<QAction*>(QStringLiteral("ActAbout"))->trigger();
+    const QImage image = grabModalDialog([&] { demo.main->findChild<QAction*>(QStringLiteral("ActAbout"))->trigger(); });
     save(QStringLiteral("about.png"), image);
 }
 
@@ -233,14 +252,7 @@ void ScreenshotsTest::entryWindows()
         save(QStringLiteral("%1-new.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
         window->findChild<QPushButton*>(QStringLiteral("ButCan"))->click();
 
-        QImage query;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            query = dialog->grab().toImage();
-            dialog->reject();
-        });
-        window->findChild<QPushButton*>(QStringLiteral("ButQuery"))->click();
+        const QImage query = grabModalDialog([&] { window->findChild<QPushButton*>(QStringLiteral("ButQuery"))->click(); });
         save(QStringLiteral("%1-query.png").arg(QLatin1String(w.file)), query);
     }
 
@@ -260,12 +272,6 @@ void ScreenshotsTest::booksWindows()
     books.createBook(QStringLiteral("老家账簿"), QString(), QStringLiteral("爸妈那边的开销"), QStringLiteral("2025-02-01"));
     // The demo book remembered with its log-in, as the next start shows it.
     QVERIFY(!books.open({QStringLiteral("我的家庭账簿"), QString(), false, true, true}).has_value());
-    auto shot = [&](QWidget& w, const QString& file, QSize size = {}) {
-        w.show();
-        QTest::qWait(20);
-        save(file, w.grab().toImage(), size);
-        w.hide();
-    };
     {
         TfrmOpenBook logIn(ctx, tokens);
         shot(logIn, QStringLiteral("open-book.png"), QSize(280, 290));
@@ -322,12 +328,6 @@ void ScreenshotsTest::masterDataWindows()
         }
     }
 
-    auto shot = [&](QWidget& w, const QString& file) {
-        w.show();
-        QTest::qWait(20);
-        save(file, w.grab().toImage());
-        w.hide();
-    };
     AccountRow account;
     {
         QSqlQuery& q = ctx.db->run(QStringLiteral("SELECT ID, theType, FName, AName, AMoney, Remark FROM SAccount WHERE BName=? ORDER BY ID LIMIT 1"),
@@ -372,12 +372,6 @@ void ScreenshotsTest::newBookDialogs()
     // The first-use wizard as a new user meets it: no book yet, then a book with a member and an account.
     Program empty(false);
     AppContext& ctx = empty.main->context();
-    auto shot = [&](QWidget& w, const QString& file) {
-        w.show();
-        QTest::qWait(20);
-        save(file, w.grab().toImage());
-        w.hide();
-    };
     {
         NewBookDialog first(ctx, NewBookDialog::FirstBook);
         shot(first, QStringLiteral("new-book.png"));
