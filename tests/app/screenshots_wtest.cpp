@@ -124,6 +124,13 @@ QImage withMenu(TfrmMain& main, QMenu* menu)
     return image;
 }
 
+// A working window opened from its menu item, and its picture's file name.
+struct WindowShot {
+    const char* action;
+    const char* window;
+    const char* file;
+};
+
 // The picture of the modal dialog that `open` shows; the dialog is closed at once.
 QImage grabModalDialog(const std::function<void()>& open)
 {
@@ -166,6 +173,8 @@ private:
     void save(const QString& name, const QImage& image, QSize size = {});
     // Shows the window on its own for its picture.
     void shot(QWidget& w, const QString& name, QSize size = {});
+    // Opens the working window and saves the main window with it; null when it did not open.
+    QWidget* openAndSave(TfrmMain& main, const WindowShot& w);
     QString folder_;
     QTemporaryDir scratch_;
 };
@@ -193,6 +202,17 @@ void ScreenshotsTest::shot(QWidget& w, const QString& name, QSize size)
     QTest::qWait(20);
     save(name, w.grab().toImage(), size);
     w.hide();
+}
+
+QWidget* ScreenshotsTest::openAndSave(TfrmMain& main, const WindowShot& w)
+{
+    main.findChild<QAction*>(QLatin1String(w.action))->trigger();
+    QWidget* window = main.workingWindows().window(QLatin1String(w.window));
+    if (!window)
+        return nullptr;
+    QTest::qWait(20);
+    save(QStringLiteral("%1.png").arg(QLatin1String(w.file)), main.grab().toImage(), QSize(1024, 618));
+    return window;
 }
 
 void ScreenshotsTest::mainWindow()
@@ -238,14 +258,11 @@ void ScreenshotsTest::about()
 void ScreenshotsTest::entryWindows()
 {
     Program demo(true);
-    const struct { const char* action; const char* window; const char* file; } windows[] = {
+    const WindowShot windows[] = {
         {"ActIncome", "TfrmInTable", "income"}, {"ActExpense", "TfrmOutTable", "expense"}, {"ActTransfer", "TfrmChangeT", "transfer"}};
-    for (const auto& w : windows) {
-        demo.main->findChild<QAction*>(QLatin1String(w.action))->trigger();
-        QWidget* window = demo.main->workingWindows().window(QLatin1String(w.window));
+    for (const WindowShot& w : windows) {
+        QWidget* window = openAndSave(*demo.main, w);
         QVERIFY2(window, w.window);
-        QTest::qWait(20);
-        save(QStringLiteral("%1.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
 
         // Entry state: the date picker and the pick lists in place of the shown fields.
         window->findChild<QPushButton*>(QStringLiteral("ButNew"))->click();
@@ -276,10 +293,7 @@ void ScreenshotsTest::booksWindows()
         TfrmOpenBook logIn(ctx, tokens);
         shot(logIn, QStringLiteral("open-book.png"), QSize(280, 290));
     }
-    demo.main->findChild<QAction*>(QStringLiteral("ActBookManage"))->trigger();
-    QVERIFY(demo.main->workingWindows().window(QStringLiteral("TfrmB_Manage")));
-    QTest::qWait(20);
-    save(QStringLiteral("book-manage.png"), demo.main->grab().toImage(), QSize(1024, 618));
+    QVERIFY(openAndSave(*demo.main, {"ActBookManage", "TfrmB_Manage", "book-manage"}));
     {
         TfrmB_M rename(ctx, tokens, QStringLiteral("我的家庭账簿"));
         shot(rename, QStringLiteral("book-rename.png"));
@@ -304,17 +318,14 @@ void ScreenshotsTest::masterDataWindows()
 {
     Program demo(true);
     AppContext& ctx = demo.main->context();
-    const struct { const char* action; const char* window; const char* file; } windows[] = {
+    const WindowShot windows[] = {
         {"ActFamily", "TfrmFamily", "family"},           {"ActContacts", "TfrmP_Manage", "contacts"},
         {"ActAccounts", "TfrmA_Manage", "accounts"},     {"ActIncomeTypes", "TfrmIn_Manage", "income-types"},
         {"ActExpenseTypes", "TfrmOut_Manage", "expense-types"}, {"ActInvestTypes", "TfrmT_Manage", "investment-types"},
     };
-    for (const auto& w : windows) {
-        demo.main->findChild<QAction*>(QLatin1String(w.action))->trigger();
-        QWidget* window = demo.main->workingWindows().window(QLatin1String(w.window));
+    for (const WindowShot& w : windows) {
+        QWidget* window = openAndSave(*demo.main, w);
         QVERIFY2(window, w.window);
-        QTest::qWait(20);
-        save(QStringLiteral("%1.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
         auto* menu = window->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
         if (QLatin1String(w.window) == QLatin1String("TfrmFamily") || QLatin1String(w.window) == QLatin1String("TfrmA_Manage")
             || QLatin1String(w.window) == QLatin1String("TfrmOut_Manage")) {
