@@ -1,8 +1,6 @@
 #include "books/book_manage_window.h"
 
-#include "app/main_window.h"
 #include "app/program_state.h"
-#include "ui/action_guard.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
@@ -83,7 +81,7 @@ void TfrmB_Manage::N1Click()
 }
 
 TfrmB_M::TfrmB_M(AppContext& ctx, LoginTokenStore& tokens, const QString& book, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), books_(*ctx.dm, tokens), book_(book)
+    : BookChangeDialog(ctx, tokens, parent), book_(book)
 {
     setObjectName(QStringLiteral("TfrmB_M"));
     setWindowTitle(book + QStringLiteral(" 修改"));
@@ -106,17 +104,6 @@ TfrmB_M::TfrmB_M(AppContext& ctx, LoginTokenStore& tokens, const QString& book, 
 
 void TfrmB_M::ButSaveClick()
 {
-    std::optional<BookRefusal> refusal;
-    if (!guardAction(*ctx_.messages, this, [&] { refusal = books_.rename(book_, name_->text()); }))
-        return;
-    if (refusal) {
-        ctx_.messages->show(this, refusal->message);
-        name_->setFocus();
-        name_->selectAll();
-        return;
-    }
-    ctx_.messages->show(this, QStringLiteral("账簿名称 修改成功，请重新打开 Quorvel ！"));
-    accept();
-    if (ctx_.main)
-        ctx_.main->endProgram();
+    changeAndEnd([this] { return books_.rename(book_, name_->text()); }, [this](const BookRefusal&) { return name_; },
+                 QStringLiteral("账簿名称 修改成功，请重新打开 Quorvel ！"));
 }

@@ -2,10 +2,8 @@
 // TfrmB_Manage: the list of books, newest first, where a book is deleted with
 // all its data or renamed (TfrmB_M, from the list's pop-up menu).
 
-#include "books/book_service.h"
+#include "books/book_change_dialog.h"
 #include "ui/record_window.h"
-
-#include <QDialog>
 
 class QLineEdit;
 class QPushButton;
@@ -37,7 +35,7 @@ private:
 };
 
 // TfrmB_M: renames a book in every table; the program then ends.
-class TfrmB_M : public QDialog {
+class TfrmB_M : public BookChangeDialog {
     Q_OBJECT
 public:
     TfrmB_M(AppContext& ctx, LoginTokenStore& tokens, const QString& book, QWidget* parent = nullptr);
@@ -46,8 +44,6 @@ public slots:
     void ButSaveClick();
 
 private:
-    AppContext& ctx_;
-    BookService books_;
     QString book_;
     QLineEdit* name_ = nullptr;
 };

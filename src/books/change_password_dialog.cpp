@@ -1,11 +1,7 @@
 #include "books/change_password_dialog.h"
 
-#include "app/app_context.h"
-#include "app/main_window.h"
 #include "books/open_book_dialog.h"
-#include "ui/action_guard.h"
 #include "ui/dialog_buttons.h"
-#include "ui/message_service.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,7 +9,7 @@
 #include <QLineEdit>
 
 TfrmChangePass::TfrmChangePass(AppContext& ctx, LoginTokenStore& tokens, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), books_(*ctx.dm, tokens)
+    : BookChangeDialog(ctx, tokens, parent)
 {
     setObjectName(QStringLiteral("TfrmChangePass"));
     setWindowTitle(QStringLiteral("修改密码"));
@@ -42,21 +38,11 @@ TfrmChangePass::TfrmChangePass(AppContext& ctx, LoginTokenStore& tokens, QWidget
 
 void TfrmChangePass::ButSaveClick()
 {
-    std::optional<BookRefusal> refusal;
-    if (!guardAction(*ctx_.messages, this,
-                     [&] { refusal = books_.changePassword(old_->text(), new_->text(), confirm_->text()); }))
-        return;
-    if (refusal) {
-        ctx_.messages->show(this, refusal->message);
-        QLineEdit* field = refusal->field == BookRefusal::OldPasswordField ? old_
-                           : refusal->field == BookRefusal::ConfirmField   ? confirm_
+    changeAndEnd([this] { return books_.changePassword(old_->text(), new_->text(), confirm_->text()); },
+                 [this](const BookRefusal& refusal) {
+                     return refusal.field == BookRefusal::OldPasswordField ? old_
+                            : refusal.field == BookRefusal::ConfirmField   ? confirm_
                                                                            : new_;
-        field->setFocus();
-        field->selectAll();
-        return;
-    }
-    ctx_.messages->show(this, QStringLiteral("密码修改成功！请重新登录！"));
-    accept();
-    if (ctx_.main)
-        ctx_.main->endProgram();
+                 },
+                 QStringLiteral("密码修改成功！请重新登录！"));
 }

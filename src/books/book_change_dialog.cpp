@@ -1,0 +1,32 @@
+#include "books/book_change_dialog.h"
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "ui/action_guard.h"
+#include "ui/message_service.h"
+
+#include <QLineEdit>
+
+BookChangeDialog::BookChangeDialog(AppContext& ctx, LoginTokenStore& tokens, QWidget* parent)
+    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), books_(*ctx.dm, tokens)
+{
+}
+
+void BookChangeDialog::changeAndEnd(const std::function<std::optional<BookRefusal>()>& change,
+                                    const std::function<QLineEdit*(const BookRefusal&)>& fieldOf, const QString& done)
+{
+    std::optional<BookRefusal> refusal;
+    if (!guardAction(*ctx_.messages, this, [&] { refusal = change(); }))
+        return;
+    if (refusal) {
+        ctx_.messages->show(this, refusal->message);
+        QLineEdit* field = fieldOf(*refusal);
+        field->setFocus();
+        field->selectAll();
+        return;
+    }
+    ctx_.messages->show(this, done);
+    accept();
+    if (ctx_.main)
+        ctx_.main->endProgram();
+}
