@@ -246,27 +246,27 @@ void AccountWindow::N4Click()
     editUseCount();
 }
 
-void AccountWindow::T1Click()
+template <class Dialog>
+void AccountWindow::changeInDialog()
 {
-    if (!onNamedRow())
-        return;
     const int row = currentRow();
     const AccountRow account = currentAccount();
-    TfrmA_TZ dialog(ctx_, account, this);
+    Dialog dialog(ctx_, account, this);
     dialog.exec();
+    // Lists again even after 退出: the change dialog's lookups refill the shared lists this window shows too.
     relist(account.id, row);
+}
+
+void AccountWindow::T1Click()
+{
+    if (onNamedRow())
+        changeInDialog<TfrmA_TZ>();
 }
 
 void AccountWindow::M1Click()
 {
-    if (!onListedRow())
-        return;
-    const int row = currentRow();
-    const AccountRow account = currentAccount();
-    TfrmA_M dialog(ctx_, account, this);
-    dialog.exec();
-    // The dialog's lookups refilled the shared lists this window shows too.
-    relist(account.id, row);
+    if (onListedRow())
+        changeInDialog<TfrmA_M>();
 }
 
 void AccountWindow::V1Click()

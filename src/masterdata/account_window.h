@@ -41,6 +41,9 @@ private:
     void buildMenu();
     QString balanceTitle() const;
     AccountRow currentAccount() const;
+    // Opens the account's adjust or change dialog; the list then shows the account again.
+    template <class Dialog>
+    void changeInDialog();
     void focusField(AccountRefusal::Field field);
     bool selectName(const QString& name);
 
