@@ -59,30 +59,33 @@ ReportColumn ReportColumn::text(const QString& title, const QString& field, doub
     return c;
 }
 
-ReportColumn ReportColumn::money(const QString& title, const QString& field, double startMm, bool total)
+namespace {
+
+// Figures stand at the right of their column.
+ReportColumn figures(const QString& title, const QString& field, double startMm, CellFormat format, bool total)
 {
-    ReportColumn c = text(title, field, startMm);
-    c.format = CellFormat::Money;
+    ReportColumn c = ReportColumn::text(title, field, startMm);
+    c.format = format;
     c.align = Qt::AlignRight;
     c.total = total;
     return c;
+}
+
+} // namespace
+
+ReportColumn ReportColumn::money(const QString& title, const QString& field, double startMm, bool total)
+{
+    return figures(title, field, startMm, CellFormat::Money, total);
 }
 
 ReportColumn ReportColumn::count(const QString& title, const QString& field, double startMm, bool total)
 {
-    ReportColumn c = text(title, field, startMm);
-    c.format = CellFormat::Count;
-    c.align = Qt::AlignRight;
-    c.total = total;
-    return c;
+    return figures(title, field, startMm, CellFormat::Count, total);
 }
 
 ReportColumn ReportColumn::fixed2(const QString& title, const QString& field, double startMm)
 {
-    ReportColumn c = text(title, field, startMm);
-    c.format = CellFormat::Fixed2;
-    c.align = Qt::AlignRight;
-    return c;
+    return figures(title, field, startMm, CellFormat::Fixed2, false);
 }
 
 ReportColumn ReportColumn::number(const QString& title, double startMm)
