@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 
-MasterListWindow::MasterListWindow(AppContext& ctx, RecordWindowSpec spec, NameList list, QWidget* parent)
-    : RecordWindow(ctx, std::move(spec), parent), list_(list)
+MasterListWindow::MasterListWindow(AppContext& ctx, RecordWindowSpec descriptor, NameList list, QWidget* parent)
+    : RecordWindow(ctx, std::move(descriptor), parent), list_(list)
 {
 }
 

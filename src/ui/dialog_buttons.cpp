@@ -5,17 +5,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DialogButtons addDialogButtons(QDialog* dialog, const DialogButtonsSpec& spec, const std::function<void()>& action)
+DialogButtons addDialogButtons(QDialog* dialog, const DialogButtonsPlan& plan, const std::function<void()>& action)
 {
     DialogButtons b;
-    b.action = new QPushButton(spec.caption, dialog);
-    b.action->setObjectName(QLatin1String(spec.name));
+    b.action = new QPushButton(plan.caption, dialog);
+    b.action->setObjectName(QLatin1String(plan.name));
     b.action->setDefault(true);
     if (action)
         QObject::connect(b.action, &QPushButton::clicked, dialog, action);
-    if (spec.exitName) {
-        b.exit = new QPushButton(spec.exitCaption, dialog);
-        b.exit->setObjectName(QLatin1String(spec.exitName));
+    if (plan.exitName) {
+        b.exit = new QPushButton(plan.exitCaption, dialog);
+        b.exit->setObjectName(QLatin1String(plan.exitName));
         b.exit->setAutoDefault(false);
         QObject::connect(b.exit, &QPushButton::clicked, dialog, &QDialog::reject);
     }
@@ -24,11 +24,11 @@ DialogButtons addDialogButtons(QDialog* dialog, const DialogButtonsSpec& spec, c
     b.row->addStretch();
     b.row->addWidget(b.action);
     if (b.exit) {
-        if (spec.centred)
+        if (plan.centred)
             b.row->addSpacing(12);
         b.row->addWidget(b.exit);
     }
-    if (spec.centred)
+    if (plan.centred)
         b.row->addStretch();
     return b;
 }

@@ -15,7 +15,7 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-struct DialogButtonsSpec {
+struct DialogButtonsPlan {
     QString caption;                   // the default button
     const char* name = nullptr;
     const char* exitName = nullptr;    // no exit button without a name
@@ -30,7 +30,7 @@ struct DialogButtons {
 };
 
 // The buttons are the dialog's children; `action` (when given) runs on a click of the default button.
-DialogButtons addDialogButtons(QDialog* dialog, const DialogButtonsSpec& spec, const std::function<void()>& action = {});
+DialogButtons addDialogButtons(QDialog* dialog, const DialogButtonsPlan& plan, const std::function<void()>& action = {});
 
 // The small book dialogs: their one group above the button row, at the same margins.
 QVBoxLayout* layOutGroupDialog(QDialog* dialog, QWidget* group, QLayout* buttons);
