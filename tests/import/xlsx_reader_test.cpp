@@ -2,8 +2,10 @@
 #include "import/xlsx_reader.h"
 #include "import/xlsx_parts.h"
 #include "import/qstring_print.h"
+#include "support/xls_helper.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@ QString fixture(const char* name)
 
 class XlsxReaderTest : public ::testing::Test {
 protected:
+    void SetUp() override { useBuiltXlsHelper(); }
+
     QString write(const ZipParts& parts, bool store = false)
     {
         const QString path = dir.filePath(QStringLiteral("f%1.xlsx").arg(++n));
@@ -215,6 +219,45 @@ TEST_F(XlsxReaderTest, RefusesBrokenXlsFiles)
         const SheetReadResult r = SpreadsheetReader::readSheet(c.path, c.sheet);
         EXPECT_EQ(r.error, c.message) << c.what;
     }
+}
+
+// FreeXL runs in account-tool: whatever goes wrong in there, the user gets
+// a message and the program lives on.
+TEST_F(XlsxReaderTest, XlsHelperThatFailsMeansADamagedFile)
+{
+    const QString xls = fixture("others.xls");
+    auto script = [&](const char* name, const QByteArray& body) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body + "\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    };
+    const QString damaged = QStringLiteral("Excel文件已损坏，无法读取！");
+    const struct { const char* what; QString helper; QString message; } cases[] = {
+        {"crashes", script("crash.sh", "kill -SEGV $$"), damaged},
+        {"exits with an error", QStringLiteral("/bin/false"), damaged},
+        {"prints no table", script("babble.sh", "echo '{\"titles\": 5}'"), damaged},
+        {"prints half a table", script("half.sh", "printf '{\"titles\": [\"a\"], \"rows\": [['"), damaged},
+        {"is missing", dir.filePath(QStringLiteral("none")), damaged},
+        {"hangs", script("hang.sh", "exec sleep 30"), damaged + QStringLiteral("（读取超时）")},
+    };
+    SpreadsheetReader::setXlsTimeout(1000);
+    for (const auto& c : cases) {
+        SpreadsheetReader::setXlsHelper(c.helper);
+        EXPECT_EQ(SpreadsheetReader::readSheet1(xls).error, c.message) << c.what;
+    }
+    SpreadsheetReader::setXlsTimeout(60'000);
+
+    // The real helper reads the same file, and refuses a wrong call.
+    useBuiltXlsHelper();
+    EXPECT_TRUE(SpreadsheetReader::readSheet1(xls).ok());
+    QProcess p;
+    p.start(SpreadsheetReader::xlsHelper(), {QStringLiteral("xls-sheet"), xls});
+    ASSERT_TRUE(p.waitForFinished(30'000));
+    EXPECT_EQ(p.exitCode(), 2);
 }
 
 TEST_F(XlsxReaderTest, RefusesWhatWouldEatTheMachine)

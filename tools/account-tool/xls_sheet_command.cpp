@@ -1,0 +1,46 @@
+// account-tool xls-sheet PATH SHEET: reads one worksheet of a 97-2003 .xls
+// and prints it as JSON on stdout. Account runs this in its own process so
+// that a crash or a hang inside FreeXL on a damaged file cannot take the
+// program down with it.
+//
+// Output (UTF-8, one JSON object): {"error": "..."} for a message for the
+// user, or {"titles": [...], "rows": [[...], ...]}. Exit 0 either way.
+
+#include "command.h"
+
+#include "import/xls_reader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace {
+
+int runXlsSheet(const QStringList& args);
+
+const ToolCommand kXlsSheet{"xls-sheet", "xls-sheet PATH SHEET", runXlsSheet};
+const ToolCommandRegistrar kRegistrar(kXlsSheet);
+
+int runXlsSheet(const QStringList& args)
+{
+    if (args.size() != 2)
+        return toolUsageError(kXlsSheet);
+    const SheetReadResult r = XlsReader::readSheet(args[0], args[1]);
+    QJsonObject out;
+    if (!r.ok()) {
+        out.insert(QStringLiteral("error"), r.error);
+    } else {
+        QJsonArray rows;
+        for (const QStringList& row : r.table.rows)
+            rows.append(QJsonArray::fromStringList(row));
+        out.insert(QStringLiteral("titles"), QJsonArray::fromStringList(r.table.titles));
+        out.insert(QStringLiteral("rows"), rows);
+    }
+    const QByteArray bytes = QJsonDocument(out).toJson(QJsonDocument::Compact);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout) != 0)
+        return ToolFailed;
+    return ToolOk;
+}
+
+} // namespace
