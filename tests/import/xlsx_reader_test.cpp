@@ -18,7 +18,11 @@ QString fixture(const char* name)
 
 class XlsxReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { useBuiltXlsHelper(); }
+    void SetUp() override
+    {
+        useBuiltXlsHelper();
+        SpreadsheetReader::setXlsTimeout(60'000);
+    }
 
     QString write(const ZipParts& parts, bool store = false)
     {
