@@ -78,15 +78,15 @@ Role roleOf(EntryRefusal::Field f)
     return Role::Date;
 }
 
-RecordWindowSpec windowSpec(const EntryKindInfo& info)
+RecordWindowOptions windowSpec(const EntryKindInfo& info)
 {
-    RecordWindowSpec spec;
-    spec.objectName = QString::fromLatin1(info.windowClass);
-    spec.caption = info.caption;
-    spec.detailCaption = info.detailGroup;
-    spec.hasQuery = true;
-    spec.moneyColumns = {QStringLiteral("金额")};
-    return spec;
+    RecordWindowOptions options;
+    options.objectName = QString::fromLatin1(info.windowClass);
+    options.caption = info.caption;
+    options.detailCaption = info.detailGroup;
+    options.hasQuery = true;
+    options.moneyColumns = {QStringLiteral("金额")};
+    return options;
 }
 
 } // namespace

@@ -15,15 +15,15 @@
 
 namespace {
 
-RecordWindowSpec bookListSpec()
+RecordWindowOptions bookListSpec()
 {
-    RecordWindowSpec spec;
-    spec.objectName = QStringLiteral("TfrmB_Manage");
-    spec.caption = QStringLiteral("账簿管理");
-    spec.hasEntry = false;
-    spec.hasEdit = false;
-    spec.deleteQuestion = QStringLiteral("确认要删除吗？该删除将将删除该账簿所有记账数据！");
-    return spec;
+    RecordWindowOptions options;
+    options.objectName = QStringLiteral("TfrmB_Manage");
+    options.caption = QStringLiteral("账簿管理");
+    options.hasEntry = false;
+    options.hasEdit = false;
+    options.deleteQuestion = QStringLiteral("确认要删除吗？该删除将将删除该账簿所有记账数据！");
+    return options;
 }
 
 const QString kNameColumn = QStringLiteral("账簿名称");

@@ -25,21 +25,21 @@ const QString kRemark = QStringLiteral("备注");
 
 } // namespace
 
-RecordWindowSpec AccountWindow::specFor(Mode mode)
+RecordWindowOptions AccountWindow::specFor(Mode mode)
 {
-    RecordWindowSpec spec;
-    spec.objectName = QStringLiteral("TfrmA_Manage");
-    spec.caption = QStringLiteral("账户管理");
-    spec.detailCaption = QStringLiteral("账户信息");
-    spec.hasEdit = false;
-    spec.moneyColumns = {QStringLiteral("账户余额")};
+    RecordWindowOptions options;
+    options.objectName = QStringLiteral("TfrmA_Manage");
+    options.caption = QStringLiteral("账户管理");
+    options.detailCaption = QStringLiteral("账户信息");
+    options.hasEdit = false;
+    options.moneyColumns = {QStringLiteral("账户余额")};
     if (mode == Mode::Wizard) {
-        spec.objectName = QStringLiteral("AccountList");
-        spec.moneyColumns = {QStringLiteral("初始金额")};
-        spec.hasNavigator = spec.hasExit = spec.titleSort = false;
-        spec.gridToolTip.clear();
+        options.objectName = QStringLiteral("AccountList");
+        options.moneyColumns = {QStringLiteral("初始金额")};
+        options.hasNavigator = options.hasExit = options.titleSort = false;
+        options.gridToolTip.clear();
     }
-    return spec;
+    return options;
 }
 
 AccountWindow::AccountWindow(AppContext& ctx, Mode mode, QWidget* parent)

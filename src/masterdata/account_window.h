@@ -36,7 +36,7 @@ protected:
     void storeState(qint64 id, const QString& word) override;
 
 private:
-    static RecordWindowSpec specFor(Mode mode);
+    static RecordWindowOptions specFor(Mode mode);
     void buildFields();
     void buildMenu();
     QString balanceTitle() const;

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-MasterListWindow::MasterListWindow(AppContext& ctx, RecordWindowSpec descriptor, NameList list, QWidget* parent)
+MasterListWindow::MasterListWindow(AppContext& ctx, RecordWindowOptions descriptor, NameList list, QWidget* parent)
     : RecordWindow(ctx, std::move(descriptor), parent), list_(list)
 {
 }

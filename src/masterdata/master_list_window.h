@@ -22,7 +22,7 @@ public slots:
     void P1Click();   // 修改拼音码
 
 protected:
-    MasterListWindow(AppContext& ctx, RecordWindowSpec descriptor, NameList list, QWidget* parent);
+    MasterListWindow(AppContext& ctx, RecordWindowOptions descriptor, NameList list, QWidget* parent);
 
     // Stores 启用 or 停用 for the row with this key.
     virtual void storeState(qint64 id, const QString& word) = 0;

@@ -24,26 +24,26 @@ const QString kRemarkTitle = QStringLiteral("备注");
 
 } // namespace
 
-RecordWindowSpec NameListWindow::specFor(NameKind kind, Mode mode)
+RecordWindowOptions NameListWindow::specFor(NameKind kind, Mode mode)
 {
     const NameKindInfo& info = nameKindInfo(kind);
-    RecordWindowSpec spec;
-    spec.objectName = QLatin1String(info.windowClass);
-    spec.caption = info.caption;
-    spec.detailCaption = info.detailGroup;
+    RecordWindowOptions options;
+    options.objectName = QLatin1String(info.windowClass);
+    options.caption = info.caption;
+    options.detailCaption = info.detailGroup;
     if (kind == NameKind::Family)
-        spec.editCaption = QStringLiteral("修改（&M）");
+        options.editCaption = QStringLiteral("修改（&M）");
     if (info.hasMonthLimit)
-        spec.moneyColumns = {QStringLiteral("月上限")};
+        options.moneyColumns = {QStringLiteral("月上限")};
     // Only the contact and family lists sort by a click on a column title.
-    spec.titleSort = kind == NameKind::Contact || kind == NameKind::Family;
+    options.titleSort = kind == NameKind::Contact || kind == NameKind::Family;
     if (mode == Mode::Wizard) {
-        spec.objectName = QStringLiteral("NameList");
-        spec.hasNavigator = spec.hasEdit = spec.hasExit = spec.titleSort = false;
-        spec.hiddenColumns << QStringLiteral("拼音码");
-        spec.gridToolTip.clear();
+        options.objectName = QStringLiteral("NameList");
+        options.hasNavigator = options.hasEdit = options.hasExit = options.titleSort = false;
+        options.hiddenColumns << QStringLiteral("拼音码");
+        options.gridToolTip.clear();
     }
-    return spec;
+    return options;
 }
 
 NameListWindow::NameListWindow(AppContext& ctx, NameKind kind, Mode mode, QWidget* parent)

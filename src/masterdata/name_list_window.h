@@ -41,7 +41,7 @@ protected:
     void storeState(qint64 id, const QString& word) override;
 
 private:
-    static RecordWindowSpec specFor(NameKind kind, Mode mode);
+    static RecordWindowOptions specFor(NameKind kind, Mode mode);
     void buildFields();
     void buildMenu();
     // The row as the detail fields hold it; nullopt (after the message) when a field is refused.

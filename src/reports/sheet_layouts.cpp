@@ -34,27 +34,27 @@ void writeTotals(SheetDoc& doc, int row, const QMap<int, QString>& totals)
 
 } // namespace
 
-SheetDoc listSheet(const ListSheet& spec)
+SheetDoc listSheet(const ListSheet& options)
 {
     SheetDoc doc;
-    const int last = spec.lastColumn > 0 ? spec.lastColumn : int(spec.headers.size());
-    doc.caption = spec.caption.isEmpty() ? spec.title : spec.caption;
-    doc.page = spec.page;
+    const int last = options.lastColumn > 0 ? options.lastColumn : int(options.headers.size());
+    doc.caption = options.caption.isEmpty() ? options.title : options.caption;
+    doc.page = options.page;
 
-    if (spec.plain)
-        doc.setPlainText(1, 1, spec.title);
+    if (options.plain)
+        doc.setPlainText(1, 1, options.title);
     else
-        addTitle(doc, spec.title, last);
-    if (!spec.plain) {
-        doc.setColumnWidths(spec.widths);
-        if (spec.boldHeader)
+        addTitle(doc, options.title, last);
+    if (!options.plain) {
+        doc.setColumnWidths(options.widths);
+        if (options.boldHeader)
             doc.setFont(SheetRange::rows(1, 2, last), std::nullopt, std::nullopt, true);
     }
-    writeRow(doc, 2, 1, spec.headers);
+    writeRow(doc, 2, 1, options.headers);
 
     int row = 3;
-    for (const QStringList& r : spec.rows) {
-        if (spec.serialNumbers) {
+    for (const QStringList& r : options.rows) {
+        if (options.serialNumbers) {
             doc.setText(row, 1, QString::number(row - 2));
             writeRow(doc, row, 2, r);
         } else {
@@ -62,9 +62,9 @@ SheetDoc listSheet(const ListSheet& spec)
         }
         ++row;
     }
-    if (spec.totals)
-        writeTotals(doc, row++, *spec.totals);
-    if (!spec.plain)
+    if (options.totals)
+        writeTotals(doc, row++, *options.totals);
+    if (!options.plain)
         doc.setBorders(SheetRange::rows(2, row - 1, last));
     return doc;
 }

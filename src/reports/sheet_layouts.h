@@ -40,7 +40,7 @@ struct ListSheet {
 
 // The common export: title, header, rows, totals, borders from the header
 // to the last row, page setup.
-SheetDoc listSheet(const ListSheet& spec);
+SheetDoc listSheet(const ListSheet& options);
 
 struct Block {
     QString heading;          // merged over A..L, without borders; empty: no heading row

@@ -20,26 +20,26 @@ bool confirmDelete(MessageService& messages, QWidget* parent)
     return messages.question(parent, QStringLiteral("删除"), QStringLiteral("确认要删除吗？该删除将不可恢复！"), false);
 }
 
-RecordWindow::RecordWindow(AppContext& ctx, RecordWindowSpec spec, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), spec_(std::move(spec))
+RecordWindow::RecordWindow(AppContext& ctx, RecordWindowOptions options, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), options_(std::move(options))
 {
-    setObjectName(spec_.objectName);
-    setWindowTitle(spec_.caption);
+    setObjectName(options_.objectName);
+    setWindowTitle(options_.caption);
     setAttribute(Qt::WA_DeleteOnClose);
 
     model_ = new QueryTableModel(*ctx_.db, this);
-    model_->setMoneyColumns(spec_.moneyColumns);
+    model_->setMoneyColumns(options_.moneyColumns);
 
     grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     grid_->setModel(model_);
-    grid_->setToolTip(spec_.gridToolTip);
+    grid_->setToolTip(options_.gridToolTip);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setAlternatingRowColors(true);
     grid_->verticalHeader()->setDefaultSectionSize(24);
-    grid_->horizontalHeader()->setSectionsClickable(spec_.titleSort);
+    grid_->horizontalHeader()->setSectionsClickable(options_.titleSort);
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     popup_ = new QMenu(this);
@@ -49,10 +49,10 @@ RecordWindow::RecordWindow(AppContext& ctx, RecordWindowSpec spec, QWidget* pare
             popup_->popup(grid_->viewport()->mapToGlobal(pos));
     });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (state_ != State::Browse || !spec_.titleSort)
+        if (state_ != State::Browse || !options_.titleSort)
             return;
         model_->toggleSort(column);
-        for (const QString& hidden : spec_.hiddenColumns)
+        for (const QString& hidden : options_.hiddenColumns)
             if (model_->columnOf(hidden) >= 0)
                 grid_->setColumnHidden(model_->columnOf(hidden), true);
         selectRow(model_->rowCount() > 0 ? 0 : -1);
@@ -62,7 +62,7 @@ RecordWindow::RecordWindow(AppContext& ctx, RecordWindowSpec spec, QWidget* pare
             showRow(current.isValid() ? current.row() : -1);
     });
 
-    detail_ = new QGroupBox(spec_.detailCaption, this);
+    detail_ = new QGroupBox(options_.detailCaption, this);
     detail_->setObjectName(QStringLiteral("GroupBox1"));
     detailLayout_ = new QGridLayout(detail_);
     detailLayout_->setHorizontalSpacing(12);
@@ -75,7 +75,7 @@ RecordWindow::RecordWindow(AppContext& ctx, RecordWindowSpec spec, QWidget* pare
     auto* bar = new QWidget(this);
     buildButtons(bar);
 
-    if (!spec_.hasEntry)
+    if (!options_.hasEntry)
         detail_->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -91,7 +91,7 @@ void RecordWindow::buildButtons(QWidget* bar)
 {
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (spec_.hasNavigator) {
+    if (options_.hasNavigator) {
         navigator_ = new QWidget(bar);
         navigator_->setObjectName(QStringLiteral("DBNavigator1"));
         auto* nav = new QHBoxLayout(navigator_);
@@ -128,18 +128,18 @@ void RecordWindow::buildButtons(QWidget* bar)
         layout->addWidget(b);
         return b;
     };
-    if (spec_.hasEntry) {
+    if (options_.hasEntry) {
         new_ = button("ButNew", QStringLiteral("新增（&N）"), &RecordWindow::ButNewClick);
-        if (spec_.hasEdit)
-            edit_ = button("ButMed", spec_.editCaption, &RecordWindow::ButMedClick);
+        if (options_.hasEdit)
+            edit_ = button("ButMed", options_.editCaption, &RecordWindow::ButMedClick);
         save_ = button("ButSave", QStringLiteral("保存（&S）"), &RecordWindow::ButSaveClick);
         saveEdit_ = button("ButSaveEdit", QStringLiteral("保存（&S）"), &RecordWindow::ButSaveEditClick);
         cancel_ = button("ButCan", QStringLiteral("取消（&C）"), &RecordWindow::ButCanClick);
     }
     delete_ = button("ButDel", QStringLiteral("删除（&D）"), &RecordWindow::ButDelClick);
-    if (spec_.hasQuery)
+    if (options_.hasQuery)
         query_ = button("ButQuery", QStringLiteral("查询（&Q）"), &RecordWindow::ButQueryClick);
-    if (spec_.hasExit)
+    if (options_.hasExit)
         exit_ = button("ButExi", QStringLiteral("退出（&X）"), &RecordWindow::ButExiClick);
     if (saveEdit_)
         saveEdit_->hide();
@@ -193,7 +193,7 @@ void RecordWindow::Ref()
 {
     model_->setQuery(listSql(), listParams());
     for (int c = 0; c < model_->columnCount(); ++c)
-        grid_->setColumnHidden(c, spec_.hiddenColumns.contains(model_->titles().value(c)));
+        grid_->setColumnHidden(c, options_.hiddenColumns.contains(model_->titles().value(c)));
     selectRow(model_->rowCount() > 0 ? 0 : -1);
     afterRef();
 }
@@ -240,7 +240,7 @@ bool RecordWindow::guarded(const std::function<void()>& action)
 
 void RecordWindow::ButNewClick()
 {
-    if (state_ != State::Browse || !spec_.hasEntry)
+    if (state_ != State::Browse || !options_.hasEntry)
         return;
     setState(State::EntryNew);
     beginNew();
@@ -248,7 +248,7 @@ void RecordWindow::ButNewClick()
 
 void RecordWindow::ButMedClick()
 {
-    if (state_ != State::Browse || !spec_.hasEntry || currentRow() < 0)
+    if (state_ != State::Browse || !options_.hasEntry || currentRow() < 0)
         return;
     setState(State::EntryEdit);
     if (!beginEdit())
@@ -286,9 +286,9 @@ void RecordWindow::ButDelClick()
 {
     if (state_ != State::Browse || !canDelete())
         return;
-    const bool yes = spec_.deleteQuestion.isEmpty()
+    const bool yes = options_.deleteQuestion.isEmpty()
                          ? confirmDelete(messages(), this)
-                         : messages().question(this, QStringLiteral("删除"), spec_.deleteQuestion, false);
+                         : messages().question(this, QStringLiteral("删除"), options_.deleteQuestion, false);
     if (!yes)
         return;
     guarded([&] { deleteCurrent(); });

@@ -4,7 +4,7 @@
 // group bound to the current row, the record navigator and the button bar
 // "新增 修改 保存 取消 删除 [查询] 退出" with the two save buttons `ButSave`
 // and `ButSaveEdit` at one place, and the browse / entry states.  A window
-// says what it is with a RecordWindowSpec and fills in the hooks.
+// says what it is with a RecordWindowOptions and fills in the hooks.
 
 #include "app/app_context.h"
 #include "ui/query_table_model.h"
@@ -20,7 +20,7 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 
-struct RecordWindowSpec {
+struct RecordWindowOptions {
     QString objectName;            // "TfrmInTable"
     QString caption;               // window title
     QString detailCaption;         // the detail group's title
@@ -42,7 +42,7 @@ class RecordWindow : public QWidget {
 public:
     enum class State { Browse, EntryNew, EntryEdit };
 
-    RecordWindow(AppContext& ctx, RecordWindowSpec spec, QWidget* parent = nullptr);
+    RecordWindow(AppContext& ctx, RecordWindowOptions options, QWidget* parent = nullptr);
 
     State state() const { return state_; }
     QueryTableModel* model() const { return model_; }
@@ -114,7 +114,7 @@ protected:
     void setState(State s);
 
     AppContext& ctx_;
-    RecordWindowSpec spec_;
+    RecordWindowOptions options_;
 
 private:
     void buildButtons(QWidget* bar);

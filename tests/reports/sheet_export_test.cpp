@@ -2,7 +2,7 @@
 #include "import/spreadsheet_reader.h"
 #include "reports/sheet_export.h"
 #include "reports/sheet_layouts.h"
-#include "reports/sheet_xlsx_inspect.h"
+#include "reports/sheet_xlsx_contents.h"
 #include "reports/sheet_xlsx_writer.h"
 
 #include <QDir>
@@ -113,16 +113,16 @@ protected:
 
 SheetLayouts::ListSheet incomeList(int records)
 {
-    SheetLayouts::ListSheet spec;
-    spec.title = QStringLiteral("家庭账簿-收入表") + SheetLayouts::rangeText(QDate(2024, 2, 5), QDate(2024, 3, 5));
-    spec.caption = QStringLiteral("家庭账簿-收入表");
-    spec.widths = {4, 10, 12, 10, 12, 12, 56};
-    spec.headers = QStringList{"序号", "日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"};
+    SheetLayouts::ListSheet options;
+    options.title = QStringLiteral("家庭账簿-收入表") + SheetLayouts::rangeText(QDate(2024, 2, 5), QDate(2024, 3, 5));
+    options.caption = QStringLiteral("家庭账簿-收入表");
+    options.widths = {4, 10, 12, 10, 12, 12, 56};
+    options.headers = QStringList{"序号", "日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"};
     for (int i = 0; i < records; ++i)
-        spec.rows << QStringList{QStringLiteral("2024-03-0%1").arg(i + 1), "工资", i == 0 ? "12345.6" : "0.3", "工商银行", "爸爸",
+        options.rows << QStringList{QStringLiteral("2024-03-0%1").arg(i + 1), "工资", i == 0 ? "12345.6" : "0.3", "工商银行", "爸爸",
                                  i == 0 ? "007号" : ""};
-    spec.totals = QMap<int, QString>{{2, QString::number(records)}, {4, records ? "12345.9" : ""}};
-    return spec;
+    options.totals = QMap<int, QString>{{2, QString::number(records)}, {4, records ? "12345.9" : ""}};
+    return options;
 }
 
 // The common list export: everything a spreadsheet program shows of it.
@@ -207,9 +207,9 @@ TEST_F(SheetExportTest, PageSetupVariants)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SheetLayouts::ListSheet spec = incomeList(1);
-        spec.page = c.page;
-        const auto x = inspectXlsx(exportDoc(SheetLayouts::listSheet(spec)));
+        SheetLayouts::ListSheet options = incomeList(1);
+        options.page = c.page;
+        const auto x = inspectXlsx(exportDoc(SheetLayouts::listSheet(options)));
         ASSERT_TRUE(x);
         if (*c.orientation)
             EXPECT_EQ(x->orientation, QLatin1String(c.orientation));
