@@ -4,7 +4,7 @@
 
 #include "data/database.h"
 #include "app/program_state.h"
-#include "datagen/booking.h"
+#include "bookkeeping/entry_service.h"
 #include "datagen/sample_book.h"
 
 #include <QCoreApplication>
@@ -43,12 +43,12 @@ struct Fixture {
     }
 };
 
-IncomeBooking nth(int i)
+EntryFields nth(int i)
 {
     static const QStringList cats = sampleIncomeCategories(), accounts = sampleAccounts();
     return {QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")), cats[i % cats.size()],
-            Money::fromCents(100 + (i * 7919) % 1000000), accounts[i % accounts.size()], QStringLiteral("爸爸"),
-            QString()};
+            Money::fromCents(100 + (i * 7919) % 1000000).toPlain(), accounts[i % accounts.size()], QString(),
+            QStringLiteral("爸爸"), QString()};
 }
 
 double perRowBare = 0, perRowBooking = 0;
@@ -63,8 +63,9 @@ void BareInsertOneTransaction(benchmark::State& st)
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < n; ++i) {
-            const IncomeBooking b = nth(i);
-            f.db->run(sql, {f.state.CurrentBookName, b.date, b.category, b.amount.cents(), b.account, b.member, b.remark});
+            const EntryFields b = nth(i);
+            f.db->run(sql, {f.state.CurrentBookName, b.date, b.category, Money::parse(b.amount)->cents(), b.account,
+                            b.member, b.remark});
         }
         tx.commit();
         perRowBare = double(timer.nsecsElapsed()) / n;
@@ -80,8 +81,9 @@ void BookIncomeOneTransaction(benchmark::State& st)
         Transaction tx(*f.db);
         QElapsedTimer timer;
         timer.start();
+        EntryService income(*f.dm, EntryKind::Income);
         for (int i = 0; i < n; ++i)
-            bookIncome(*f.dm, nth(i));
+            income.add(nth(i));
         tx.commit();
         perRowBooking = double(timer.nsecsElapsed()) / n;
     }
@@ -97,8 +99,9 @@ void BookIncomeEachItsOwnAction(benchmark::State& st)
         Fixture f;
         QElapsedTimer timer;
         timer.start();
+        EntryService income(*f.dm, EntryKind::Income);
         for (int i = 0; i < n; ++i)
-            bookIncome(*f.dm, nth(i));
+            income.add(nth(i));
         perRow = double(timer.nsecsElapsed()) / n;
     }
     st.counters["ns_per_row"] = perRow;

@@ -5,6 +5,7 @@
 #include "books/backup_service.h"
 #include "data/data_services.h"
 #include "data/database.h"
+#include "plans/due_plans.h"
 #include "ui/action_guard.h"
 #include "ui/desktop_service.h"
 #include "ui/message_service.h"
@@ -137,7 +138,7 @@ bool TfrmMain::FormCreate()
     myShow(false);
 
     run([this] {
-        if (db_->exists(QStringLiteral("SELECT 1 FROM SBook")))
+        if (!dm_->pickList(PickList::Books).isEmpty())
             openWindow(QStringLiteral("TfrmOpenBook"));
         else
             openWindow(QStringLiteral("TfrmNewBook"));
@@ -166,9 +167,7 @@ void TfrmMain::FormShow()
     run([this] {
         BackupService(*dm_, files_.folder).loadAutomaticBackup();
 
-        const bool due = db_->exists(QStringLiteral("SELECT ID FROM UPlan WHERE BName=? AND PState=? AND PDate<=?"),
-                                     {state_.CurrentBookName, QStringLiteral("否"), state_.TodayText});
-        if (!due)
+        if (!hasDuePlans(*db_, state_.CurrentBookName, state_.TodayText))
             return;
         if (state_.PlayPlanSound && QFileInfo(files_.reminderSound()).isFile())
             services_.sound->play(files_.reminderSound());
@@ -519,7 +518,7 @@ void TfrmMain::newBook()
 {
     if (!myfrmClose())
         return;
-    openWindow(db_->exists(QStringLiteral("SELECT 1 FROM SBook")) ? QStringLiteral("TfrmNewBook1")
+    openWindow(!dm_->pickList(PickList::Books).isEmpty() ? QStringLiteral("TfrmNewBook1")
                                                                    : QStringLiteral("TfrmNewBook"));
 }
 
@@ -594,7 +593,7 @@ bool TfrmMain::myfrmClose()
 
 bool TfrmMain::myCheckF()
 {
-    if (db_->exists(QStringLiteral("SELECT ID FROM SFamily WHERE BName=?"), {state_.CurrentBookName}))
+    if (dm_->hasAny(NameList::Family))
         return true;
     myfrmClose();
     openWindow(QStringLiteral("TfrmFamily"));
@@ -604,7 +603,7 @@ bool TfrmMain::myCheckF()
 
 bool TfrmMain::myCheckA()
 {
-    if (db_->exists(QStringLiteral("SELECT ID FROM SAccount WHERE BName=?"), {state_.CurrentBookName}))
+    if (dm_->hasAny(NameList::Account))
         return true;
     myfrmClose();
     openWindow(QStringLiteral("TfrmA_Manage"));

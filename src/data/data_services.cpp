@@ -173,6 +173,11 @@ void TfrmDM::myState(NameList list, const QString& stateWord, qint64 rowKey)
     db_.run(QStringLiteral("UPDATE %1 SET theState=? WHERE ID=? AND BName=?").arg(q(t.table)), {stateWord, rowKey, book()});
 }
 
+bool TfrmDM::hasAny(NameList list) const
+{
+    return db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE BName=?").arg(q(nameListInfo(list).table)), {book()});
+}
+
 QStringList TfrmDM::pickList(PickList list) const
 {
     QString sql;

@@ -87,6 +87,9 @@ public:
     // Sets "启用" or "停用" on one row of a name list of the open book.
     void myState(NameList list, const QString& state, qint64 rowKey);
 
+    // Whether the open book has any name in the list (enabled or not).
+    bool hasAny(NameList list) const;
+
     // Names of a pick list in the book's list sort order (enabled names only).
     QStringList pickList(PickList list) const;
 

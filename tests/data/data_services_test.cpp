@@ -1,12 +1,21 @@
 #include "support/test_database.h"
 
-#include "datagen/booking.h"
+#include "bookkeeping/entry_service.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 Money yuan(const char* text) { return *Money::parse(QString::fromUtf8(text)); }
+
+// An income saved as the income window saves it; returns its key.
+qint64 bookIncome(TfrmDM& dm, const EntryFields& f)
+{
+    qint64 id = 0;
+    if (auto refusal = EntryService(dm, EntryKind::Income).add(f, &id))
+        ADD_FAILURE() << refusal->message.toStdString();
+    return id;
+}
 
 class DataServices : public ::testing::Test {
 protected:
@@ -141,7 +150,7 @@ TEST_F(DataServices, MonthTotalsCoverOneMemberAndOneMonth)
 
 TEST_F(DataServices, AnIncomeOnANewAccountCreatesItAndEndsAtTheAmount)
 {
-    const qint64 key = bookIncome(dm, {"2024-03-05", "工资", yuan("8000.50"), "工商银行卡", "爸爸", ""});
+    const qint64 key = bookIncome(dm, {"2024-03-05", "工资", "8000.50", "工商银行卡", "", "爸爸", ""});
     EXPECT_EQ(dm.RetAMoney(QStringLiteral("工商银行卡")), yuan("8000.50"));
     EXPECT_EQ(one("SELECT FName||theType||theCount FROM SAccount").toString(), QStringLiteral("爸爸现金1"));
     EXPECT_EQ(one("SELECT theCount FROM InD WHERE IName='工资'").toInt(), 1);
@@ -150,14 +159,14 @@ TEST_F(DataServices, AnIncomeOnANewAccountCreatesItAndEndsAtTheAmount)
 
 TEST_F(DataServices, ABookingThatFailsAtItsLastStatementLeavesNothingBehind)
 {
-    bookIncome(dm, {"2024-03-01", "工资", yuan("100"), "现金", "爸爸", ""});
+    bookIncome(dm, {"2024-03-01", "工资", "100", "现金", "", "爸爸", ""});
     const QString before = t.dump();
     t.failNextInsertInto(QStringLiteral("UList"));
-    EXPECT_THROW(bookIncome(dm, {"2024-03-02", "奖金", yuan("50"), "新卡", "新成员", "x"}), DbError);
+    EXPECT_THROW(bookIncome(dm, {"2024-03-02", "奖金", "50", "新卡", "", "新成员", "x"}), DbError);
     t.clearFailures();
     EXPECT_EQ(t.dump(), before);
     // The connection is usable again and the next booking goes through.
-    bookIncome(dm, {"2024-03-02", "奖金", yuan("50"), "现金", "爸爸", ""});
+    bookIncome(dm, {"2024-03-02", "奖金", "50", "现金", "", "爸爸", ""});
     EXPECT_EQ(dm.RetAMoney(QStringLiteral("现金")), yuan("150"));
 }
 

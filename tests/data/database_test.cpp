@@ -1,7 +1,7 @@
 #include "support/test_database.h"
 
 #include "data/schema.h"
-#include "datagen/booking.h"
+#include "bookkeeping/entry_service.h"
 
 #include <QFileInfo>
 
@@ -169,10 +169,10 @@ TEST(Connection, ErrorsCarryTheEnginesMessage)
 TEST(Backup, SnapshotOfTheOpenFileEqualsTheLiveDatabase)
 {
     TestDatabase t;
-    bookIncome(t.dm(), {"2024-03-01", "工资", Money::fromCents(100), "现金", "爸爸", ""});
+    ASSERT_FALSE(EntryService(t.dm(), EntryKind::Income).add({"2024-03-01", "工资", "1", "现金", "", "爸爸", ""}).has_value());
     const QString target = t.folder() + QStringLiteral("/2024-03-15.hlx");
     t.db().backupTo(target);
-    bookIncome(t.dm(), {"2024-03-02", "奖金", Money::fromCents(200), "现金", "爸爸", ""});
+    ASSERT_FALSE(EntryService(t.dm(), EntryKind::Income).add({"2024-03-02", "奖金", "2", "现金", "", "爸爸", ""}).has_value());
     t.db().backupTo(target);   // the same day again: the later copy replaces the first
     Database copy(target);
     EXPECT_TRUE(copy.check().isEmpty());
