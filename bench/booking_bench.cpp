@@ -3,7 +3,7 @@
 // costs at most 10 times a bare insert when both run inside one transaction).
 
 #include "data/database.h"
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "bookkeeping/entry_service.h"
 #include "datagen/sample_book.h"
 

@@ -2,7 +2,7 @@
 // first rows plus the count and total labels, against the bare count and sum
 // statements alone (the floor).  Target: at most 2 times the floor.
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "bookkeeping/entry_service.h"
 #include "data/database.h"
 #include "ui/query_table_model.h"

@@ -2,7 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/main_window.h"
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "ui/dialog_buttons.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "app/dashboard.h"
 #include "app/open_window.h"
 #include "app/program_folder.h"
-#include "app/program_state.h"
+#include "data/program_state.h"
 
 #include <QMainWindow>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "bookkeeping/entry_service.h"
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "bookkeeping/entry_window.h"
 
 #include "alerts/alert_message_dialog.h"
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "bookkeeping/entry_filter_dialog.h"
 #include "ui/byte_limit.h"
 #include "ui/message_service.h"

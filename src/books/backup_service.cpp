@@ -1,6 +1,6 @@
 #include "books/backup_service.h"
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "data/data_services.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "books/book_manage_window.h"
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"

@@ -1,6 +1,6 @@
 #include "books/book_service.h"
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "books/password.h"
 #include "data/gbk.h"
 #include "data/pinyin.h"

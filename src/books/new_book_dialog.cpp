@@ -1,7 +1,7 @@
 #include "books/new_book_dialog.h"
 
 #include "app/main_window.h"
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "masterdata/wizard_step_dialog.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"

@@ -1,6 +1,6 @@
 #include "data/data_services.h"
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "data/pinyin.h"
 
 #include <array>

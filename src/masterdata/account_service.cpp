@@ -1,6 +1,6 @@
 #include "masterdata/account_service.h"
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "data/pinyin.h"
 
 namespace {

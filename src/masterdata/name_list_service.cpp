@@ -1,6 +1,6 @@
 #include "masterdata/name_list_service.h"
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "data/pinyin.h"
 
 #include <array>

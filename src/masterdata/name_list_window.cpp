@@ -1,6 +1,6 @@
 #include "masterdata/name_list_window.h"
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "ui/byte_limit.h"
 #include "ui/message_service.h"
 

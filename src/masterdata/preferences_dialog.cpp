@@ -1,7 +1,7 @@
 #include "masterdata/preferences_dialog.h"
 
 #include "app/main_window.h"
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "masterdata/preferences_service.h"
 #include "ui/action_guard.h"
 #include "ui/dialog_buttons.h"

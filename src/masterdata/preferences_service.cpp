@@ -1,6 +1,6 @@
 #include "masterdata/preferences_service.h"
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 
 PreferencesService::PreferencesService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
 

@@ -2,7 +2,7 @@
 // A real data file in a temporary folder, made from the delivered schema, with
 // the program state and data services over it.
 
-#include "app/program_state.h"
+#include "data/program_state.h"
 #include "data/data_services.h"
 #include "data/database.h"
 
