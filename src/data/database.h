@@ -79,6 +79,8 @@ private:
     friend class Transaction;
     void open();
     void verifyKindAndVersion();
+    // Makes the schema's indexes that an older file of this version lacks.
+    void addMissingIndexes();
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
