@@ -124,6 +124,7 @@ bool TfrmMain::FormCreate()
     }
     try {
         db_ = std::make_unique<Database>(files_.database());
+        db_->addMissingIndexes();
     } catch (const DbError& e) {
         services_.messages->error(this, QString(), e.message());
         return false;

@@ -90,7 +90,6 @@ void Database::open()
         execScript(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
                                   "PRAGMA busy_timeout=5000;"));
         verifyKindAndVersion();
-        addMissingIndexes();
     } catch (...) {
         close();
         throw;
