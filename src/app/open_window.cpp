@@ -4,6 +4,8 @@
 
 #include "app/open_window.h"
 
+#include "alerts/alert_settings_window.h"
+#include "alerts/sound_dialog.h"
 #include "app/about_dialog.h"
 #include "app/app_context.h"
 #include "books/backup_dialog.h"
@@ -15,6 +17,10 @@
 #include "masterdata/account_window.h"
 #include "masterdata/name_list_window.h"
 #include "masterdata/preferences_dialog.h"
+#include "notes/note_dialog.h"
+#include "notes/note_query_window.h"
+#include "plans/plan_list_window.h"
+#include "plans/plan_new_dialog.h"
 
 namespace {
 
@@ -36,8 +42,8 @@ WindowTable programWindows()
         {"TfrmBorrow", Working, Refresh, {}},
         {"TfrmDebt", Working, Refresh, {}},
         {"TfrmTZ", Working, Refresh, {}},
-        {"TfrmPlan_V", Working, Keep, {}},
-        {"TfrmPlan_EX", Working, Refresh, {}},
+        {"TfrmPlan_V", Working, Keep, [](AppContext& c) -> QWidget* { return new PlanListWindow(c, planViewOptions()); }},
+        {"TfrmPlan_EX", Working, Refresh, [](AppContext& c) -> QWidget* { return new PlanListWindow(c, planExecuteOptions()); }},
         {"TfrmPage1", Working, Keep, {}},
         {"TfrmPage2", Working, Keep, {}},
         {"TfrmFamily", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Family); }},
@@ -61,9 +67,9 @@ WindowTable programWindows()
         {"TfrmTR_Q", Working, Keep, {}},
         {"TfrmPage3", Working, Keep, {}},
         {"TfrmA_Q", Working, Keep, {}},
-        {"TfrmUWarn", Working, Keep, {}},
+        {"TfrmUWarn", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmUWarn(c); }},
         {"TfrmP_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Contact); }},
-        {"TfrmUThing_Q", Working, Keep, {}},
+        {"TfrmUThing_Q", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmUThing_Q(c); }},
 
         // Dialogs.
         {"TfrmNewBook", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new NewBookDialog(c, NewBookDialog::FirstBook); }},
@@ -74,16 +80,16 @@ WindowTable programWindows()
         {"TfrmRecover", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmRecover(c); }},
         {"TfrmSZ_PX", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmSZ_PX(c); }},
         {"TfrmMRX", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmMRX(c); }},
-        {"TfrmPlan_New", Dialog, Keep, {}},
-        {"TfrmPlan_Now", Dialog, Refresh, {}},
+        {"TfrmPlan_New", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmPlan_New(c); }},
+        {"TfrmPlan_Now", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmPlan_Now(c); }},
         {"TfrmD_In", Dialog, Refresh, {}},
         {"TfrmD_Out", Dialog, Refresh, {}},
         {"TfrmD_A", Dialog, Refresh, {}},
         {"TfrmD_B", Dialog, Refresh, {}},
         {"TfrmD_D", Dialog, Refresh, {}},
         {"TfrmD_T", Dialog, Refresh, {}},
-        {"TfrmSound", Dialog, Keep, {}},
-        {"TfrmUThing_In", Dialog, Keep, {}},
+        {"TfrmSound", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmSound(c); }},
+        {"TfrmUThing_In", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmUThing_In(c); }},
         {"TfrmAbout", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmAbout(c); }},
 
         // Monthly category reports: written straight into a workbook.

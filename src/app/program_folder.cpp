@@ -1,5 +1,7 @@
 #include "app/program_folder.h"
 
+#include "alerts/reminder_sound.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,7 @@ QString programFolder()
 
 QString ProgramFiles::database() const { return folder + QStringLiteral("/Data/db.hlx"); }
 QString ProgramFiles::backupFolder() const { return folder + QStringLiteral("/Backup"); }
-QString ProgramFiles::reminderSound() const { return folder + QStringLiteral("/Music/1.mp3"); }
+QString ProgramFiles::reminderSound() const { return reminderSoundPath(folder); }
 QString ProgramFiles::updater() const { return folder + QStringLiteral("/Update.exe"); }
 QString ProgramFiles::settings() const { return folder + QStringLiteral("/Account.ini"); }
 

@@ -381,3 +381,42 @@ void Transaction::commit()
         throw;
     }
 }
+
+Savepoint::Savepoint(Database& db) : db_(db)
+{
+    if (!db_.inTransaction())
+        own_ = std::make_unique<Transaction>(db_);
+    depth_ = db_.transactionDepth_;
+    rollbackOnly_ = db_.rollbackOnly_;
+    name_ = QStringLiteral("part%1").arg(depth_);
+    db_.execScript(QStringLiteral("SAVEPOINT ") + name_);
+    ++db_.transactionDepth_;
+}
+
+Savepoint::~Savepoint()
+{
+    if (done_)
+        return;
+    try {
+        db_.execScript(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(name_));
+        db_.transactionDepth_ = depth_;
+        db_.rollbackOnly_ = rollbackOnly_;
+    } catch (...) {
+        // The savepoint is gone with the whole transaction: the action cannot commit.
+        db_.transactionDepth_ = depth_;
+        db_.rollbackOnly_ = true;
+    }
+}
+
+void Savepoint::release()
+{
+    if (done_)
+        return;
+    if (db_.rollbackOnly_ != rollbackOnly_)
+        throw DbError(QStringLiteral("操作未完成，已撤销全部修改"));
+    db_.execScript(QStringLiteral("RELEASE SAVEPOINT ") + name_);
+    db_.transactionDepth_ = depth_;
+    done_ = true;
+    if (own_)
+        own_->commit();
+}

@@ -82,6 +82,7 @@ signals:
 
 private:
     friend class Transaction;
+    friend class Savepoint;
     void open();
     void verifyKindAndVersion();
     void beginTransaction();
@@ -110,6 +111,27 @@ public:
 
 private:
     Database& db_;
+    bool done_ = false;
+};
+
+// One part of a larger action that may fail on its own (one plan of a run):
+// inside the open transaction it either keeps its statements (release()) or,
+// destroyed unreleased, takes back exactly its own and leaves the rest of the
+// action able to commit.  Without an open transaction it is one.
+class Savepoint {
+public:
+    explicit Savepoint(Database& db);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    void release();
+
+private:
+    Database& db_;
+    std::unique_ptr<Transaction> own_;
+    QString name_;
+    int depth_ = 0;
+    bool rollbackOnly_ = false;
     bool done_ = false;
 };
 

@@ -1,0 +1,95 @@
+#include "alerts/alert_settings_service.h"
+
+namespace {
+
+const QString kAmountField = QStringLiteral("提醒金额");
+
+std::optional<AlertRefusal> checkAmount(const QString& typed, Money* amount)
+{
+    if (typed.trimmed().isEmpty())
+        return AlertRefusal{QStringLiteral("提醒金额 不能为空！请重新录入！"), AlertRefusal::Amount};
+    const std::optional<Money> parsed = Money::parse(typed.trimmed(), false);
+    if (!parsed)
+        return AlertRefusal{moneyFormatError(kAmountField), AlertRefusal::Amount};
+    *amount = *parsed;
+    return std::nullopt;
+}
+
+} // namespace
+
+AlertSettingsService::AlertSettingsService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
+
+QString AlertSettingsService::listSql() const
+{
+    return QStringLiteral("SELECT theType AS 提醒类别, FName AS 家庭成员, WMoney AS 提醒金额, Remark AS 提醒提示, "
+                          "BName AS 账薄名称, theState AS 状态, ID FROM UWarn WHERE BName=? "
+                          "ORDER BY theType, FName COLLATE GBK, ID");
+}
+
+QVariantList AlertSettingsService::listParams() const
+{
+    return {dm_.book()};
+}
+
+std::optional<AlertSetting> AlertSettingsService::setting(qint64 id) const
+{
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT theType, FName, WMoney, Remark, theState FROM UWarn WHERE ID=? AND BName=?"),
+                           {id, dm_.book()});
+    std::optional<AlertSetting> s;
+    if (q.next())
+        s = AlertSetting{id, q.value(0).toString(), q.value(1).toString(), Money::fromCents(q.value(2).toLongLong()),
+                         q.value(3).toString().trimmed(), q.value(4).toString()};
+    q.finish();
+    return s;
+}
+
+std::optional<AlertRefusal> AlertSettingsService::add(const QString& kind, const QString& member, const QString& amount,
+                                                      const QString& hint, qint64* newId)
+{
+    if (member.trimmed().isEmpty())
+        return AlertRefusal{QStringLiteral("请选择 家庭成员！"), AlertRefusal::Member};
+    Money value;
+    if (auto refusal = checkAmount(amount, &value))
+        return refusal;
+    if (hint.trimmed().isEmpty())
+        return AlertRefusal{QStringLiteral("提醒提示  不能为空！请重新录入！"), AlertRefusal::Hint};
+    Transaction tx(db_);
+    if (db_.exists(QStringLiteral("SELECT 1 FROM UWarn WHERE FName=? AND BName=? AND theType=?"),
+                   {member.trimmed(), dm_.book(), kind}))
+        return AlertRefusal{QStringLiteral("提醒 添加重复！"), AlertRefusal::Member};
+    db_.run(QStringLiteral("INSERT INTO UWarn(theType, FName, WMoney, Remark, BName, theState) VALUES(?,?,?,?,?,?)"),
+            {kind, member.trimmed(), value.cents(), hint.trimmed(), dm_.book(), kStateOn});
+    const qint64 id = dm_.myRetID();
+    tx.commit();
+    if (newId)
+        *newId = id;
+    return std::nullopt;
+}
+
+std::optional<AlertRefusal> AlertSettingsService::update(qint64 id, const QString& amount, const QString& hint)
+{
+    Money value;
+    if (auto refusal = checkAmount(amount, &value))
+        return refusal;
+    if (hint.trimmed().isEmpty())
+        return AlertRefusal{QStringLiteral("提醒提示 不能为空！请重新录入！"), AlertRefusal::Hint};
+    Transaction tx(db_);
+    db_.run(QStringLiteral("UPDATE UWarn SET WMoney=?, Remark=? WHERE ID=? AND BName=?"),
+            {value.cents(), hint.trimmed(), id, dm_.book()});
+    tx.commit();
+    return std::nullopt;
+}
+
+void AlertSettingsService::setState(qint64 id, const QString& state)
+{
+    Transaction tx(db_);
+    db_.run(QStringLiteral("UPDATE UWarn SET theState=? WHERE ID=? AND BName=?"), {state, id, dm_.book()});
+    tx.commit();
+}
+
+void AlertSettingsService::remove(qint64 id)
+{
+    Transaction tx(db_);
+    db_.run(QStringLiteral("DELETE FROM UWarn WHERE ID=? AND BName=?"), {id, dm_.book()});
+    tx.commit();
+}

@@ -1,0 +1,256 @@
+#include "plans/plan_service.h"
+
+#include <array>
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kWaiting = QStringLiteral("否");
+const QString kDone = QStringLiteral("是");
+
+QDate monthDay(int monthIndex, int day)
+{
+    return QDate(monthIndex / 12, monthIndex % 12 + 1, day);
+}
+
+} // namespace
+
+const PlanKindInfo& planKindInfo(PlanKind kind)
+{
+    static const std::array<PlanKindInfo, 5> infos{{
+        {PlanKind::Income, QStringLiteral("收入"), QStringLiteral("收入类别："), QStringLiteral("收入类别"), PickList::Income, &ProgramState::DefaultIncomeCategory,
+         EntryKind::Income},
+        {PlanKind::Expense, QStringLiteral("支出"), QStringLiteral("支出类别："), QStringLiteral("支出类别"), PickList::Expense, &ProgramState::DefaultExpenseCategory,
+         EntryKind::Expense},
+        {PlanKind::Debt, QStringLiteral("债务"), QStringLiteral("债  权  人："), QStringLiteral("债权人"), PickList::Contact, &ProgramState::DefaultContact,
+         std::nullopt},
+        {PlanKind::Claim, QStringLiteral("债权"), QStringLiteral("债  务  人："), QStringLiteral("债务人"), PickList::Contact, &ProgramState::DefaultContact,
+         std::nullopt},
+        {PlanKind::Investment, QStringLiteral("投资"), QStringLiteral("投资类别："), QStringLiteral("投资类别"),
+         PickList::Investment, &ProgramState::DefaultInvestmentCategory, std::nullopt},
+    }};
+    return infos[static_cast<size_t>(kind)];
+}
+
+const QList<PlanKind>& planKinds()
+{
+    static const QList<PlanKind> kinds{PlanKind::Income, PlanKind::Expense, PlanKind::Debt, PlanKind::Claim,
+                                       PlanKind::Investment};
+    return kinds;
+}
+
+std::optional<PlanKind> planKindOf(const QString& word)
+{
+    for (PlanKind k : planKinds())
+        if (planKindInfo(k).word == word)
+            return k;
+    return std::nullopt;
+}
+
+QDate proposedEnd(PlanRepeat repeat, QDate start)
+{
+    static const std::array<int, 5> months{1, 3, 12, 60, 12};
+    return start.addMonths(months[static_cast<size_t>(repeat)]);
+}
+
+QList<QDate> planDates(const PlanRule& rule, QDate start, QDate end)
+{
+    QList<QDate> dates;
+    const qint64 days = start.daysTo(end);
+    if (days < 0)
+        return dates;
+    const qint64 months = days * 16 / 487;
+    const qint64 years = days * 4 / 1461;
+    const int startMonth = start.year() * 12 + start.month() - 1;
+    switch (rule.repeat) {
+    case PlanRepeat::Daily:
+        for (qint64 i = 0; i <= days; ++i)
+            dates << start.addDays(i);
+        break;
+    case PlanRepeat::EveryNDays:
+        for (qint64 i = 1; i <= days / rule.n + 1; ++i)
+            dates << start.addDays(i * rule.n);
+        break;
+    case PlanRepeat::Monthly:
+        for (qint64 i = 1; i <= months + 1; ++i)
+            dates << monthDay(startMonth + int(i), rule.day);
+        break;
+    case PlanRepeat::Yearly:
+        for (qint64 i = 1; i <= years + 1; ++i)
+            dates << QDate(start.year() + int(i), rule.month, rule.day);
+        break;
+    case PlanRepeat::EveryKMonths:
+        for (qint64 i = rule.k; i <= months + 1; i += rule.k)
+            dates << monthDay(startMonth + int(i), rule.day);
+        break;
+    }
+    return dates;
+}
+
+PlanService::PlanService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
+
+std::optional<PlanRefusal> PlanService::validate(const PlanFields& f, Money* amount) const
+{
+    const PlanKindInfo& info = planKindInfo(f.kind);
+    if (f.name.trimmed().isEmpty())
+        return PlanRefusal{QStringLiteral("请选择 ") + info.nameTitle + QStringLiteral("！"), PlanRefusal::Name};
+    const QString typed = f.amount.trimmed();
+    std::optional<Money> parsed = Money::parse(typed, false);
+    // An amount of nothing counts as none.
+    if (typed.isEmpty() || (parsed && parsed->cents() == 0))
+        return PlanRefusal{QStringLiteral("金额不能为空！请重新录入！"), PlanRefusal::Amount};
+    if (!parsed)
+        return PlanRefusal{moneyFormatError(QStringLiteral("金额")), PlanRefusal::Amount};
+    if (f.account.trimmed().isEmpty())
+        return PlanRefusal{QStringLiteral("请选择 账户名称！"), PlanRefusal::Account};
+    if (f.member.trimmed().isEmpty())
+        return PlanRefusal{QStringLiteral("请选择 家庭成员！"), PlanRefusal::Member};
+    if (!f.start.isValid() || !f.end.isValid() || f.start >= f.end)
+        return PlanRefusal{QStringLiteral("结束日期 不能小于或等于 开始日期，请重新选择日期！"), PlanRefusal::EndDate};
+    *amount = *parsed;
+    return std::nullopt;
+}
+
+std::optional<PlanRefusal> PlanService::create(const PlanFields& f, int* count)
+{
+    Money amount;
+    if (auto refusal = validate(f, &amount))
+        return refusal;
+    const QList<QDate> dates = planDates(f.rule, f.start, f.end);
+    const QString word = planKindInfo(f.kind).word;
+    Transaction tx(db_);
+    for (const QDate& d : dates)
+        db_.run(QStringLiteral("INSERT INTO UPlan(BName,PType,PDate,PName,PMoney,AName,FName,PState,Remark) "
+                               "VALUES(?,?,?,?,?,?,?,?,?)"),
+                {dm_.book(), word, d.toString(kDateFormat), f.name.trimmed(), amount.cents(), f.account.trimmed(),
+                 f.member.trimmed(), kWaiting, f.remark});
+    tx.commit();
+    if (count)
+        *count = int(dates.size());
+    return std::nullopt;
+}
+
+ListCondition PlanService::condition(const PlanFilter& f) const
+{
+    ListCondition c;
+    if (f.dates)
+        c.add(QStringLiteral(" AND PDate BETWEEN ? AND ?"),
+              {f.dates->first.toString(kDateFormat), f.dates->second.toString(kDateFormat)});
+    c.add(QStringLiteral(" AND PType=?"), {planKindInfo(f.kind).word});
+    if (f.name)
+        c.add(QStringLiteral(" AND PName=?"), {*f.name});
+    if (f.account)
+        c.add(QStringLiteral(" AND AName=?"), {*f.account});
+    if (f.member)
+        c.add(QStringLiteral(" AND FName=?"), {*f.member});
+    if (f.remark)
+        c.add(QStringLiteral(" AND Remark LIKE ? ESCAPE '\\'"), {likeContainsPattern(*f.remark)});
+    return c;
+}
+
+ListCondition PlanService::dueBy(const QString& today) const
+{
+    ListCondition c;
+    c.add(QStringLiteral(" AND PDate<=?"), {today});
+    return c;
+}
+
+QString PlanService::listSql(const ListCondition& c, const QString& nameTitle, bool newestFirst) const
+{
+    // The title comes from the kind table or is fixed, never from input.
+    return QStringLiteral("SELECT ID, PType AS 类别, PDate AS 日期, PName AS \"%1\", PMoney AS 金额, AName AS 账户名称, "
+                          "FName AS 家庭成员, Remark AS 备注 FROM UPlan WHERE BName=? AND PState=?")
+               .arg(nameTitle)
+           + c.sql + (newestFirst ? QStringLiteral(" ORDER BY PDate DESC, ID DESC") : QStringLiteral(" ORDER BY PDate, ID"));
+}
+
+QVariantList PlanService::listParams(const ListCondition& c) const
+{
+    return QVariantList{dm_.book(), kWaiting} + c.params;
+}
+
+PlanService::Summary PlanService::summary(const ListCondition& c) const
+{
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), COALESCE(sum(PMoney),0) FROM UPlan WHERE BName=? AND PState=?") + c.sql,
+                           listParams(c));
+    Summary s;
+    if (q.next())
+        s = {q.value(0).toLongLong(), Money::fromCents(q.value(1).toLongLong())};
+    q.finish();
+    return s;
+}
+
+QList<PlanRow> PlanService::rows(const ListCondition& c, bool newestFirst) const
+{
+    QList<PlanRow> out;
+    QSqlQuery& q = db_.run(listSql(c, QStringLiteral("名称"), newestFirst), listParams(c));
+    while (q.next())
+        out << PlanRow{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                       q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
+                       Money::fromCents(q.value(4).toLongLong())};
+    q.finish();
+    return out;
+}
+
+void PlanService::removeOne(qint64 id)
+{
+    Transaction tx(db_);
+    db_.run(QStringLiteral("DELETE FROM UPlan WHERE ID=? AND BName=? AND PState=?"), {id, dm_.book(), kWaiting});
+    tx.commit();
+}
+
+int PlanService::removeAll(const ListCondition& c)
+{
+    Transaction tx(db_);
+    db_.run(QStringLiteral("DELETE FROM UPlan WHERE BName=? AND PState=?") + c.sql, listParams(c));
+    const int n = db_.scalar(QStringLiteral("SELECT changes()")).toInt();
+    tx.commit();
+    return n;
+}
+
+PlanRunResult PlanService::execute(const QList<PlanRow>& plans, const QString& today,
+                                   const std::function<void(int)>& progress)
+{
+    PlanRunResult result;
+    // The run is one transaction; each plan is a part of it that stands or
+    // falls on its own.
+    Transaction tx(db_);
+    int handled = 0;
+    for (const PlanRow& plan : plans) {
+        if (plan.date > today) {
+            ++result.leftWaiting;
+        } else {
+            try {
+                Savepoint part(db_);
+                executeOne(plan);
+                part.release();
+                ++result.executed;
+            } catch (const DbError& e) {
+                result.failures << QStringLiteral("%1 %2 %3 %4：%5")
+                                       .arg(plan.date, plan.type, plan.name, plan.amount.toDisplay(), e.message());
+            }
+        }
+        if (progress)
+            progress(++handled);
+    }
+    tx.commit();
+    return result;
+}
+
+void PlanService::executeOne(const PlanRow& plan)
+{
+    // Only a waiting plan of this book is executed, and only once.
+    db_.run(QStringLiteral("UPDATE UPlan SET PState=? WHERE ID=? AND BName=? AND PState=?"), {kDone, plan.id, dm_.book(), kWaiting});
+    if (db_.scalar(QStringLiteral("SELECT changes()")).toInt() != 1)
+        throw DbError(QStringLiteral("计划已执行或已删除"));
+    const std::optional<PlanKind> kind = planKindOf(plan.type);
+    if (!kind)
+        throw DbError(QStringLiteral("未知的计划类别：") + plan.type);
+    const std::optional<EntryKind> booking = planKindInfo(*kind).booking;
+    if (!booking)
+        throw DbError(QStringLiteral("暂不能执行%1计划").arg(plan.type));
+    // The one booking path of the program writes the record, its balance and its journal row.
+    const EntryFields f{plan.date, plan.name, plan.amount.toPlain(), plan.account, QString(), plan.member, plan.remark};
+    if (auto refusal = EntryService(dm_, *booking).add(f))
+        throw DbError(refusal->message);
+}
