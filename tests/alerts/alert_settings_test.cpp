@@ -1,0 +1,140 @@
+// Alert settings on a real data file: one alert per member and kind, amounts
+// checked as money, and the monthly check firing at the amount, not below.
+
+#include "alerts/alert_check.h"
+#include "alerts/alert_settings_service.h"
+#include "alerts/reminder_sound.h"
+#include "bookkeeping/entry_service.h"
+#include "support/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Alerts : ::testing::Test {
+    TestDatabase t;
+    AlertSettingsService alerts{t.dm()};
+
+    void SetUp() override
+    {
+        for (const char* m : {"爸爸", "妈妈"})
+            t.dm().NewFamily(QString::fromUtf8(m));
+        t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+        t.dm().mySaveNew(NameList::Expense, QStringLiteral("食品"));
+    }
+
+    void spend(const QString& date, const QString& amount, const QString& member = QStringLiteral("爸爸"))
+    {
+        ASSERT_FALSE(EntryService(t.dm(), EntryKind::Expense)
+                         .add({date, QStringLiteral("食品"), amount, QStringLiteral("现金"), {}, member, {}}));
+    }
+};
+
+TEST_F(Alerts, SettingsAreCheckedAndStored)
+{
+    struct Case { const char* member; const char* amount; const char* hint; const char* message; AlertRefusal::Field field; };
+    const Case refused[] = {
+        {"", "100", "提示", "请选择 家庭成员！", AlertRefusal::Member},
+        {"爸爸", "", "提示", "提醒金额 不能为空！请重新录入！", AlertRefusal::Amount},
+        {"爸爸", "1-2", "提示", "提醒金额格式错误！请重新录入！", AlertRefusal::Amount},
+        {"爸爸", "abc", "提示", "提醒金额格式错误！请重新录入！", AlertRefusal::Amount},
+        {"爸爸", "100", "   ", "提醒提示  不能为空！请重新录入！", AlertRefusal::Hint},
+    };
+    for (const Case& c : refused) {
+        const auto r = alerts.add(QStringLiteral("支出"), QString::fromUtf8(c.member), QString::fromUtf8(c.amount), QString::fromUtf8(c.hint));
+        ASSERT_TRUE(r) << c.message;
+        EXPECT_EQ(r->message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r->field, c.field) << c.message;
+    }
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM UWarn")).toInt(), 0);
+
+    qint64 id = 0;
+    ASSERT_FALSE(alerts.add(QStringLiteral("支出"), QStringLiteral("爸爸"), QStringLiteral("1000.5"), QStringLiteral("  少买'零食'  "), &id));
+    const auto dup = alerts.add(QStringLiteral("支出"), QStringLiteral("爸爸"), QStringLiteral("5"), QStringLiteral("x"));
+    ASSERT_TRUE(dup);
+    EXPECT_EQ(dup->message, QStringLiteral("提醒 添加重复！"));
+    EXPECT_FALSE(alerts.add(QStringLiteral("收入"), QStringLiteral("爸爸"), QStringLiteral("5"), QStringLiteral("x")));
+
+    auto stored = alerts.setting(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->amount.cents(), 100050);
+    EXPECT_EQ(stored->hint, QStringLiteral("少买'零食'"));
+    EXPECT_EQ(stored->state, QStringLiteral("启用"));
+
+    const auto bad = alerts.update(id, QStringLiteral("1..2"), QStringLiteral("x"));
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->message, QStringLiteral("提醒金额格式错误！请重新录入！"));
+    const auto noHint = alerts.update(id, QStringLiteral("2"), QString());
+    ASSERT_TRUE(noHint);
+    EXPECT_EQ(noHint->message, QStringLiteral("提醒提示 不能为空！请重新录入！"));
+    ASSERT_FALSE(alerts.update(id, QStringLiteral("1000"), QStringLiteral(" 够了 ")));
+    stored = alerts.setting(id);
+    EXPECT_EQ(stored->amount.cents(), 100000);
+    EXPECT_EQ(stored->hint, QStringLiteral("够了"));
+    EXPECT_EQ(stored->kind, QStringLiteral("支出"));
+    EXPECT_EQ(stored->member, QStringLiteral("爸爸"));
+}
+
+TEST_F(Alerts, FiresAtTheAmountNotBelow)
+{
+    const QDate today = QDate::currentDate();
+    const QString thisMonth = today.toString(QStringLiteral("yyyy-MM-01"));
+    const QString lastMonth = today.addMonths(-1).toString(QStringLiteral("yyyy-MM-28"));
+    qint64 id = 0;
+    ASSERT_FALSE(alerts.add(QStringLiteral("支出"), QStringLiteral("爸爸"), QStringLiteral("1000"), QStringLiteral("省着点"), &id));
+    spend(thisMonth, QStringLiteral("999.99"));
+    spend(lastMonth, QStringLiteral("500"));
+    spend(thisMonth, QStringLiteral("400"), QStringLiteral("妈妈"));
+    EXPECT_TRUE(dueAlerts(t.dm(), BookingKind::Expense, today).isEmpty());
+
+    spend(thisMonth, QStringLiteral("0.01"));
+    const QList<AlertMessage> due = dueAlerts(t.dm(), BookingKind::Expense, today);
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_EQ(due[0].amounts, QStringLiteral("每月提醒金额：1,000.00，本月记账金额：1,000.00。"));
+
+    alerts.setState(id, kStateOff);
+    EXPECT_TRUE(dueAlerts(t.dm(), BookingKind::Expense, today).isEmpty());
+    alerts.setState(id, kStateOn);
+    EXPECT_EQ(dueAlerts(t.dm(), BookingKind::Expense, today).size(), 1);
+    alerts.remove(id);
+    EXPECT_TRUE(dueAlerts(t.dm(), BookingKind::Expense, today).isEmpty());
+}
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(ReminderSound, ReplacedIntoAMissingFolderAndKeptWhenTheCopyFails)
+{
+    QTemporaryDir dir;
+    const QString target = reminderSoundPath(dir.path());
+    const QString source = dir.filePath(QStringLiteral("新铃声.mp3"));
+    write(source, "ID3 new sound");
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(target).path()));
+
+    EXPECT_TRUE(replaceReminderSound(source, target));
+    EXPECT_EQ(read(target), QByteArray("ID3 new sound"));
+
+    // A source that is gone: the old sound stays.
+    EXPECT_FALSE(replaceReminderSound(dir.filePath(QStringLiteral("gone.mp3")), target));
+    EXPECT_EQ(read(target), QByteArray("ID3 new sound"));
+
+    // A folder that cannot be made: Music is a file.
+    QTemporaryDir other;
+    write(other.filePath(QStringLiteral("Music")), "not a folder");
+    EXPECT_FALSE(replaceReminderSound(source, reminderSoundPath(other.path())));
+}
+
+} // namespace
