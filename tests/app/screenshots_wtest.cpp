@@ -4,6 +4,9 @@
 // temporary folder and are only checked.
 
 #include "alerts/alert_message_dialog.h"
+#include "alerts/alert_settings_service.h"
+#include "alerts/alert_settings_window.h"
+#include "alerts/sound_dialog.h"
 #include "app/main_window.h"
 #include "books/backup_dialog.h"
 #include "books/book_manage_window.h"
@@ -16,6 +19,11 @@
 #include "masterdata/name_code_dialog.h"
 #include "masterdata/preferences_dialog.h"
 #include "masterdata/wizard_step_dialog.h"
+#include "notes/note_dialog.h"
+#include "notes/note_service.h"
+#include "plans/plan_list_window.h"
+#include "plans/plan_new_dialog.h"
+#include "plans/plan_service.h"
 #include "ui/record_window.h"
 #include "ui/desktop_service.h"
 #include "ui/scripted_messages.h"
@@ -168,6 +176,7 @@ private slots:
     void entryWindows();
     void masterDataWindows();
     void newBookDialogs();
+    void planAlertNoteWindows();
 
 private:
     void save(const QString& name, const QImage& image, QSize size = {});
@@ -409,6 +418,61 @@ void ScreenshotsTest::newBookDialogs()
         WizardStepDialog accounts(ctx, WizardStepDialog::Accounts, empty.main.get());
         accounts.list()->findChild<QPushButton*>(QStringLiteral("ButNew"))->click();
         shot(accounts, QStringLiteral("new-book-accounts.png"));
+    }
+}
+
+void ScreenshotsTest::planAlertNoteWindows()
+{
+    Program demo(true);
+    AppContext& ctx = demo.main->context();
+    const ProgramState& state = *ctx.state;
+    PlanFields plan;
+    plan.kind = PlanKind::Expense;
+    plan.name = state.DefaultExpenseCategory;
+    plan.amount = QStringLiteral("1200");
+    plan.account = state.DefaultAccount;
+    plan.member = state.DefaultFamilyMember;
+    plan.remark = QStringLiteral("房租");
+    plan.rule = {PlanRepeat::Monthly, 7, 5};
+    plan.start = QDate::currentDate().addMonths(-2);
+    plan.end = QDate::currentDate().addMonths(6);
+    QVERIFY(!PlanService(*ctx.dm).create(plan));
+    QVERIFY(!AlertSettingsService(*ctx.dm).add(QStringLiteral("支出"), state.DefaultFamilyMember, QStringLiteral("3000"),
+                                               QStringLiteral("这个月的支出有点多了")));
+    QVERIFY(!NoteService(*ctx.dm).save({0, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), state.DefaultFamilyMember,
+                                        QStringLiteral("周末采购"), QStringLiteral("买菜、水果和牛奶，\n顺路交电费。")}));
+
+    const WindowShot lists[] = {{"ActPlanView", "TfrmPlan_V", "plan-view"}, {"ActPlanRun", "TfrmPlan_EX", "plan-execute"},
+                                {"ActWarn", "TfrmUWarn", "alert-settings"}, {"ActNoteQuery", "TfrmUThing_Q", "notes"}};
+    for (const WindowShot& w : lists) {
+        QWidget* window = openAndSave(*demo.main, w);
+        QVERIFY2(window, w.window);
+        if (auto* query = window->findChild<QPushButton*>(QStringLiteral("ButQuery")); query && !window->findChild<QAction*>(QStringLiteral("S1"))) {
+            query->click();
+            QTest::qWait(20);
+            save(QStringLiteral("%1-listed.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
+        }
+    }
+    {
+        TfrmPlan_New planNew(ctx, demo.main.get());
+        shot(planNew, QStringLiteral("plan-new.png"));
+    }
+    {
+        TfrmPlan_Now due(ctx, demo.main.get());
+        shot(due, QStringLiteral("plan-due.png"));
+    }
+    {
+        TfrmUWarn_M modify(ctx, {0, QStringLiteral("支出"), state.DefaultFamilyMember, Money::fromCents(300000), QStringLiteral("这个月的支出有点多了")},
+                           demo.main.get());
+        shot(modify, QStringLiteral("alert-modify.png"));
+    }
+    {
+        TfrmSound sound(ctx, demo.main.get());
+        shot(sound, QStringLiteral("sound.png"));
+    }
+    {
+        TfrmUThing_In note(ctx, 0, demo.main.get());
+        shot(note, QStringLiteral("note-new.png"));
     }
 }
 
