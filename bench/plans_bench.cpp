@@ -66,8 +66,10 @@ struct Stmt {
     void text(int i, const QByteArray& v) { sqlite3_bind_text(s, i, v.constData(), int(v.size()), SQLITE_TRANSIENT); }
     void step()
     {
-        if (sqlite3_step(s) != SQLITE_DONE)
+        if (sqlite3_step(s) != SQLITE_DONE) {
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(sqlite3_db_handle(s)));
             std::abort();
+        }
         sqlite3_reset(s);
     }
 };
@@ -85,7 +87,7 @@ double bareSeconds(Fixture& f, const QList<PlanRow>& plans)
         Stmt out(h, "INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)");
         Stmt balance(h, "UPDATE SAccount SET AMoney=AMoney+? WHERE BName=? AND AName=?");
         Stmt journal(h, "INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE) "
-                        "VALUES(?,?,?,?,?,?,(SELECT AMoney FROM SAccount WHERE BName=?9 AND AName=?6),?,?,?,?,'新增')");
+                        "VALUES(?1,?2,?3,?4,?5,?6,(SELECT AMoney FROM SAccount WHERE BName=?8 AND AName=?6),?7,?8,?9,?10,'新增')");
         const QByteArray book = f.state.CurrentBookName.toUtf8();
         for (const PlanRow& p : plans) {
             const bool income = p.type == QStringLiteral("收入");
@@ -113,9 +115,8 @@ double bareSeconds(Fixture& f, const QList<PlanRow>& plans)
             journal.text(6, p.account.toUtf8());
             journal.text(7, p.member.toUtf8());
             journal.text(8, book);
-            journal.text(9, book);
-            journal.text(10, income ? "InTable" : "OutTable");
-            sqlite3_bind_int64(journal.s, 11, id);
+            journal.text(9, income ? "InTable" : "OutTable");
+            sqlite3_bind_int64(journal.s, 10, id);
             journal.step();
         }
     }
