@@ -425,21 +425,21 @@ void ScreenshotsTest::planAlertNoteWindows()
 {
     Program demo(true);
     AppContext& ctx = demo.main->context();
-    const ProgramState& state = *ctx.state;
+    const QString member = ctx.dm->pickList(PickList::Family).value(0);
     PlanFields plan;
     plan.kind = PlanKind::Expense;
-    plan.name = state.DefaultExpenseCategory;
+    plan.name = ctx.dm->pickList(PickList::Expense).value(0);
     plan.amount = QStringLiteral("1200");
-    plan.account = state.DefaultAccount;
-    plan.member = state.DefaultFamilyMember;
+    plan.account = ctx.dm->pickList(PickList::Account).value(0);
+    plan.member = member;
     plan.remark = QStringLiteral("房租");
     plan.rule = {PlanRepeat::Monthly, 7, 5};
     plan.start = QDate::currentDate().addMonths(-2);
     plan.end = QDate::currentDate().addMonths(6);
     QVERIFY(!PlanService(*ctx.dm).create(plan));
-    QVERIFY(!AlertSettingsService(*ctx.dm).add(QStringLiteral("支出"), state.DefaultFamilyMember, QStringLiteral("3000"),
+    QVERIFY(!AlertSettingsService(*ctx.dm).add(QStringLiteral("支出"), member, QStringLiteral("3000"),
                                                QStringLiteral("这个月的支出有点多了")));
-    QVERIFY(!NoteService(*ctx.dm).save({0, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), state.DefaultFamilyMember,
+    QVERIFY(!NoteService(*ctx.dm).save({0, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), member,
                                         QStringLiteral("周末采购"), QStringLiteral("买菜、水果和牛奶，\n顺路交电费。")}));
 
     const WindowShot lists[] = {{"ActPlanView", "TfrmPlan_V", "plan-view"}, {"ActPlanRun", "TfrmPlan_EX", "plan-execute"},
@@ -448,7 +448,11 @@ void ScreenshotsTest::planAlertNoteWindows()
         QWidget* window = openAndSave(*demo.main, w);
         QVERIFY2(window, w.window);
         if (auto* query = window->findChild<QPushButton*>(QStringLiteral("ButQuery")); query && !window->findChild<QAction*>(QStringLiteral("S1"))) {
-            query->click();
+            // The plan lists show the demo's expense plans.
+            if (auto* expense = window->findChild<QAbstractButton*>(QStringLiteral("RBKind1")); expense && QLatin1String(w.window).startsWith("TfrmPlan"))
+                expense->click();
+            else
+                query->click();
             QTest::qWait(20);
             save(QStringLiteral("%1-listed.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
         }
@@ -462,7 +466,7 @@ void ScreenshotsTest::planAlertNoteWindows()
         shot(due, QStringLiteral("plan-due.png"));
     }
     {
-        TfrmUWarn_M modify(ctx, {0, QStringLiteral("支出"), state.DefaultFamilyMember, Money::fromCents(300000), QStringLiteral("这个月的支出有点多了")},
+        TfrmUWarn_M modify(ctx, {0, QStringLiteral("支出"), member, Money::fromCents(300000), QStringLiteral("这个月的支出有点多了")},
                            demo.main.get());
         shot(modify, QStringLiteral("alert-modify.png"));
     }
