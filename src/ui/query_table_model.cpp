@@ -1,6 +1,7 @@
 #include "ui/query_table_model.h"
 
 #include "data/database.h"
+#include "data/gbk.h"
 #include "data/money.h"
 
 #include <QBrush>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -354,10 +356,127 @@ bool QueryTableModel::orderNeedsSort() const
     return sorted_ == 1;
 }
 
+namespace {
+
+// One row's key as the engine orders it: NULL, then numbers, then text (as
+// bytes of its collation), then blobs.
+struct SortItem {
+    int kind;
+    bool integer;
+    qint64 i;
+    double d;
+    std::string bytes;
+    qint64 id;
+};
+
+int compareKeys(const SortItem& a, const SortItem& b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    if (a.kind == 1) {
+        if (a.integer && b.integer)
+            return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+        const long double x = a.integer ? (long double)a.i : a.d, y = b.integer ? (long double)b.i : b.d;
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return a.bytes.compare(b.bytes);
+}
+
+} // namespace
+
+bool QueryTableModel::sortIdsHere() const
+{
+    // Reading the key and ID of every row in the table's own order costs one
+    // pass; sorting them here is much cheaper than the engine's sorter.  Done
+    // for a key of a plain column in a collation known here, else left to the engine.
+    const QList<ListOrderTerm> ord = order();
+    if (ord.size() != 2 || ord[1].expression.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+        return false;
+    const ListOrderTerm& t = ord[0];
+    QString collation = t.collation;
+    if (collation.isEmpty()) {
+        const char* seq = nullptr;
+        if (sqlite3_table_column_metadata(db_.handle(), "main", query_.from.toUtf8().constData(),
+                                          t.expression.toUtf8().constData(), nullptr, &seq, nullptr, nullptr, nullptr)
+                != SQLITE_OK
+            || !seq)
+            return false;
+        collation = QString::fromLatin1(seq);
+    }
+    collation = collation.toUpper();
+    if (collation != QLatin1String("BINARY") && collation != QLatin1String("NOCASE") && collation != QLatin1String("GBK"))
+        return false;
+    const QByteArray sql = QStringLiteral("SELECT %1, ID FROM %2%3").arg(t.expression, query_.from, whereSql({})).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_.handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    bindAll(stmt, query_.params);
+    std::vector<SortItem> items;
+    items.reserve(size_t(count_));
+    QHash<QByteArray, std::string> gbk;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        SortItem item{0, false, 0, 0, {}, sqlite3_column_int64(stmt, 1)};
+        switch (sqlite3_column_type(stmt, 0)) {
+        case SQLITE_INTEGER:
+            item.kind = 1;
+            item.integer = true;
+            item.i = sqlite3_column_int64(stmt, 0);
+            break;
+        case SQLITE_FLOAT:
+            item.kind = 1;
+            item.d = sqlite3_column_double(stmt, 0);
+            break;
+        case SQLITE_TEXT: {
+            item.kind = 2;
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            const int size = sqlite3_column_bytes(stmt, 0);
+            if (collation == QLatin1String("GBK")) {
+                const QByteArray utf8(text, size);
+                auto at = gbk.find(utf8);
+                if (at == gbk.end())
+                    at = gbk.insert(utf8, Gbk::encode(QString::fromUtf8(utf8)).toStdString());
+                item.bytes = *at;
+            } else {
+                item.bytes.assign(text, size_t(size));
+                if (collation == QLatin1String("NOCASE"))
+                    for (char& c : item.bytes)
+                        if (c >= 'A' && c <= 'Z')
+                            c = char(c - 'A' + 'a');
+            }
+            break;
+        }
+        case SQLITE_BLOB:
+            item.kind = 3;
+            item.bytes.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)), size_t(sqlite3_column_bytes(stmt, 0)));
+            break;
+        default:
+            break;
+        }
+        items.push_back(std::move(item));
+    }
+    sqlite3_finalize(stmt);
+    const bool keyDesc = t.descending, idDesc = ord[1].descending;
+    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+        const int c = compareKeys(a, b);
+        if (c != 0)
+            return keyDesc ? c > 0 : c < 0;
+        return idDesc ? a.id > b.id : a.id < b.id;
+    });
+    ids_.clear();
+    ids_.reserve(items.size());
+    for (const SortItem& item : items)
+        ids_.push_back(item.id);
+    return true;
+}
+
 void QueryTableModel::gatherIds() const
 {
     // Without an index every seek would sort the whole list again: sort it
     // once, keeping only the IDs (8 bytes a row).
+    if (sortIdsHere())
+        return;
     const QByteArray sql = QStringLiteral("SELECT ID FROM %1%2 ORDER BY %3")
                                .arg(query_.from, whereSql({}), orderSql(order()))
                                .toUtf8();

@@ -115,6 +115,7 @@ private:
     bool orderNeedsSort() const;
     // The IDs of the whole list in order, for orders no index serves.
     void gatherIds() const;
+    bool sortIdsHere() const;
     QList<QVariantList> readByIds(int first, int count) const;
     void newGeneration();
 

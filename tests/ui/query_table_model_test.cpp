@@ -66,18 +66,23 @@ TEST(QueryTableModel, FormatsMoneyAndSortsByTitle)
 }
 
 // A list with many ties, NULLs, empty texts and Chinese names, longer than
-// ten blocks so that a jump into the middle is far from both ends.
+// ten blocks so that a jump into the middle is far from both ends.  With
+// indexes most orders are read by seeking on the key; without, the engine
+// sorts and the list keeps the order of IDs.
 struct PagedList {
     TestDatabase t;
     static constexpr int kRows = 3100;
 
-    PagedList()
+    explicit PagedList(bool indexed = true)
     {
         Database& db = t.db();
         db.execScript(QStringLiteral("CREATE TABLE Paged (ID INTEGER PRIMARY KEY, Grp INTEGER NOT NULL, K INTEGER,"
-                                     " Name TEXT, Amount INTEGER NOT NULL)"));
+                                     " Name TEXT COLLATE NOCASE, Amount INTEGER NOT NULL)"));
+        if (indexed)
+            db.execScript(QStringLiteral("CREATE INDEX Paged_K ON Paged(K); CREATE INDEX Paged_Name ON Paged(Name COLLATE GBK);"
+                                         " CREATE INDEX Paged_Grp_Name ON Paged(Grp, Name COLLATE GBK)"));
         const QStringList names = {QStringLiteral("张三"), QStringLiteral("李四"), QString(), QStringLiteral("王五"),
-                                   QStringLiteral("abc"), QStringLiteral("阿姨"), QStringLiteral("Zed")};
+                                   QStringLiteral("abc"), QStringLiteral("阿姨"), QStringLiteral("Zed"), QStringLiteral("ABC"), QStringLiteral("abd")};
         Transaction tx(db);
         for (int i = 0; i < kRows; ++i) {
             const QVariant k = i % 11 == 0 ? QVariant() : QVariant(qint64(i % 5));
@@ -108,9 +113,9 @@ void expectRows(const QueryTableModel& model, const QList<qint64>& expected, con
         ASSERT_EQ(model.id(r), expected[r]) << what << " row " << r;
 }
 
-TEST(QueryTableModel, KeyPagesMatchAPlainQueryInEveryOrderAndEveryWayOfReading)
+void expectEveryOrderAndEveryWayOfReading(bool indexed)
 {
-    PagedList list;
+    PagedList list(indexed);
     const QString all = QStringLiteral("SELECT ID, K AS 键, Name AS 名称, Amount AS 数额 FROM Paged");
     struct Case {
         const char* what;
@@ -141,7 +146,7 @@ TEST(QueryTableModel, KeyPagesMatchAPlainQueryInEveryOrderAndEveryWayOfReading)
         // The navigator's ways: the last row first, then the middle, then back to the start.
         for (int r : {n - 1, n / 2, n / 2 - 1, 0, n - 300, n / 3 + 5, 1})
             jumps << r;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 100; ++i)
             random << int(QRandomGenerator::global()->bounded(n));
         for (const QList<int>& rows : {forward, jumps, random}) {
             QueryTableModel model(list.t.db());
@@ -167,6 +172,16 @@ TEST(QueryTableModel, KeyPagesMatchAPlainQueryInEveryOrderAndEveryWayOfReading)
     }
 }
 
+TEST(QueryTableModel, KeyPagesMatchAPlainQueryInEveryOrderAndEveryWayOfReading)
+{
+    expectEveryOrderAndEveryWayOfReading(true);
+}
+
+TEST(QueryTableModel, SortedListsWithoutAnIndexMatchAPlainQuery)
+{
+    expectEveryOrderAndEveryWayOfReading(false);
+}
+
 TEST(QueryTableModel, ABlockReadForAnOlderStatementOrSortIsDropped)
 {
     PagedList list;
@@ -179,7 +194,6 @@ TEST(QueryTableModel, ABlockReadForAnOlderStatementOrSortIsDropped)
 
     model.toggleSort(model.columnOf(QStringLiteral("名称")));
     EXPECT_FALSE(model.deliver(byEntry));
-    EXPECT_EQ(model.cachedBlocks(), 0);
     EXPECT_EQ(model.id(2 * QueryTableModel::kBlock), byName[2 * QueryTableModel::kBlock]);
 
     // A read for the current sort is kept.

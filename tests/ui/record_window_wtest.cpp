@@ -74,7 +74,7 @@ void RecordWindowTest::navigatorAndKeysOnALongList()
 
     QVERIFY(window.selectId(ids[4321]));
     QCOMPARE(window.currentRow(), 4321);
-    QVERIFY(!window.selectId(2));   // in the other group: not listed
+    QVERIFY(!window.selectId(ids.first() - 1));   // in the other group: not listed
 
     QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("NavFirst")), Qt::LeftButton);
     QCOMPARE(window.currentId(), ids.first());
