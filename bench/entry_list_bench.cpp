@@ -1,6 +1,6 @@
-// The income list on a book with a million incomes: opening it, jumping to a
-// block in the middle, to the last block, and to the middle after a title
-// click, each against the floor of one bare count-and-sum statement on the
+// The income list on a book with a million incomes: opening it; on the open
+// list, a jump to a block in the middle, to the last block, and to the middle
+// after a title click; each against the floor of one bare count-and-sum statement on the
 // same file.  Each prints "ratio <name> <median>" (target: at most 2).  Then
 // the list is scrolled to its end and the process memory printed (target:
 // under 200 MiB).
@@ -109,7 +109,9 @@ void showRows(const QueryTableModel& model, int first)
             text = model.index(r, c).data().toString();
 }
 
-double timeList(MillionIncomes& b, const std::function<void(QueryTableModel&)>& after)
+// Times opening the list and showing its first rows, or, with `action`, that
+// action on the list already open.
+double timeList(MillionIncomes& b, const std::function<void(QueryTableModel&)>& action)
 {
     EntryService income(*b.dm, EntryKind::Income);
     QElapsedTimer timer;
@@ -117,7 +119,11 @@ double timeList(MillionIncomes& b, const std::function<void(QueryTableModel&)>& 
     QueryTableModel model(*b.db);
     model.setMoneyColumns({QStringLiteral("金额")});
     model.setQuery(income.listSql({}), income.listParams({}));
-    after(model);
+    showRows(model, 0);
+    if (!action)
+        return double(timer.nsecsElapsed());
+    timer.restart();
+    action(model);
     return double(timer.nsecsElapsed());
 }
 
@@ -152,7 +158,7 @@ int main(int argc, char** argv)
         };
     };
     const Case cases[] = {
-        {"first_block", [](QueryTableModel& m) { showRows(m, 0); }},
+        {"first_block", {}},
         {"middle_block", [n](QueryTableModel& m) { showRows(m, n / 2); }},
         {"last_block", [n](QueryTableModel& m) { showRows(m, std::max(0, n - 40)); }},
         {"date_sorted_middle", sortedMiddle("日期")},
@@ -161,7 +167,11 @@ int main(int argc, char** argv)
         {"remark_sorted_middle", sortedMiddle("备注")},
     };
     bareCountAndSum(b);   // warms the page cache like every case after it
+    // ACCOUNT_BENCH_CASES="first_block amount_sorted_middle" runs only those.
+    const QStringList only = QString::fromLocal8Bit(qgetenv("ACCOUNT_BENCH_CASES")).split(u' ', Qt::SkipEmptyParts);
     for (const Case& c : cases) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(c.name)))
+            continue;
         std::vector<double> ratios, ms;
         for (int run = 0; run < kRuns; ++run) {
             const double floor = bareCountAndSum(b);

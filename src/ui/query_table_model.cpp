@@ -406,16 +406,106 @@ bool QueryTableModel::sortIdsHere() const
     collation = collation.toUpper();
     if (collation != QLatin1String("BINARY") && collation != QLatin1String("NOCASE") && collation != QLatin1String("GBK"))
         return false;
-    const QByteArray sql = QStringLiteral("SELECT %1, ID FROM %2%3").arg(t.expression, query_.from, whereSql({})).toUtf8();
+    // In ID order the rows are read where they lie, not by jumps along another index.
+    const QByteArray sql =
+        QStringLiteral("SELECT %1, ID FROM %2%3 ORDER BY ID").arg(t.expression, query_.from, whereSql({})).toUtf8();
+    const bool keyDesc = t.descending, idDesc = ord[1].descending;
+    auto collationBytes = [&](const char* text, int size) {
+        if (collation == QLatin1String("GBK"))
+            return Gbk::encode(QString::fromUtf8(text, size)).toStdString();
+        std::string bytes(text, size_t(size));
+        if (collation == QLatin1String("NOCASE"))
+            for (char& c : bytes)
+                if (c >= 'A' && c <= 'Z')
+                    c = char(c - 'A' + 'a');
+        return bytes;
+    };
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_.handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    auto prepare = [&] {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        if (sqlite3_prepare_v2(db_.handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+            return false;
+        bindAll(stmt, query_.params);
+        return true;
+    };
+    if (!prepare()) {
         sqlite3_finalize(stmt);
         return false;
     }
-    bindAll(stmt, query_.params);
+
+    // Most keys are all integers or all texts: they sort as pairs of numbers,
+    // a text standing for its rank among the few distinct texts.
+    enum { Unknown, Integers, Texts, Mixed } mode = Unknown;
+    std::vector<std::pair<qint64, qint64>> pairs;
+    pairs.reserve(size_t(count_));
+    QHash<QByteArray, qint64> slotOf;
+    std::vector<QByteArray> distinct;
+    while (mode != Mixed && sqlite3_step(stmt) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(stmt, 1);
+        const int type = sqlite3_column_type(stmt, 0);
+        if (type == SQLITE_INTEGER && mode != Texts) {
+            mode = Integers;
+            pairs.emplace_back(sqlite3_column_int64(stmt, 0), id);
+        } else if ((type == SQLITE_TEXT || type == SQLITE_NULL) && mode != Integers) {
+            if (type == SQLITE_TEXT)
+                mode = Texts;
+            qint64 slot = -1;   // NULL before every text
+            if (type == SQLITE_TEXT) {
+                const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                                               sqlite3_column_bytes(stmt, 0));
+                auto at = slotOf.constFind(raw);
+                if (at == slotOf.constEnd()) {
+                    at = slotOf.insert(QByteArray(raw.constData(), raw.size()), qint64(distinct.size()));
+                    distinct.push_back(at.key());
+                }
+                slot = *at;
+            }
+            pairs.emplace_back(slot, id);
+        } else {
+            mode = Mixed;
+        }
+    }
+    if (mode == Texts) {
+        // Ranks of the distinct texts in the collation; equal texts share one.
+        std::vector<std::pair<std::string, qint64>> order;
+        order.reserve(distinct.size());
+        for (size_t i = 0; i < distinct.size(); ++i)
+            order.emplace_back(collationBytes(distinct[i].constData(), int(distinct[i].size())), qint64(i));
+        std::sort(order.begin(), order.end());
+        std::vector<qint64> rank(distinct.size());
+        qint64 r = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && order[i].first != order[i - 1].first)
+                ++r;
+            rank[size_t(order[i].second)] = r;
+        }
+        for (auto& p : pairs)
+            if (p.first >= 0)
+                p.first = rank[size_t(p.first)];
+    }
+    if (mode != Mixed) {
+        sqlite3_finalize(stmt);
+        std::sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first)
+                return keyDesc ? a.first > b.first : a.first < b.first;
+            return idDesc ? a.second > b.second : a.second < b.second;
+        });
+        ids_.clear();
+        ids_.reserve(pairs.size());
+        for (const auto& p : pairs)
+            ids_.push_back(p.second);
+        return true;
+    }
+    pairs = {};
+
+    // Keys of several kinds: each row keeps its own.
+    if (!prepare()) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
     std::vector<SortItem> items;
     items.reserve(size_t(count_));
-    QHash<QByteArray, std::string> gbk;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         SortItem item{0, false, 0, 0, {}, sqlite3_column_int64(stmt, 1)};
         switch (sqlite3_column_type(stmt, 0)) {
@@ -428,25 +518,10 @@ bool QueryTableModel::sortIdsHere() const
             item.kind = 1;
             item.d = sqlite3_column_double(stmt, 0);
             break;
-        case SQLITE_TEXT: {
+        case SQLITE_TEXT:
             item.kind = 2;
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            const int size = sqlite3_column_bytes(stmt, 0);
-            if (collation == QLatin1String("GBK")) {
-                const QByteArray utf8(text, size);
-                auto at = gbk.find(utf8);
-                if (at == gbk.end())
-                    at = gbk.insert(utf8, Gbk::encode(QString::fromUtf8(utf8)).toStdString());
-                item.bytes = *at;
-            } else {
-                item.bytes.assign(text, size_t(size));
-                if (collation == QLatin1String("NOCASE"))
-                    for (char& c : item.bytes)
-                        if (c >= 'A' && c <= 'Z')
-                            c = char(c - 'A' + 'a');
-            }
+            item.bytes = collationBytes(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
             break;
-        }
         case SQLITE_BLOB:
             item.kind = 3;
             item.bytes.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)), size_t(sqlite3_column_bytes(stmt, 0)));
@@ -457,7 +532,6 @@ bool QueryTableModel::sortIdsHere() const
         items.push_back(std::move(item));
     }
     sqlite3_finalize(stmt);
-    const bool keyDesc = t.descending, idDesc = ord[1].descending;
     std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
         const int c = compareKeys(a, b);
         if (c != 0)
