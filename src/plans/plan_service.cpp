@@ -158,7 +158,7 @@ ListCondition PlanService::dueBy(const QString& today) const
 QString PlanService::listSql(const ListCondition& c, const QString& nameTitle, bool newestFirst) const
 {
     // The title comes from the kind table or is fixed, never from input.
-    return QStringLiteral("SELECT ID, PType AS 类别, PDate AS 日期, PName AS \"%1\", PMoney AS 金额, AName AS 账户名称, "
+    return QStringLiteral("SELECT ID, PType AS 类别, PDate AS 日期, PName AS %1, PMoney AS 金额, AName AS 账户名称, "
                           "FName AS 家庭成员, Remark AS 备注 FROM UPlan WHERE BName=? AND PState=?")
                .arg(nameTitle)
            + c.sql + (newestFirst ? QStringLiteral(" ORDER BY PDate DESC, ID DESC") : QStringLiteral(" ORDER BY PDate, ID"));
