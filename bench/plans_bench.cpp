@@ -38,6 +38,7 @@ struct Fixture {
         state.CurrentBookName = QStringLiteral("我的家庭账簿");
         state.TodayText = QStringLiteral("2030-01-01");
         dm = std::make_unique<TfrmDM>(*db, state);
+        Transaction tx(*db);
         dm->NewFamily(QStringLiteral("爸爸"));
         for (const QString& a : sampleAccounts())
             dm->NewAccount(a, QStringLiteral("爸爸"));
@@ -46,7 +47,6 @@ struct Fixture {
             dm->mySaveNew(NameList::Income, c);
         for (const QString& c : expenses)
             dm->mySaveNew(NameList::Expense, c);
-        Transaction tx(*db);
         for (int i = 0; i < plans; ++i) {
             const bool income = i % 3 != 0;
             db->run(QStringLiteral("INSERT INTO UPlan(BName,PType,PDate,PName,PMoney,AName,FName,PState,Remark) VALUES(?,?,?,?,?,?,?,'否','')"),

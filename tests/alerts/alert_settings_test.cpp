@@ -20,10 +20,12 @@ struct Alerts : ::testing::Test {
 
     void SetUp() override
     {
+        Transaction tx(t.db());
         for (const char* m : {"爸爸", "妈妈"})
             t.dm().NewFamily(QString::fromUtf8(m));
         t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
         t.dm().mySaveNew(NameList::Expense, QStringLiteral("食品"));
+        tx.commit();
     }
 
     void spend(const QString& date, const QString& amount, const QString& member = QStringLiteral("爸爸"))

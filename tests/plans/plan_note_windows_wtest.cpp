@@ -92,6 +92,7 @@ struct Program {
             ProgramState state;
             state.CurrentBookName = kBook;
             TfrmDM dm(db, state);
+            Transaction tx(db);
             db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kBook});
             db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
             for (const char* m : {"爸爸", "妈妈"})
@@ -102,6 +103,7 @@ struct Program {
                 dm.mySaveNew(NameList::Income, QString::fromUtf8(c));
             dm.mySaveNew(NameList::Expense, QStringLiteral("食品"));
             dm.mySaveNew(NameList::Contact, QStringLiteral("老王"));
+            tx.commit();
         }
         // Only the working windows: no book dialog at start-up.
         WindowTable windows = programWindows();
@@ -209,9 +211,11 @@ void PlanNoteWindowsTest::newPlanThenExecute()
 void PlanNoteWindowsTest::duePlansDialog()
 {
     Program p;
+    Transaction tx(p.db());
     for (const auto& [type, name, cents] : {std::tuple{"收入", "工资", 10000}, std::tuple{"支出", "食品", 2500}})
         p.db().run(QStringLiteral("INSERT INTO UPlan(BName,PType,PDate,PName,PMoney,AName,FName,PState) VALUES(?,?,?,?,?,'现金','爸爸','否')"),
                    {kBook, QString::fromUtf8(type), day(-3), QString::fromUtf8(name), cents});
+    tx.commit();
     {
         TfrmPlan_Now dialog(p.ctx());
         dialog.show();
@@ -233,9 +237,11 @@ void PlanNoteWindowsTest::duePlansDialog()
 void PlanNoteWindowsTest::viewDeletes()
 {
     Program p;
+    Transaction tx(p.db());
     for (const char* type : {"支出", "支出", "收入"})
         p.db().run(QStringLiteral("INSERT INTO UPlan(BName,PType,PDate,PName,PMoney,AName,FName,PState) VALUES(?,?,?,'x',100,'现金','爸爸','否')"),
                    {kBook, QString::fromUtf8(type), day(5)});
+    tx.commit();
     QWidget* w = p.open("ActPlanView", "TfrmPlan_V");
     QVERIFY(!child<QPushButton>(w, QStringLiteral("ButExcel"))->isEnabled());
     click(w, "RBKind1");   // choosing a kind runs the query

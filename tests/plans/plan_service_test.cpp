@@ -81,12 +81,14 @@ struct Plans : ::testing::Test {
 
     void SetUp() override
     {
+        Transaction tx(t.db());
         t.dm().NewFamily(QStringLiteral("爸爸"));
         for (const char* a : {"现金", "银行卡"})
             t.dm().NewAccount(QString::fromUtf8(a), QStringLiteral("爸爸"));
         t.dm().mySaveNew(NameList::Income, QStringLiteral("工资"));
         t.dm().mySaveNew(NameList::Expense, QStringLiteral("水电"));
         t.dm().mySaveNew(NameList::Contact, QStringLiteral("老王"));
+        tx.commit();
     }
 
     PlanFields fields(PlanKind kind, const QString& name, const QString& amount = QStringLiteral("100"))
@@ -108,10 +110,13 @@ struct Plans : ::testing::Test {
     // A waiting plan inserted as the new-plan dialog stores it.
     qint64 waiting(const QString& type, const QString& date, const QString& name, qint64 cents, const QString& book = {})
     {
+        Transaction tx(t.db());
         t.db().run(QStringLiteral("INSERT INTO UPlan(BName,PType,PDate,PName,PMoney,AName,FName,PState,Remark) "
                                   "VALUES(?,?,?,?,?,'现金','爸爸','否','')"),
                    {book.isEmpty() ? t.state().CurrentBookName : book, type, date, name, cents});
-        return t.db().lastInsertId();
+        const qint64 id = t.db().lastInsertId();
+        tx.commit();
+        return id;
     }
 
     // Every account's balance equals its opening amount plus its journal.
@@ -186,7 +191,11 @@ TEST_F(Plans, ListsAndDeletes)
     const qint64 second = waiting(QStringLiteral("支出"), QStringLiteral("2024-02-01"), QStringLiteral("水电"), 2050);
     waiting(QStringLiteral("收入"), QStringLiteral("2024-01-01"), QStringLiteral("工资"), 500);
     waiting(QStringLiteral("支出"), QStringLiteral("2024-01-01"), QStringLiteral("水电"), 700, QStringLiteral("别的账簿"));
-    t.db().run(QStringLiteral("UPDATE UPlan SET PState='是' WHERE ID=?"), {second});
+    {
+        Transaction tx(t.db());
+        t.db().run(QStringLiteral("UPDATE UPlan SET PState='是' WHERE ID=?"), {second});
+        tx.commit();
+    }
     waiting(QStringLiteral("支出"), QStringLiteral("2024-03-01"), QStringLiteral("水电"), 300);
 
     PlanFilter f;
