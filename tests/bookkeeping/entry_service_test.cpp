@@ -190,6 +190,25 @@ TEST_F(Entries, AFailureInsideAnyActionLeavesTheDatabaseAsItWas)
     }
 }
 
+TEST_F(Entries, ARecordDeletedMeanwhileIsRefusedWithNothingWritten)
+{
+    // Another program on the same file deletes the records after this one listed them.
+    for (EntryKind kind : {EntryKind::Income, EntryKind::Transfer}) {
+        EntryService s(dm, kind);
+        qint64 id = 0;
+        ASSERT_FALSE(s.add({"2024-03-05", "工资", "100", "现金", "银行卡", "爸爸", ""}, &id).has_value());
+        writeOnce(db, QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(QLatin1String(s.info().table)), {id});
+        const QString before = t.dump();
+        const auto edited = s.edit(id, {"2024-03-06", "工资", "80", "银行卡", "支付宝", "爸爸", ""});
+        ASSERT_TRUE(edited.has_value());
+        EXPECT_EQ(edited->message, QStringLiteral("该记录已不存在，可能已被删除！"));
+        const auto removed = s.remove(id);
+        ASSERT_TRUE(removed.has_value());
+        EXPECT_EQ(removed->message, edited->message);
+        EXPECT_EQ(t.dump(), before);
+    }
+}
+
 TEST_F(Entries, ListsConditionsAndDeleteAllOfTheListedRows)
 {
     EntryService s(dm, EntryKind::Expense);
