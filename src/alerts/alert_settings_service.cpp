@@ -4,13 +4,13 @@ namespace {
 
 const QString kAmountField = QStringLiteral("提醒金额");
 
-std::optional<AlertRefusal> checkAmount(const QString& typed, Money* amount)
+std::optional<Refusal> checkAmount(const QString& typed, Money* amount)
 {
     if (typed.trimmed().isEmpty())
-        return AlertRefusal{QStringLiteral("提醒金额 不能为空！请重新录入！"), AlertRefusal::Amount};
+        return Refusal{QStringLiteral("提醒金额 不能为空！请重新录入！"), InputField::Amount};
     const std::optional<Money> parsed = Money::parse(typed.trimmed(), false);
     if (!parsed)
-        return AlertRefusal{moneyFormatError(kAmountField), AlertRefusal::Amount};
+        return Refusal{moneyFormatError(kAmountField), InputField::Amount};
     *amount = *parsed;
     return std::nullopt;
 }
@@ -43,20 +43,20 @@ std::optional<AlertSetting> AlertSettingsService::setting(qint64 id) const
     return s;
 }
 
-std::optional<AlertRefusal> AlertSettingsService::add(const QString& kind, const QString& member, const QString& amount,
+std::optional<Refusal> AlertSettingsService::add(const QString& kind, const QString& member, const QString& amount,
                                                       const QString& hint, qint64* newId)
 {
     if (member.trimmed().isEmpty())
-        return AlertRefusal{QStringLiteral("请选择 家庭成员！"), AlertRefusal::Member};
+        return Refusal{QStringLiteral("请选择 家庭成员！"), InputField::Member};
     Money value;
     if (auto refusal = checkAmount(amount, &value))
         return refusal;
     if (hint.trimmed().isEmpty())
-        return AlertRefusal{QStringLiteral("提醒提示  不能为空！请重新录入！"), AlertRefusal::Hint};
+        return Refusal{QStringLiteral("提醒提示  不能为空！请重新录入！"), InputField::Remark};
     Transaction tx(db_);
     if (db_.exists(QStringLiteral("SELECT 1 FROM UWarn WHERE FName=? AND BName=? AND theType=?"),
                    {member.trimmed(), dm_.book(), kind}))
-        return AlertRefusal{QStringLiteral("提醒 添加重复！"), AlertRefusal::Member};
+        return Refusal{QStringLiteral("提醒 添加重复！"), InputField::Member};
     db_.run(QStringLiteral("INSERT INTO UWarn(theType, FName, WMoney, Remark, BName, theState) VALUES(?,?,?,?,?,?)"),
             {kind, member.trimmed(), value.cents(), hint.trimmed(), dm_.book(), kStateOn});
     const qint64 id = dm_.myRetID();
@@ -66,13 +66,13 @@ std::optional<AlertRefusal> AlertSettingsService::add(const QString& kind, const
     return std::nullopt;
 }
 
-std::optional<AlertRefusal> AlertSettingsService::update(qint64 id, const QString& amount, const QString& hint)
+std::optional<Refusal> AlertSettingsService::update(qint64 id, const QString& amount, const QString& hint)
 {
     Money value;
     if (auto refusal = checkAmount(amount, &value))
         return refusal;
     if (hint.trimmed().isEmpty())
-        return AlertRefusal{QStringLiteral("提醒提示 不能为空！请重新录入！"), AlertRefusal::Hint};
+        return Refusal{QStringLiteral("提醒提示 不能为空！请重新录入！"), InputField::Remark};
     Transaction tx(db_);
     db_.run(QStringLiteral("UPDATE UWarn SET WMoney=?, Remark=? WHERE ID=? AND BName=?"),
             {value.cents(), hint.trimmed(), id, dm_.book()});

@@ -3,6 +3,7 @@
 // amount at which it fires, the hint it shows and its state.
 
 #include "data/data_services.h"
+#include "data/refusal.h"
 
 #include <optional>
 
@@ -15,11 +16,6 @@ struct AlertSetting {
     QString state;     // "启用" / "停用"
 };
 
-struct AlertRefusal {
-    enum Field { Member, Amount, Hint };
-    QString message;
-    Field field;
-};
 
 class AlertSettingsService {
 public:
@@ -32,10 +28,10 @@ public:
 
     // A new alert ("启用"); refused when a field is missing, the amount is no
     // plain amount or the member already has an alert of the kind.
-    std::optional<AlertRefusal> add(const QString& kind, const QString& member, const QString& amount,
+    std::optional<Refusal> add(const QString& kind, const QString& member, const QString& amount,
                                     const QString& hint, qint64* newId = nullptr);
     // Amount and hint of an alert; kind and member stay.
-    std::optional<AlertRefusal> update(qint64 id, const QString& amount, const QString& hint);
+    std::optional<Refusal> update(qint64 id, const QString& amount, const QString& hint);
     void setState(qint64 id, const QString& state);
     void remove(qint64 id);
 

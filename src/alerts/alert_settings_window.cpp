@@ -136,11 +136,11 @@ bool TfrmUWarn::saveNew()
     const QString kind = bookingKindWord(BookingKind(kinds_->checkedId()));
     const QString member = member_->currentIndex() < 0 ? QString() : member_->currentText();
     qint64 id = 0;
-    const std::optional<AlertRefusal> refused = service_.add(kind, member, amount_->text(), hint_->text(), &id);
+    const std::optional<Refusal> refused = service_.add(kind, member, amount_->text(), hint_->text(), &id);
     if (refused) {
         messages().show(this, refused->message);
-        QWidget* field = refused->field == AlertRefusal::Member   ? static_cast<QWidget*>(member_)
-                         : refused->field == AlertRefusal::Amount ? static_cast<QWidget*>(amount_)
+        QWidget* field = refused->field == InputField::Member   ? static_cast<QWidget*>(member_)
+                         : refused->field == InputField::Amount ? static_cast<QWidget*>(amount_)
                                                                   : static_cast<QWidget*>(hint_);
         field->setFocus();
         return false;
@@ -213,13 +213,13 @@ TfrmUWarn_M::TfrmUWarn_M(AppContext& ctx, const AlertSetting& alert, QWidget* pa
 
 void TfrmUWarn_M::BitBtn1Click()
 {
-    std::optional<AlertRefusal> refused;
+    std::optional<Refusal> refused;
     if (!guardAction(*ctx_.messages, this,
                      [&] { refused = AlertSettingsService(*ctx_.dm).update(id_, amount_->text(), hint_->text()); }))
         return;
     if (refused) {
         ctx_.messages->show(this, refused->message);
-        (refused->field == AlertRefusal::Amount ? amount_ : hint_)->setFocus();
+        (refused->field == InputField::Amount ? amount_ : hint_)->setFocus();
         return;
     }
     ctx_.messages->show(this, QStringLiteral("提醒修改 保存成功！"));

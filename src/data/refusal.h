@@ -11,6 +11,7 @@ enum class InputField {
     Date, Category, Amount, Account, Target, Member, Remark,   // bookings
     Type, Name, Balance, Value,                                // name lists and accounts
     Book, Password, OldPassword, NewPassword, Confirm, List,   // books
+    Title, Text,                                               // notes
 };
 
 struct Refusal {

@@ -72,13 +72,13 @@ void TfrmUThing_In::BitBtn1Click()
 {
     const Note note{id_, date_->date().toString(kDateFormat), member_->currentIndex() < 0 ? QString() : member_->currentText(),
                     title_->text(), text_->toPlainText()};
-    std::optional<NoteRefusal> refused;
+    std::optional<Refusal> refused;
     if (!guardAction(*ctx_.messages, this, [&] { refused = NoteService(*ctx_.dm).save(note); }))
         return;
     if (refused) {
         ctx_.messages->show(this, refused->message);
-        QWidget* field = refused->field == NoteRefusal::Member  ? static_cast<QWidget*>(member_)
-                         : refused->field == NoteRefusal::Title ? static_cast<QWidget*>(title_)
+        QWidget* field = refused->field == InputField::Member  ? static_cast<QWidget*>(member_)
+                         : refused->field == InputField::Title ? static_cast<QWidget*>(title_)
                                                                 : static_cast<QWidget*>(text_);
         field->setFocus();
         return;

@@ -45,14 +45,14 @@ std::optional<Note> NoteService::note(qint64 id) const
     return n;
 }
 
-std::optional<NoteRefusal> NoteService::save(const Note& n, qint64* newId)
+std::optional<Refusal> NoteService::save(const Note& n, qint64* newId)
 {
     if (n.member.trimmed().isEmpty())
-        return NoteRefusal{QStringLiteral("家庭成员 不能为空！请重新选择！"), NoteRefusal::Member};
+        return Refusal{QStringLiteral("家庭成员 不能为空！请重新选择！"), InputField::Member};
     if (n.title.trimmed().isEmpty())
-        return NoteRefusal{QStringLiteral("标题 不能为空！请重新录入！"), NoteRefusal::Title};
+        return Refusal{QStringLiteral("标题 不能为空！请重新录入！"), InputField::Title};
     if (n.text.isEmpty())
-        return NoteRefusal{QStringLiteral("内容 不能为空！请重新录入！"), NoteRefusal::Text};
+        return Refusal{QStringLiteral("内容 不能为空！请重新录入！"), InputField::Text};
     const QString summary = noteSummary(n.text);
     Transaction tx(db_);
     qint64 id = n.id;

@@ -4,6 +4,7 @@
 
 #include "bookkeeping/entry_service.h"
 #include "data/data_services.h"
+#include "data/refusal.h"
 
 #include <optional>
 
@@ -15,11 +16,6 @@ struct Note {
     QString text;
 };
 
-struct NoteRefusal {
-    enum Field { Member, Title, Text };
-    QString message;
-    Field field;
-};
 
 // The text without line breaks and blanks, cut to its first 240 characters.
 QString noteSummary(const QString& text);
@@ -40,7 +36,7 @@ public:
 
     std::optional<Note> note(qint64 id) const;
     // Stores a new note (its key goes to `newId`) or changes one.
-    std::optional<NoteRefusal> save(const Note& n, qint64* newId = nullptr);
+    std::optional<Refusal> save(const Note& n, qint64* newId = nullptr);
     void remove(qint64 id);
 
     ListCondition condition(const NoteFilter& f) const;

@@ -222,20 +222,19 @@ void TfrmPlan_New::BitBtn1Click()
     const std::optional<Money> value = Money::parse(f.amount.trimmed(), false);
     if (value && value->cents() == 0)
         amount_->clear();
-    std::optional<PlanRefusal> refused;
+    std::optional<Refusal> refused;
     if (!guardAction(*ctx_.messages, this, [&] { refused = PlanService(*ctx_.dm).create(f); }))
         return;
     if (refused) {
         ctx_.messages->show(this, refused->message);
-        QWidget* field = nullptr;
-        switch (refused->field) {
-        case PlanRefusal::Name: field = nameBoxes_[int(f.kind)]; break;
-        case PlanRefusal::Amount: field = amount_; break;
-        case PlanRefusal::Account: field = account_; break;
-        case PlanRefusal::Member: field = member_; break;
-        case PlanRefusal::EndDate: field = end_; break;
-        }
-        field->setFocus();
+        const std::pair<InputField, QWidget*> fields[] = {{InputField::Category, nameBoxes_[int(f.kind)]},
+                                                          {InputField::Amount, amount_},
+                                                          {InputField::Account, account_},
+                                                          {InputField::Member, member_},
+                                                          {InputField::Date, end_}};
+        for (const auto& [input, widget] : fields)
+            if (input == refused->field)
+                widget->setFocus();
         return;
     }
     ctx_.messages->show(this, QStringLiteral("计划保存成功！"));

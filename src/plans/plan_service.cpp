@@ -89,29 +89,29 @@ QList<QDate> planDates(const PlanRule& rule, QDate start, QDate end)
 
 PlanService::PlanService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
 
-std::optional<PlanRefusal> PlanService::validate(const PlanFields& f, Money* amount) const
+std::optional<Refusal> PlanService::validate(const PlanFields& f, Money* amount) const
 {
     const PlanKindInfo& info = planKindInfo(f.kind);
     if (f.name.trimmed().isEmpty())
-        return PlanRefusal{QStringLiteral("请选择 ") + info.nameTitle + QStringLiteral("！"), PlanRefusal::Name};
+        return Refusal{QStringLiteral("请选择 ") + info.nameTitle + QStringLiteral("！"), InputField::Category};
     const QString typed = f.amount.trimmed();
     std::optional<Money> parsed = Money::parse(typed, false);
     // An amount of nothing counts as none.
     if (typed.isEmpty() || (parsed && parsed->cents() == 0))
-        return PlanRefusal{QStringLiteral("金额不能为空！请重新录入！"), PlanRefusal::Amount};
+        return Refusal{QStringLiteral("金额不能为空！请重新录入！"), InputField::Amount};
     if (!parsed)
-        return PlanRefusal{moneyFormatError(QStringLiteral("金额")), PlanRefusal::Amount};
+        return Refusal{moneyFormatError(QStringLiteral("金额")), InputField::Amount};
     if (f.account.trimmed().isEmpty())
-        return PlanRefusal{QStringLiteral("请选择 账户名称！"), PlanRefusal::Account};
+        return Refusal{QStringLiteral("请选择 账户名称！"), InputField::Account};
     if (f.member.trimmed().isEmpty())
-        return PlanRefusal{QStringLiteral("请选择 家庭成员！"), PlanRefusal::Member};
+        return Refusal{QStringLiteral("请选择 家庭成员！"), InputField::Member};
     if (!f.start.isValid() || !f.end.isValid() || f.start >= f.end)
-        return PlanRefusal{QStringLiteral("结束日期 不能小于或等于 开始日期，请重新选择日期！"), PlanRefusal::EndDate};
+        return Refusal{QStringLiteral("结束日期 不能小于或等于 开始日期，请重新选择日期！"), InputField::Date};
     *amount = *parsed;
     return std::nullopt;
 }
 
-std::optional<PlanRefusal> PlanService::create(const PlanFields& f, int* count)
+std::optional<Refusal> PlanService::create(const PlanFields& f, int* count)
 {
     Money amount;
     if (auto refusal = validate(f, &amount))
@@ -251,6 +251,6 @@ void PlanService::executeOne(const PlanRow& plan)
         throw DbError(QStringLiteral("暂不能执行%1计划").arg(plan.type));
     // The one booking path of the program writes the record, its balance and its journal row.
     const EntryFields f{plan.date, plan.name, plan.amount.toPlain(), plan.account, QString(), plan.member, plan.remark};
-    if (auto refusal = EntryService(dm_, *booking).add(f))
+    if (auto refusal = EntryService(dm_, *booking).add(f, nullptr, nullptr, kEventNew))
         throw DbError(refusal->message);
 }

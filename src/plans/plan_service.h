@@ -6,6 +6,7 @@
 #include "bookkeeping/entry_service.h"
 #include "data/data_services.h"
 #include "data/program_state.h"
+#include "data/refusal.h"
 
 #include <QDate>
 #include <QList>
@@ -58,11 +59,6 @@ struct PlanFields {
     QDate start, end;
 };
 
-struct PlanRefusal {
-    enum Field { Name, Amount, Account, Member, EndDate };
-    QString message;
-    Field field;
-};
 
 // A waiting plan as listed.
 struct PlanRow {
@@ -92,9 +88,10 @@ class PlanService {
 public:
     explicit PlanService(TfrmDM& dm);
 
-    // Checks, then one row per occurrence, all in one transaction.  Returns the
+    // Checks (the name refused points at Category, the dates at Date),
+    // then one row per occurrence, all in one transaction.  Returns the
     // number of rows stored through `count`.
-    std::optional<PlanRefusal> create(const PlanFields& f, int* count = nullptr);
+    std::optional<Refusal> create(const PlanFields& f, int* count = nullptr);
 
     // Lists of waiting plans: the query panel's condition, or everything due by `today`.
     ListCondition condition(const PlanFilter& f) const;
@@ -121,7 +118,7 @@ public:
     void executeOne(const PlanRow& plan);
 
 private:
-    std::optional<PlanRefusal> validate(const PlanFields& f, Money* amount) const;
+    std::optional<Refusal> validate(const PlanFields& f, Money* amount) const;
 
     TfrmDM& dm_;
     Database& db_;

@@ -37,13 +37,13 @@ struct Alerts : ::testing::Test {
 
 TEST_F(Alerts, SettingsAreCheckedAndStored)
 {
-    struct Case { const char* member; const char* amount; const char* hint; const char* message; AlertRefusal::Field field; };
+    struct Case { const char* member; const char* amount; const char* hint; const char* message; InputField field; };
     const Case refused[] = {
-        {"", "100", "提示", "请选择 家庭成员！", AlertRefusal::Member},
-        {"爸爸", "", "提示", "提醒金额 不能为空！请重新录入！", AlertRefusal::Amount},
-        {"爸爸", "1-2", "提示", "提醒金额格式错误！请重新录入！", AlertRefusal::Amount},
-        {"爸爸", "abc", "提示", "提醒金额格式错误！请重新录入！", AlertRefusal::Amount},
-        {"爸爸", "100", "   ", "提醒提示  不能为空！请重新录入！", AlertRefusal::Hint},
+        {"", "100", "提示", "请选择 家庭成员！", InputField::Member},
+        {"爸爸", "", "提示", "提醒金额 不能为空！请重新录入！", InputField::Amount},
+        {"爸爸", "1-2", "提示", "提醒金额格式错误！请重新录入！", InputField::Amount},
+        {"爸爸", "abc", "提示", "提醒金额格式错误！请重新录入！", InputField::Amount},
+        {"爸爸", "100", "   ", "提醒提示  不能为空！请重新录入！", InputField::Remark},
     };
     for (const Case& c : refused) {
         const auto r = alerts.add(QStringLiteral("支出"), QString::fromUtf8(c.member), QString::fromUtf8(c.amount), QString::fromUtf8(c.hint));

@@ -134,18 +134,18 @@ struct Plans : ::testing::Test {
 
 TEST_F(Plans, ChecksInOrderAndNothingWritten)
 {
-    struct Case { const char* what; std::function<void(PlanFields&)> change; const char* message; PlanRefusal::Field field; };
+    struct Case { const char* what; std::function<void(PlanFields&)> change; const char* message; InputField field; };
     const Case cases[] = {
-        {"no income category", [](PlanFields& f) { f.name.clear(); }, "请选择 收入类别！", PlanRefusal::Name},
-        {"no investment category", [](PlanFields& f) { f.kind = PlanKind::Investment; f.name.clear(); }, "请选择 投资类别！", PlanRefusal::Name},
-        {"no creditor", [](PlanFields& f) { f.kind = PlanKind::Debt; f.name.clear(); }, "请选择 债权人！", PlanRefusal::Name},
-        {"zero amount is none", [](PlanFields& f) { f.amount = QStringLiteral("0."); }, "金额不能为空！请重新录入！", PlanRefusal::Amount},
-        {"empty amount before no account", [](PlanFields& f) { f.amount.clear(); f.account.clear(); }, "金额不能为空！请重新录入！", PlanRefusal::Amount},
-        {"no amount", [](PlanFields& f) { f.amount = QStringLiteral("1..2"); }, "金额格式错误！请重新录入！", PlanRefusal::Amount},
-        {"three decimals", [](PlanFields& f) { f.amount = QStringLiteral("1.234"); }, "金额格式错误！请重新录入！", PlanRefusal::Amount},
-        {"no account", [](PlanFields& f) { f.account.clear(); }, "请选择 账户名称！", PlanRefusal::Account},
-        {"no member", [](PlanFields& f) { f.member.clear(); }, "请选择 家庭成员！", PlanRefusal::Member},
-        {"end on the start", [](PlanFields& f) { f.end = f.start; }, "结束日期 不能小于或等于 开始日期，请重新选择日期！", PlanRefusal::EndDate},
+        {"no income category", [](PlanFields& f) { f.name.clear(); }, "请选择 收入类别！", InputField::Category},
+        {"no investment category", [](PlanFields& f) { f.kind = PlanKind::Investment; f.name.clear(); }, "请选择 投资类别！", InputField::Category},
+        {"no creditor", [](PlanFields& f) { f.kind = PlanKind::Debt; f.name.clear(); }, "请选择 债权人！", InputField::Category},
+        {"zero amount is none", [](PlanFields& f) { f.amount = QStringLiteral("0."); }, "金额不能为空！请重新录入！", InputField::Amount},
+        {"empty amount before no account", [](PlanFields& f) { f.amount.clear(); f.account.clear(); }, "金额不能为空！请重新录入！", InputField::Amount},
+        {"no amount", [](PlanFields& f) { f.amount = QStringLiteral("1..2"); }, "金额格式错误！请重新录入！", InputField::Amount},
+        {"three decimals", [](PlanFields& f) { f.amount = QStringLiteral("1.234"); }, "金额格式错误！请重新录入！", InputField::Amount},
+        {"no account", [](PlanFields& f) { f.account.clear(); }, "请选择 账户名称！", InputField::Account},
+        {"no member", [](PlanFields& f) { f.member.clear(); }, "请选择 家庭成员！", InputField::Member},
+        {"end on the start", [](PlanFields& f) { f.end = f.start; }, "结束日期 不能小于或等于 开始日期，请重新选择日期！", InputField::Date},
     };
     for (const Case& c : cases) {
         PlanFields f = fields(PlanKind::Income, QStringLiteral("工资"));
