@@ -450,7 +450,7 @@ void ScreenshotsTest::planAlertNoteWindows()
         QVERIFY2(window, w.window);
         if (auto* query = window->findChild<QPushButton*>(QStringLiteral("ButQuery")); query && !window->findChild<QAction*>(QStringLiteral("S1"))) {
             // The plan lists show the demo's expense plans.
-            if (auto* expense = window->findChild<QAbstractButton*>(QStringLiteral("RBKind1")); expense && QLatin1String(w.window).startsWith("TfrmPlan"))
+            if (auto* expense = window->findChild<QAbstractButton*>(QStringLiteral("RBKind1")); expense && QLatin1String(w.window).startsWith(QLatin1String("TfrmPlan")))
                 expense->click();
             else
                 query->click();
