@@ -102,7 +102,8 @@ TfrmMain::~TfrmMain()
 
 bool TfrmMain::claimSingleInstance(SingleInstance& lock, MessageService& messages)
 {
-    if (lock.tryLock())
+    // Without a data folder there is nothing to share: start-up reports the missing file.
+    if (lock.tryLock() || !lock.heldElsewhere())
         return true;
     messages.warning(nullptr, QStringLiteral("警告"), QStringLiteral("Quorvel 已经打开了！"));
     return false;
@@ -121,6 +122,7 @@ bool TfrmMain::FormCreate()
             services_.desktop->openUrl(QUrl(pages.product));
         return false;
     }
+    removeInterruptedWork(files_);
     try {
         db_ = std::make_unique<Database>(files_.database());
     } catch (const DbError& e) {
@@ -374,6 +376,8 @@ void TfrmMain::buildMenus()
     separator(tools, "SepTools2");
     addItem(tools, "ActNoteNew", QStringLiteral("记事录入 &I"), opens(QStringLiteral("TfrmUThing_In")));
     addItem(tools, "ActNoteQuery", QStringLiteral("记事查询 &Q"), opens(QStringLiteral("TfrmUThing_Q")));
+    separator(tools, "SepTools3");
+    addItem(tools, "ActBookCheck", QStringLiteral("检查账簿 &C"), opens(QStringLiteral("TfrmBookCheck")));
 
     // 帮助
     QMenu* helpMenu = menu("MenuHelp", QStringLiteral("帮助【&H】"), false);

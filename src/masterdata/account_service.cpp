@@ -115,7 +115,10 @@ std::optional<AccountRefusal> AccountService::adjust(qint64 id, const QString& a
     if (*actual == balance)
         return AccountRefusal{QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"), AccountRefusal::AmountField};
 
-    const Money difference = *actual - balance;
+    const std::optional<Money> moved = Money::checkedSub(*actual, balance);
+    if (!moved)
+        return AccountRefusal{QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(name), AccountRefusal::AmountField};
+    const Money difference = *moved;
     const bool up = difference > Money();
     Transaction tx(db_);
     if (up)

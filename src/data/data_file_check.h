@@ -1,0 +1,16 @@
+#pragma once
+// Whether a file is a complete data file of this program: sound as a
+// database, of the program's schema version, with every table, column and
+// index of the delivered schema as delivered, and nothing that could run on
+// its own (no triggers, no views).  Uses a connection of its own, so it may
+// run on any thread.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Problems found, one line each in Chinese; empty when the file is sound.
+// `keepGoing` is asked now and then during the long integrity check: false
+// stops it (the result then says so).  With `writable` the file is opened for
+// writing (a copy that is about to be used); otherwise it is only read.
+QStringList checkDataFile(const QString& path, const std::function<bool()>& keepGoing = {}, bool writable = false);
