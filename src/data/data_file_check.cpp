@@ -3,6 +3,7 @@
 #include "data/schema.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <sqlite3.h>
 
@@ -158,7 +159,9 @@ QStringList checkDataFile(const QString& path, const std::function<bool()>& keep
     if (!QFile::exists(path))
         return {QStringLiteral("文件不存在")};
     Connection c;
-    const int flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    // Opened for writing when that is allowed: a program stopped in the middle
+    // of a write leaves a journal that the next reader must roll back.
+    const int flags = writable || QFileInfo(path).isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &c.db, flags, nullptr) != SQLITE_OK)
         return {QStringLiteral("无法打开文件：%1").arg(errorOf(c.db))};
     // Nothing in the file's schema is trusted while it is being looked at.

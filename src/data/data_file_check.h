@@ -11,6 +11,7 @@
 
 // Problems found, one line each in Chinese; empty when the file is sound.
 // `keepGoing` is asked now and then during the long integrity check: false
-// stops it (the result then says so).  With `writable` the file is opened for
-// writing (a copy that is about to be used); otherwise it is only read.
+// stops it (the result then says so).  The file is opened for writing when it
+// may be written (an interrupted write's journal is rolled back, as any
+// opener does), and must be with `writable`; its content is only read.
 QStringList checkDataFile(const QString& path, const std::function<bool()>& keepGoing = {}, bool writable = false);
