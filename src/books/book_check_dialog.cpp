@@ -7,14 +7,12 @@
 #include "ui/dialog_buttons.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -44,14 +42,19 @@ TfrmBookCheck::TfrmBookCheck(AppContext& ctx, QWidget* parent)
     resize(720, 460);
 }
 
-TfrmBookCheck::~TfrmBookCheck() = default;
+TfrmBookCheck::~TfrmBookCheck()
+{
+    cancel_ = true;
+    if (worker_)
+        worker_->wait();
+}
 
 void TfrmBookCheck::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!started_) {
         started_ = true;
-        QTimer::singleShot(0, this, [this] { runCheck(); });
+        QMetaObject::invokeMethod(this, &TfrmBookCheck::runCheck, Qt::QueuedConnection);
     }
 }
 
@@ -80,11 +83,11 @@ void TfrmBookCheck::runCheck()
     // Its own connection on its own thread: the window stays responsive and
     // the program's connection is left alone.
     const QString path = ctx_.db->path();
-    QStringList result;
-    std::unique_ptr<QThread> worker(QThread::create([this, path, &result] {
+    result_.clear();
+    worker_.reset(QThread::create([this, path] {
         try {
             Database db(path);
-            result = BookCheckService(db).check([this](int done, int total) {
+            result_ = BookCheckService(db).check([this](int done, int total) {
                 QMetaObject::invokeMethod(progress_, [this, done, total] {
                     progress_->setRange(0, total);
                     progress_->setValue(done);
@@ -92,19 +95,20 @@ void TfrmBookCheck::runCheck()
                 return !cancel_.load();
             });
         } catch (const DbError& e) {
-            result = {e.message()};
+            result_ = {e.message()};
         }
     }));
-    QEventLoop wait;
-    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
-    worker->start();
-    wait.exec();
-    worker->wait();
-    QCoreApplication::sendPostedEvents(progress_);
+    connect(worker_.get(), &QThread::finished, this, &TfrmBookCheck::showResult);
+    worker_->start();
+}
 
-    findings_ = result;
-    report_->setPlainText(result.isEmpty() ? QStringLiteral("检查完毕：账簿一致，未发现问题。")
-                                           : QStringLiteral("检查完毕：发现 %1 处问题。\n").arg(result.size()) + result.join(u'\n'));
+void TfrmBookCheck::showResult()
+{
+    worker_->wait();
+    findings_ = result_;
+    report_->setPlainText(findings_.isEmpty()
+                              ? QStringLiteral("检查完毕：账簿一致，未发现问题。")
+                              : QStringLiteral("检查完毕：发现 %1 处问题。\n").arg(findings_.size()) + findings_.join(u'\n'));
     progress_->setRange(0, 1);
     progress_->setValue(1);
     again_->setEnabled(true);

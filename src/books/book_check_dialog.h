@@ -6,11 +6,13 @@
 #include <QDialog>
 
 #include <atomic>
+#include <memory>
 
 struct AppContext;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QThread;
 
 class TfrmBookCheck : public QDialog {
     Q_OBJECT
@@ -18,8 +20,9 @@ public:
     explicit TfrmBookCheck(AppContext& ctx, QWidget* parent = nullptr);
     ~TfrmBookCheck() override;
 
-    // Checks the data file and shows the result; returns when done.
+    // Starts the check of the data file; the result shows when it is done.
     void runCheck();
+    bool running() const { return running_; }
     QStringList findings() const { return findings_; }
 
 protected:
@@ -27,7 +30,11 @@ protected:
     void reject() override;
 
 private:
+    void showResult();
+
     AppContext& ctx_;
+    std::unique_ptr<QThread> worker_;
+    QStringList result_;      // written by the worker, read once it has finished
     QPlainTextEdit* report_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* again_ = nullptr;
