@@ -77,7 +77,9 @@ QStringList columnsOf(sqlite3* db, const QString& table)
     return cols;
 }
 
-QStringList compareWithDelivered(sqlite3* db)
+// `missingIndexes` receives the statements of delivered indexes the file
+// lacks (only speed depends on them); everything else that differs is a problem.
+QStringList compareWithDelivered(sqlite3* db, QStringList* missingIndexes)
 {
     QStringList problems;
     Connection ref;
@@ -96,7 +98,12 @@ QStringList compareWithDelivered(sqlite3* db)
         const auto found = actual.constFind(name);
         const bool table = want.type == QLatin1String("table");
         if (found == actual.cend() || found->type != want.type) {
-            problems << (table ? QStringLiteral("缺少数据表 %1").arg(name) : QStringLiteral("缺少索引 %1").arg(name));
+            if (found != actual.cend())
+                problems << QStringLiteral("%1 不是本程序的%2").arg(name, table ? QStringLiteral("数据表") : QStringLiteral("索引"));
+            else if (table)
+                problems << QStringLiteral("缺少数据表 %1").arg(name);
+            else
+                *missingIndexes << want.sql;
             continue;
         }
         if (normalized(found->sql) == normalized(want.sql))
@@ -176,7 +183,8 @@ QStringList checkDataFile(const QString& path, const std::function<bool()>& keep
     if (version != kSchemaVersion)
         return {QStringLiteral("数据库文件的版本（%1）与本程序（%2）不符").arg(version).arg(kSchemaVersion)};
 
-    QStringList problems = compareWithDelivered(c.db);
+    QStringList missingIndexes;
+    QStringList problems = compareWithDelivered(c.db, &missingIndexes);
     if (!problems.isEmpty())
         return problems;
 
@@ -189,5 +197,17 @@ QStringList checkDataFile(const QString& path, const std::function<bool()>& keep
     for (const QStringList& r : list)
         if (r.value(0) != QLatin1String("ok"))
             problems << r.value(0);
+    // A file from before an index was added to the schema: a copy about to be
+    // used gets the index; otherwise it is reported.
+    for (const QString& index : missingIndexes) {
+        if (!writable) {
+            problems << QStringLiteral("缺少索引：%1").arg(index.simplified());
+            continue;
+        }
+        char* err = nullptr;
+        if (sqlite3_exec(c.db, index.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK)
+            problems << QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+    }
     return problems;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Whether a file is a complete data file of this program: sound as a
-// database, of the program's schema version, with every table, column and
-// index of the delivered schema as delivered, and nothing that could run on
-// its own (no triggers, no views).  Uses a connection of its own, so it may
+// database, of the program's schema version, with every table and column of
+// the delivered schema as delivered, no index the schema lacks, and nothing
+// that could run on its own (no triggers, no views).  A delivered index the
+// file lacks is created when the file is opened `writable` (a restore's
+// copy), and reported otherwise.  Uses a connection of its own, so it may
 // run on any thread.
 
 #include <QString>

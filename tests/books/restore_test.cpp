@@ -104,8 +104,9 @@ TEST_F(Restore, TheChosenFileIsOnlyRead)
 {
     // A backup left in WAL mode with its journal files beside it: restoring it
     // works on a copy; the chosen file, its mode and its neighbours stay as they were.
+    // It also predates an index of the schema: the restored file gets it.
     const QString file = goodBackup(QStringLiteral("wal.hlx"));
-    sqlOn(file, "PRAGMA journal_mode=WAL;");
+    sqlOn(file, "DROP INDEX InTable_BName_ID; PRAGMA journal_mode=WAL;");
     laterChange();
     const QByteArray chosen = digest(file);
     const QStringList neighbours = filesIn(t.folder());
@@ -116,6 +117,10 @@ TEST_F(Restore, TheChosenFileIsOnlyRead)
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SBook WHERE BName='后来的账簿'")).toInt(), 0);
     EXPECT_EQ(t.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
     EXPECT_EQ(filesIn(t.folder() + QStringLiteral("/Data")), QStringList{QStringLiteral("db.hlx")});
+    EXPECT_TRUE(t.db().exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name='InTable_BName_ID'")));
+    EXPECT_TRUE(checkDataFile(t.path()).isEmpty());
+    EXPECT_EQ(checkDataFile(file).join(u'\n'), QStringLiteral("缺少索引：CREATE INDEX InTable_BName_ID ON InTable(BName, ID)"));
+    EXPECT_EQ(digest(file), chosen) << "checking reads only";
 }
 
 TEST_F(Restore, AFailureAfterTheSwapPutsTheOldFileBack)

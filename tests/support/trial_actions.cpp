@@ -70,8 +70,6 @@ EntryFields fields(TfrmDM& dm, EntryKind kind, std::mt19937& rng)
     return f;
 }
 
-EntryKind kindOf(std::mt19937& rng) { return static_cast<EntryKind>(draw(rng, 3)); }
-
 // Toggles a trailing "2" on a name: a rename there and back again.
 QString renamed(const QString& name) { return name.endsWith(u'2') ? name.chopped(1) : name + u'2'; }
 
@@ -99,31 +97,33 @@ void prepareTrialBook(TfrmDM& dm)
 
 const std::vector<TrialAction>& trialActions()
 {
-    static const std::vector<TrialAction> actions = {
-        {"新增", [](TfrmDM& dm, std::mt19937& rng) {
-             const EntryKind kind = kindOf(rng);
-             EntryService(dm, kind).add(fields(dm, kind, rng));
-         }},
-        {"修改", [](TfrmDM& dm, std::mt19937& rng) {
-             const EntryKind kind = kindOf(rng);
-             EntryService service(dm, kind);
-             const QList<qint64> keys = keysOf(dm, entryKindInfo(kind).table);
-             if (!keys.isEmpty())
-                 service.edit(pick(rng, keys), fields(dm, kind, rng));
-         }},
-        {"删除", [](TfrmDM& dm, std::mt19937& rng) {
-             const EntryKind kind = kindOf(rng);
-             const QList<qint64> keys = keysOf(dm, entryKindInfo(kind).table);
-             if (!keys.isEmpty())
-                 EntryService(dm, kind).remove(pick(rng, keys));
-         }},
-        {"删除全部", [](TfrmDM& dm, std::mt19937& rng) {
-             // The listed bookings of one day.
-             const EntryKind kind = kindOf(rng);
-             EntryService service(dm, kind);
-             const QDate d = QDate::fromString(day(rng), QStringLiteral("yyyy-MM-dd"));
-             service.removeAll(service.filter({std::pair{d, d.addDays(3)}, {}, {}, {}, {}}));
-         }},
+    static const std::vector<TrialAction> actions = [] {
+        std::vector<TrialAction> list;
+        // The bookings of every kind: new, edit, delete, delete the listed ones.
+        static const char* const names[3][4] = {{"收入新增", "收入修改", "收入删除", "收入删除全部"},
+                                                {"支出新增", "支出修改", "支出删除", "支出删除全部"},
+                                                {"转账新增", "转账修改", "转账删除", "转账删除全部"}};
+        for (const EntryKind kind : {EntryKind::Income, EntryKind::Expense, EntryKind::Transfer}) {
+            const auto& n = names[int(kind)];
+            list.push_back({n[0], [kind](TfrmDM& dm, std::mt19937& rng) { EntryService(dm, kind).add(fields(dm, kind, rng)); }});
+            list.push_back({n[1], [kind](TfrmDM& dm, std::mt19937& rng) {
+                                const QList<qint64> keys = keysOf(dm, entryKindInfo(kind).table);
+                                if (!keys.isEmpty())
+                                    EntryService(dm, kind).edit(pick(rng, keys), fields(dm, kind, rng));
+                            }});
+            list.push_back({n[2], [kind](TfrmDM& dm, std::mt19937& rng) {
+                                const QList<qint64> keys = keysOf(dm, entryKindInfo(kind).table);
+                                if (!keys.isEmpty())
+                                    EntryService(dm, kind).remove(pick(rng, keys));
+                            }});
+            list.push_back({n[3], [kind](TfrmDM& dm, std::mt19937& rng) {
+                                // The listed bookings of a few days.
+                                EntryService service(dm, kind);
+                                const QDate d = QDate::fromString(day(rng), QStringLiteral("yyyy-MM-dd"));
+                                service.removeAll(service.filter({std::pair{d, d.addDays(3)}, {}, {}, {}, {}}));
+                            }});
+        }
+        const std::vector<TrialAction> others = {
         {"账户改名", [](TfrmDM& dm, std::mt19937& rng) {
              AccountService service(dm);
              const QList<qint64> keys = keysOf(dm, "SAccount");
@@ -150,6 +150,9 @@ const std::vector<TrialAction>& trialActions()
              AccountService(dm).add({0, QStringLiteral("银行卡"), kMembers.last(),
                                      QStringLiteral("储蓄卡%1").arg(draw(rng, 1000)), amount(rng), QString()});
          }},
-    };
+        };
+        list.insert(list.end(), others.begin(), others.end());
+        return list;
+    }();
     return actions;
 }

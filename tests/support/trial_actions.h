@@ -10,7 +10,7 @@
 #include <vector>
 
 struct TrialAction {
-    const char* name;
+    const char* name;          // with the kind of booking it works on, when it has one
     std::function<void(TfrmDM&, std::mt19937&)> run;
 };
 
