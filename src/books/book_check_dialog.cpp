@@ -1,7 +1,6 @@
 #include "books/book_check_dialog.h"
 
 #include "app/app_context.h"
-#include "app/main_window.h"
 #include "books/book_check_service.h"
 #include "data/database.h"
 #include "ui/dialog_buttons.h"
@@ -18,7 +17,7 @@
 #include <memory>
 
 TfrmBookCheck::TfrmBookCheck(AppContext& ctx, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx)
 {
     setObjectName(QStringLiteral("TfrmBookCheck"));
     setWindowTitle(QStringLiteral("检查账簿"));
