@@ -35,7 +35,7 @@ TEST_F(BookCheck, SoundBooksHaveNoFindingsAndAWrittenOffClaimIsNoDrift)
     EXPECT_EQ(check(), QStringList());
     // Writing a claim off leaves its journal as it was: that is no drift.
     ASSERT_GT(t.db().scalar(QStringLiteral("SELECT count(*) FROM Debt WHERE DMoney>0")).toInt(), 0);
-    t.db().run(QStringLiteral("UPDATE Debt SET DMoney=0"));
+    writeOnce(t.db(), QStringLiteral("UPDATE Debt SET DMoney=0"));
     EXPECT_EQ(check(), QStringList());
 }
 
@@ -66,7 +66,7 @@ TEST_F(BookCheck, PlantedDriftIsFoundWithPlaceAndAmount)
         QFile::remove(copy);
         ASSERT_TRUE(QFile::copy(sound, copy));
         Database db(copy);
-        db.run(QString::fromUtf8(c.fault));
+        writeOnce(db, QString::fromUtf8(c.fault));
         const QString before = dumpDatabase(db);
         const QStringList found = BookCheckService(db).check();
         const QString text = found.join(u'\n');
@@ -79,7 +79,7 @@ TEST_F(BookCheck, PlantedDriftIsFoundWithPlaceAndAmount)
 TEST_F(BookCheck, ManyFindingsOfOneKindAreCountedNotAllListed)
 {
     // Every journal row of both books one cent off: hundreds of running balances are wrong.
-    t.db().run(QStringLiteral("UPDATE UList SET theIn=theIn+1"));
+    writeOnce(t.db(), QStringLiteral("UPDATE UList SET theIn=theIn+1"));
     const QStringList found = check();
     const QStringList running = found.filter(QStringLiteral("按上一行余额加收入减支出计"));
     EXPECT_EQ(running.size(), BookCheckService::kListedPerKind);
@@ -105,7 +105,7 @@ TEST_F(BookCheck, ToolExitsOneWithFindingsAndZeroWhenSound)
 
     {
         Database db(file);
-        db.run(QStringLiteral("UPDATE SAccount SET AMoney=AMoney-5000 WHERE AName='现金' AND BName='我的家庭账簿'"));
+        writeOnce(db, QStringLiteral("UPDATE SAccount SET AMoney=AMoney-5000 WHERE AName='现金' AND BName='我的家庭账簿'"));
     }
     EXPECT_EQ(run(file, &out), 1);
     EXPECT_TRUE(out.contains(QStringLiteral("账簿“我的家庭账簿”：账户“现金”的余额"))) << out.toStdString();

@@ -32,13 +32,15 @@ protected:
 
     void SetUp() override
     {
+        Transaction tx(db);
         dm.NewFamily(QStringLiteral("爸爸"));
         dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
         dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+        tx.commit();
     }
     void setBalance(qint64 cents)
     {
-        db.run(QStringLiteral("UPDATE SAccount SET AMoney=? WHERE AName='现金'"), {cents});
+        writeOnce(db, QStringLiteral("UPDATE SAccount SET AMoney=? WHERE AName='现金'"), {cents});
     }
 };
 
@@ -69,9 +71,9 @@ TEST_F(Overflow, BookingThatWouldCarryABalanceBeyond64BitsIsRefusedWhole)
 
 TEST_F(Overflow, OutstandingAmountsRefuseTheSameWay)
 {
-    db.run(QStringLiteral("INSERT INTO Borrow(BName,BDate,BPro,BMoney,AName,FName) VALUES(?,'2024-01-01','老王',?,'现金','爸爸')"),
-           {dm.book(), kMax - 10});
-    const qint64 id = dm.myRetID();
+    writeOnce(db, QStringLiteral("INSERT INTO Borrow(BName,BDate,BPro,BMoney,AName,FName) VALUES(?,'2024-01-01','老王',?,'现金','爸爸')"),
+              {dm.book(), kMax - 10});
+    const qint64 id = db.scalar(QStringLiteral("SELECT max(ID) FROM Borrow")).toLongLong();
     Transaction tx(db);
     EXPECT_THROW(dm.addToAmount("Borrow", "BMoney", id, Money::fromCents(11), QStringLiteral("债务金额")), DbError);
     dm.addToAmount("Borrow", "BMoney", id, Money::fromCents(10), QStringLiteral("债务金额"));
@@ -83,8 +85,8 @@ TEST_F(Overflow, ListTotalsBeyond64BitsAreExact)
 {
     // Three stored amounts of 4e18 cents: a 64-bit sum wraps, SQLite's SUM stops.
     for (int i = 0; i < 3; ++i)
-        db.run(QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName) VALUES(?,'2024-05-01','工资',?,'现金','爸爸')"),
-               {dm.book(), qint64(4000000000000000000)});
+        writeOnce(db, QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName) VALUES(?,'2024-05-01','工资',?,'现金','爸爸')"),
+                  {dm.book(), qint64(4000000000000000000)});
     EXPECT_THROW(db.scalar(QStringLiteral("SELECT sum(IMoney) FROM InTable")), DbError);
     EntryService income(dm, EntryKind::Income);
     const auto s = income.summary({});
@@ -94,11 +96,11 @@ TEST_F(Overflow, ListTotalsBeyond64BitsAreExact)
     EXPECT_EQ(dm.myRetMMoney(BookingKind::Income, QStringLiteral("爸爸"), QDate(2024, 5, 9)).cents(), kMax);
 
     // Negative totals and small ones read the same way.
-    db.run(QStringLiteral("UPDATE InTable SET IMoney=-IMoney"));
+    writeOnce(db, QStringLiteral("UPDATE InTable SET IMoney=-IMoney"));
     EXPECT_EQ(income.summary({}).total.toFixed(), QStringLiteral("-120000000000000000.00"));
-    db.run(QStringLiteral("UPDATE InTable SET IMoney=-5"));
+    writeOnce(db, QStringLiteral("UPDATE InTable SET IMoney=-5"));
     EXPECT_EQ(income.summary({}).total.money()->cents(), -15);
-    db.run(QStringLiteral("DELETE FROM InTable"));
+    writeOnce(db, QStringLiteral("DELETE FROM InTable"));
     EXPECT_EQ(income.summary({}).total.money()->cents(), 0);
 }
 

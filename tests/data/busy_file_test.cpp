@@ -44,8 +44,12 @@ private:
 TEST(BusyFile, ActionsAndBackupsWaitForAnotherWriter)
 {
     TestDatabase t;
-    t.dm().NewFamily(QStringLiteral("爸爸"));
-    t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+    {
+        Transaction tx(t.db());
+        t.dm().NewFamily(QStringLiteral("爸爸"));
+        t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+        tx.commit();
+    }
     EntryService income(t.dm(), EntryKind::Income);
 
     // The writer has changed the balance and holds the file while the action starts.
