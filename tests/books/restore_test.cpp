@@ -115,7 +115,10 @@ TEST_F(Restore, TheChosenFileIsOnlyRead)
     EXPECT_EQ(digest(file), chosen);
     EXPECT_EQ(filesIn(t.folder()), neighbours);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SBook WHERE BName='后来的账簿'")).toInt(), 0);
-    EXPECT_EQ(t.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    // The file's header says rollback journal (1), not WAL (2), for reading and writing.
+    QFile restored(t.path());
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(restored.read(20).mid(18, 2), QByteArray("\x01\x01", 2));
     EXPECT_EQ(filesIn(t.folder() + QStringLiteral("/Data")), QStringList{QStringLiteral("db.hlx")});
     EXPECT_TRUE(t.db().exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name='InTable_BName_ID'")));
     EXPECT_TRUE(checkDataFile(t.path()).isEmpty());
