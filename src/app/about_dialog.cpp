@@ -32,7 +32,6 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent)
                                 this);
     dataFile->setObjectName(QStringLiteral("LabDataFile"));
     dataFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dataFile->setWordWrap(true);
     auto* texts = new QVBoxLayout;
     texts->addStretch();
     texts->addWidget(name);
