@@ -187,19 +187,13 @@ bool AccountWindow::saveNew()
 
 bool AccountWindow::selectName(const QString& name)
 {
-    for (int row = 0;; ++row) {
-        if (row >= model()->rowCount()) {
-            if (!model()->canFetchMore())
-                return false;
-            model()->fetchMore();
-            if (row >= model()->rowCount())
-                return false;
-        }
+    for (int row = 0; row < model()->rowCount(); ++row) {
         if (model()->value(row, kName).toString() == name) {
             selectRow(row);
             return true;
         }
     }
+    return false;
 }
 
 bool AccountWindow::canDelete()
