@@ -2,6 +2,7 @@
 
 #include "app/dashboard_widget.h"
 #include "app/single_instance.h"
+#include "app/version.h"
 #include "books/backup_service.h"
 #include "data/data_services.h"
 #include "data/database.h"
@@ -43,8 +44,6 @@ static void initShellResources()
 }
 
 namespace {
-
-const QString kVersion = QStringLiteral("5.3.0.5");
 
 // Desktop calculators, the first one installed is started.
 const char* const kCalculators[] = {"gnome-calculator", "kcalc", "galculator", "qalculate-gtk", "xcalc"};
@@ -138,7 +137,7 @@ bool TfrmMain::FormCreate()
     ctx_.boxes = boxes_.get();
     connect(db_.get(), &Database::committed, this, &TfrmMain::committed);
 
-    state_.VersionText = kVersion;
+    state_.VersionText = programVersion();
     myShow(false);
 
     run([this] {

@@ -978,7 +978,8 @@ void MainWindowTest::aboutBox()
     });
     shell.trigger("ActAbout");
     QCOMPARE(caption, QStringLiteral("关于..."));
-    QCOMPARE(texts, (QStringList{QStringLiteral("产品名称：Quorvel记账软件"), QStringLiteral("产品版本：5.3.0.5")}));
+    QCOMPARE(texts, (QStringList{QStringLiteral("产品名称：Quorvel记账软件"), QStringLiteral("产品版本：5.3.0.5"),
+                                 QStringLiteral("数据文件：") + QDir::toNativeSeparators(shell.database())}));
     QVERIFY(!shell.main->findChild<QDialog*>(QStringLiteral("TfrmAbout")));   // released
 }
 
