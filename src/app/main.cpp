@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "ui/desktop_service.h"
 #include "ui/message_service.h"
+#include "ui/qt_translations.h"
 #include "ui/sound_player.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     QtMessageService messages;
     AccountApplication app(argc, argv, messages);
     QApplication::setApplicationName(QStringLiteral("Account"));
+    installQtTranslations(app);
 
     SingleInstance instance;
     if (!TfrmMain::claimSingleInstance(instance, messages))

@@ -15,6 +15,7 @@
 
 class Database;
 class DashboardWidget;
+class HelpWindow;
 class PickBoxes;
 class QLabel;
 class QMdiArea;
@@ -120,6 +121,7 @@ private:
 
     QStackedWidget* stack_ = nullptr;
     DashboardWidget* dashboard_ = nullptr;
+    HelpWindow* helpWindow_ = nullptr;   // made on first use, kept for the next
     QMdiArea* mdi_ = nullptr;
     WorkingWindows* working_ = nullptr;
     QToolBar* toolBar_ = nullptr;

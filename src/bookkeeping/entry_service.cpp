@@ -1,5 +1,6 @@
 #include "bookkeeping/entry_service.h"
 
+#include "data/name_text.h"
 #include "data/program_state.h"
 
 #include <array>
@@ -7,6 +8,15 @@
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// The names as the book stores them: without surrounding blanks.
+EntryFields withCleanNames(const EntryFields& typed)
+{
+    EntryFields f = typed;
+    for (QString* name : {&f.category, &f.account, &f.target, &f.member})
+        *name = NameText::clean(*name);
+    return f;
+}
 
 } // namespace
 
@@ -171,6 +181,15 @@ std::optional<EntryRefusal> EntryService::validate(const EntryFields& f, bool ed
     }
     if (f.member.isEmpty())
         return EntryRefusal{QStringLiteral("请选择 家庭成员！"), EntryRefusal::Member};
+    const std::pair<const QString*, EntryRefusal> names[] = {
+        {&f.category, {NameText::tooLongMessage(info_.categoryTitle), EntryRefusal::Category}},
+        {&f.account, {NameText::tooLongMessage(transfer ? QStringLiteral("原账户") : QStringLiteral("账户名称")), EntryRefusal::Account}},
+        {&f.target, {NameText::tooLongMessage(QStringLiteral("到账账户")), EntryRefusal::Target}},
+        {&f.member, {NameText::tooLongMessage(QStringLiteral("家庭成员")), EntryRefusal::Member}},
+    };
+    for (const auto& [name, refusal] : names)
+        if (NameText::tooLong(*name))
+            return refusal;
     *amount = *parsed;
     return std::nullopt;
 }
@@ -209,8 +228,9 @@ void EntryService::move(const EntryRecord& r, int sense, const QString& event)
     }
 }
 
-std::optional<EntryRefusal> EntryService::add(const EntryFields& input, qint64* newId, QString* warning)
+std::optional<EntryRefusal> EntryService::add(const EntryFields& typed, qint64* newId, QString* warning)
 {
+    const EntryFields input = withCleanNames(typed);
     Money amount;
     if (auto refusal = validate(input, false, &amount))
         return refusal;
@@ -258,8 +278,9 @@ QString EntryService::monthLimitWarning(const EntryFields& f) const
     return day.toString(QStringLiteral("yyyy-MM")) + u' ' + f.category + QStringLiteral(" 已超月上限！");
 }
 
-std::optional<EntryRefusal> EntryService::edit(qint64 id, const EntryFields& f)
+std::optional<EntryRefusal> EntryService::edit(qint64 id, const EntryFields& typed)
 {
+    const EntryFields f = withCleanNames(typed);
     Money amount;
     if (auto refusal = validate(f, true, &amount))
         return refusal;

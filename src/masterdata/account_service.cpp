@@ -1,6 +1,7 @@
 #include "masterdata/account_service.h"
 
 #include "data/program_state.h"
+#include "data/name_text.h"
 #include "data/pinyin.h"
 
 namespace {
@@ -48,13 +49,17 @@ std::optional<AccountRefusal> checkTypeMemberName(const AccountRow& row)
         return AccountRefusal{QStringLiteral("请选择 家庭成员！"), AccountRefusal::MemberField};
     if (row.name.isEmpty())
         return AccountRefusal{QStringLiteral("账户名称不能为空！请重新录入！"), AccountRefusal::NameField};
+    if (NameText::tooLong(row.name))
+        return AccountRefusal{NameText::tooLongMessage(QStringLiteral("账户名称")), AccountRefusal::NameField};
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<AccountRefusal> AccountService::add(const AccountRow& row, const QString& balanceCaption)
+std::optional<AccountRefusal> AccountService::add(const AccountRow& typed, const QString& balanceCaption)
 {
+    AccountRow row = typed;
+    row.name = NameText::clean(typed.name);
     if (auto refusal = checkTypeMemberName(row))
         return refusal;
     if (row.balance.isEmpty())
@@ -75,8 +80,10 @@ std::optional<AccountRefusal> AccountService::add(const AccountRow& row, const Q
     return std::nullopt;
 }
 
-std::optional<AccountRefusal> AccountService::update(const QString& oldName, const AccountRow& row)
+std::optional<AccountRefusal> AccountService::update(const QString& oldName, const AccountRow& typed)
 {
+    AccountRow row = typed;
+    row.name = NameText::clean(typed.name);
     if (auto refusal = checkTypeMemberName(row))
         return refusal;
     const bool renamed = row.name != oldName;

@@ -58,6 +58,7 @@ public:
     QString listSql() const;
     QVariantList listParams() const;
 
+    // The name is trimmed before the checks.
     std::optional<NameRefusal> add(const NameRow& row);
     // Saves an edited row; a changed name is refused when the book has it
     // already, and otherwise rewritten everywhere the book refers to it.
@@ -66,6 +67,8 @@ public:
     void setState(qint64 id, const QString& state);
 
 private:
+    // Empty or longer than a name field holds.
+    std::optional<NameRefusal> checkName(const QString& name) const;
     void rename(const QString& oldName, const QString& newName);
 
     TfrmDM& dm_;
