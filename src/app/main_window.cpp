@@ -564,6 +564,8 @@ bool TfrmMain::openWindow(const QString& name, const std::function<void(QWidget*
             return false;
         if (w->objectName().isEmpty())
             w->setObjectName(name);
+        if (prepare)
+            prepare(w);
         if (auto* dialog = qobject_cast<QDialog*>(w.data()))
             dialog->exec();
         delete w.data();

@@ -159,7 +159,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     QCOMPARE(text(&w, "EditName"), QStringLiteral("招行信用卡"));
     QCOMPARE(child<QComboBox>(&w, "ComFamily")->currentText(), QStringLiteral("爸爸"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT AName FROM InTable")).toString(), QStringLiteral("招行信用卡"));
-    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 3);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 5);
 
     // At zero the question comes, and Yes deletes; the journal stays.
     adjust(f, w, {QStringLiteral("0")});
@@ -167,7 +167,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     click(&w, "ButDel");
     QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Question);
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM SAccount WHERE AName='招行信用卡'")).toInt(), 0);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 4);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 6);
     QCOMPARE(text(&w, "EditName"), QStringLiteral("现金"));
 
     // Two clicks on the balance title: ascending in red, then descending in blue.
