@@ -1,6 +1,6 @@
 #include "books/new_book_dialog.h"
 
-#include "app/main_window.h"
+#include "app/app_context.h"
 #include "books/open_book_dialog.h"
 #include "data/name_text.h"
 #include "data/program_state.h"
@@ -38,7 +38,7 @@ const ListGroup kGroups[kBookListCount] = {
 } // namespace
 
 NewBookDialog::NewBookDialog(AppContext& ctx, Mode mode, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), mode_(mode),
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), mode_(mode),
       books_service_(*ctx.dm, tokens_)
 {
     setObjectName(mode == FirstBook ? QStringLiteral("TfrmNewBook") : QStringLiteral("TfrmNewBook1"));
@@ -198,8 +198,8 @@ void NewBookDialog::ButOkClick()
     }
     if (mode_ == FurtherBook) {
         // The open book stays; the new one is opened through the log-in.
-        if (ctx_.main)
-            openLogIn(*ctx_.main, NameText::clean(r.name));
+        if (ctx_.shell)
+            openLogIn(*ctx_.shell, NameText::clean(r.name));
         accept();
         return;
     }

@@ -1,7 +1,6 @@
 #include "books/open_book_dialog.h"
 
 #include "app/app_context.h"
-#include "app/main_window.h"
 #include "ui/form_fields.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
@@ -68,7 +67,7 @@ void makePasswordField(QLineEdit* edit)
 }
 
 TfrmOpenBook::TfrmOpenBook(AppContext& ctx, LoginTokenStore& tokens, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), books_(*ctx.dm, tokens)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), books_(*ctx.dm, tokens)
 {
     setObjectName(QStringLiteral("TfrmOpenBook"));
     setWindowTitle(QStringLiteral("打开账簿"));
@@ -148,9 +147,9 @@ void TfrmOpenBook::showEvent(QShowEvent* event)
     guardAction(*ctx_.messages, this, [this] { restoreRemembered(); });
 }
 
-void openLogIn(TfrmMain& main, const QString& book)
+void openLogIn(AppShell& shell, const QString& book)
 {
-    main.openWindow(QStringLiteral("TfrmOpenBook"), [book](QWidget* w) {
+    shell.openWindow(QStringLiteral("TfrmOpenBook"), [book](QWidget* w) {
         if (auto* login = qobject_cast<TfrmOpenBook*>(w))
             login->preselect(book);
     });
@@ -233,7 +232,7 @@ void TfrmOpenBook::ButOpenClick()
         focusRefused(refusal->field);
         return;
     }
-    if (ctx_.main)
-        ctx_.main->bookOpened();
+    if (ctx_.shell)
+        ctx_.shell->bookOpened();
     accept();
 }

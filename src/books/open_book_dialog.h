@@ -55,6 +55,6 @@ private:
     QString preselected_;
 };
 
-class TfrmMain;
+class AppShell;
 // Opens the log-in with the given book (just created) chosen.
-void openLogIn(TfrmMain& main, const QString& book);
+void openLogIn(AppShell& shell, const QString& book);

@@ -1,6 +1,6 @@
 #include "masterdata/wizard_step_dialog.h"
 
-#include "app/main_window.h"
+#include "app/app_context.h"
 #include "books/open_book_dialog.h"
 #include "data/program_state.h"
 #include "masterdata/account_window.h"
@@ -34,7 +34,7 @@ const StepInfo kSteps[] = {
 } // namespace
 
 WizardStepDialog::WizardStepDialog(AppContext& ctx, Step step, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), step_(step)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), step_(step)
 {
     const StepInfo& info = kSteps[step];
     setObjectName(QLatin1String(info.objectName));
@@ -79,8 +79,8 @@ void WizardStepDialog::ButNextClick()
     if (step_ == Family) {
         WizardStepDialog accounts(ctx_, Accounts, this);
         accounts.exec();
-    } else if (ctx_.main) {
-        openLogIn(*ctx_.main, ctx_.state->CurrentBookName);
+    } else if (ctx_.shell) {
+        openLogIn(*ctx_.shell, ctx_.state->CurrentBookName);
     }
     accept();
 }
