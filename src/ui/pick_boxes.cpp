@@ -106,9 +106,11 @@ void PickBoxes::mySelectCom(QComboBox* box, NameList list)
         st->changed(text);
         const int shownStart = prior == st->shown ? st->start : -1;
         st->start = -1;
+        // The user's own text again (the cursor stays where it is when nothing changes).
         auto show = [&](const QString& t) {
-            if (edit->text() != t)
-                edit->setText(t);
+            if (edit->text() == t)
+                return;
+            edit->setText(t);
             edit->setCursorPosition(int(t.size()));
         };
         QString typed = text;
