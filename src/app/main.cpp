@@ -8,6 +8,7 @@
 #include "data/database.h"
 #include "ui/desktop_service.h"
 #include "ui/message_service.h"
+#include "ui/qt_translations.h"
 #include "ui/sound_player.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Account"));
     QApplication::setApplicationVersion(programVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvel.Account"));
+    installQtTranslations(app);
 
     SingleInstance instance(SingleInstance::lockPathFor(ProgramFiles{programFolder()}.database()));
     if (!TfrmMain::claimSingleInstance(instance, messages))

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/dashboard_widget.h"
+#include "app/help_window.h"
 #include "app/single_instance.h"
 #include "app/version.h"
 #include "books/backup_service.h"
@@ -9,6 +10,7 @@
 #include "plans/due_plans.h"
 #include "ui/action_guard.h"
 #include "ui/desktop_service.h"
+#include "ui/figure_label.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 #include "ui/sound_player.h"
@@ -336,7 +338,8 @@ void TfrmMain::buildStatusBar()
     bar->setFont(font);
     const int widths[] = {200, 350, 0};
     for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(bar);
+        // The totals shorten their captions, never their figures, when the window is narrow.
+        QLabel* panel = i == 2 ? new FigureLabel(bar) : new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
@@ -456,6 +459,8 @@ bool TfrmMain::openWindow(const QString& name, const std::function<void(QWidget*
             return false;
         if (w->objectName().isEmpty())
             w->setObjectName(name);
+        if (prepare)
+            prepare(w);
         // A dialog that refreshed by itself (the log-in opening a book) is not
         // followed by a second refresh unless data changed after it.
         const int before = sums_;
@@ -553,22 +558,12 @@ void TfrmMain::calculator()
 
 void TfrmMain::help()
 {
-    // The manual travels inside the program; it is written out where the
-    // browser can read it.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + QStringLiteral("/Account");
-    QDir().mkpath(folder);
-    const QString target = folder + QStringLiteral("/manual.html");
-    QFile source(QStringLiteral(":/docs/manual.html"));
-    QFile out(target);
-    if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        services_.messages->show(this, QStringLiteral("无法打开帮助文件：%1").arg(QDir::toNativeSeparators(target)));
-        return;
-    }
-    out.write(source.readAll());
-    out.close();
-    services_.desktop->openUrl(QUrl::fromLocalFile(target));
+    // The manual opens in the program's own window, browser or not.
+    if (!helpWindow_)
+        helpWindow_ = new HelpWindow(this);
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
 }
 
 void TfrmMain::website()

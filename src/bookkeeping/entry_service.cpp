@@ -1,5 +1,7 @@
 #include "bookkeeping/entry_service.h"
 
+#include "data/name_text.h"
+
 #include <array>
 
 namespace {
@@ -7,6 +9,15 @@ namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 QString l1(const char* s) { return QString::fromLatin1(s); }
+
+// The names as the book stores them: without surrounding blanks.
+EntryFields withCleanNames(const EntryFields& typed)
+{
+    EntryFields f = typed;
+    for (QString* name : {&f.category, &f.account, &f.target, &f.member})
+        *name = NameText::clean(*name);
+    return f;
+}
 
 const QString kAmountLabel = QStringLiteral("金        额：");
 const QString kMemberLabel = QStringLiteral("家庭成员：");
@@ -276,6 +287,8 @@ std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing
         } else if (text.isEmpty()) {
             return Refusal{empty, fieldOf(role)};
         }
+        if (field.names && NameText::tooLong(text))
+            return Refusal{NameText::tooLongMessage(field.title), fieldOf(role)};
         if (role == EntryRole::Amount) {
             const std::optional<Money> parsed = Money::parse(text);
             if (!parsed)
@@ -336,8 +349,9 @@ void EntryService::store(qint64 id, const EntryFields& f, Money amount)
     }
 }
 
-std::optional<Refusal> EntryService::add(const EntryFields& input, qint64* newId, QString* warning, const QString& event)
+std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId, QString* warning, const QString& event)
 {
+    const EntryFields input = withCleanNames(typed);
     Money amount;
     if (auto refusal = validate(input, false, &amount))
         return refusal;
@@ -387,8 +401,9 @@ QString EntryService::monthLimitWarning(const EntryFields& f) const
     return day.toString(QStringLiteral("yyyy-MM")) + u' ' + f.category + QStringLiteral(" 已超月上限！");
 }
 
-std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& f)
+std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& typed)
 {
+    const EntryFields f = withCleanNames(typed);
     Money amount;
     if (auto refusal = validate(f, true, &amount))
         return refusal;

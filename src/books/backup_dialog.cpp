@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "data/program_state.h"
 #include "data/data_services.h"
+#include "ui/form_fields.h"
 #include "ui/action_guard.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
@@ -38,8 +39,10 @@ BackupDialogFrame::BackupDialogFrame(AppContext& ctx, const Texts& texts, QWidge
     layout->addStretch();
 
     auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(new QLabel(texts.pathLabel, this));
+    auto* pathLabel = new QLabel(texts.pathLabel, this);
+    pathRow->addWidget(pathLabel);
     path_ = new QLineEdit(this);
+    linkLabel(pathLabel, path_);
     path_->setObjectName(QStringLiteral("EdtPath"));
     pathRow->addWidget(path_, 1);
     auto* pick = new QPushButton(QStringLiteral("选择路径"), this);
