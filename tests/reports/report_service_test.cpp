@@ -109,7 +109,7 @@ TEST_F(ReportTest, PeriodReportLines)
         {"a member", PeriodKind::Month, "2025-01-01", "2025-01-31", mum, {{"2025-01", 50000, 1, 0, 0, 0}}},
         {"ticked account without a pick compares with the empty text", PeriodKind::Month, "2025-01-01", "2025-02-28",
          unpicked, {{"2025-01", 0, 0, 0, 0, 0}, {"2025-02", 0, 0, 0, 0, 0}}},
-        {"years", PeriodKind::Year, "2024-06-01", "2025-02-01", {},
+        {"years: 366 days make two", PeriodKind::Year, "2024-06-01", "2025-06-02", {},
          {{"2024", 0, 0, 0, 0, 0}, {"2025", 1149999, 3, 35000, 3, 35000.0 / 1149999.0}}},
         {"from after to gives nothing", PeriodKind::Month, "2025-02-01", "2025-01-01", {}, {}},
     };
@@ -343,7 +343,7 @@ TEST_F(ReportTest, AccountQuery)
 
 TEST(CrossTable, EqualsThePerCellDefinitionOnAGeneratedBook)
 {
-    TestDatabase t(QString());
+    TestDatabase t{QString()};
     SampleBookOptions options;
     options.book = kBook;
     options.records = 3000;
@@ -381,7 +381,7 @@ TEST(CrossTable, EqualsThePerCellDefinitionOnAGeneratedBook)
             for (qsizetype gi = 0; gi < r.groups.size(); ++gi)
                 ASSERT_EQ(r.cells[size_t(mi)][size_t(gi)],
                           sum(QStringLiteral(" AND substr(%1,1,7)=? AND %2=?").arg(d, g), {r.months[mi], r.groups[gi]}))
-                    << r.months[mi] << " " << r.groups[gi];
+                    << r.months[mi].toStdString() << " " << r.groups[gi].toStdString();
             EXPECT_EQ(r.monthTotals[size_t(mi)], sum(QStringLiteral(" AND substr(%1,1,7)=?").arg(d), {r.months[mi]}));
         }
         for (qsizetype gi = 0; gi < r.groups.size(); ++gi)
