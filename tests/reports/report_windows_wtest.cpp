@@ -15,8 +15,10 @@
 #include "ui/desktop_service.h"
 #include "ui/list_report.h"
 #include "ui/sound_player.h"
+#include "ui/working_windows.h"
 
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -142,7 +144,8 @@ void ReportWindowsTest::periodReports()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("month.pdf"));
     QVERIFY(writeListReportPdf(w.printTemplate(), w.printTable(), pdf));
-    const QString printed = pdfText(pdf);
+    // Compatibility forms (radicals some PDF writers put for ideographs) read as the ideographs.
+    const QString printed = pdfText(pdf).normalized(QString::NormalizationForm_KC);
     QVERIFY2(printed.contains(QStringLiteral("收支月统计表")), qPrintable(printed));
     QVERIFY2(printed.contains(QStringLiteral("2025-03")) && printed.contains(QStringLiteral("871.55"))
                  && printed.contains(QStringLiteral("0.13")),
