@@ -158,8 +158,14 @@ int main(int argc, char** argv)
         p.report();
         std::vector<double> floors, reports;
         for (int i = 0; i < kRuns; ++i) {
-            floors.push_back(ms(p.floor));
-            reports.push_back(ms(p.report));
+            // Alternate which goes first, so neither gains from the other's cache.
+            if (i % 2 == 0) {
+                floors.push_back(ms(p.floor));
+                reports.push_back(ms(p.report));
+            } else {
+                reports.push_back(ms(p.report));
+                floors.push_back(ms(p.floor));
+            }
         }
         std::printf("%s: report %.1f ms, bare statement %.1f ms (medians of %d)\n", p.name, median(reports),
                     median(floors), kRuns);
