@@ -95,7 +95,7 @@ void TfrmA_Q::myRef()
     if (remarkCheck_->isChecked())
         f.remark = remark_->text();
     try {
-        BusyCursor busy;
+        BusyCursor busy(*ctx_.db, this);
         result_ = accountQuery(*ctx_.db, ctx_.state->CurrentBookName, f);
     } catch (const DbError& e) {
         ctx_.messages->error(this, QString(), e.message());

@@ -127,7 +127,7 @@ void AnalysisWindow::BitBtn1Click()
     f.account = account_.value();
     f.member = member_.value();
     try {
-        BusyCursor busy;
+        BusyCursor busy(*ctx_.db, this);
         report_ = analysisReport(*ctx_.db, ctx_.state->CurrentBookName, side_.side, grouping_->currentIndex(), f);
     } catch (const DbError& e) {
         ctx_.messages->error(this, QString(), e.message());

@@ -100,7 +100,7 @@ void PeriodReportWindow::BitBtn1Click()
     progress_->setRange(0, n);
     progress_->setValue(0);
     try {
-        BusyCursor busy;
+        BusyCursor busy(*ctx_.db, this);
         report_ = periodReport(*ctx_.db, ctx_.state->CurrentBookName, info_.kind, from, to, filter);
     } catch (const DbError& e) {
         ctx_.messages->error(this, QString(), e.message());

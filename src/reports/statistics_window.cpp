@@ -118,7 +118,7 @@ QDate SideBySideReportWindow::to() const
 void SideBySideReportWindow::BitBtn1Click()
 {
     try {
-        BusyCursor busy;
+        BusyCursor busy(*ctx_.db, this);
         run();
     } catch (const DbError& e) {
         ctx_.messages->error(this, QString(), e.message());

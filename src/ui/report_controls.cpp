@@ -1,6 +1,9 @@
 #include "ui/report_controls.h"
 
+#include "data/database.h"
+
 #include <QApplication>
+#include <QProgressDialog>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -10,6 +13,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <sqlite3.h>
 
 namespace ReportControls {
 
@@ -97,14 +101,39 @@ QLabel* label(const char* objectName, QWidget* parent)
     return l;
 }
 
-BusyCursor::BusyCursor()
+BusyCursor::BusyCursor(Database& db, QWidget* parent) : db_(db), parent_(parent)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    started_.start();
+    sqlite3_progress_handler(db_.handle(), 20000, &BusyCursor::tick, this);
 }
 
 BusyCursor::~BusyCursor()
 {
+    sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+    delete dialog_;
     QApplication::restoreOverrideCursor();
+}
+
+int BusyCursor::tick(void* self)
+{
+    auto* b = static_cast<BusyCursor*>(self);
+    const qint64 now = b->started_.elapsed();
+    if (now < 200 || now - b->lastPaint_ < 50)
+        return 0;
+    b->lastPaint_ = now;
+    if (!b->dialog_) {
+        // A busy bar: the engine cannot tell how far it is.
+        b->dialog_ = new QProgressDialog(QStringLiteral("正在统计，请稍候……"), QString(), 0, 0, b->parent_);
+        b->dialog_->setObjectName(QStringLiteral("ReportProgress"));
+        b->dialog_->setWindowModality(Qt::WindowModal);
+        b->dialog_->setCancelButton(nullptr);
+        b->dialog_->setMinimumDuration(0);
+        b->dialog_->show();
+    }
+    // Paint only: no input reaches the program while the statement runs.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    return 0;
 }
 
 } // namespace ReportControls

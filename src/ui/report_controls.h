@@ -3,12 +3,15 @@
 // its pick box or field, ticked by picking), date pickers, the button row,
 // read-only result grids and the status labels.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QList>
 #include <optional>
 
+class Database;
 class QBoxLayout;
+class QProgressDialog;
 class QCheckBox;
 class QComboBox;
 class QDate;
@@ -47,13 +50,22 @@ QStringList gridRow(QTableView* view, int row);
 
 QLabel* label(const char* objectName, QWidget* parent);
 
-// The wait cursor while a report runs.
+// While a report runs: the wait cursor, and once the work has taken 200 ms a
+// progress dialog that keeps repainting while the engine works.
 class BusyCursor {
 public:
-    BusyCursor();
+    explicit BusyCursor(Database& db, QWidget* parent = nullptr);
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    static int tick(void* self);
+    Database& db_;
+    QWidget* parent_;
+    QElapsedTimer started_;
+    qint64 lastPaint_ = 0;
+    QProgressDialog* dialog_ = nullptr;
 };
 
 } // namespace ReportControls
