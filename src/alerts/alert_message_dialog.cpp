@@ -1,7 +1,6 @@
 #include "alerts/alert_message_dialog.h"
 
 #include "app/app_context.h"
-#include "app/main_window.h"
 #include "ui/dialog_buttons.h"
 
 #include <QLabel>
@@ -34,7 +33,7 @@ int showDueAlerts(AppContext& ctx, BookingKind kind, QWidget* parent)
 {
     const QList<AlertMessage> due = dueAlerts(*ctx.dm, kind);
     // Centred on the main window when there is one.
-    QWidget* owner = ctx.main ? static_cast<QWidget*>(ctx.main) : parent;
+    QWidget* owner = ctx.shell ? ctx.shellWidget() : parent;
     for (const AlertMessage& alert : due) {
         TfrmTXMes box(alert, owner);
         box.exec();

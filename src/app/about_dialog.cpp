@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(context.main))
+    : QDialog(parent ? parent : context.shellWidget())
 {
     setObjectName(QStringLiteral("TfrmAbout"));
     setWindowTitle(QStringLiteral("关于..."));

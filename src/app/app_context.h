@@ -1,6 +1,8 @@
 #pragma once
 // What every window of the program is given when it is made: the data file,
-// the data services, the program state and the desktop-facing services.
+// the data services, the program state, the desktop-facing services and the
+// shell that holds the windows.  Windows reach the main window only through
+// AppShell; no file outside src/app includes app/main_window.h.
 
 #include <QString>
 
@@ -10,8 +12,26 @@ class MessageService;
 class PickBoxes;
 class SoundPlayer;
 class TfrmDM;
-class TfrmMain;
+class QWidget;
 struct ProgramState;
+
+// What windows and dialogs ask of the program's frame.  The main window
+// implements it; window tests may give their own.
+class AppShell {
+public:
+    virtual ~AppShell() = default;
+    // The owner of dialogs and message boxes.
+    virtual QWidget* shellWidget() = 0;
+    // Opens a window of the program by name ("TfrmOpenBook"); false when it
+    // does not exist (yet).
+    virtual bool openWindow(const QString& name) = 0;
+    // A book was opened (log-in, first-book wizard): caption, menus, dashboard.
+    virtual void bookOpened() = 0;
+    // The open book is closed (关闭账簿, before a restore).
+    virtual void closeBook() = 0;
+    // Ends the program at once, without the exit question and the automatic backup.
+    virtual void endProgram() = 0;
+};
 
 struct AppContext {
     QString folder;                     // the program folder
@@ -22,7 +42,10 @@ struct AppContext {
     MessageService* messages = nullptr;
     DesktopService* desktop = nullptr;
     SoundPlayer* sound = nullptr;
-    TfrmMain* main = nullptr;           // mySum, myfrmClose, myShow, bookOpened ...
+    AppShell* shell = nullptr;          // null in tests of a window on its own
+
+    // The owner of the window's dialogs: the main window, or none.
+    QWidget* shellWidget() const { return shell ? shell->shellWidget() : nullptr; }
 };
 
 // Implemented by the account query window: the dashboard opens it on one

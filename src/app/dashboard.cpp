@@ -51,19 +51,36 @@ DashboardFigures computeDashboard(Database& db, const QString& book)
 
     QSqlQuery& totals = db.run(QStringLiteral("SELECT (SELECT SUM(DMoney) FROM Debt WHERE BName=?),"
                                               " (SELECT SUM(BMoney) FROM Borrow WHERE BName=?),"
-                                              " (SELECT SUM(TMoney) FROM TTable WHERE BName=?),"
-                                              " (SELECT SUM(IMoney) FROM InTable WHERE BName=?),"
-                                              " (SELECT SUM(OMoney) FROM OutTable WHERE BName=?)"),
-                               {book, book, book, book, book});
+                                              " (SELECT SUM(TMoney) FROM TTable WHERE BName=?)"),
+                               {book, book, book});
     if (totals.next()) {
         f.claims = sumOf(totals.value(0));
         f.debts = -sumOf(totals.value(1));
         f.investments = sumOf(totals.value(2));
-        f.income = sumOf(totals.value(3));
-        f.expense = sumOf(totals.value(4));
     }
     totals.finish();
+
+    const BookingTotals bookings = computeBookingTotals(db, book);
+    f.income = bookings.income;
+    f.expense = bookings.expense;
     return f;
+}
+
+BookingTotals computeBookingTotals(Database& db, const QString& book)
+{
+    BookingTotals t;
+    if (book.isEmpty())
+        return t;
+    // Both sums are read from the (book, amount) indexes alone.
+    QSqlQuery& q = db.run(QStringLiteral("SELECT (SELECT SUM(IMoney) FROM InTable WHERE BName=?),"
+                                         " (SELECT SUM(OMoney) FROM OutTable WHERE BName=?)"),
+                          {book, book});
+    if (q.next()) {
+        t.income = sumOf(q.value(0));
+        t.expense = sumOf(q.value(1));
+    }
+    q.finish();
+    return t;
 }
 
 QString dashboardStatusText(const DashboardFigures& f)

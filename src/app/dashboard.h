@@ -28,6 +28,13 @@ struct DashboardFigures {
 
 DashboardFigures computeDashboard(Database& db, const QString& book);
 
+// The status line's income and expense totals of a book (0 without one),
+// summed from the (book, amount) indexes of both tables.
+struct BookingTotals {
+    Money income, expense;
+};
+BookingTotals computeBookingTotals(Database& db, const QString& book);
+
 // "收入：1,000.00 支出：250.00 结余：750.00 支出占收入：25.00%"
 QString dashboardStatusText(const DashboardFigures& f);
 

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -51,7 +52,7 @@ const char* const kCalculators[] = {"gnome-calculator", "kcalc", "galculator", "
 } // namespace
 
 TfrmMain::TfrmMain(const QString& folder, Services services, WindowTable windows, QWidget* parent)
-    : QMainWindow(parent), files_{folder}, services_(services), windows_(std::move(windows))
+    : QMainWindow(parent), files_{folder}, services_(services), windows_(std::move(windows)), menus_(programMenus())
 {
     initShellResources();
     setObjectName(QStringLiteral("frmMain"));
@@ -63,7 +64,7 @@ TfrmMain::TfrmMain(const QString& folder, Services services, WindowTable windows
     ctx_.messages = services_.messages;
     ctx_.desktop = services_.desktop;
     ctx_.sound = services_.sound;
-    ctx_.main = this;
+    ctx_.shell = this;
 
     stack_ = new QStackedWidget(this);
     dashboard_ = new DashboardWidget(stack_);
@@ -123,6 +124,7 @@ bool TfrmMain::FormCreate()
     }
     try {
         db_ = std::make_unique<Database>(files_.database());
+        db_->addMissingIndexes();
     } catch (const DbError& e) {
         services_.messages->error(this, QString(), e.message());
         return false;
@@ -162,7 +164,9 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::FormShow()
 {
-    run([this] { mySum(); });
+    // The log-in usually computed the figures already.
+    if (sums_ == 0 || dirty_)
+        run([this] { mySum(); });
     panels_[1]->setText(dateLineText(QDate::fromString(state_.TodayText, QStringLiteral("yyyy-MM-dd"))));
     run([this] {
         BackupService(*dm_, files_.folder).loadAutomaticBackup();
@@ -194,195 +198,86 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 // ---------------------------------------------------------------- menus
 
-QAction* TfrmMain::addItem(QMenu* menu, const char* objectName, const QString& caption, std::function<void()> run,
-                           const QKeySequence& shortcut)
-{
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QLatin1String(objectName));
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
-    connect(action, &QAction::triggered, this, [this, run = std::move(run)] { this->run(run); });
-    return action;
-}
-
 void TfrmMain::run(const std::function<void()>& action)
 {
     guardAction(*services_.messages, this, action);
 }
 
-std::function<void()> TfrmMain::opens(const QString& window)
+std::function<void()> TfrmMain::opens(const QString& window, MenuRun how)
 {
-    return [this, window] {
-        if (myfrmClose())
-            openWindow(window);
+    return [this, window, how] {
+        if (!myfrmClose())
+            return;
+        if (how == MenuRun::Guarded && !(myCheckF() && myCheckA()))
+            return;
+        if (how == MenuRun::WithBook && !state_.bookOpen())
+            return;
+        openWindow(window);
     };
 }
 
-std::function<void()> TfrmMain::guardedOpens(const QString& window)
+std::function<void()> TfrmMain::command(MenuRun run)
 {
-    return [this, window] {
-        if (myfrmClose() && myCheckF() && myCheckA())
-            openWindow(window);
-    };
-}
-
-std::function<void()> TfrmMain::opensWithBook(const QString& window)
-{
-    return [this, window] {
-        if (myfrmClose() && state_.bookOpen())
-            openWindow(window);
-    };
+    switch (run) {
+    case MenuRun::NewBook: return [this] { newBook(); };
+    case MenuRun::CloseBook: return [this] { closeBook(); };
+    case MenuRun::PrintSetup:
+        return [this] {
+            if (myfrmClose())
+                services_.desktop->printerSetup(this);
+        };
+    case MenuRun::Exit: return [this] { close(); };
+    case MenuRun::Calculator: return [this] { calculator(); };
+    case MenuRun::Help: return [this] { help(); };
+    case MenuRun::Website: return [this] { website(); };
+    case MenuRun::Update: return [this] { update(); };
+    case MenuRun::Open:
+    case MenuRun::Guarded:
+    case MenuRun::WithBook: break;
+    }
+    return {};
 }
 
 void TfrmMain::buildMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    auto menu = [this, bar](const char* name, const QString& caption, bool dependsOnBook) {
-        QMenu* m = bar->addMenu(caption);
-        m->setObjectName(QLatin1String(name));
-        if (dependsOnBook)
-            bookMenus_ << m;
-        return m;
-    };
-    auto submenu = [](QMenu* parent, const char* name, const QString& caption) {
-        QMenu* m = parent->addMenu(caption);
-        m->setObjectName(QLatin1String(name));
-        m->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("Item"));
-        return m;
-    };
-    auto separator = [](QMenu* m, const char* name) {
-        QAction* s = m->addSeparator();
-        s->setObjectName(QLatin1String(name));
-        return s;
-    };
-
-    // 账簿
-    QMenu* book = menu("MenuBook", QStringLiteral("账簿【&Z】"), false);
-    addItem(book, "ActNewBook", QStringLiteral("新建账簿 &N"), [this] { newBook(); });
-    addItem(book, "ActOpenBook", QStringLiteral("打开账簿 &O"), opens(QStringLiteral("TfrmOpenBook")));
-    bookItems_ << addItem(book, "ActCloseBook", QStringLiteral("关闭账簿 &C"), [this] { closeBook(); });
-    bookItems_ << separator(book, "SepBook1");
-    bookItems_ << addItem(book, "ActBookManage", QStringLiteral("账簿管理 &B"), opens(QStringLiteral("TfrmB_Manage")));
-    bookItems_ << addItem(book, "ActChangePass", QStringLiteral("修改密码 &S"), opens(QStringLiteral("TfrmChangePass")));
-    bookItems_ << separator(book, "SepBook2");
-    bookItems_ << addItem(book, "ActPrintSetup", QStringLiteral("打印设置 &P"), [this] {
-        if (myfrmClose())
-            services_.desktop->printerSetup(this);
-    });
-    bookItems_ << separator(book, "SepBook3");
-    bookItems_ << addItem(book, "ActBackup", QStringLiteral("备份数据 &D"), opens(QStringLiteral("TfrmBackup")));
-    bookItems_ << addItem(book, "ActRecover", QStringLiteral("数据恢复 &R"), opens(QStringLiteral("TfrmRecover")));
-    separator(book, "SepBook4");
-    addItem(book, "ActExit", QStringLiteral("退出 &X"), [this] { close(); });
-
-    // 基础设置
-    QMenu* base = menu("MenuBase", QStringLiteral("基础设置【&B】"), true);
-    addItem(base, "ActFamily", QStringLiteral("家庭成员 &F"), opens(QStringLiteral("TfrmFamily")));
-    addItem(base, "ActContacts", QStringLiteral("往来人员 &P"), opens(QStringLiteral("TfrmP_Manage")));
-    separator(base, "SepBase1");
-    addItem(base, "ActAccounts", QStringLiteral("账户管理 &A"), opens(QStringLiteral("TfrmA_Manage")));
-    separator(base, "SepBase2");
-    addItem(base, "ActIncomeTypes", QStringLiteral("收入类别 &I"), opens(QStringLiteral("TfrmIn_Manage")));
-    addItem(base, "ActExpenseTypes", QStringLiteral("支出类别 &O"), opens(QStringLiteral("TfrmOut_Manage")));
-    addItem(base, "ActInvestTypes", QStringLiteral("投资分类 &T"), opens(QStringLiteral("TfrmT_Manage")));
-    separator(base, "SepBase3");
-    addItem(base, "ActWarn", QStringLiteral("提醒设置 &W"), opens(QStringLiteral("TfrmUWarn")));
-    separator(base, "SepBase4");
-    addItem(base, "ActSortOrder", QStringLiteral("排序设置 &X"), opens(QStringLiteral("TfrmSZ_PX")));
-    addItem(base, "ActDefaults", QStringLiteral("默认项设置 &M"), opens(QStringLiteral("TfrmMRX")));
-
-    // 记账
-    QMenu* entry = menu("MenuEntry", QStringLiteral("记账【&W】"), true);
-    addItem(entry, "ActIncome", QStringLiteral("收入 &I"), guardedOpens(QStringLiteral("TfrmInTable")),
-            QKeySequence(Qt::CTRL | Qt::Key_I));
-    addItem(entry, "ActExpense", QStringLiteral("支出 &O"), guardedOpens(QStringLiteral("TfrmOutTable")),
-            QKeySequence(Qt::CTRL | Qt::Key_O));
-    separator(entry, "SepEntry1");
-    addItem(entry, "ActTransfer", QStringLiteral("账户转账 &A"), guardedOpens(QStringLiteral("TfrmChangeT")),
-            QKeySequence(Qt::CTRL | Qt::Key_A));
-    separator(entry, "SepEntry2");
-    addItem(entry, "ActBorrow", QStringLiteral("债务 &B"), guardedOpens(QStringLiteral("TfrmBorrow")),
-            QKeySequence(Qt::CTRL | Qt::Key_B));
-    addItem(entry, "ActDebt", QStringLiteral("债权 &D"), guardedOpens(QStringLiteral("TfrmDebt")),
-            QKeySequence(Qt::CTRL | Qt::Key_D));
-    separator(entry, "SepEntry3");
-    addItem(entry, "ActTZ", QStringLiteral("投资 &T"), guardedOpens(QStringLiteral("TfrmTZ")),
-            QKeySequence(Qt::CTRL | Qt::Key_T));
-
-    // 计划
-    QMenu* plan = menu("MenuPlan", QStringLiteral("计划【&P】"), true);
-    addItem(plan, "ActPlanNew", QStringLiteral("新建计划 &N"), guardedOpens(QStringLiteral("TfrmPlan_New")));
-    separator(plan, "SepPlan1");
-    addItem(plan, "ActPlanView", QStringLiteral("查看计划 &V"), opens(QStringLiteral("TfrmPlan_V")));
-    addItem(plan, "ActPlanRun", QStringLiteral("执行计划 &M"), opens(QStringLiteral("TfrmPlan_EX")));
-    separator(plan, "SepPlan2");
-    addItem(plan, "ActPlanToday", QStringLiteral("今日计划 &D"), opens(QStringLiteral("TfrmPlan_Now")));
-
-    // 导入
-    QMenu* import = menu("MenuImport", QStringLiteral("导入【&D】"), true);
-    addItem(import, "ActImportIn", QStringLiteral("收入导入 &I"), opens(QStringLiteral("TfrmD_In")));
-    addItem(import, "ActImportOut", QStringLiteral("支出导入 &O"), opens(QStringLiteral("TfrmD_Out")));
-    separator(import, "SepImport1");
-    addItem(import, "ActImportA", QStringLiteral("账户转账导入 &A"), opens(QStringLiteral("TfrmD_A")));
-    separator(import, "SepImport2");
-    addItem(import, "ActImportB", QStringLiteral("债务导入 &B"), opens(QStringLiteral("TfrmD_B")));
-    addItem(import, "ActImportD", QStringLiteral("债权导入 &D"), opens(QStringLiteral("TfrmD_D")));
-    separator(import, "SepImport3");
-    addItem(import, "ActImportT", QStringLiteral("投资导入 &T"), opens(QStringLiteral("TfrmD_T")));
-
-    // 报表中心
-    QMenu* report = menu("MenuReport", QStringLiteral("报表中心【&R】"), true);
-    addItem(report, "ActAccountQuery", QStringLiteral("账户查询 &X"), opens(QStringLiteral("TfrmA_Q")));
-    separator(report, "SepReport1");
-    QMenu* sz = submenu(report, "MenuSZ", QStringLiteral("收支报表 &F"));
-    addItem(sz, "ActMonthReport", QStringLiteral("月报表 &M"), opens(QStringLiteral("TfrmSZ_M")));
-    addItem(sz, "ActYearReport", QStringLiteral("年报表 &Y"), opens(QStringLiteral("TfrmSZ_Y")));
-    addItem(report, "ActStats", QStringLiteral("收支统计表 &R"), opens(QStringLiteral("TfrmPage1")));
-    QMenu* analysis = submenu(report, "MenuAnalysis", QStringLiteral("收支分析 &E"));
-    addItem(analysis, "ActIncomeAnalysis", QStringLiteral("收入分析 &I"), opens(QStringLiteral("TfrmE_I")));
-    addItem(analysis, "ActExpenseAnalysis", QStringLiteral("支出分析 &Q"), opens(QStringLiteral("TfrmE_O")));
-    addItem(report, "ActDebtStats", QStringLiteral("债务债权统计表 &Z"), opens(QStringLiteral("TfrmPage2")));
-    separator(report, "SepReport2");
-    addItem(report, "ActQueryIn", QStringLiteral("收入查询 &I"), opens(QStringLiteral("TfrmP_In")));
-    addItem(report, "ActQueryOut", QStringLiteral("支出查询 &O"), opens(QStringLiteral("TfrmP_Out")));
-    addItem(report, "ActQueryA", QStringLiteral("转账查询 &A"), opens(QStringLiteral("TfrmP_A")));
-    addItem(report, "ActQueryB", QStringLiteral("债务查询 &B"), opensWithBook(QStringLiteral("TfrmP_B")));
-    addItem(report, "ActQueryD", QStringLiteral("债权查询 &D"), opensWithBook(QStringLiteral("TfrmP_D")));
-    addItem(report, "ActQueryT", QStringLiteral("投资查询 &T"), opensWithBook(QStringLiteral("TfrmTZ_Qu")));
-    separator(report, "SepReport3");
-    addItem(report, "ActRecordsB", QStringLiteral("还债记录查询 &H"), opens(QStringLiteral("TfrmBR_Q")));
-    addItem(report, "ActRecordsD", QStringLiteral("收债记录查询 &S"), opens(QStringLiteral("TfrmDR_Q")));
-    addItem(report, "ActRecordsT", QStringLiteral("收益记录查询 &Y"), opens(QStringLiteral("TfrmTR_Q")));
-    separator(report, "SepReport4");
-    QMenu* inMonth = submenu(report, "MenuInMonth", QStringLiteral("收入月报表 &C"));
-    addItem(inMonth, "N41", QStringLiteral("按收入类别 &T"), opens(QStringLiteral("N41")));
-    addItem(inMonth, "N45", QStringLiteral("按账户名称 &A"), opens(QStringLiteral("N45")));
-    addItem(inMonth, "N42", QStringLiteral("按家庭成员 &F"), opens(QStringLiteral("N42")));
-    QMenu* outMonth = submenu(report, "MenuOutMonth", QStringLiteral("支出月报表 &G"));
-    addItem(outMonth, "N46", QStringLiteral("按支出类别 &T"), opens(QStringLiteral("N46")));
-    addItem(outMonth, "N47", QStringLiteral("按账户名称 &A"), opens(QStringLiteral("N47")));
-    addItem(outMonth, "N48", QStringLiteral("按家庭成员 &F"), opens(QStringLiteral("N48")));
-    separator(report, "SepReport5");
-    addItem(report, "ActJournal", QStringLiteral("资金流动日志 &L"), opens(QStringLiteral("TfrmPage3")));
-
-    // 工具
-    QMenu* tools = menu("MenuTools", QStringLiteral("工具【&T】"), true);
-    addItem(tools, "ActCalculator", QStringLiteral("计算器 &P"), [this] { calculator(); });
-    separator(tools, "SepTools1");
-    addItem(tools, "ActSound", QStringLiteral("提醒声音设置 &S"), opens(QStringLiteral("TfrmSound")));
-    separator(tools, "SepTools2");
-    addItem(tools, "ActNoteNew", QStringLiteral("记事录入 &I"), opens(QStringLiteral("TfrmUThing_In")));
-    addItem(tools, "ActNoteQuery", QStringLiteral("记事查询 &Q"), opens(QStringLiteral("TfrmUThing_Q")));
-
-    // 帮助
-    QMenu* helpMenu = menu("MenuHelp", QStringLiteral("帮助【&H】"), false);
-    addItem(helpMenu, "ActHelp", QStringLiteral("帮助 &H"), [this] { help(); });
-    addItem(helpMenu, "ActWebsite", QStringLiteral("Quorvel网站 &W"), [this] { website(); });
-    separator(helpMenu, "SepHelp1");
-    addItem(helpMenu, "ActUpdate", QStringLiteral("软件升级 &U"), [this] { update(); });
-    separator(helpMenu, "SepHelp2");
-    addItem(helpMenu, "ActAbout", QStringLiteral("关于... &A"), opens(QStringLiteral("TfrmAbout")));
+    QHash<QString, QMenu*> menus;
+    for (const MenuRow& row : menus_) {
+        const QString object = QLatin1String(row.object);
+        const QString caption = QString::fromUtf8(row.caption);
+        QMenu* parent = menus.value(QLatin1String(row.parent));
+        Q_ASSERT(parent || row.kind == MenuRowKind::Menu);
+        QAction* action = nullptr;
+        switch (row.kind) {
+        case MenuRowKind::Menu:
+        case MenuRowKind::Submenu: {
+            QMenu* m = row.kind == MenuRowKind::Menu ? bar->addMenu(caption) : parent->addMenu(caption);
+            m->setObjectName(object);
+            if (row.kind == MenuRowKind::Submenu)
+                m->menuAction()->setObjectName(object + QStringLiteral("Item"));
+            menus.insert(object, m);
+            action = m->menuAction();
+            break;
+        }
+        case MenuRowKind::Separator:
+            action = parent->addSeparator();
+            action->setObjectName(object);
+            break;
+        case MenuRowKind::Item: {
+            action = parent->addAction(caption);
+            action->setObjectName(object);
+            if (row.shortcut.key() != Qt::Key_unknown)
+                action->setShortcut(QKeySequence(row.shortcut));
+            Q_ASSERT(*row.window ? entry(QLatin1String(row.window)) != nullptr : bool(command(row.run)));
+            std::function<void()> work = *row.window ? opens(QLatin1String(row.window), row.run) : command(row.run);
+            connect(action, &QAction::triggered, this, [this, work = std::move(work)] { run(work); });
+            break;
+        }
+        }
+        if (row.needsBook)
+            bookItems_ << action;
+    }
 }
 
 void TfrmMain::buildToolBar()
@@ -464,8 +359,6 @@ void TfrmMain::myShow(bool flag)
 {
     for (QAction* a : bookItems_)
         a->setVisible(flag);
-    for (QMenu* m : bookMenus_)
-        m->menuAction()->setVisible(flag);
     toolBar_->setEnabled(flag);
 }
 
@@ -473,6 +366,7 @@ void TfrmMain::mySum()
 {
     sumQueued_ = false;
     dirty_ = false;
+    ++sums_;
     figures_ = db_ ? computeDashboard(*db_, state_.CurrentBookName) : DashboardFigures{};
     dashboard_->setFigures(figures_);
     panels_[2]->setText(dashboardStatusText(figures_));
@@ -561,18 +455,23 @@ bool TfrmMain::openWindow(const QString& name, const std::function<void(QWidget*
             return false;
         if (w->objectName().isEmpty())
             w->setObjectName(name);
+        // A dialog that refreshed by itself (the log-in opening a book) is not
+        // followed by a second refresh unless data changed after it.
+        const int before = sums_;
         if (auto* dialog = qobject_cast<QDialog*>(w.data()))
             dialog->exec();
         delete w.data();
-        if (refresh || dirty_)
+        if (dirty_ || (refresh && sums_ == before))
             mySum();
         return true;
     }
-    case WindowKind::Action:
+    case WindowKind::Action: {
+        const int before = sums_;
         e->create(ctx_);
-        if (refresh)
+        if (dirty_ || (refresh && sums_ == before))
             mySum();
         return true;
+    }
     }
     return false;
 }
@@ -627,9 +526,9 @@ void TfrmMain::dashboardClicked(int item)
         return;
     run([this, item] {
         switch (DashboardWidget::Item(item)) {
-        case DashboardWidget::Item::Debts: opensWithBook(QStringLiteral("TfrmP_B"))(); break;
-        case DashboardWidget::Item::Claims: opensWithBook(QStringLiteral("TfrmP_D"))(); break;
-        case DashboardWidget::Item::Investments: opensWithBook(QStringLiteral("TfrmTZ_Qu"))(); break;
+        case DashboardWidget::Item::Debts: opens(QStringLiteral("TfrmP_B"), MenuRun::WithBook)(); break;
+        case DashboardWidget::Item::Claims: opens(QStringLiteral("TfrmP_D"), MenuRun::WithBook)(); break;
+        case DashboardWidget::Item::Investments: opens(QStringLiteral("TfrmTZ_Qu"), MenuRun::WithBook)(); break;
         default: myA(DashboardWidget::accountType(DashboardWidget::Item(item))); break;
         }
     });

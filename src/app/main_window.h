@@ -24,7 +24,7 @@ class SingleInstance;
 class TfrmDM;
 class WorkingWindows;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public AppShell {
     Q_OBJECT
 public:
     struct Services {
@@ -64,17 +64,21 @@ public:
     void myA(const QString& type);
 
     // After a book was opened (log-in, first-book wizard): caption, menus, dashboard.
-    void bookOpened();
+    void bookOpened() override;
     // 关闭账簿.
-    void closeBook();
+    void closeBook() override;
     // Ends the program at once, without the exit question and the automatic
     // backup (after saving settings that apply from the next start).
-    void endProgram();
+    void endProgram() override;
+    QWidget* shellWidget() override { return this; }
 
     // Opens a window of the table by name: a working window, a modal dialog or
     // an action.  `prepare` runs on a new working window before it is shown.
     // False when the window does not exist (yet) or is unknown.
-    bool openWindow(const QString& name, const std::function<void(QWidget*)>& prepare = {});
+    bool openWindow(const QString& name, const std::function<void(QWidget*)>& prepare);
+    bool openWindow(const QString& name) override { return openWindow(name, {}); }
+    // How many times the dashboard and status line were computed.
+    int dashboardRefreshes() const { return sums_; }
 
     WorkingWindows& workingWindows() { return *working_; }
     DashboardWidget* dashboard() const { return dashboard_; }
@@ -90,11 +94,8 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildStatusBar();
-    QAction* addItem(QMenu* menu, const char* objectName, const QString& caption, std::function<void()> run,
-                     const QKeySequence& shortcut = {});
-    std::function<void()> opens(const QString& window);           // close, then open
-    std::function<void()> guardedOpens(const QString& window);    // close, guards, open
-    std::function<void()> opensWithBook(const QString& window);   // close, open only with a book
+    std::function<void()> opens(const QString& window, MenuRun how);   // close, then open as `how` says
+    std::function<void()> command(MenuRun run);                        // the main window's own commands
     void run(const std::function<void()>& action);
 
     void FormShow();
@@ -111,6 +112,7 @@ private:
     ProgramFiles files_;
     Services services_;
     WindowTable windows_;
+    MenuTable menus_;
     ProgramState state_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<TfrmDM> dm_;
@@ -124,10 +126,10 @@ private:
     WorkingWindows* working_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* panels_[3] = {};
-    QList<QAction*> bookItems_;      // 关闭账簿 ... 数据恢复 of the book menu
-    QList<QMenu*> bookMenus_;        // 基础设置 ... 工具
+    QList<QAction*> bookItems_;      // menus and items shown only with an open book
     bool shown_ = false;
     bool endAtOnce_ = false;         // the updater took over: no question, no backup
     bool dirty_ = false;             // a commit since the last mySum
     bool sumQueued_ = false;
+    int sums_ = 0;                   // mySum calls so far
 };

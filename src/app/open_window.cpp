@@ -15,7 +15,6 @@
 #include "masterdata/account_window.h"
 #include "masterdata/name_list_window.h"
 #include "masterdata/preferences_dialog.h"
-#include "app/main_window.h"
 #include "reports/account_query_window.h"
 #include "reports/analysis_window.h"
 #include "reports/cross_table_window.h"
@@ -96,7 +95,7 @@ WindowTable programWindows()
     };
     for (const CrossTableInfo& info : crossTables())
         table.push_back({info.handler, Action, Keep, [&info](AppContext& c) -> QWidget* {
-                             runCrossTableReport(c, info, c.main);
+                             runCrossTableReport(c, info, c.shellWidget());
                              return nullptr;
                          }});
     return table;
@@ -109,4 +108,163 @@ QStringList workingWindowCloseOrder()
         if (e.kind == WindowKind::Working)
             order << e.name;
     return order;
+}
+
+namespace {
+
+constexpr bool BookOnly = true;   // hidden while no book is open
+
+MenuRow menu(const char* object, const char* caption, bool needsBook = false)
+{
+    return {MenuRowKind::Menu, "", object, caption, MenuRun::Open, "", Qt::Key_unknown, needsBook};
+}
+
+MenuRow submenu(const char* parent, const char* object, const char* caption)
+{
+    return {MenuRowKind::Submenu, parent, object, caption};
+}
+
+MenuRow separator(const char* parent, const char* object, bool needsBook = false)
+{
+    return {MenuRowKind::Separator, parent, object, "", MenuRun::Open, "", Qt::Key_unknown, needsBook};
+}
+
+MenuRow item(const char* parent, const char* object, const char* caption, MenuRun run, const char* window = "",
+             QKeyCombination shortcut = Qt::Key_unknown, bool needsBook = false)
+{
+    return {MenuRowKind::Item, parent, object, caption, run, window, shortcut, needsBook};
+}
+
+MenuRow opens(const char* parent, const char* object, const char* caption, const char* window, bool needsBook = false)
+{
+    return item(parent, object, caption, MenuRun::Open, window, Qt::Key_unknown, needsBook);
+}
+
+MenuRow command(const char* parent, const char* object, const char* caption, MenuRun run, bool needsBook = false)
+{
+    return item(parent, object, caption, run, "", Qt::Key_unknown, needsBook);
+}
+
+// A booking: the guards first, and a Ctrl shortcut.
+MenuRow booking(const char* object, const char* caption, const char* window, Qt::Key key)
+{
+    return item("MenuEntry", object, caption, MenuRun::Guarded, window, Qt::CTRL | key);
+}
+
+} // namespace
+
+MenuTable programMenus()
+{
+    using enum MenuRun;
+    return {
+        menu("MenuBook", "账簿【&Z】"),
+        command("MenuBook", "ActNewBook", "新建账簿 &N", NewBook),
+        opens("MenuBook", "ActOpenBook", "打开账簿 &O", "TfrmOpenBook"),
+        command("MenuBook", "ActCloseBook", "关闭账簿 &C", CloseBook, BookOnly),
+        separator("MenuBook", "SepBook1", BookOnly),
+        opens("MenuBook", "ActBookManage", "账簿管理 &B", "TfrmB_Manage", BookOnly),
+        opens("MenuBook", "ActChangePass", "修改密码 &S", "TfrmChangePass", BookOnly),
+        separator("MenuBook", "SepBook2", BookOnly),
+        command("MenuBook", "ActPrintSetup", "打印设置 &P", PrintSetup, BookOnly),
+        separator("MenuBook", "SepBook3", BookOnly),
+        opens("MenuBook", "ActBackup", "备份数据 &D", "TfrmBackup", BookOnly),
+        opens("MenuBook", "ActRecover", "数据恢复 &R", "TfrmRecover", BookOnly),
+        separator("MenuBook", "SepBook4"),
+        command("MenuBook", "ActExit", "退出 &X", Exit),
+
+        menu("MenuBase", "基础设置【&B】", BookOnly),
+        opens("MenuBase", "ActFamily", "家庭成员 &F", "TfrmFamily"),
+        opens("MenuBase", "ActContacts", "往来人员 &P", "TfrmP_Manage"),
+        separator("MenuBase", "SepBase1"),
+        opens("MenuBase", "ActAccounts", "账户管理 &A", "TfrmA_Manage"),
+        separator("MenuBase", "SepBase2"),
+        opens("MenuBase", "ActIncomeTypes", "收入类别 &I", "TfrmIn_Manage"),
+        opens("MenuBase", "ActExpenseTypes", "支出类别 &O", "TfrmOut_Manage"),
+        opens("MenuBase", "ActInvestTypes", "投资分类 &T", "TfrmT_Manage"),
+        separator("MenuBase", "SepBase3"),
+        opens("MenuBase", "ActWarn", "提醒设置 &W", "TfrmUWarn"),
+        separator("MenuBase", "SepBase4"),
+        opens("MenuBase", "ActSortOrder", "排序设置 &X", "TfrmSZ_PX"),
+        opens("MenuBase", "ActDefaults", "默认项设置 &M", "TfrmMRX"),
+
+        menu("MenuEntry", "记账【&W】", BookOnly),
+        booking("ActIncome", "收入 &I", "TfrmInTable", Qt::Key_I),
+        booking("ActExpense", "支出 &O", "TfrmOutTable", Qt::Key_O),
+        separator("MenuEntry", "SepEntry1"),
+        booking("ActTransfer", "账户转账 &A", "TfrmChangeT", Qt::Key_A),
+        separator("MenuEntry", "SepEntry2"),
+        booking("ActBorrow", "债务 &B", "TfrmBorrow", Qt::Key_B),
+        booking("ActDebt", "债权 &D", "TfrmDebt", Qt::Key_D),
+        separator("MenuEntry", "SepEntry3"),
+        booking("ActTZ", "投资 &T", "TfrmTZ", Qt::Key_T),
+
+        menu("MenuPlan", "计划【&P】", BookOnly),
+        item("MenuPlan", "ActPlanNew", "新建计划 &N", Guarded, "TfrmPlan_New"),
+        separator("MenuPlan", "SepPlan1"),
+        opens("MenuPlan", "ActPlanView", "查看计划 &V", "TfrmPlan_V"),
+        opens("MenuPlan", "ActPlanRun", "执行计划 &M", "TfrmPlan_EX"),
+        separator("MenuPlan", "SepPlan2"),
+        opens("MenuPlan", "ActPlanToday", "今日计划 &D", "TfrmPlan_Now"),
+
+        menu("MenuImport", "导入【&D】", BookOnly),
+        opens("MenuImport", "ActImportIn", "收入导入 &I", "TfrmD_In"),
+        opens("MenuImport", "ActImportOut", "支出导入 &O", "TfrmD_Out"),
+        separator("MenuImport", "SepImport1"),
+        opens("MenuImport", "ActImportA", "账户转账导入 &A", "TfrmD_A"),
+        separator("MenuImport", "SepImport2"),
+        opens("MenuImport", "ActImportB", "债务导入 &B", "TfrmD_B"),
+        opens("MenuImport", "ActImportD", "债权导入 &D", "TfrmD_D"),
+        separator("MenuImport", "SepImport3"),
+        opens("MenuImport", "ActImportT", "投资导入 &T", "TfrmD_T"),
+
+        menu("MenuReport", "报表中心【&R】", BookOnly),
+        opens("MenuReport", "ActAccountQuery", "账户查询 &X", "TfrmA_Q"),
+        separator("MenuReport", "SepReport1"),
+        submenu("MenuReport", "MenuSZ", "收支报表 &F"),
+        opens("MenuSZ", "ActMonthReport", "月报表 &M", "TfrmSZ_M"),
+        opens("MenuSZ", "ActYearReport", "年报表 &Y", "TfrmSZ_Y"),
+        opens("MenuReport", "ActStats", "收支统计表 &R", "TfrmPage1"),
+        submenu("MenuReport", "MenuAnalysis", "收支分析 &E"),
+        opens("MenuAnalysis", "ActIncomeAnalysis", "收入分析 &I", "TfrmE_I"),
+        opens("MenuAnalysis", "ActExpenseAnalysis", "支出分析 &Q", "TfrmE_O"),
+        opens("MenuReport", "ActDebtStats", "债务债权统计表 &Z", "TfrmPage2"),
+        separator("MenuReport", "SepReport2"),
+        opens("MenuReport", "ActQueryIn", "收入查询 &I", "TfrmP_In"),
+        opens("MenuReport", "ActQueryOut", "支出查询 &O", "TfrmP_Out"),
+        opens("MenuReport", "ActQueryA", "转账查询 &A", "TfrmP_A"),
+        item("MenuReport", "ActQueryB", "债务查询 &B", WithBook, "TfrmP_B"),
+        item("MenuReport", "ActQueryD", "债权查询 &D", WithBook, "TfrmP_D"),
+        item("MenuReport", "ActQueryT", "投资查询 &T", WithBook, "TfrmTZ_Qu"),
+        separator("MenuReport", "SepReport3"),
+        opens("MenuReport", "ActRecordsB", "还债记录查询 &H", "TfrmBR_Q"),
+        opens("MenuReport", "ActRecordsD", "收债记录查询 &S", "TfrmDR_Q"),
+        opens("MenuReport", "ActRecordsT", "收益记录查询 &Y", "TfrmTR_Q"),
+        separator("MenuReport", "SepReport4"),
+        submenu("MenuReport", "MenuInMonth", "收入月报表 &C"),
+        opens("MenuInMonth", "N41", "按收入类别 &T", "N41"),
+        opens("MenuInMonth", "N45", "按账户名称 &A", "N45"),
+        opens("MenuInMonth", "N42", "按家庭成员 &F", "N42"),
+        submenu("MenuReport", "MenuOutMonth", "支出月报表 &G"),
+        opens("MenuOutMonth", "N46", "按支出类别 &T", "N46"),
+        opens("MenuOutMonth", "N47", "按账户名称 &A", "N47"),
+        opens("MenuOutMonth", "N48", "按家庭成员 &F", "N48"),
+        separator("MenuReport", "SepReport5"),
+        opens("MenuReport", "ActJournal", "资金流动日志 &L", "TfrmPage3"),
+
+        menu("MenuTools", "工具【&T】", BookOnly),
+        command("MenuTools", "ActCalculator", "计算器 &P", Calculator),
+        separator("MenuTools", "SepTools1"),
+        opens("MenuTools", "ActSound", "提醒声音设置 &S", "TfrmSound"),
+        separator("MenuTools", "SepTools2"),
+        opens("MenuTools", "ActNoteNew", "记事录入 &I", "TfrmUThing_In"),
+        opens("MenuTools", "ActNoteQuery", "记事查询 &Q", "TfrmUThing_Q"),
+
+        menu("MenuHelp", "帮助【&H】"),
+        command("MenuHelp", "ActHelp", "帮助 &H", Help),
+        command("MenuHelp", "ActWebsite", "Quorvel网站 &W", Website),
+        separator("MenuHelp", "SepHelp1"),
+        command("MenuHelp", "ActUpdate", "软件升级 &U", Update),
+        separator("MenuHelp", "SepHelp2"),
+        opens("MenuHelp", "ActAbout", "关于... &A", "TfrmAbout"),
+    };
 }

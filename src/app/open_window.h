@@ -1,8 +1,10 @@
 #pragma once
-// What each window name opens.  The main window's menus, tool bar, dashboard
-// and start-up refer to windows by these names; a window becomes reachable by
-// giving its entry a factory in open_window.cpp.
+// What each window name opens, and the menu bar that opens them.  The main
+// window's menus, tool bar, dashboard and start-up refer to windows by these
+// names; a window becomes reachable by giving its entry a factory in
+// open_window.cpp.
 
+#include <QKeyCombination>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -31,3 +33,39 @@ WindowTable programWindows();
 
 // The working windows in the order in which they are closed.
 QStringList workingWindowCloseOrder();
+
+// How a menu item runs.  Every window item first closes the open working window.
+enum class MenuRun {
+    Open,          // open the window
+    Guarded,       // open after the booking guards (a member, then an account)
+    WithBook,      // open only while a book is open
+    NewBook,       // the main window's own commands
+    CloseBook,
+    PrintSetup,
+    Exit,
+    Calculator,
+    Help,
+    Website,
+    Update,
+};
+
+enum class MenuRowKind { Menu, Submenu, Separator, Item };
+
+// One row of the menu bar.  A row stands in the menu named `parent`; a Menu
+// row starts a menu of the bar.  Rows marked `needsBook` are hidden while no
+// book is open.
+struct MenuRow {
+    MenuRowKind kind = MenuRowKind::Item;
+    const char* parent = "";       // object name of its menu; "" for the bar
+    const char* object = "";       // object name of the menu, separator or item
+    const char* caption = "";      // with its accelerator: "家庭成员 &F"
+    MenuRun run = MenuRun::Open;
+    const char* window = "";       // the window an item opens
+    QKeyCombination shortcut = Qt::Key_unknown;
+    bool needsBook = false;
+};
+
+using MenuTable = std::vector<MenuRow>;
+
+// The menu bar of the main window, in order.
+MenuTable programMenus();

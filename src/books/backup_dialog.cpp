@@ -1,7 +1,6 @@
 #include "books/backup_dialog.h"
 
 #include "app/app_context.h"
-#include "app/main_window.h"
 #include "data/program_state.h"
 #include "data/data_services.h"
 #include "ui/action_guard.h"
@@ -17,7 +16,7 @@
 #include <QVBoxLayout>
 
 BackupDialogFrame::BackupDialogFrame(AppContext& ctx, const Texts& texts, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), backups_(*ctx.dm, ctx.folder)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), backups_(*ctx.dm, ctx.folder)
 {
     setObjectName(QLatin1String(texts.objectName));
     setWindowTitle(texts.caption);
@@ -133,9 +132,9 @@ void TfrmRecover::act()
     ctx_.messages->show(this, QStringLiteral("数据恢复成功！"));
     accept();
     // The restored file is a new start: no book is open until the user logs in.
-    if (!ctx_.main)
+    if (!ctx_.shell)
         return;
-    ctx_.main->closeBook();
+    ctx_.shell->closeBook();
     const bool books = !ctx_.dm->pickList(PickList::Books).isEmpty();
-    ctx_.main->openWindow(books ? QStringLiteral("TfrmOpenBook") : QStringLiteral("TfrmNewBook"));
+    ctx_.shell->openWindow(books ? QStringLiteral("TfrmOpenBook") : QStringLiteral("TfrmNewBook"));
 }

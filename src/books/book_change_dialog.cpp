@@ -1,14 +1,13 @@
 #include "books/book_change_dialog.h"
 
 #include "app/app_context.h"
-#include "app/main_window.h"
 #include "ui/action_guard.h"
 #include "ui/message_service.h"
 
 #include <QLineEdit>
 
 BookChangeDialog::BookChangeDialog(AppContext& ctx, LoginTokenStore& tokens, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), books_(*ctx.dm, tokens)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), books_(*ctx.dm, tokens)
 {
 }
 
@@ -27,6 +26,6 @@ void BookChangeDialog::changeAndEnd(const std::function<std::optional<BookRefusa
     }
     ctx_.messages->show(this, done);
     accept();
-    if (ctx_.main)
-        ctx_.main->endProgram();
+    if (ctx_.shell)
+        ctx_.shell->endProgram();
 }

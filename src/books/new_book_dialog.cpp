@@ -1,6 +1,6 @@
 #include "books/new_book_dialog.h"
 
-#include "app/main_window.h"
+#include "app/app_context.h"
 #include "data/program_state.h"
 #include "masterdata/wizard_step_dialog.h"
 #include "ui/action_guard.h"
@@ -35,7 +35,7 @@ const ListGroup kGroups[kBookListCount] = {
 } // namespace
 
 NewBookDialog::NewBookDialog(AppContext& ctx, Mode mode, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), mode_(mode),
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), mode_(mode),
       books_service_(*ctx.dm, tokens_)
 {
     setObjectName(mode == FirstBook ? QStringLiteral("TfrmNewBook") : QStringLiteral("TfrmNewBook1"));
@@ -195,8 +195,8 @@ void NewBookDialog::ButOkClick()
     }
     if (mode_ == FurtherBook) {
         // The open book stays; the new one is opened through the log-in.
-        if (ctx_.main)
-            ctx_.main->openWindow(QStringLiteral("TfrmOpenBook"));
+        if (ctx_.shell)
+            ctx_.shell->openWindow(QStringLiteral("TfrmOpenBook"));
         accept();
         return;
     }

@@ -1,7 +1,6 @@
 #include "books/open_book_dialog.h"
 
 #include "app/app_context.h"
-#include "app/main_window.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
@@ -67,7 +66,7 @@ void makePasswordField(QLineEdit* edit)
 }
 
 TfrmOpenBook::TfrmOpenBook(AppContext& ctx, LoginTokenStore& tokens, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), books_(*ctx.dm, tokens)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), books_(*ctx.dm, tokens)
 {
     setObjectName(QStringLiteral("TfrmOpenBook"));
     setWindowTitle(QStringLiteral("打开账簿"));
@@ -214,7 +213,7 @@ void TfrmOpenBook::ButOpenClick()
         focusRefused(refusal->field);
         return;
     }
-    if (ctx_.main)
-        ctx_.main->bookOpened();
+    if (ctx_.shell)
+        ctx_.shell->bookOpened();
     accept();
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <sqlite3.h>
@@ -105,6 +106,23 @@ void Database::verifyKindAndVersion()
         throw DbError(QStringLiteral("数据库文件的版本（%1）与本程序（%2）不符").arg(version.toInt()).arg(kSchemaVersion));
     if (!exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='UList'")))
         throw DbError(QStringLiteral("该文件不是本程序的数据库"));
+}
+
+void Database::addMissingIndexes()
+{
+    // Indexes speed up reading only; a file that cannot take one (read-only)
+    // is used without it.
+    static const QRegularExpression createIndex(QStringLiteral(R"(^\s*CREATE INDEX (\w+) ON [^;]+)"),
+                                                QRegularExpression::MultilineOption);
+    for (auto it = createIndex.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?"), {m.captured(1)}))
+            continue;
+        try {
+            execScript(m.captured(0));
+        } catch (const DbError&) {
+        }
+    }
 }
 
 void Database::close()

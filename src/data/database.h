@@ -38,6 +38,11 @@ public:
     static void create(const QString& path);
 
     QString path() const { return path_; }
+
+    // Makes the schema's indexes that a file made by an earlier build of this
+    // version lacks (they only speed up reading).  The program calls it on the
+    // file it works on, never on a file it only checks.
+    void addMissingIndexes();
     QSqlDatabase connection() const { return QSqlDatabase::database(connectionName_, false); }
     sqlite3* handle() const { return handle_; }
 

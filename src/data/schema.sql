@@ -3,7 +3,10 @@
 -- without letter case.  The program never creates tables: this file is turned
 -- into Data/db.hlx by the build and by `account-tool init`.
 -- Booking tables carry two indexes per book: by date (month and year ranges,
--- date order) and by key (the newest-first lists of a million rows).
+-- date order) and by key (the newest-first lists of a million rows).  Income
+-- and expense also carry (book, amount), from which the status line's totals
+-- are summed without reading the records.  A file made before an index was
+-- added gets it when the program opens it (same version).
 
 PRAGMA user_version = 1;
 
@@ -137,6 +140,7 @@ CREATE TABLE InTable (
 );
 CREATE INDEX InTable_BName_IDate ON InTable(BName, IDate);
 CREATE INDEX InTable_BName_ID ON InTable(BName, ID);
+CREATE INDEX InTable_BName_IMoney ON InTable(BName, IMoney);
 -- Reports read every column they group or sum from this index alone.
 CREATE INDEX InTable_BName_IDate_report ON InTable(BName, IDate, IName, AName, FName, IMoney);
 
@@ -152,6 +156,7 @@ CREATE TABLE OutTable (
 );
 CREATE INDEX OutTable_BName_ODate ON OutTable(BName, ODate);
 CREATE INDEX OutTable_BName_ID ON OutTable(BName, ID);
+CREATE INDEX OutTable_BName_OMoney ON OutTable(BName, OMoney);
 CREATE INDEX OutTable_BName_ODate_report ON OutTable(BName, ODate, OName, AName, FName, OMoney);
 
 CREATE TABLE ChangeT (

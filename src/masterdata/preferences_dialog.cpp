@@ -1,6 +1,6 @@
 #include "masterdata/preferences_dialog.h"
 
-#include "app/main_window.h"
+#include "app/app_context.h"
 #include "data/program_state.h"
 #include "masterdata/preferences_service.h"
 #include "ui/action_guard.h"
@@ -21,7 +21,7 @@
 // ---------------------------------------------------------------- sort orders
 
 TfrmSZ_PX::TfrmSZ_PX(AppContext& ctx, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx)
 {
     setObjectName(QStringLiteral("TfrmSZ_PX"));
     setWindowTitle(ctx_.state->CurrentBookName + QStringLiteral(" 排序设置"));
@@ -77,14 +77,14 @@ void TfrmSZ_PX::BitBtn1Click()
     ctx_.messages->show(this, windowTitle() + QStringLiteral(" 保存成功，请重新打开Quorvel！"));
     // The orders are read at log-in: the program ends so that the next start uses them.
     accept();
-    if (ctx_.main)
-        ctx_.main->endProgram();
+    if (ctx_.shell)
+        ctx_.shell->endProgram();
 }
 
 // ---------------------------------------------------------------- default items
 
 TfrmMRX::TfrmMRX(AppContext& ctx, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx)
 {
     setObjectName(QStringLiteral("TfrmMRX"));
     const QString book = ctx_.state->CurrentBookName;

@@ -1,6 +1,6 @@
 #include "masterdata/wizard_step_dialog.h"
 
-#include "app/main_window.h"
+#include "app/app_context.h"
 #include "masterdata/account_window.h"
 #include "masterdata/name_list_window.h"
 #include "ui/message_service.h"
@@ -32,7 +32,7 @@ const StepInfo kSteps[] = {
 } // namespace
 
 WizardStepDialog::WizardStepDialog(AppContext& ctx, Step step, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(ctx.main)), ctx_(ctx), step_(step)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), step_(step)
 {
     const StepInfo& info = kSteps[step];
     setObjectName(QLatin1String(info.objectName));
@@ -77,8 +77,8 @@ void WizardStepDialog::ButNextClick()
     if (step_ == Family) {
         WizardStepDialog accounts(ctx_, Accounts, this);
         accounts.exec();
-    } else if (ctx_.main) {
-        ctx_.main->openWindow(QStringLiteral("TfrmOpenBook"));
+    } else if (ctx_.shell) {
+        ctx_.shell->openWindow(QStringLiteral("TfrmOpenBook"));
     }
     accept();
 }

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 namespace {
 
@@ -161,6 +162,7 @@ private slots:
     void startUpChoosesTheBookDialog_data();
     void startUpChoosesTheBookDialog();
     void startUpTidiesUpdaterFiles();
+    void startUpComputesTheDashboardOnce();
     void bookMenusFollowTheOpenBook();
     void menuBarAndShortcuts();
     void shortcutsNeedAnOpenBook();
@@ -300,6 +302,31 @@ void MainWindowTest::startUpTidiesUpdaterFiles()
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Update/AccountUp.exe"))));
 }
 
+void MainWindowTest::startUpComputesTheDashboardOnce()
+{
+    Shell shell;
+    shell.seed(split(book(kBook)) +
+               QStringList{QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney) VALUES('现金','%1',100000)").arg(kBook),
+                           QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney) VALUES('%1','2024-05-01','工资',2500)").arg(kBook)});
+    // The log-in as the real one ends: the book is opened through the shell.
+    shell.setEntry(QStringLiteral("TfrmOpenBook"), [](AppContext& c) -> QWidget* {
+        auto* login = new QDialog;
+        QTimer::singleShot(0, login, [login, ctx = &c] {
+            ctx->state->CurrentBookName = kBook;
+            ctx->shell->bookOpened();
+            login->accept();
+        });
+        return login;
+    });
+    QVERIFY(shell.start());
+    shell.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.main.get()));
+    QCoreApplication::processEvents();
+    QCOMPARE(shell.main->dashboardRefreshes(), 1);
+    QCOMPARE(shell.label("LabCash"), QStringLiteral("1,000.00"));
+    QVERIFY(shell.main->statusText(3).startsWith(QStringLiteral("收入：25.00 ")));
+}
+
 void MainWindowTest::bookMenusFollowTheOpenBook()
 {
     Shell shell;
@@ -362,6 +389,14 @@ void MainWindowTest::menuBarAndShortcuts()
                                                              {"ActDebt", "Ctrl+D"},   {"ActTZ", "Ctrl+T"}};
     for (const auto& [name, keys] : shortcuts)
         QCOMPARE(shell.action(name)->shortcut(), QKeySequence(QLatin1String(keys)));
+    // Every menu item opens a window of the table or runs a command.
+    const WindowTable windows = programWindows();
+    for (const MenuRow& row : programMenus()) {
+        QVERIFY2(shell.main->findChild<QObject*>(QLatin1String(row.object)), row.object);
+        if (*row.window)
+            QVERIFY2(std::any_of(windows.begin(), windows.end(), [&](const WindowEntry& e) { return e.name == QLatin1String(row.window); }),
+                     row.window);
+    }
 
     auto* toolBar = shell.main->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
     QStringList captions;

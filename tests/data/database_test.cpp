@@ -116,6 +116,36 @@ TEST(Schema, MonthFiltersUseTheBookDateIndex)
     EXPECT_TRUE(plan.contains(QStringLiteral("OutTable_BName_ODate"))) << plan.toStdString();
 }
 
+TEST(Schema, AFileWithoutTheAmountIndexesGetsThemAndTotalsReadOnlyThem)
+{
+    TestDatabase t;
+    auto indexes = [](Database& db) {
+        QStringList list;
+        QSqlQuery q(db.connection());
+        q.exec(QStringLiteral("SELECT name || ': ' || sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY name"));
+        while (q.next())
+            list << q.value(0).toString();
+        return list;
+    };
+    const QStringList delivered = indexes(t.db());
+    const QString older = t.folder() + QStringLiteral("/older.hlx");
+    Database::create(older);
+    {
+        Database db(older);
+        db.execScript(QStringLiteral("DROP INDEX InTable_BName_IMoney; DROP INDEX OutTable_BName_OMoney"));
+    }
+    Database db(older);
+    ASSERT_EQ(indexes(db).size(), delivered.size() - 2);
+    db.addMissingIndexes();
+    EXPECT_EQ(indexes(db), delivered);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), kSchemaVersion);
+
+    QSqlQuery q(db.connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT sum(IMoney) FROM InTable WHERE BName='b'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(3).toString().contains(QStringLiteral("COVERING INDEX"))) << q.value(3).toString().toStdString();
+}
+
 TEST(Connection, OpensOnlyDataFilesOfThisProgram)
 {
     TestDatabase t(QString{});

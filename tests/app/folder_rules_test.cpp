@@ -1,0 +1,56 @@
+// The folders depend one way: windows reach the main window only through the
+// shell interface, and the program's logic needs nothing from src/app.
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Source {
+    QString path;   // relative to src/, e.g. "books/open_book_dialog.cpp"
+    QStringList appIncludes;   // "app/main_window.h", ...
+};
+
+QList<Source> sources()
+{
+    const QString root = QStringLiteral(ACCOUNT_SOURCE_DIR "/src/");
+    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*[<"](app/[^">]+)[">])"),
+                                            QRegularExpression::MultilineOption);
+    QList<Source> list;
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        Source s{f.fileName().mid(root.size()), {}};
+        for (auto m = include.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();)
+            s.appIncludes << m.next().captured(1);
+        list << s;
+    }
+    return list;
+}
+
+bool isWindow(const QString& path)
+{
+    static const QRegularExpression window(QStringLiteral(R"(^ui/|_(window|dialog|widget)\.(h|cpp)$)"));
+    return window.match(path).hasMatch();
+}
+
+} // namespace
+
+TEST(FolderRules, OnlyTheAppFolderKnowsTheMainWindowAndServicesNothingOfIt)
+{
+    const QList<Source> all = sources();
+    ASSERT_GT(all.size(), 50);   // the tree was found
+    QStringList broken;
+    for (const Source& s : all) {
+        if (s.path.startsWith(QLatin1String("app/")))
+            continue;
+        for (const QString& inc : s.appIncludes)
+            if (inc == u"app/main_window.h" || !isWindow(s.path))
+                broken << s.path + QStringLiteral(" includes ") + inc;
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
+}
