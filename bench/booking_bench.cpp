@@ -1,25 +1,38 @@
-// Booking incomes through the data services against the floor of a bare
-// insert.  Prints the per-row cost of each and their ratio (target: a booking
-// costs at most 10 times a bare insert when both run inside one transaction).
+// Booking incomes through the booking service against the floor of a bare
+// prepared insert of rows made beforehand, both in one transaction on a fresh
+// book.  Prints "ratio booking <median>" (target: at most 10), then the cost
+// of bookings each in its own action, as a user makes them.
 
+#include "bookkeeping/entry_service.h"
 #include "data/database.h"
 #include "data/program_state.h"
-#include "bookkeeping/entry_service.h"
 #include "datagen/sample_book.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
-int rowCount()
+constexpr int kRuns = 3;
+
+int envOr(const char* name, int fallback)
 {
-    const char* env = std::getenv("ACCOUNT_BENCH_ROWS");
-    return env ? std::atoi(env) : 100000;
+    const char* env = std::getenv(name);
+    return env ? std::atoi(env) : fallback;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 struct Fixture {
@@ -43,86 +56,104 @@ struct Fixture {
     }
 };
 
-EntryFields nth(int i)
+std::vector<EntryFields> bookings(int n)
 {
-    static const QStringList cats = sampleIncomeCategories(), accounts = sampleAccounts();
-    return {QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")), cats[i % cats.size()],
-            Money::fromCents(100 + (i * 7919) % 1000000).toPlain(), accounts[i % accounts.size()], QString(),
-            QStringLiteral("爸爸"), QString()};
+    const QStringList cats = sampleIncomeCategories(), accounts = sampleAccounts();
+    std::vector<EntryFields> rows;
+    rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        rows.push_back({QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")), cats[i % cats.size()],
+                        Money::fromCents(100 + (qint64(i) * 7919) % 1000000).toPlain(), accounts[i % accounts.size()],
+                        QString(), QStringLiteral("爸爸"), QString()});
+    return rows;
 }
 
-double perRowBare = 0, perRowBooking = 0;
+// The same rows as the engine stores them: UTF-8 texts and cents.
+struct BareRow {
+    QByteArray date, category, account, member, remark;
+    qint64 cents;
+};
 
-void BareInsertOneTransaction(benchmark::State& st)
+double bareInsert(const std::vector<BareRow>& rows)
 {
-    const int n = rowCount();
-    for (auto _ : st) {
-        Fixture f;
-        Transaction tx(*f.db);
-        const QString sql = QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)");
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < n; ++i) {
-            const EntryFields b = nth(i);
-            f.db->run(sql, {f.state.CurrentBookName, b.date, b.category, Money::parse(b.amount)->cents(), b.account,
-                            b.member, b.remark});
-        }
-        tx.commit();
-        perRowBare = double(timer.nsecsElapsed()) / n;
+    Fixture f;
+    sqlite3* h = f.db->handle();
+    const QByteArray book = f.state.CurrentBookName.toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(h, "INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)",
+                           -1, &insert, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(h));
+    for (const BareRow& r : rows) {
+        sqlite3_bind_text(insert, 1, book.constData(), int(book.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, r.date.constData(), int(r.date.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, r.category.constData(), int(r.category.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 4, r.cents);
+        sqlite3_bind_text(insert, 5, r.account.constData(), int(r.account.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 6, r.member.constData(), int(r.member.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 7, r.remark.constData(), int(r.remark.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(h));
+        sqlite3_reset(insert);
     }
-    st.counters["ns_per_row"] = perRowBare;
+    sqlite3_finalize(insert);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    return double(timer.nsecsElapsed()) / double(rows.size());
 }
 
-void BookIncomeOneTransaction(benchmark::State& st)
+double bookInOneTransaction(const std::vector<EntryFields>& rows)
 {
-    const int n = rowCount();
-    for (auto _ : st) {
-        Fixture f;
-        Transaction tx(*f.db);
-        QElapsedTimer timer;
-        timer.start();
-        EntryService income(*f.dm, EntryKind::Income);
-        for (int i = 0; i < n; ++i)
-            income.add(nth(i));
-        tx.commit();
-        perRowBooking = double(timer.nsecsElapsed()) / n;
-    }
-    st.counters["ns_per_row"] = perRowBooking;
+    Fixture f;
+    QElapsedTimer timer;
+    timer.start();
+    EntryService income(*f.dm, EntryKind::Income);
+    Transaction tx(*f.db);
+    for (const EntryFields& r : rows)
+        if (income.add(r))
+            throw std::runtime_error("a booking was refused");
+    tx.commit();
+    return double(timer.nsecsElapsed()) / double(rows.size());
 }
 
-// Each booking its own action with its own commit, as a user makes them.
-void BookIncomeEachItsOwnAction(benchmark::State& st)
+double bookEachItsOwnAction(const std::vector<EntryFields>& rows)
 {
-    const int n = rowCount();
-    double perRow = 0;
-    for (auto _ : st) {
-        Fixture f;
-        QElapsedTimer timer;
-        timer.start();
-        EntryService income(*f.dm, EntryKind::Income);
-        for (int i = 0; i < n; ++i)
-            income.add(nth(i));
-        perRow = double(timer.nsecsElapsed()) / n;
-    }
-    st.counters["ns_per_row"] = perRow;
+    Fixture f;
+    QElapsedTimer timer;
+    timer.start();
+    EntryService income(*f.dm, EntryKind::Income);
+    for (const EntryFields& r : rows)
+        if (income.add(r))
+            throw std::runtime_error("a booking was refused");
+    return double(timer.nsecsElapsed()) / double(rows.size());
 }
 
 } // namespace
 
-BENCHMARK(BareInsertOneTransaction)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BookIncomeOneTransaction)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BookIncomeEachItsOwnAction)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    if (perRowBare > 0 && perRowBooking > 0) {
-        const double ratio = perRowBooking / perRowBare;
-        std::printf("booking / bare insert (one transaction): %.2f (target <= 10) %s\n", ratio,
-                    ratio <= 10 ? "OK" : "OVER TARGET");
+    const int n = envOr("ACCOUNT_BENCH_ROWS", 50000);
+    const std::vector<EntryFields> rows = bookings(n);
+    std::vector<BareRow> bare;
+    bare.reserve(rows.size());
+    for (const EntryFields& r : rows)
+        bare.push_back({r.date.toUtf8(), r.category.toUtf8(), r.account.toUtf8(), r.member.toUtf8(), r.remark.toUtf8(),
+                        Money::parse(r.amount)->cents()});
+
+    std::vector<double> ratios, bareNs, bookNs;
+    for (int run = 0; run < kRuns; ++run) {
+        bareNs.push_back(bareInsert(bare));
+        bookNs.push_back(bookInOneTransaction(rows));
+        ratios.push_back(bookNs.back() / bareNs.back());
     }
-    benchmark::Shutdown();
+    std::printf("%d incomes in one transaction: bare insert %.0f ns/row, booking %.0f ns/row\n", n, median(bareNs),
+                median(bookNs));
+    std::printf("ratio booking %.2f\n", median(ratios));
+
+    const int actions = envOr("ACCOUNT_BENCH_ACTIONS", 200);
+    const double each = bookEachItsOwnAction(std::vector<EntryFields>(rows.begin(), rows.begin() + std::min(n, actions)));
+    std::printf("%d incomes each its own action: %.2f ms each\n", std::min(n, actions), each / 1e6);
     return 0;
 }

@@ -1,105 +1,200 @@
-// Opening the income list on a book with a million incomes: the grid model's
-// first rows plus the count and total labels, against the bare count and sum
-// statements alone (the floor).  Target: at most 2 times the floor.
+// The income list on a book with a million incomes: opening it; on the open
+// list, a jump to a block in the middle, to the last block, and to the middle
+// after a title click; each against the floor of one bare count-and-sum statement on the
+// same file.  Each prints "ratio <name> <median>" (target: at most 2).  Then
+// the list is scrolled to its end and the process memory printed (target:
+// under 200 MiB).
 
-#include "data/program_state.h"
 #include "bookkeeping/entry_service.h"
 #include "data/database.h"
+#include "data/program_state.h"
 #include "ui/query_table_model.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <vector>
 
 namespace {
+
+constexpr int kRuns = 5;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
 
 struct MillionIncomes {
     QTemporaryDir dir;
     std::unique_ptr<Database> db;
     ProgramState state;
     std::unique_ptr<TfrmDM> dm;
+    int rows = 0;
 
     MillionIncomes()
     {
         const char* env = std::getenv("ACCOUNT_BENCH_ROWS");
-        const int rows = env ? std::atoi(env) : 1000000;
+        rows = env ? std::atoi(env) : 1000000;
         const QString path = dir.filePath(QStringLiteral("db.hlx"));
         Database::create(path);
         db = std::make_unique<Database>(path);
         state.CurrentBookName = QStringLiteral("我的家庭账簿");
+        state.EntrySortOrder = QStringLiteral("2");   // by date, then by entry
         dm = std::make_unique<TfrmDM>(*db, state);
-        Transaction tx(*db);
-        const QString sql = QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)");
-        const QStringList cats = {QStringLiteral("工资"), QStringLiteral("奖金"), QStringLiteral("分红")};
-        for (int i = 0; i < rows; ++i)
-            db->run(sql, {state.CurrentBookName, QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")),
-                          cats[i % 3], qint64(100 + (i * 7919) % 1000000), QStringLiteral("现金"), QStringLiteral("爸爸"),
-                          QString()});
-        tx.commit();
+        // The rows are written with the bare engine: only the reading is measured.
+        sqlite3* h = db->handle();
+        sqlite3_stmt* insert = nullptr;
+        check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
+        check(sqlite3_prepare_v2(h, "INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)",
+                                 -1, &insert, nullptr), h);
+        const QByteArray book = state.CurrentBookName.toUtf8();
+        const QList<QByteArray> cats = {"工资", "奖金", "分红"}, accounts = {"现金", "银行卡"}, members = {"爸爸", "妈妈"};
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray date = QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            const QByteArray remark = i % 10 ? QByteArray() : QStringLiteral("备注%1").arg(i % 977).toUtf8();
+            sqlite3_bind_text(insert, 1, book.constData(), int(book.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, cats[i % 3].constData(), int(cats[i % 3].size()), SQLITE_STATIC);
+            sqlite3_bind_int64(insert, 4, 100 + (qint64(i) * 7919) % 1000000);
+            sqlite3_bind_text(insert, 5, accounts[i % 2].constData(), int(accounts[i % 2].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 6, members[i % 2].constData(), int(members[i % 2].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 7, remark.constData(), int(remark.size()), SQLITE_TRANSIENT);
+            check(sqlite3_step(insert), h);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
     }
 };
 
-MillionIncomes& book()
+// The floor: count and total of the book's incomes in one bare statement.
+double bareCountAndSum(MillionIncomes& b)
 {
-    static MillionIncomes b;
-    return b;
+    sqlite3* h = b.db->handle();
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(h, "SELECT count(*), sum(IMoney) FROM InTable WHERE BName=?", -1, &stmt, nullptr), h);
+    const QByteArray book = b.state.CurrentBookName.toUtf8();
+    sqlite3_bind_text(stmt, 1, book.constData(), int(book.size()), SQLITE_STATIC);
+    check(sqlite3_step(stmt), h);
+    volatile qint64 sink = sqlite3_column_int64(stmt, 0) + sqlite3_column_int64(stmt, 1);
+    (void)sink;
+    sqlite3_finalize(stmt);
+    return double(timer.nsecsElapsed());
 }
 
-double listNs = 0, floorNs = 0;
-
-void OpenIncomeList(benchmark::State& st)
+// A screenful of rows from `first`, as the view shows them.
+void showRows(const QueryTableModel& model, int first)
 {
-    MillionIncomes& b = book();
+    QString text;
+    for (int r = first; r < std::min(model.rowCount(), first + 40); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            text = model.index(r, c).data().toString();
+}
+
+// Times opening the list and showing its first rows, or, with `action`, that
+// action on the list already open.
+double timeList(MillionIncomes& b, const std::function<void(QueryTableModel&)>& action)
+{
     EntryService income(*b.dm, EntryKind::Income);
-    const ListCondition all;
-    for (auto _ : st) {
-        QElapsedTimer timer;
-        timer.start();
-        QueryTableModel model(*b.db);
-        model.setMoneyColumns({QStringLiteral("金额")});
-        model.setQuery(income.listSql(all), income.listParams(all));
-        QString first;
-        for (int r = 0; r < 100; ++r)
-            first = model.index(r, 3).data().toString();
-        const auto summary = income.summary(all);
-        benchmark::DoNotOptimize(first);
-        benchmark::DoNotOptimize(summary.total);
-        listNs = double(timer.nsecsElapsed());
-    }
+    QElapsedTimer timer;
+    timer.start();
+    QueryTableModel model(*b.db);
+    model.setMoneyColumns({QStringLiteral("金额")});
+    model.setQuery(income.listSql({}), income.listParams({}));
+    showRows(model, 0);
+    if (!action)
+        return double(timer.nsecsElapsed());
+    timer.restart();
+    action(model);
+    return double(timer.nsecsElapsed());
 }
 
-void BareCountAndSum(benchmark::State& st)
+QString procStatus(const char* field)
 {
-    MillionIncomes& b = book();
-    for (auto _ : st) {
-        QElapsedTimer timer;
-        timer.start();
-        const QVariant n = b.db->scalar(QStringLiteral("SELECT count(*) FROM InTable WHERE BName=?"), {b.state.CurrentBookName});
-        const QVariant s = b.db->scalar(QStringLiteral("SELECT sum(IMoney) FROM InTable WHERE BName=?"), {b.state.CurrentBookName});
-        benchmark::DoNotOptimize(n);
-        benchmark::DoNotOptimize(s);
-        floorNs = double(timer.nsecsElapsed());
-    }
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return QString::fromLatin1(line.mid(qsizetype(qstrlen(field)) + 1).trimmed());
+    return QStringLiteral("?");
 }
 
 } // namespace
 
-BENCHMARK(BareCountAndSum)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenIncomeList)->Iterations(3)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    book();   // the data is made once, outside the measurements
-    benchmark::RunSpecifiedBenchmarks();
-    if (listNs > 0 && floorNs > 0) {
-        const double ratio = listNs / floorNs;
-        std::printf("income list open / bare count and sum: %.2f (target <= 2) %s\n", ratio, ratio <= 2 ? "OK" : "OVER TARGET");
+    MillionIncomes b;   // the data is made once, outside the measurements
+    std::printf("incomes: %d\n", b.rows);
+    const int n = b.rows;
+
+    struct Case {
+        const char* name;
+        std::function<void(QueryTableModel&)> after;
+    };
+    auto sortedMiddle = [n](const char* title) {
+        return [n, title](QueryTableModel& m) {
+            m.toggleSort(m.columnOf(QString::fromUtf8(title)));
+            showRows(m, n / 2);
+        };
+    };
+    const Case cases[] = {
+        {"first_block", {}},
+        {"middle_block", [n](QueryTableModel& m) { showRows(m, n / 2); }},
+        {"last_block", [n](QueryTableModel& m) { showRows(m, std::max(0, n - 40)); }},
+        {"date_sorted_middle", sortedMiddle("日期")},
+        {"category_sorted_middle", sortedMiddle("收入类别")},
+        {"amount_sorted_middle", sortedMiddle("金额")},
+        {"remark_sorted_middle", sortedMiddle("备注")},
+    };
+    bareCountAndSum(b);   // warms the page cache like every case after it
+    // ACCOUNT_BENCH_CASES="first_block amount_sorted_middle" runs only those.
+    const QStringList only = QString::fromLocal8Bit(qgetenv("ACCOUNT_BENCH_CASES")).split(u' ', Qt::SkipEmptyParts);
+    for (const Case& c : cases) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(c.name)))
+            continue;
+        std::vector<double> ratios, ms;
+        for (int run = 0; run < kRuns; ++run) {
+            const double floor = bareCountAndSum(b);
+            const double list = timeList(b, c.after);
+            ratios.push_back(list / floor);
+            ms.push_back(list / 1e6);
+        }
+        std::printf("%s: %.1f ms\n", c.name, median(ms));
+        std::printf("ratio %s %.2f\n", c.name, median(ratios));
+        std::fflush(stdout);
     }
-    benchmark::Shutdown();
+
+    // Scrolled from the first row to the last, a screen at a time.
+    {
+        EntryService income(*b.dm, EntryKind::Income);
+        QueryTableModel model(*b.db);
+        model.setQuery(income.listSql({}), income.listParams({}));
+        for (int r = 0; r < n; r += 20)
+            showRows(model, r);
+        showRows(model, std::max(0, n - 40));
+        std::printf("scrolled to the end: %d blocks and %d keys kept\n", model.cachedBlocks(), model.rememberedKeys());
+        std::printf("memory VmHWM %s VmRSS %s (target < 200 MiB)\n", qPrintable(procStatus("VmHWM:")),
+                    qPrintable(procStatus("VmRSS:")));
+    }
     return 0;
 }

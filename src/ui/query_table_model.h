@@ -1,25 +1,63 @@
 #pragma once
-// A read-only grid model over one list statement.  Rows are fetched in
-// blocks as the view scrolls, so a list of a million rows opens at once;
-// counts and totals come from their own aggregate statements.  Money columns
-// show "12,345.60" right-aligned.  A click on a column title sorts by it:
-// ascending with a red bold title, again descending with a blue bold title.
+// A read-only grid model over one list statement that stays fast on every
+// page of a million rows.  The row count comes from a count statement; rows
+// are read in blocks only when the view asks for them, each block by seeking
+// on the sort key with ID as the tie-breaker (never by skipping an offset from
+// the start), and only a few blocks are kept.  The last block is read by the
+// reversed order; a jump into the middle starts from the nearest remembered
+// key (the key at the end of every block seen), and when none is near, the
+// keys are gathered in one pass that reads the key columns only.  Every new
+// statement or sort starts a new generation: a block read for an older one is
+// dropped.  Money columns show "12,345.60" right-aligned.  A click on a column
+// title sorts by it: ascending with a red bold title, again descending with a
+// blue bold title.
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 #include <QVariantList>
 
+#include <vector>
+
 class Database;
+
+// One term of a list's order: an expression of the statement (a column or an
+// output title), its collation ("" for the column's own) and its direction.
+struct ListOrderTerm {
+    QString expression;
+    QString collation;
+    bool descending = false;
+    bool operator==(const ListOrderTerm&) const = default;
+};
+
+// A list statement in parts: the output columns, the table, the condition with
+// its "?" values and the order.  The order always ends on ID.
+struct ListQuery {
+    QStringList columns;  // output expressions: "ID", "IDate AS 日期", ...
+    QString from;         // "InTable"
+    QString condition;    // "BName=? AND IDate>=?"; empty for every row
+    QVariantList params;
+    QList<ListOrderTerm> order;
+
+    // Splits "SELECT <columns> FROM <table> [WHERE <condition>] [ORDER BY <terms>]".
+    static ListQuery fromStatement(const QString& sql, const QVariantList& params);
+};
 
 class QueryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit QueryTableModel(Database& db, QObject* parent = nullptr);
 
-    // Sets the statement (with "?" parameters) and loads its first block.
-    void setQuery(const QString& sql, const QVariantList& params);
-    // Runs the statement again from the start (after a change), keeping the title sort.
+    // Sets the list (drops the title sort) and counts its rows.
+    void setQuery(const ListQuery& query);
+    void setQuery(const QString& sql, const QVariantList& params)
+    {
+        setQuery(ListQuery::fromStatement(sql, params));
+    }
+    // Reads the list again from the start (after a change), keeping the title sort.
     void refresh();
 
     // Columns named here (by their title) show money; the value is in cents.
@@ -27,9 +65,11 @@ public:
     int columnOf(const QString& title) const { return int(titles_.indexOf(title)); }
     QStringList titles() const { return titles_; }
 
-    // Raw stored value of a cell (cents for money).
+    // Raw stored value of a cell (cents for money); reads its block when needed.
     QVariant value(int row, const QString& title) const;
     qint64 id(int row) const { return value(row, QStringLiteral("ID")).toLongLong(); }
+    // The row of the record with this ID in the current order, -1 when it is not listed.
+    int rowOf(qint64 id) const;
 
     // The title-click sort: first click on a column ascending, second descending.
     void toggleSort(int column);
@@ -40,25 +80,59 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex& parent = {}) const override;
-    void fetchMore(const QModelIndex& parent = {}) override;
 
     static constexpr int kBlock = 256;
+    static constexpr int kCachedBlocks = 12;
+
+    // One block as read, tagged with the generation it was read for.
+    struct BlockRead {
+        quint64 generation = 0;
+        int block = -1;
+        QList<QVariantList> rows;
+    };
+    // Reads a block without keeping it (a reader may do this away from the view).
+    BlockRead readBlock(int block) const;
+    // Keeps a block read earlier; false (and nothing changes) when it belongs
+    // to an older statement or sort.
+    bool deliver(const BlockRead& read) const;
+    quint64 generation() const { return generation_; }
+    // Blocks held now and keys remembered, for watching the memory bound.
+    int cachedBlocks() const { return int(cache_.size()); }
+    int rememberedKeys() const { return int(anchors_.size()); }
 
 private:
-    QString effectiveSql() const;
-    // Up to `count` rows after the loaded ones.
-    QList<QVariantList> fetch(int count) const;
+    using Key = QVariantList;
+    QList<ListOrderTerm> order() const;
+    const QList<QVariantList>* rowsOfBlock(int block) const;
+    // The condition "after `key` in `order`" with its values appended to `params`.
+    QString after(const QList<ListOrderTerm>& order, const Key& key, QVariantList& params) const;
+    // " WHERE <condition> AND <extra>", either may be empty.
+    QString whereSql(const QString& extra) const;
+    QList<QVariantList> readRows(const QList<ListOrderTerm>& order, const Key* from, int offset, int count) const;
+    Key keyOf(const QVariantList& row, const QList<ListOrderTerm>& order) const;
+    void gatherKeys() const;
+    // Whether the engine must sort the whole list for this order (no index serves it).
+    bool orderNeedsSort() const;
+    // The IDs of the whole list in order, for orders no index serves.
+    void gatherIds() const;
+    bool sortIdsHere() const;
+    QList<QVariantList> readByIds(int first, int count) const;
+    void newGeneration();
 
     Database& db_;
-    QString sql_;
-    QVariantList params_;
+    ListQuery query_;
     QStringList titles_;
     QSet<int> money_;
     QStringList moneyTitles_;
-    QList<QVariantList> rows_;
-    bool atEnd_ = true;
-    bool resetting_ = false;
+    QSet<QString> notNull_;   // lower-case names of columns declared NOT NULL
+    int count_ = 0;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    quint64 generation_ = 0;
+    mutable QHash<int, QList<QVariantList>> cache_;
+    mutable QList<int> recent_;           // cached blocks, most recently used last
+    mutable QMap<int, Key> anchors_;      // row -> key of that row (ends of blocks)
+    mutable bool gathered_ = false;
+    mutable int sorted_ = -1;             // -1 unknown, else whether the order needs a sort
+    mutable std::vector<qint64> ids_;     // the list's IDs in order when it does
 };

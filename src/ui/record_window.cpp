@@ -109,9 +109,6 @@ void RecordWindow::buildButtons(QWidget* bar)
             const int where = s.where;
             connect(b, &QToolButton::clicked, this, [this, where] {
                 int row = currentRow();
-                if (where == 3)
-                    while (model_->canFetchMore())
-                        model_->fetchMore();
                 const int last = model_->rowCount() - 1;
                 row = where == 0 ? 0 : where == 1 ? qMax(0, row - 1) : where == 2 ? qMin(last, row + 1) : last;
                 selectRow(last < 0 ? -1 : row);
@@ -174,19 +171,11 @@ void RecordWindow::selectRow(int row)
 
 bool RecordWindow::selectId(qint64 id)
 {
-    for (int row = 0;; ++row) {
-        if (row >= model_->rowCount()) {
-            if (!model_->canFetchMore())
-                return false;
-            model_->fetchMore();
-            if (row >= model_->rowCount())
-                return false;
-        }
-        if (model_->id(row) == id) {
-            selectRow(row);
-            return true;
-        }
-    }
+    const int row = model_->rowOf(id);
+    if (row < 0)
+        return false;
+    selectRow(row);
+    return true;
 }
 
 void RecordWindow::Ref()

@@ -53,7 +53,7 @@ public:
     int currentRow() const;
     qint64 currentId() const;
     void selectRow(int row);
-    // Selects the row with this key (loading further blocks as needed); false when absent.
+    // Selects the row with this key; false when it is not listed.
     bool selectId(qint64 id);
 
     // Rebuilds the list from the window's statement (and its labels).

@@ -6,18 +6,19 @@
 #include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QFont>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(QueryTableModel, LoadsByBlocksFormatsMoneyAndSortsByTitle)
+TEST(QueryTableModel, FormatsMoneyAndSortsByTitle)
 {
     TestDatabase t;
     Database& db = t.db();
     {
         Transaction tx(db);
         for (int i = 0; i < 600; ++i)
-            db.run(QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,'现金','爸爸','')"),
+            writeOnce(db, QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,'现金','爸爸','')"),
                    {t.state().CurrentBookName, QDate(2024, 1, 1).addDays(i % 300).toString(QStringLiteral("yyyy-MM-dd")),
                     i % 2 ? QStringLiteral("工资") : QStringLiteral("奖金"), qint64(i) * 100000 + 5});
         tx.commit();
@@ -25,24 +26,17 @@ TEST(QueryTableModel, LoadsByBlocksFormatsMoneyAndSortsByTitle)
     t.state().EntrySortOrder = QStringLiteral("1");
     EntryService income(t.dm(), EntryKind::Income);
     QueryTableModel model(db);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setMoneyColumns({QStringLiteral("金额")});
     model.setQuery(income.listSql({}), income.listParams({}));
 
     EXPECT_EQ(model.titles(), QStringList({"ID", "日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"}));
-    EXPECT_EQ(model.rowCount(), QueryTableModel::kBlock);
+    EXPECT_EQ(model.rowCount(), 600);
     const int money = model.columnOf(QStringLiteral("金额"));
     EXPECT_EQ(model.index(3, money).data().toString(), QStringLiteral("3,000.05"));
     EXPECT_EQ(model.index(3, money).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_EQ(model.value(3, QStringLiteral("金额")).toLongLong(), 300005);
-    while (model.canFetchMore())
-        model.fetchMore();
-    EXPECT_EQ(model.rowCount(), 600);
     EXPECT_EQ(model.id(599) - model.id(0), 599);
-    EXPECT_FALSE(model.canFetchMore());
-
-    // The model keeps to the rules of item models through everything below.
-    // (The tester is attached only now: it fetches every block itself.)
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     // First click: ascending, red bold title; second: descending, blue bold.
     model.toggleSort(money);
@@ -57,6 +51,7 @@ TEST(QueryTableModel, LoadsByBlocksFormatsMoneyAndSortsByTitle)
     // A change shows after a refresh, the sort kept; a new statement drops the sort.
     ASSERT_FALSE(income.add({"2024-12-31", "工资", "99999999", "现金", "", "爸爸", ""}).has_value());
     model.refresh();
+    EXPECT_EQ(model.rowCount(), 601);
     EXPECT_EQ(model.index(0, money).data().toString(), QStringLiteral("99,999,999.00"));
     const ListCondition march = income.thisMonth(QDate(2024, 3, 5));
     model.setQuery(income.listSql(march), income.listParams(march));
@@ -68,6 +63,147 @@ TEST(QueryTableModel, LoadsByBlocksFormatsMoneyAndSortsByTitle)
     model.setQuery(income.listSql(none), income.listParams(none));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 7);
+}
+
+// A list with many ties, NULLs, empty texts and Chinese names, longer than
+// ten blocks so that a jump into the middle is far from both ends.  With
+// indexes most orders are read by seeking on the key; without, the engine
+// sorts and the list keeps the order of IDs.
+struct PagedList {
+    TestDatabase t;
+    static constexpr int kRows = 3100;
+
+    explicit PagedList(bool indexed = true)
+    {
+        Database& db = t.db();
+        db.execScript(QStringLiteral("CREATE TABLE Paged (ID INTEGER PRIMARY KEY, Grp INTEGER NOT NULL, K INTEGER,"
+                                     " Name TEXT COLLATE NOCASE, Amount INTEGER NOT NULL)"));
+        if (indexed)
+            db.execScript(QStringLiteral("CREATE INDEX Paged_K ON Paged(K); CREATE INDEX Paged_Name ON Paged(Name COLLATE GBK);"
+                                         " CREATE INDEX Paged_Grp_Name ON Paged(Grp, Name COLLATE GBK)"));
+        const QStringList names = {QStringLiteral("张三"), QStringLiteral("李四"), QString(), QStringLiteral("王五"),
+                                   QStringLiteral("abc"), QStringLiteral("阿姨"), QStringLiteral("Zed"), QStringLiteral("ABC"), QStringLiteral("abd")};
+        Transaction tx(db);
+        for (int i = 0; i < kRows; ++i) {
+            const QVariant k = i % 11 == 0 ? QVariant() : QVariant(qint64(i % 5));
+            const QVariant name = i % 13 == 0 ? QVariant() : QVariant(names[i % names.size()]);
+            db.run(QStringLiteral("INSERT INTO Paged(ID,Grp,K,Name,Amount) VALUES(?,?,?,?,?)"),
+                   {qint64(i * 3 + 7), qint64(i % 4 == 0), k, name, qint64((i * 7919) % 1000)});
+        }
+        tx.commit();
+    }
+
+    // The IDs in order from one plain query over every row.
+    QList<qint64> expected(const QString& where, const QVariantList& params, const QString& order)
+    {
+        QList<qint64> ids;
+        QSqlQuery& q = t.db().run(QStringLiteral("SELECT ID FROM Paged %1 ORDER BY %2").arg(where, order), params);
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        q.finish();
+        return ids;
+    }
+};
+
+// Reads every row in the given order of rows and compares it with the plain query.
+void expectRows(const QueryTableModel& model, const QList<qint64>& expected, const QList<int>& rows, const char* what)
+{
+    ASSERT_EQ(model.rowCount(), expected.size()) << what;
+    for (int r : rows)
+        ASSERT_EQ(model.id(r), expected[r]) << what << " row " << r;
+}
+
+void expectEveryOrderAndEveryWayOfReading(bool indexed)
+{
+    PagedList list(indexed);
+    const QString all = QStringLiteral("SELECT ID, K AS 键, Name AS 名称, Amount AS 数额 FROM Paged");
+    struct Case {
+        const char* what;
+        QString sql;             // the list statement
+        QString where;           // its condition, for the plain query
+        QVariantList params;
+        QString order;           // its order, for the plain query
+        int titleClicks = 0;     // clicks on `column` before reading
+        const char* column = "";
+    };
+    const Case cases[] = {
+        {"by key", all + " ORDER BY K, ID", "", {}, "K, ID"},
+        {"by key descending", all + " ORDER BY K DESC, ID DESC", "", {}, "K DESC, ID DESC"},
+        {"by name, GBK", all + " ORDER BY Name COLLATE GBK, ID", "", {}, "Name COLLATE GBK, ID"},
+        {"by name descending, ID ascending", all + " WHERE Grp=? ORDER BY Name COLLATE GBK DESC, ID", "WHERE Grp=?", {1},
+         "Name COLLATE GBK DESC, ID"},
+        {"by entry", all + " WHERE Grp=? ORDER BY ID DESC", "WHERE Grp=?", {0}, "ID DESC"},
+        {"title click on key", all + " ORDER BY ID", "", {}, "K, ID", 1, "键"},
+        {"second title click on name", all + " ORDER BY ID", "", {}, "Name DESC, ID DESC", 2, "名称"},
+        {"title click on amount", all + " WHERE Grp=? ORDER BY ID", "WHERE Grp=?", {0}, "Amount, ID", 1, "数额"},
+    };
+    for (const Case& c : cases) {
+        const QList<qint64> expected = list.expected(c.where, c.params, c.order);
+        const int n = int(expected.size());
+        QList<int> forward, jumps, random;
+        for (int r = 0; r < n; ++r)
+            forward << r;
+        // The navigator's ways: the last row first, then the middle, then back to the start.
+        for (int r : {n - 1, n / 2, n / 2 - 1, 0, n - 300, n / 3 + 5, 1})
+            jumps << r;
+        for (int i = 0; i < 100; ++i)
+            random << int(QRandomGenerator::global()->bounded(n));
+        for (const QList<int>& rows : {forward, jumps, random}) {
+            QueryTableModel model(list.t.db());
+            model.setQuery(c.sql, c.params);
+            for (int i = 0; i < c.titleClicks; ++i)
+                model.toggleSort(model.columnOf(QString::fromUtf8(c.column)));
+            expectRows(model, expected, rows, c.what);
+            // Reading further keeps only a few blocks, however far it went.
+            EXPECT_LE(model.cachedBlocks(), QueryTableModel::kCachedBlocks) << c.what;
+            // Every place is found from the key of its record.
+            for (int r : {0, n / 2, n - 1})
+                EXPECT_EQ(model.rowOf(expected[r]), r) << c.what;
+        }
+        // Backwards from the end, block after block, as a view scrolled up.
+        QueryTableModel model(list.t.db());
+        model.setQuery(c.sql, c.params);
+        for (int i = 0; i < c.titleClicks; ++i)
+            model.toggleSort(model.columnOf(QString::fromUtf8(c.column)));
+        QList<int> backwards;
+        for (int r = n - 1; r >= 0; --r)
+            backwards << r;
+        expectRows(model, expected, backwards, c.what);
+    }
+}
+
+TEST(QueryTableModel, KeyPagesMatchAPlainQueryInEveryOrderAndEveryWayOfReading)
+{
+    expectEveryOrderAndEveryWayOfReading(true);
+}
+
+TEST(QueryTableModel, SortedListsWithoutAnIndexMatchAPlainQuery)
+{
+    expectEveryOrderAndEveryWayOfReading(false);
+}
+
+TEST(QueryTableModel, ABlockReadForAnOlderStatementOrSortIsDropped)
+{
+    PagedList list;
+    QueryTableModel model(list.t.db());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setQuery(QStringLiteral("SELECT ID, K AS 键, Name AS 名称 FROM Paged ORDER BY ID"), {});
+    const QList<qint64> byName = list.expected({}, {}, QStringLiteral("Name, ID"));
+    const QueryTableModel::BlockRead byEntry = model.readBlock(2);
+    ASSERT_EQ(byEntry.rows.size(), QueryTableModel::kBlock);
+
+    model.toggleSort(model.columnOf(QStringLiteral("名称")));
+    EXPECT_FALSE(model.deliver(byEntry));
+    EXPECT_EQ(model.id(2 * QueryTableModel::kBlock), byName[2 * QueryTableModel::kBlock]);
+
+    // A read for the current sort is kept.
+    const QueryTableModel::BlockRead current = model.readBlock(5);
+    EXPECT_TRUE(model.deliver(current));
+
+    // A new statement makes every earlier read stale, the current one too.
+    model.setQuery(QStringLiteral("SELECT ID, K AS 键 FROM Paged WHERE Grp=? ORDER BY ID DESC"), {1});
+    EXPECT_FALSE(model.deliver(current));
+    EXPECT_EQ(model.id(0), list.expected(QStringLiteral("WHERE Grp=?"), {1}, QStringLiteral("ID DESC")).first());
 }
 
 } // namespace
