@@ -24,14 +24,14 @@ protected:
                 const QString& account = QStringLiteral("现金"), const QString& member = QStringLiteral("爸爸"),
                 const QString& book = kBook)
     {
-        db().run(QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
+        writeOnce(db(), QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
                  {book, date, category, cents, account, member});
     }
     void expense(const QString& date, qint64 cents, const QString& category = QStringLiteral("餐饮"),
                  const QString& account = QStringLiteral("现金"), const QString& member = QStringLiteral("爸爸"),
                  const QString& book = kBook)
     {
-        db().run(QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
+        writeOnce(db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
                  {book, date, category, cents, account, member});
     }
 };
@@ -209,15 +209,15 @@ TEST_F(ReportTest, StatisticsGroupingsAndSorts)
 TEST_F(ReportTest, StatisticsSheetBlocks)
 {
     // Accounts: one moved after the end date, one without any journal entry.
-    db().run(QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)"),
+    writeOnce(db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)"),
              {QStringLiteral("钱包"), kBook, 9000, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用")});
-    db().run(QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)"),
+    writeOnce(db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)"),
              {QStringLiteral("工资卡"), kBook, 100, QStringLiteral("银行卡"), QStringLiteral("妈妈"), QStringLiteral("停用")});
     const QString journal = QStringLiteral("INSERT INTO UList(theDate,AName,AMoney,BName) VALUES(?,?,?,?)");
-    db().run(journal, {QStringLiteral("2025-01-02"), QStringLiteral("钱包"), 3000, kBook});
-    db().run(journal, {QStringLiteral("2025-01-20"), QStringLiteral("钱包"), 6000, kBook});
-    db().run(journal, {QStringLiteral("2025-03-01"), QStringLiteral("钱包"), 9000, kBook});
-    db().run(journal, {QStringLiteral("2025-01-01"), QStringLiteral("钱包"), 1, QStringLiteral("别的账簿")});
+    writeOnce(db(), journal, {QStringLiteral("2025-01-02"), QStringLiteral("钱包"), 3000, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-01-20"), QStringLiteral("钱包"), 6000, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-03-01"), QStringLiteral("钱包"), 9000, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-01-01"), QStringLiteral("钱包"), 1, QStringLiteral("别的账簿")});
     expense(QStringLiteral("2025-01-05"), 0, QStringLiteral("餐饮"));
     expense(QStringLiteral("2025-01-06"), 0, QStringLiteral("交通"));
 
@@ -263,11 +263,11 @@ TEST_F(ReportTest, DebtsSideBySide)
 {
     const QString debt = QStringLiteral("INSERT INTO Borrow(BName,BDate,BPro,BMoney) VALUES(?,?,?,?)");
     const QString claim = QStringLiteral("INSERT INTO Debt(BName,DDate,DPro,DMoney) VALUES(?,?,?,?)");
-    db().run(debt, {kBook, QStringLiteral("2025-01-02"), QStringLiteral("张三"), 1000});
-    db().run(debt, {kBook, QStringLiteral("2025-01-03"), QStringLiteral("张三"), 0});   // settled
-    db().run(debt, {kBook, QStringLiteral("2025-01-04"), QStringLiteral("李四"), 5000});
-    db().run(debt, {kBook, QStringLiteral("2025-01-05"), QStringLiteral("王五"), 200});
-    db().run(claim, {kBook, QStringLiteral("2025-01-02"), QStringLiteral("赵六"), 700});
+    writeOnce(db(), debt, {kBook, QStringLiteral("2025-01-02"), QStringLiteral("张三"), 1000});
+    writeOnce(db(), debt, {kBook, QStringLiteral("2025-01-03"), QStringLiteral("张三"), 0});   // settled
+    writeOnce(db(), debt, {kBook, QStringLiteral("2025-01-04"), QStringLiteral("李四"), 5000});
+    writeOnce(db(), debt, {kBook, QStringLiteral("2025-01-05"), QStringLiteral("王五"), 200});
+    writeOnce(db(), claim, {kBook, QStringLiteral("2025-01-02"), QStringLiteral("赵六"), 700});
     ReportFilter f;
     f.from = day("2025-01-01");
     f.to = day("2025-01-31");
@@ -314,10 +314,10 @@ TEST_F(ReportTest, AnalysisGroups)
 TEST_F(ReportTest, AccountQuery)
 {
     const QString sql = QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState,Remark) VALUES(?,?,?,?,?,?,?)");
-    db().run(sql, {QStringLiteral("钱包"), kBook, 10000, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用"), QString()});
-    db().run(sql, {QStringLiteral("信用卡A"), kBook, -3000, QStringLiteral("信用卡"), QStringLiteral("妈妈"), QStringLiteral("启用"), QStringLiteral("100%还款")});
-    db().run(sql, {QStringLiteral("旧卡"), kBook, 5000, QStringLiteral("银行卡"), QStringLiteral("爸爸"), QStringLiteral("停用"), QString()});
-    db().run(sql, {QStringLiteral("工资卡"), kBook, 2000, QStringLiteral("银行卡"), QStringLiteral("爸爸"), QStringLiteral("启用"), QStringLiteral("100元")});
+    writeOnce(db(), sql, {QStringLiteral("钱包"), kBook, 10000, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用"), QString()});
+    writeOnce(db(), sql, {QStringLiteral("信用卡A"), kBook, -3000, QStringLiteral("信用卡"), QStringLiteral("妈妈"), QStringLiteral("启用"), QStringLiteral("100%还款")});
+    writeOnce(db(), sql, {QStringLiteral("旧卡"), kBook, 5000, QStringLiteral("银行卡"), QStringLiteral("爸爸"), QStringLiteral("停用"), QString()});
+    writeOnce(db(), sql, {QStringLiteral("工资卡"), kBook, 2000, QStringLiteral("银行卡"), QStringLiteral("爸爸"), QStringLiteral("启用"), QStringLiteral("100元")});
 
     const AccountQueryResult all = accountQuery(db(), kBook, {});
     QStringList names;
@@ -350,7 +350,7 @@ TEST(CrossTable, EqualsThePerCellDefinitionOnAGeneratedBook)
     options.years = 4;
     fillSampleBook(t.db(), options);
     // Another book's records never count.
-    t.db().run(QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES('别的账簿','2025-01-01','餐饮',5,'现金','爸爸')"));
+    writeOnce(t.db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES('别的账簿','2025-01-01','餐饮',5,'现金','爸爸')"));
 
     for (const CrossTableInfo& info : crossTables()) {
         SCOPED_TRACE(info.name.toStdString());

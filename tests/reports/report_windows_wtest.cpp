@@ -42,15 +42,19 @@ struct ReportFixture : WindowFixture {
     {
         ctx.desktop = &desktop;
         t.state().TodayText = QStringLiteral("2025-03-15");
-        t.dm().NewFamily(QStringLiteral("爸爸"));
-        t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+        {
+            Transaction tx(t.db());
+            t.dm().NewFamily(QStringLiteral("爸爸"));
+            t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+            tx.commit();
+        }
         const QString in = QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName) VALUES(?,?,?,?,?,?)");
         const QString out = QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,?,?,?,?,?)");
-        db().run(in, {kBook, QStringLiteral("2025-01-05"), QStringLiteral("工资"), 500000, QStringLiteral("现金"), QStringLiteral("爸爸")});
-        db().run(in, {kBook, QStringLiteral("2025-03-01"), QStringLiteral("奖金"), 100000, QStringLiteral("现金"), QStringLiteral("爸爸")});
-        db().run(out, {kBook, QStringLiteral("2025-03-02"), QStringLiteral("餐饮"), 12345, QStringLiteral("现金"), QStringLiteral("爸爸")});
-        db().run(out, {kBook, QStringLiteral("2025-03-03"), QStringLiteral("交通"), 500, QStringLiteral("现金"), QStringLiteral("爸爸")});
-        db().run(QStringLiteral("INSERT INTO Borrow(BName,BDate,BPro,BMoney) VALUES(?,?,?,?)"),
+        writeOnce(db(), in, {kBook, QStringLiteral("2025-01-05"), QStringLiteral("工资"), 500000, QStringLiteral("现金"), QStringLiteral("爸爸")});
+        writeOnce(db(), in, {kBook, QStringLiteral("2025-03-01"), QStringLiteral("奖金"), 100000, QStringLiteral("现金"), QStringLiteral("爸爸")});
+        writeOnce(db(), out, {kBook, QStringLiteral("2025-03-02"), QStringLiteral("餐饮"), 12345, QStringLiteral("现金"), QStringLiteral("爸爸")});
+        writeOnce(db(), out, {kBook, QStringLiteral("2025-03-03"), QStringLiteral("交通"), 500, QStringLiteral("现金"), QStringLiteral("爸爸")});
+        writeOnce(db(), QStringLiteral("INSERT INTO Borrow(BName,BDate,BPro,BMoney) VALUES(?,?,?,?)"),
                  {kBook, QStringLiteral("2025-03-01"), QStringLiteral("张三"), 30000});
     }
 
@@ -234,8 +238,12 @@ void ReportWindowsTest::analysisCharts()
 void ReportWindowsTest::accountQuery()
 {
     ReportFixture f;
-    f.t.dm().NewAccount(QStringLiteral("招行信用卡"), QStringLiteral("爸爸"));
-    f.db().run(QStringLiteral("UPDATE SAccount SET theType='信用卡', AMoney=-5000 WHERE AName='招行信用卡'"));
+    {
+        Transaction tx(f.db());
+        f.t.dm().NewAccount(QStringLiteral("招行信用卡"), QStringLiteral("爸爸"));
+        tx.commit();
+    }
+    writeOnce(f.db(), QStringLiteral("UPDATE SAccount SET theType='信用卡', AMoney=-5000 WHERE AName='招行信用卡'"));
     TfrmA_Q w(f.ctx);
     QCOMPARE(gridRows(&w, "DBGrid1"), 0);
     w.showAccountType(QStringLiteral("信用卡"));
@@ -273,12 +281,12 @@ void ReportWindowsTest::dashboardOpensAccountQuery()
     Database::create(data);
     {
         Database db(data);
-        db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?, '', '2024-01-01', '', 5, 3)"), {kBook});
-        db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
+        writeOnce(db, QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?, '', '2024-01-01', '', 5, 3)"), {kBook});
+        writeOnce(db, QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
         const QString acc = QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)");
-        db.run(acc, {QStringLiteral("招行信用卡"), kBook, -5000, QStringLiteral("信用卡"), QStringLiteral("爸爸"), QStringLiteral("启用")});
-        db.run(acc, {QStringLiteral("旧信用卡"), kBook, -100, QStringLiteral("信用卡"), QStringLiteral("爸爸"), QStringLiteral("停用")});
-        db.run(acc, {QStringLiteral("钱包"), kBook, 800, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用")});
+        writeOnce(db, acc, {QStringLiteral("招行信用卡"), kBook, -5000, QStringLiteral("信用卡"), QStringLiteral("爸爸"), QStringLiteral("启用")});
+        writeOnce(db, acc, {QStringLiteral("旧信用卡"), kBook, -100, QStringLiteral("信用卡"), QStringLiteral("爸爸"), QStringLiteral("停用")});
+        writeOnce(db, acc, {QStringLiteral("钱包"), kBook, 800, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用")});
     }
     ScriptedMessageService messages;
     RecordingDesktopService desktop;
