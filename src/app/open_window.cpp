@@ -9,6 +9,7 @@
 #include "app/about_dialog.h"
 #include "app/app_context.h"
 #include "books/backup_dialog.h"
+#include "books/book_check_dialog.h"
 #include "books/book_manage_window.h"
 #include "books/change_password_dialog.h"
 #include "books/open_book_dialog.h"
@@ -21,6 +22,11 @@
 #include "notes/note_query_window.h"
 #include "plans/plan_list_window.h"
 #include "plans/plan_new_dialog.h"
+#include "reports/account_query_window.h"
+#include "reports/analysis_window.h"
+#include "reports/cross_table_window.h"
+#include "reports/period_report_window.h"
+#include "reports/statistics_window.h"
 
 namespace {
 
@@ -34,7 +40,7 @@ constexpr bool Keep = false;
 
 WindowTable programWindows()
 {
-    return {
+    WindowTable table = {
         // Working windows, in close order.
         {"TfrmInTable", Working, Refresh, [](AppContext& c) -> QWidget* { return new EntryWindow(c, EntryKind::Income); }},
         {"TfrmOutTable", Working, Refresh, [](AppContext& c) -> QWidget* { return new EntryWindow(c, EntryKind::Expense); }},
@@ -44,8 +50,8 @@ WindowTable programWindows()
         {"TfrmTZ", Working, Refresh, {}},
         {"TfrmPlan_V", Working, Keep, [](AppContext& c) -> QWidget* { return new PlanListWindow(c, planViewOptions()); }},
         {"TfrmPlan_EX", Working, Refresh, [](AppContext& c) -> QWidget* { return new PlanListWindow(c, planExecuteOptions()); }},
-        {"TfrmPage1", Working, Keep, {}},
-        {"TfrmPage2", Working, Keep, {}},
+        {"TfrmPage1", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmPage1(c); }},
+        {"TfrmPage2", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmPage2(c); }},
         {"TfrmFamily", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Family); }},
         {"TfrmA_Manage", Working, Refresh, [](AppContext& c) -> QWidget* { return new AccountWindow(c); }},
         {"TfrmIn_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Income); }},
@@ -57,16 +63,16 @@ WindowTable programWindows()
         {"TfrmP_A", Working, Keep, {}},
         {"TfrmP_B", Working, Keep, {}},
         {"TfrmP_D", Working, Keep, {}},
-        {"TfrmE_I", Working, Keep, {}},
-        {"TfrmE_O", Working, Keep, {}},
-        {"TfrmSZ_M", Working, Keep, {}},
-        {"TfrmSZ_Y", Working, Keep, {}},
+        {"TfrmE_I", Working, Keep, [](AppContext& c) -> QWidget* { return new AnalysisWindow(c, BookSide::Income); }},
+        {"TfrmE_O", Working, Keep, [](AppContext& c) -> QWidget* { return new AnalysisWindow(c, BookSide::Expense); }},
+        {"TfrmSZ_M", Working, Keep, [](AppContext& c) -> QWidget* { return new PeriodReportWindow(c, PeriodKind::Month); }},
+        {"TfrmSZ_Y", Working, Keep, [](AppContext& c) -> QWidget* { return new PeriodReportWindow(c, PeriodKind::Year); }},
         {"TfrmBR_Q", Working, Keep, {}},
         {"TfrmDR_Q", Working, Keep, {}},
         {"TfrmTZ_Qu", Working, Keep, {}},
         {"TfrmTR_Q", Working, Keep, {}},
         {"TfrmPage3", Working, Keep, {}},
-        {"TfrmA_Q", Working, Keep, {}},
+        {"TfrmA_Q", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmA_Q(c); }},
         {"TfrmUWarn", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmUWarn(c); }},
         {"TfrmP_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Contact); }},
         {"TfrmUThing_Q", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmUThing_Q(c); }},
@@ -90,16 +96,17 @@ WindowTable programWindows()
         {"TfrmD_T", Dialog, Refresh, {}},
         {"TfrmSound", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmSound(c); }},
         {"TfrmUThing_In", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmUThing_In(c); }},
+        {"TfrmBookCheck", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmBookCheck(c); }},
         {"TfrmAbout", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmAbout(c); }},
 
         // Monthly category reports: written straight into a workbook.
-        {"N41", Action, Keep, {}},
-        {"N45", Action, Keep, {}},
-        {"N42", Action, Keep, {}},
-        {"N46", Action, Keep, {}},
-        {"N47", Action, Keep, {}},
-        {"N48", Action, Keep, {}},
     };
+    for (const CrossTableInfo& info : crossTables())
+        table.push_back({info.handler, Action, Keep, [&info](AppContext& c) -> QWidget* {
+                             runCrossTableReport(c, info, c.shellWidget());
+                             return nullptr;
+                         }});
+    return table;
 }
 
 QStringList workingWindowCloseOrder()
@@ -259,6 +266,8 @@ MenuTable programMenus()
         separator("MenuTools", "SepTools2"),
         opens("MenuTools", "ActNoteNew", "记事录入 &I", "TfrmUThing_In"),
         opens("MenuTools", "ActNoteQuery", "记事查询 &Q", "TfrmUThing_Q"),
+        separator("MenuTools", "SepTools3"),
+        opens("MenuTools", "ActBookCheck", "检查账簿 &C", "TfrmBookCheck"),
 
         menu("MenuHelp", "帮助【&H】"),
         command("MenuHelp", "ActHelp", "帮助 &H", Help),
