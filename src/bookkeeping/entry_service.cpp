@@ -547,15 +547,22 @@ std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& f)
     return std::nullopt;
 }
 
+std::optional<Refusal> EntryService::removeRefusal(qint64 id) const
+{
+    if (info_.settlement &&
+        db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(l1(info_.settlement->childTable), l1(info_.settlement->keyColumn)), {id}))
+        return Refusal{info_.settlement->removeRefusal};
+    return std::nullopt;
+}
+
 std::optional<Refusal> EntryService::remove(qint64 id)
 {
     Transaction tx(db_);
     const auto r = readRecord(id);
     if (!r)
         return Refusal{kRecordGone};
-    if (info_.settlement &&
-        db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(l1(info_.settlement->childTable), l1(info_.settlement->keyColumn)), {id}))
-        return Refusal{info_.settlement->removeRefusal};
+    if (auto refusal = removeRefusal(id))
+        return refusal;
     move(*r, -1, QStringLiteral("删除"));
     db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {id, dm_.book()});
     tx.commit();

@@ -231,6 +231,8 @@ public:
     std::optional<Refusal> edit(qint64 id, const EntryFields& f);
     // Refused when the record no longer exists (or is settled in part).
     std::optional<Refusal> remove(qint64 id);
+    // Why the record could not be deleted now (asked before the question).
+    std::optional<Refusal> removeRefusal(qint64 id) const;
     // Deletes every listed booking, reversing each; returns how many.
     int removeAll(const ListCondition& c);
 
