@@ -4,9 +4,10 @@ JOBS  ?= $(shell nproc)
 DEB_PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev \
   qt6-charts-dev qt6-multimedia-dev gstreamer1.0-plugins-good libxlsxwriter-dev libfreexl-dev \
   libzip-dev libexpat1-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  fonts-noto-cjk poppler-utils qpdf xvfb libqt6svg6
+  fonts-noto-cjk poppler-utils qpdf xvfb libqt6svg6 qt6-qpa-plugins dpkg-dev librsvg2-bin \
+  qt6-translations-l10n
 
-.PHONY: deps configure build test bench run screenshots clean fuzz
+.PHONY: deps configure build test bench run screenshots clean fuzz package package-check
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; done); \
@@ -32,13 +33,28 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
-# The program folder in $(DIST): the programs are replaced, Data/db.hlx is made
-# only when missing and never touched otherwise.
+# The Debian package $(BUILD)/quorvel-account_<version>_<arch>.deb.
+package: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target Account account-tool package_files
+	rm -f $(BUILD)/quorvel-account_*.deb
+	cd $(BUILD) && cpack -G DEB
+
+# Installs that package with apt, starts the installed program for a new user,
+# removes the package again; lintian must find no error.  Needs root.
+package-check: package
+	@if [ "$$(id -u)" != 0 ]; then echo "package-check: needs root (it installs the package), skipped"; exit 0; fi; \
+	dpkg-query -W -f='$${Status}\n' lintian 2>/dev/null | grep -q '^install ok installed$$' || \
+	  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq lintian; }; \
+	packaging/check-package.sh $(BUILD)/quorvel-account_*.deb
+
+# The program folder in $(DIST): the programs are replaced, Data/db.hlx and the
+# default files (the reminder sound) are put there only when missing.
 DIST ?= dist
 run: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target Account account-tool
 	mkdir -p $(DIST)
 	cp --remove-destination $(BUILD)/Account $(BUILD)/account-tool $(DIST)/
+	cp -rn packaging/defaults/. $(DIST)/
 	@if [ -e $(DIST)/Data/db.hlx ]; then echo "Keeping $(DIST)/Data/db.hlx"; \
 	else $(DIST)/account-tool init $(DIST)/Data/db.hlx && echo "Created $(DIST)/Data/db.hlx"; fi
 	env -u ACCOUNT_HOME $(DIST)/Account

@@ -2,9 +2,11 @@
 
 #include "app/app_context.h"
 #include "app/main_window.h"
+#include "app/program_folder.h"
 #include "data/program_state.h"
 #include "ui/dialog_buttons.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -24,6 +26,12 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent)
     name->setObjectName(QStringLiteral("Label1"));
     auto* version = new QLabel(QStringLiteral("产品版本：") + context.state->VersionText, this);
     version->setObjectName(QStringLiteral("Label2"));
+    // Where the household's data lives, so a user can back it up or move it.
+    auto* dataFile = new QLabel(QStringLiteral("数据文件：") +
+                                    QDir::toNativeSeparators(ProgramFiles{context.folder}.database()),
+                                this);
+    dataFile->setObjectName(QStringLiteral("LabDataFile"));
+    dataFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* texts = new QVBoxLayout;
     texts->addStretch();
     texts->addWidget(name);
@@ -38,6 +46,8 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->addLayout(top);
+    layout->addSpacing(12);
+    layout->addWidget(dataFile);
     layout->addSpacing(16);
     layout->addLayout(buttons.row);
     setFixedSize(sizeHint().expandedTo(QSize(340, 170)));

@@ -1,5 +1,5 @@
 #pragma once
-// The About box: product name and version.
+// The About box: product name, version and where the data file is.
 
 #include <QDialog>
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class Database;
 class DesktopService;
 class MessageService;
@@ -22,9 +24,9 @@ public:
     virtual ~AppShell() = default;
     // The owner of dialogs and message boxes.
     virtual QWidget* shellWidget() = 0;
-    // Opens a window of the program by name ("TfrmOpenBook"); false when it
-    // does not exist (yet).
-    virtual bool openWindow(const QString& name) = 0;
+    // Opens a window of the program by name ("TfrmOpenBook"); `prepare` runs
+    // on it before it shows.  False when it does not exist (yet).
+    virtual bool openWindow(const QString& name, const std::function<void(QWidget*)>& prepare = {}) = 0;
     // A book was opened (log-in, first-book wizard): caption, menus, dashboard.
     virtual void bookOpened() = 0;
     // The open book is closed (关闭账簿, before a restore).

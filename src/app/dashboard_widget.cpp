@@ -1,5 +1,6 @@
 #include "app/dashboard_widget.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QMouseEvent>
@@ -82,19 +83,20 @@ DashboardWidget::DashboardWidget(QWidget* parent)
     line(QStringLiteral("Bevel2"), QRectF(696, 432 - kTop, 282, 2));
     const qreal totalsY = 432 - kTop + 14;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter, right = Qt::AlignRight | Qt::AlignVCenter;
-    addText(QStringLiteral("LabFundsCaption"), QStringLiteral("资金合计："), QRectF(48, totalsY, 90, kRowHeight),
-            kCaptionPx, true, left, kText);
-    values_[QStringLiteral("LabFunds")] = addText(QStringLiteral("LabFunds"), QStringLiteral("0"),
-                                                  QRectF(138, totalsY, 160, kRowHeight), kValuePx, true, right, kText);
-    addText(QStringLiteral("LabNetCaption"), QStringLiteral("净资金："), QRectF(360, totalsY, 90, kRowHeight), kCaptionPx,
-            true, left, kText);
-    values_[QStringLiteral("LabNet")] = addText(QStringLiteral("LabNet"), QStringLiteral("0"),
-                                                QRectF(450, totalsY, 164, kRowHeight), kValuePx, true, right, kText);
-    addText(QStringLiteral("LabLiabilitiesCaption"), QStringLiteral("负债合计："), QRectF(696, totalsY, 90, kRowHeight),
-            kCaptionPx, true, left, kText);
-    values_[QStringLiteral("LabLiabilities")] =
-        addText(QStringLiteral("LabLiabilities"), QStringLiteral("0"), QRectF(786, totalsY, 192, kRowHeight), kValuePx,
-                true, right, kLiability);
+    const struct { const char* name; QString caption; qreal x, captionWidth, valueWidth; QColor color; } totals[] = {
+        {"LabFunds", QStringLiteral("资金合计："), 48, 90, 160, kText},
+        {"LabNet", QStringLiteral("净资金："), 360, 90, 164, kText},
+        {"LabLiabilities", QStringLiteral("负债合计："), 696, 90, 192, kLiability},
+    };
+    for (const auto& t : totals) {
+        const QString name = QLatin1String(t.name);
+        QLabel* cap = addText(name + QStringLiteral("Caption"), t.caption, QRectF(t.x, totalsY, t.captionWidth, kRowHeight),
+                              kCaptionPx, true, left, kText);
+        const QRectF plan(t.x + t.captionWidth, totalsY, t.valueWidth, kRowHeight);
+        QLabel* value = addText(name, QStringLiteral("0"), plan, kValuePx, true, right, t.color);
+        values_[name] = value;
+        fits_.append({value, plan, kValuePx, cap, t.caption, t.x});
+    }
 }
 
 QLabel* DashboardWidget::addText(const QString& name, const QString& text, QRectF plan, qreal fontPx, bool bold,
@@ -126,9 +128,11 @@ void DashboardWidget::addItem(Item item, const QString& icon, const QString& cap
     auto* cap = addText(valueName + QStringLiteral("Caption"), caption, text, kCaptionPx, false,
                         Qt::AlignLeft | Qt::AlignBottom, kText);
     cap->setProperty("mono", true);
-    QLabel* value = addText(valueName, QStringLiteral("0"), text.adjusted(44, -6, 0, -6), kValuePx, true,
-                            Qt::AlignRight | Qt::AlignBottom, liability ? kLiability : kText);
+    const QRectF plan = text.adjusted(44, -6, 0, -6);
+    QLabel* value = addText(valueName, QStringLiteral("0"), plan, kValuePx, true, Qt::AlignRight | Qt::AlignBottom,
+                            liability ? kLiability : kText);
     values_.insert(valueName, value);
+    fits_.append({value, plan, kValuePx, cap, caption, text.x()});
 }
 
 void DashboardWidget::setFigures(const DashboardFigures& f)
@@ -141,6 +145,7 @@ void DashboardWidget::setFigures(const DashboardFigures& f)
     };
     for (const auto& [name, money] : values)
         values_.value(QLatin1String(name))->setText(money.toDisplay());
+    fitFigures();
 }
 
 QString DashboardWidget::accountType(Item item)
@@ -167,6 +172,9 @@ void DashboardWidget::layoutPlan()
     const qreal scale = std::clamp(std::min(width() / kPlanWidth, height() / kPlanHeight), 0.8, 2.0);
     const qreal dx = std::max<qreal>(0, (width() - kPlanWidth * scale) / 2);
     const qreal dy = std::max<qreal>(0, (height() - kPlanHeight * scale) / 3);
+    scale_ = scale;
+    dx_ = dx;
+    dy_ = dy;
     for (const Placed& p : placed_) {
         const QRectF r(dx + p.plan.x() * scale, dy + p.plan.y() * scale, p.plan.width() * scale,
                        std::max<qreal>(1, p.plan.height() * scale));
@@ -189,5 +197,40 @@ void DashboardWidget::layoutPlan()
             font.setBold(p.bold);
             p.widget->setFont(font);
         }
+    }
+    fitFigures();
+}
+
+void DashboardWidget::fitFigures()
+{
+    for (const Fit& f : fits_) {
+        const QRect plan = QRectF(dx_ + f.plan.x() * scale_, dy_ + f.plan.y() * scale_, f.plan.width() * scale_,
+                                  std::max<qreal>(1, f.plan.height() * scale_)).toRect();
+        const int leftmost = int(dx_ + f.leftmost * scale_);
+        QFont font = f.value->font();
+        font.setPixelSize(std::max(1, int(std::lround(f.fontPx * scale_))));
+        auto need = [&] { return QFontMetrics(font).horizontalAdvance(f.value->text()) + 2; };
+        const int room = plan.right() - leftmost;
+        while (need() > room && font.pixelSize() > 6)
+            font.setPixelSize(font.pixelSize() - 1);
+        f.value->setFont(font);
+        const int width = std::max(plan.width(), std::min(need(), room));
+        f.value->setGeometry(plan.right() - width + 1, plan.y(), width, plan.height());
+        f.value->raise();
+
+        // The caption keeps what the figure leaves free; the rest of its underline stays.
+        const QString name = f.captionText.section(u'_', 0, 0);
+        const QString line = f.captionText.mid(name.size());
+        const QFontMetrics capMetrics(f.caption->font());
+        const int free = plan.right() - need() - f.caption->x() - 4;
+        QString shown = f.captionText;
+        if (capMetrics.horizontalAdvance(name) > free) {
+            shown = capMetrics.elidedText(name, Qt::ElideRight, std::max(0, free));
+            while (!line.isEmpty() && capMetrics.horizontalAdvance(shown + u'_') <= capMetrics.horizontalAdvance(f.captionText))
+                shown += u'_';
+        }
+        f.caption->setText(shown);
+        f.caption->setAccessibleName(name.endsWith(u'：') ? name.chopped(1) : name);
+        f.caption->setToolTip(shown == f.captionText ? QString() : name);
     }
 }

@@ -56,7 +56,22 @@ private:
     void addItem(Item item, const QString& icon, const QString& caption, const QString& valueName, QPointF picture,
                  bool liability);
     void layoutPlan();
+    // Widens a figure over its caption when it needs the room (the caption is
+    // shortened, the figure never cut), then makes its font smaller if still needed.
+    void fitFigures();
+
+    // A figure, its caption and how far left (on the plan) the figure may reach.
+    struct Fit {
+        QLabel* value;
+        QRectF plan;
+        qreal fontPx;
+        QLabel* caption;
+        QString captionText;
+        qreal leftmost;
+    };
 
     QVector<Placed> placed_;
+    QVector<Fit> fits_;
+    qreal scale_ = 1, dx_ = 0, dy_ = 0;
     QHash<QString, QLabel*> values_;
 };

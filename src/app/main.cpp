@@ -1,15 +1,19 @@
-// Account: the program entry.  One copy per user, then the main window's
+// Account: the program entry.  One program per data file, then the main window's
 // start-up, then the event loop.
 
 #include "app/main_window.h"
 #include "app/program_folder.h"
 #include "app/single_instance.h"
+#include "app/version.h"
 #include "data/database.h"
 #include "ui/desktop_service.h"
 #include "ui/message_service.h"
+#include "ui/qt_translations.h"
 #include "ui/sound_player.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -42,17 +46,34 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Answered before any window system is needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Account %s\n", qPrintable(programVersion()));
+            return 0;
+        }
+    }
+
     QtMessageService messages;
     AccountApplication app(argc, argv, messages);
     QApplication::setApplicationName(QStringLiteral("Account"));
+    QApplication::setApplicationVersion(programVersion());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvel.Account"));
+    installQtTranslations(app);
 
-    SingleInstance instance;
+    SingleInstance instance(SingleInstance::lockPathFor(ProgramFiles{programFolder()}.database()));
     if (!TfrmMain::claimSingleInstance(instance, messages))
         return 1;
 
     QtDesktopService desktop;
     MediaSoundPlayer sound;
-    TfrmMain main(programFolder(), {&messages, &desktop, &sound});
+    QString problem;
+    const QString folder = programFolder(&problem);
+    if (!problem.isEmpty()) {
+        messages.error(nullptr, QString(), problem);
+        return 1;
+    }
+    TfrmMain main(folder, {&messages, &desktop, &sound});
     if (!main.FormCreate())
         return 1;
     main.show();

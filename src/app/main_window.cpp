@@ -1,13 +1,16 @@
 #include "app/main_window.h"
 
 #include "app/dashboard_widget.h"
+#include "app/help_window.h"
 #include "app/single_instance.h"
+#include "app/version.h"
 #include "books/backup_service.h"
 #include "data/data_services.h"
 #include "data/database.h"
 #include "plans/due_plans.h"
 #include "ui/action_guard.h"
 #include "ui/desktop_service.h"
+#include "ui/figure_label.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 #include "ui/sound_player.h"
@@ -43,8 +46,6 @@ static void initShellResources()
 }
 
 namespace {
-
-const QString kVersion = QStringLiteral("5.3.0.5");
 
 // Desktop calculators, the first one installed is started.
 const char* const kCalculators[] = {"gnome-calculator", "kcalc", "galculator", "qalculate-gtk", "xcalc"};
@@ -103,7 +104,8 @@ TfrmMain::~TfrmMain()
 
 bool TfrmMain::claimSingleInstance(SingleInstance& lock, MessageService& messages)
 {
-    if (lock.tryLock())
+    // Without a data folder there is nothing to share: start-up reports the missing file.
+    if (lock.tryLock() || !lock.heldElsewhere())
         return true;
     messages.warning(nullptr, QStringLiteral("警告"), QStringLiteral("Quorvel 已经打开了！"));
     return false;
@@ -122,6 +124,7 @@ bool TfrmMain::FormCreate()
             services_.desktop->openUrl(QUrl(pages.product));
         return false;
     }
+    removeInterruptedWork(files_);
     try {
         db_ = std::make_unique<Database>(files_.database());
         db_->addMissingIndexes();
@@ -136,7 +139,7 @@ bool TfrmMain::FormCreate()
     ctx_.boxes = boxes_.get();
     connect(db_.get(), &Database::committed, this, &TfrmMain::committed);
 
-    state_.VersionText = kVersion;
+    state_.VersionText = programVersion();
     myShow(false);
 
     run([this] {
@@ -335,7 +338,8 @@ void TfrmMain::buildStatusBar()
     bar->setFont(font);
     const int widths[] = {200, 350, 0};
     for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(bar);
+        // The totals shorten their captions, never their figures, when the window is narrow.
+        QLabel* panel = i == 2 ? new FigureLabel(bar) : new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
@@ -455,6 +459,8 @@ bool TfrmMain::openWindow(const QString& name, const std::function<void(QWidget*
             return false;
         if (w->objectName().isEmpty())
             w->setObjectName(name);
+        if (prepare)
+            prepare(w);
         // A dialog that refreshed by itself (the log-in opening a book) is not
         // followed by a second refresh unless data changed after it.
         const int before = sums_;
@@ -552,22 +558,12 @@ void TfrmMain::calculator()
 
 void TfrmMain::help()
 {
-    // The manual travels inside the program; it is written out where the
-    // browser can read it.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + QStringLiteral("/Account");
-    QDir().mkpath(folder);
-    const QString target = folder + QStringLiteral("/manual.html");
-    QFile source(QStringLiteral(":/docs/manual.html"));
-    QFile out(target);
-    if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        services_.messages->show(this, QStringLiteral("无法打开帮助文件：%1").arg(QDir::toNativeSeparators(target)));
-        return;
-    }
-    out.write(source.readAll());
-    out.close();
-    services_.desktop->openUrl(QUrl::fromLocalFile(target));
+    // The manual opens in the program's own window, browser or not.
+    if (!helpWindow_)
+        helpWindow_ = new HelpWindow(this);
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
 }
 
 void TfrmMain::website()

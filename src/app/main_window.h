@@ -15,6 +15,7 @@
 
 class Database;
 class DashboardWidget;
+class HelpWindow;
 class PickBoxes;
 class QLabel;
 class QMdiArea;
@@ -39,7 +40,8 @@ public:
              QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Takes the one-copy lock; a second copy is told so and must end.
+    // Takes the lock of the data file; a second program on the same file is
+    // told so and must end.
     static bool claimSingleInstance(SingleInstance& lock, MessageService& messages);
 
     // The start-up sequence: today, the data file, the book dialog, the
@@ -73,10 +75,9 @@ public:
     QWidget* shellWidget() override { return this; }
 
     // Opens a window of the table by name: a working window, a modal dialog or
-    // an action.  `prepare` runs on a new working window before it is shown.
+    // an action.  `prepare` runs on the new window or dialog before it is shown.
     // False when the window does not exist (yet) or is unknown.
-    bool openWindow(const QString& name, const std::function<void(QWidget*)>& prepare);
-    bool openWindow(const QString& name) override { return openWindow(name, {}); }
+    bool openWindow(const QString& name, const std::function<void(QWidget*)>& prepare = {}) override;
     // How many times the dashboard and status line were computed.
     int dashboardRefreshes() const { return sums_; }
 
@@ -122,6 +123,7 @@ private:
 
     QStackedWidget* stack_ = nullptr;
     DashboardWidget* dashboard_ = nullptr;
+    HelpWindow* helpWindow_ = nullptr;   // made on first use, kept for the next
     QMdiArea* mdi_ = nullptr;
     WorkingWindows* working_ = nullptr;
     QToolBar* toolBar_ = nullptr;

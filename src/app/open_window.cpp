@@ -7,6 +7,7 @@
 #include "app/about_dialog.h"
 #include "app/app_context.h"
 #include "books/backup_dialog.h"
+#include "books/book_check_dialog.h"
 #include "books/book_manage_window.h"
 #include "books/change_password_dialog.h"
 #include "books/open_book_dialog.h"
@@ -15,6 +16,11 @@
 #include "masterdata/account_window.h"
 #include "masterdata/name_list_window.h"
 #include "masterdata/preferences_dialog.h"
+#include "reports/account_query_window.h"
+#include "reports/analysis_window.h"
+#include "reports/cross_table_window.h"
+#include "reports/period_report_window.h"
+#include "reports/statistics_window.h"
 
 namespace {
 
@@ -28,7 +34,7 @@ constexpr bool Keep = false;
 
 WindowTable programWindows()
 {
-    return {
+    WindowTable table = {
         // Working windows, in close order.
         {"TfrmInTable", Working, Refresh, [](AppContext& c) -> QWidget* { return new EntryWindow(c, EntryKind::Income); }},
         {"TfrmOutTable", Working, Refresh, [](AppContext& c) -> QWidget* { return new EntryWindow(c, EntryKind::Expense); }},
@@ -38,8 +44,8 @@ WindowTable programWindows()
         {"TfrmTZ", Working, Refresh, [](AppContext& c) -> QWidget* { return new EntryWindow(c, EntryKind::Investment); }},
         {"TfrmPlan_V", Working, Keep, {}},
         {"TfrmPlan_EX", Working, Refresh, {}},
-        {"TfrmPage1", Working, Keep, {}},
-        {"TfrmPage2", Working, Keep, {}},
+        {"TfrmPage1", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmPage1(c); }},
+        {"TfrmPage2", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmPage2(c); }},
         {"TfrmFamily", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Family); }},
         {"TfrmA_Manage", Working, Refresh, [](AppContext& c) -> QWidget* { return new AccountWindow(c); }},
         {"TfrmIn_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Income); }},
@@ -51,16 +57,16 @@ WindowTable programWindows()
         {"TfrmP_A", Working, Keep, {}},
         {"TfrmP_B", Working, Keep, {}},
         {"TfrmP_D", Working, Keep, {}},
-        {"TfrmE_I", Working, Keep, {}},
-        {"TfrmE_O", Working, Keep, {}},
-        {"TfrmSZ_M", Working, Keep, {}},
-        {"TfrmSZ_Y", Working, Keep, {}},
+        {"TfrmE_I", Working, Keep, [](AppContext& c) -> QWidget* { return new AnalysisWindow(c, BookSide::Income); }},
+        {"TfrmE_O", Working, Keep, [](AppContext& c) -> QWidget* { return new AnalysisWindow(c, BookSide::Expense); }},
+        {"TfrmSZ_M", Working, Keep, [](AppContext& c) -> QWidget* { return new PeriodReportWindow(c, PeriodKind::Month); }},
+        {"TfrmSZ_Y", Working, Keep, [](AppContext& c) -> QWidget* { return new PeriodReportWindow(c, PeriodKind::Year); }},
         {"TfrmBR_Q", Working, Keep, {}},
         {"TfrmDR_Q", Working, Keep, {}},
         {"TfrmTZ_Qu", Working, Keep, {}},
         {"TfrmTR_Q", Working, Keep, {}},
         {"TfrmPage3", Working, Keep, {}},
-        {"TfrmA_Q", Working, Keep, {}},
+        {"TfrmA_Q", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmA_Q(c); }},
         {"TfrmUWarn", Working, Keep, {}},
         {"TfrmP_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Contact); }},
         {"TfrmUThing_Q", Working, Keep, {}},
@@ -84,16 +90,17 @@ WindowTable programWindows()
         {"TfrmD_T", Dialog, Refresh, {}},
         {"TfrmSound", Dialog, Keep, {}},
         {"TfrmUThing_In", Dialog, Keep, {}},
+        {"TfrmBookCheck", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmBookCheck(c); }},
         {"TfrmAbout", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmAbout(c); }},
 
         // Monthly category reports: written straight into a workbook.
-        {"N41", Action, Keep, {}},
-        {"N45", Action, Keep, {}},
-        {"N42", Action, Keep, {}},
-        {"N46", Action, Keep, {}},
-        {"N47", Action, Keep, {}},
-        {"N48", Action, Keep, {}},
     };
+    for (const CrossTableInfo& info : crossTables())
+        table.push_back({info.handler, Action, Keep, [&info](AppContext& c) -> QWidget* {
+                             runCrossTableReport(c, info, c.shellWidget());
+                             return nullptr;
+                         }});
+    return table;
 }
 
 QStringList workingWindowCloseOrder()
@@ -253,6 +260,8 @@ MenuTable programMenus()
         separator("MenuTools", "SepTools2"),
         opens("MenuTools", "ActNoteNew", "记事录入 &I", "TfrmUThing_In"),
         opens("MenuTools", "ActNoteQuery", "记事查询 &Q", "TfrmUThing_Q"),
+        separator("MenuTools", "SepTools3"),
+        opens("MenuTools", "ActBookCheck", "检查账簿 &C", "TfrmBookCheck"),
 
         menu("MenuHelp", "帮助【&H】"),
         command("MenuHelp", "ActHelp", "帮助 &H", Help),

@@ -1,17 +1,89 @@
 #include "app/program_folder.h"
 
+#include "data/database.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
-QString programFolder()
+#ifndef ACCOUNT_DELIVERED_RELATIVE
+#define ACCOUNT_DELIVERED_RELATIVE "../share/quorvel-account"
+#endif
+
+ProgramFolderPlaces ProgramFolderPlaces::current()
 {
-    const QString home = qEnvironmentVariable("ACCOUNT_HOME");
-    if (!home.isEmpty())
-        return QDir(home).absolutePath();
-    return QCoreApplication::applicationDirPath();
+    ProgramFolderPlaces places;
+    places.accountHome = qEnvironmentVariable("ACCOUNT_HOME");
+    places.executableFolder = QCoreApplication::applicationDirPath();
+    const QString delivered =
+        QDir::cleanPath(QDir(places.executableFolder).filePath(QStringLiteral(ACCOUNT_DELIVERED_RELATIVE)));
+    if (QFileInfo(delivered).isDir())
+        places.deliveredFolder = delivered;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty())
+        places.userDataFolder = data + QStringLiteral("/Quorvel");
+    return places;
+}
+
+bool isWritableFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+
+ProgramFolderChoice chooseProgramFolder(const ProgramFolderPlaces& places,
+                                        const std::function<bool(const QString&)>& writable)
+{
+    if (!places.accountHome.isEmpty())
+        return {QDir(places.accountHome).absolutePath(), false};
+    if (places.deliveredFolder.isEmpty() && writable(places.executableFolder))
+        return {places.executableFolder, false};
+    return {places.userDataFolder, true};
+}
+
+QString prepareUserFolder(const QString& folder, const QString& deliveredFolder)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("找不到用户的数据文件夹（HOME 未设置）。");
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(folder));
+    const ProgramFiles files{folder};
+    if (QFileInfo::exists(files.database()))
+        return {};
+    // The defaults first: the data file marks a finished first start.  They
+    // are a convenience, a file that cannot be copied is skipped.
+    if (!deliveredFolder.isEmpty()) {
+        const QDir from(deliveredFolder);
+        QDirIterator it(deliveredFolder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            const QString target = QDir(folder).filePath(from.relativeFilePath(source));
+            if (QFileInfo::exists(target) || !QDir().mkpath(QFileInfo(target).absolutePath()))
+                continue;
+            if (QFile::copy(source, target))
+                QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    try {
+        Database::create(files.database());
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QString programFolder(QString* error)
+{
+    const ProgramFolderPlaces places = ProgramFolderPlaces::current();
+    const ProgramFolderChoice choice = chooseProgramFolder(places, isWritableFolder);
+    const QString problem = choice.inUserData ? prepareUserFolder(choice.folder, places.deliveredFolder) : QString();
+    if (error)
+        *error = problem;
+    return choice.folder;
 }
 
 QString ProgramFiles::database() const { return folder + QStringLiteral("/Data/db.hlx"); }
@@ -42,6 +114,19 @@ void updaterHousekeeping(const ProgramFiles& files)
                                             "AccountUp.zip"};
     for (const char* name : leftovers)
         QFile::remove(dir.filePath(QLatin1String(name)));
+}
+
+int removeInterruptedWork(const ProgramFiles& files)
+{
+    int removed = 0;
+    const QStringList patterns{QStringLiteral("*.writing"), QStringLiteral("*.restoring"), QStringLiteral("*.creating"),
+                               QStringLiteral("*.writing-*"), QStringLiteral("*.restoring-*"), QStringLiteral("*.creating-*")};
+    for (const QString& folder : {QFileInfo(files.database()).absolutePath(), files.backupFolder()}) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden))
+            removed += QFile::remove(dir.filePath(name)) ? 1 : 0;
+    }
+    return removed;
 }
 
 bool ensureBackupFolder(const ProgramFiles& files)

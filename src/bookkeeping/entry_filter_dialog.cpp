@@ -1,6 +1,7 @@
 #include "bookkeeping/entry_filter_dialog.h"
 
 #include "app/app_context.h"
+#include "ui/form_fields.h"
 #include "ui/byte_limit.h"
 #include "ui/pick_boxes.h"
 
@@ -65,7 +66,10 @@ EntryFilterDialog::EntryFilterDialog(AppContext& ctx, const EntryService& servic
     to_ = dateEdit("DateTimePicker2", today);
     grid->addWidget(dateBox_, 0, 0);
     grid->addWidget(from_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("至："), group), 0, 2);
+    auto* until = new QLabel(QStringLiteral("至："), group);
+    linkLabel(until, to_);
+    nameField(from_, info.filterDateTitle);
+    grid->addWidget(until, 0, 2);
     grid->addWidget(to_, 0, 3);
 
     int row = 1, combos = 0;
@@ -85,6 +89,7 @@ EntryFilterDialog::EntryFilterDialog(AppContext& ctx, const EntryService& servic
             ctx.boxes->bindLookup(names, pick);
             connect(names, &QComboBox::currentIndexChanged, box, [box] { box->setChecked(true); });
         }
+        nameField(names, c.title);
         grid->addWidget(box, row, 0);
         grid->addWidget(names, row, 1, 1, 3);
         criteria_.append({box, names, filterTarget(c.role)});
@@ -97,6 +102,7 @@ EntryFilterDialog::EntryFilterDialog(AppContext& ctx, const EntryService& servic
     remark_ = new QLineEdit(group);
     remark_->setObjectName(QStringLiteral("Edit1"));
     limitBytes(remark_, kRemarkBytes);
+    nameField(remark_, remarkBox->text());
     connect(remark_, &QLineEdit::textEdited, remarkBox, [remarkBox] { remarkBox->setChecked(true); });
     grid->addWidget(remarkBox, row, 0);
     grid->addWidget(remark_, row, 1, 1, 3);

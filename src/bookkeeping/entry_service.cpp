@@ -1,5 +1,7 @@
 #include "bookkeeping/entry_service.h"
 
+#include "data/name_text.h"
+
 #include <array>
 
 namespace {
@@ -7,6 +9,15 @@ namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 QString l1(const char* s) { return QString::fromLatin1(s); }
+
+// The names as the book stores them: without surrounding blanks.
+EntryFields withCleanNames(const EntryFields& typed)
+{
+    EntryFields f = typed;
+    for (QString* name : {&f.category, &f.account, &f.target, &f.member})
+        *name = NameText::clean(*name);
+    return f;
+}
 
 const QString kAmountLabel = QStringLiteral("金        额：");
 const QString kMemberLabel = QStringLiteral("家庭成员：");
@@ -309,12 +320,12 @@ QVariantList EntryService::listParams(const ListCondition& c) const
 
 EntryService::Summary EntryService::summary(const ListCondition& c) const
 {
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), COALESCE(sum(%1),0) FROM %2 WHERE BName=?")
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), MONEYSUM(%1) FROM %2 WHERE BName=?")
                                .arg(info_.column(EntryRole::Amount), l1(info_.table)) + c.sql,
                            listParams(c));
     Summary s;
     if (q.next())
-        s = {q.value(0).toLongLong(), Money::fromCents(q.value(1).toLongLong())};
+        s = {q.value(0).toLongLong(), MoneyTotal::fromSql(q.value(1))};
     q.finish();
     return s;
 }
@@ -418,6 +429,8 @@ std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing
         } else if (text.isEmpty()) {
             return Refusal{empty, fieldOf(role)};
         }
+        if (field.names && NameText::tooLong(text))
+            return Refusal{NameText::tooLongMessage(field.title), fieldOf(role)};
         if (role == EntryRole::Amount) {
             const std::optional<Money> parsed = Money::parse(text);
             if (!parsed)
@@ -478,8 +491,9 @@ void EntryService::store(qint64 id, const EntryFields& f, Money amount)
     }
 }
 
-std::optional<Refusal> EntryService::add(const EntryFields& input, qint64* newId, QString* warning, const QString& event)
+std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId, QString* warning, const QString& event)
 {
+    const EntryFields input = withCleanNames(typed);
     Money amount;
     if (auto refusal = validate(input, false, &amount))
         return refusal;
@@ -519,16 +533,19 @@ QString EntryService::monthLimitWarning(const EntryFields& f) const
     const QDate day = QDate::fromString(f.date, kDateFormat);
     const auto [from, to] = monthRange(day);
     const QString date = info_.column(EntryRole::Date);
-    const qint64 spent = db_.scalar(QStringLiteral("SELECT COALESCE(sum(%1),0) FROM %2 WHERE BName=? AND %3>=? AND %3<? AND %4=?")
-                                        .arg(info_.column(EntryRole::Amount), l1(info_.table), date, info_.column(EntryRole::Category)),
-                                    {dm_.book(), from, to, f.category}).toLongLong();
-    if (spent <= limit.toLongLong())
+    const MoneyTotal spent = MoneyTotal::fromSql(
+        db_.scalar(QStringLiteral("SELECT MONEYSUM(%1) FROM %2 WHERE BName=? AND %3>=? AND %3<? AND %4=?")
+                       .arg(info_.column(EntryRole::Amount), l1(info_.table), date, info_.column(EntryRole::Category)),
+                   {dm_.book(), from, to, f.category}));
+    const std::optional<Money> fits = spent.money();
+    if (fits && fits->cents() <= limit.toLongLong())
         return {};
     return day.toString(QStringLiteral("yyyy-MM")) + u' ' + f.category + QStringLiteral(" 已超月上限！");
 }
 
-std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& f)
+std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& typed)
 {
+    const EntryFields f = withCleanNames(typed);
     Money amount;
     if (auto refusal = validate(f, true, &amount))
         return refusal;

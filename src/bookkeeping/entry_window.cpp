@@ -5,6 +5,7 @@
 #include "bookkeeping/entry_filter_dialog.h"
 #include "bookkeeping/settlement_dialog.h"
 #include "ui/byte_limit.h"
+#include "ui/form_fields.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QTableView>
 #include <QTimer>
@@ -142,9 +142,8 @@ void EntryWindow::buildFields()
         QWidget* editor = f.shown;
         switch (f.role) {
         case Role::Amount:
-            // What an amount key accepts; the service refuses anything that is not a plain amount.
-            f.shown->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), f.shown));
-            f.shown->setMaxLength(20);
+            // Kept as typed; the service refuses anything that is not a plain amount.
+            makeAmountField(f.shown);
             f.shown->setAlignment(Qt::AlignRight);
             break;
         case Role::Remark:
@@ -174,21 +173,24 @@ void EntryWindow::buildFields()
         }
 
         auto* label = new QLabel(spec.label, detailGroup());
-        label->setBuddy(editor);
-        auto* cell = new QWidget(detailGroup());
-        auto* cellLayout = new QHBoxLayout(cell);
-        cellLayout->setContentsMargins(0, 0, 0, 0);
-        cellLayout->addWidget(f.shown);
+        linkLabel(label, editor);
+        if (editor != f.shown)
+            nameField(f.shown, label->text());
+        // Label and fields stay children of the group, so that screen readers
+        // find the label of each field.
+        auto* cell = new QHBoxLayout;
+        cell->setContentsMargins(0, 0, 0, 0);
+        cell->addWidget(f.shown);
         if (f.picker) {
-            cellLayout->addWidget(f.picker);
+            cell->addWidget(f.picker);
             f.picker->hide();
         }
         if (f.role == Role::Remark) {
             grid->addWidget(label, 2, 0);
-            grid->addWidget(cell, 2, 1, 1, 5);
+            grid->addLayout(cell, 2, 1, 1, 5);
         } else {
             grid->addWidget(label, i / 3, (i % 3) * 2);
-            grid->addWidget(cell, i / 3, (i % 3) * 2 + 1);
+            grid->addLayout(cell, i / 3, (i % 3) * 2 + 1);
         }
         if (lastEditor)
             setTabOrder(lastEditor, editor);

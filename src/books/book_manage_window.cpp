@@ -1,6 +1,7 @@
 #include "books/book_manage_window.h"
 
 #include "data/program_state.h"
+#include "ui/form_fields.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
@@ -92,7 +93,9 @@ TfrmB_M::TfrmB_M(AppContext& ctx, LoginTokenStore& tokens, const QString& book, 
     name_->setObjectName(QStringLiteral("EdtName"));
     limitBytes(name_, 20);
     auto* row = new QHBoxLayout(group);
-    row->addWidget(new QLabel(QStringLiteral("账簿名称："), group));
+    auto* label = new QLabel(QStringLiteral("账簿名称："), group);
+    linkLabel(label, name_);
+    row->addWidget(label);
     row->addWidget(name_, 1);
 
     const DialogButtons buttons = addDialogButtons(this, {QStringLiteral("修改"), "ButSave", "ButExit"}, [this] { ButSaveClick(); });

@@ -3,6 +3,7 @@
 #include "data/program_state.h"
 #include "books/password.h"
 #include "data/gbk.h"
+#include "data/name_text.h"
 #include "data/pinyin.h"
 
 namespace {
@@ -164,8 +165,10 @@ QString BookService::proposedName() const
     return n == 0 ? QStringLiteral("我家账簿") : QStringLiteral("我家账簿%1").arg(n);
 }
 
-std::optional<Refusal> BookService::createBook(const NewBookRequest& req)
+std::optional<Refusal> BookService::createBook(const NewBookRequest& typed)
 {
+    NewBookRequest req = typed;
+    req.name = NameText::clean(typed.name);
     if (req.password != req.confirmation)
         return Refusal{QStringLiteral("新密码与确认密码不一致！"), InputField::Password};
     if (req.name.isEmpty())
@@ -201,14 +204,14 @@ void BookService::writeBook(const NewBookRequest& req, const QString& date)
     db_.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,?,?,?,5,3)"),
             {req.name, stored, date, req.description});
     for (int i = 0; i < kBookListCount; ++i)
-        fillList(static_cast<BookList>(i), req.lists[i], req.name);
+        fillList(static_cast<BookList>(i), req.lists[i], req.name, date);
     db_.run(QStringLiteral("INSERT INTO SMRX(BName,BPassKG,BPass,FName,AName,IName,OName,TName,PName,D_I,D_O,D_C,D_B,D_D,D_T,TX_M,TX_T)"
                            " VALUES(?,0,'','','','','','','',0,0,0,0,0,0,-1,0)"),
             {req.name});
     tx.commit();
 }
 
-void BookService::fillList(BookList list, const BookListChoice& choice, const QString& book)
+void BookService::fillList(BookList list, const BookListChoice& choice, const QString& book, const QString& date)
 {
     // Table and the columns copied unchanged from a source book.
     struct ListTable { const char* table; const char* nameColumn; const char* copied; const QStringList* builtIn; };
@@ -237,12 +240,19 @@ void BookService::fillList(BookList list, const BookListChoice& choice, const QS
         db_.run(QStringLiteral("INSERT INTO %1(BName, %2) SELECT ?, %2 FROM %1 WHERE BName=? ORDER BY ID")
                     .arg(QLatin1String(t.table), QLatin1String(t.copied)),
                 {book, choice.fromBook});
+        // Each copied balance gets its opening journal row, as a newly opened account does.
+        if (list == BookList::Account)
+            db_.run(QStringLiteral("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
+                                   " SELECT ?, ?, Remark, AMoney, 0, AName, AMoney, FName, BName, 'SAccount', ID, ?"
+                                   " FROM SAccount WHERE BName=? ORDER BY ID"),
+                    {date, QStringLiteral("开户"), QStringLiteral("新增"), book});
         return;
     }
 }
 
-std::optional<Refusal> BookService::rename(const QString& oldName, const QString& newName)
+std::optional<Refusal> BookService::rename(const QString& oldName, const QString& typedName)
 {
+    const QString newName = NameText::clean(typedName);
     if (newName.isEmpty())
         return Refusal{QStringLiteral("账簿名称 不能为空！"), InputField::Name};
     if (newName == oldName)

@@ -85,7 +85,7 @@ public:
 private:
     void loadPreferences(const QString& book);
     void writeBook(const NewBookRequest& request, const QString& date);
-    void fillList(BookList list, const BookListChoice& choice, const QString& book);
+    void fillList(BookList list, const BookListChoice& choice, const QString& book, const QString& date);
 
     TfrmDM& dm_;
     Database& db_;

@@ -1,6 +1,7 @@
 #include "books/change_password_dialog.h"
 
 #include "books/open_book_dialog.h"
+#include "ui/form_fields.h"
 #include "ui/dialog_buttons.h"
 
 #include <QGridLayout>
@@ -22,7 +23,9 @@ TfrmChangePass::TfrmChangePass(AppContext& ctx, LoginTokenStore& tokens, QWidget
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QLatin1String(name));
         makePasswordField(edit);
-        grid->addWidget(new QLabel(caption, group), row, 0);
+        auto* label = new QLabel(caption, group);
+        linkLabel(label, edit);
+        grid->addWidget(label, row, 0);
         grid->addWidget(edit, row, 1);
         return edit;
     };

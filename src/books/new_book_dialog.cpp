@@ -1,8 +1,11 @@
 #include "books/new_book_dialog.h"
 
 #include "app/app_context.h"
+#include "books/open_book_dialog.h"
+#include "data/name_text.h"
 #include "data/program_state.h"
 #include "masterdata/wizard_step_dialog.h"
+#include "ui/form_fields.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
@@ -53,7 +56,7 @@ NewBookDialog::NewBookDialog(AppContext& ctx, Mode mode, QWidget* parent)
         if (masked)
             edit->setEchoMode(QLineEdit::Password);
         auto* label = new QLabel(caption, book);
-        label->setBuddy(edit);
+        linkLabel(label, edit);
         form->addWidget(label, row, 0, Qt::AlignRight);
         form->addWidget(edit, row, 1);
         if (!hint.isEmpty()) {
@@ -196,14 +199,14 @@ void NewBookDialog::ButOkClick()
     if (mode_ == FurtherBook) {
         // The open book stays; the new one is opened through the log-in.
         if (ctx_.shell)
-            ctx_.shell->openWindow(QStringLiteral("TfrmOpenBook"));
+            openLogIn(*ctx_.shell, NameText::clean(r.name));
         accept();
         return;
     }
     // The first book becomes the open one for the steps that fill it; its
     // menus appear once it is opened through the log-in at the end.
     ctx_.state->closeBook();
-    ctx_.state->CurrentBookName = r.name;
+    ctx_.state->CurrentBookName = NameText::clean(r.name);
     guardAction(*ctx_.messages, this, [this] { count_->setText(QString::number(books_service_.bookCount())); });
     WizardStepDialog family(ctx_, WizardStepDialog::Family, parentWidget());
     family.exec();

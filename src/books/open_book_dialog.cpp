@@ -1,6 +1,7 @@
 #include "books/open_book_dialog.h"
 
 #include "app/app_context.h"
+#include "ui/form_fields.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
@@ -87,9 +88,13 @@ TfrmOpenBook::TfrmOpenBook(AppContext& ctx, LoginTokenStore& tokens, QWidget* pa
 
     auto* grid = new QGridLayout(group);
     grid->setVerticalSpacing(10);
-    grid->addWidget(new QLabel(QStringLiteral("账簿名称："), group), 0, 0);
+    auto* bookLabel = new QLabel(QStringLiteral("账簿名称："), group);
+    linkLabel(bookLabel, book_);
+    grid->addWidget(bookLabel, 0, 0);
     grid->addWidget(book_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("密        码："), group), 1, 0);
+    auto* passwordLabel = new QLabel(QStringLiteral("密        码："), group);
+    linkLabel(passwordLabel, password_);
+    grid->addWidget(passwordLabel, 1, 0);
     grid->addWidget(password_, 1, 1);
     auto* ticks = new QHBoxLayout;
     ticks->addWidget(rememberBook_);
@@ -142,8 +147,22 @@ void TfrmOpenBook::showEvent(QShowEvent* event)
     guardAction(*ctx_.messages, this, [this] { restoreRemembered(); });
 }
 
+void openLogIn(AppShell& shell, const QString& book)
+{
+    shell.openWindow(QStringLiteral("TfrmOpenBook"), [book](QWidget* w) {
+        if (auto* login = qobject_cast<TfrmOpenBook*>(w))
+            login->preselect(book);
+    });
+}
+
 void TfrmOpenBook::restoreRemembered()
 {
+    if (const int index = preselected_.isEmpty() ? -1 : book_->findText(preselected_); index >= 0) {
+        const QSignalBlocker quiet(book_);
+        book_->setCurrentIndex(index);
+        password_->setFocus();
+        return;
+    }
     const BookService::Remembered r = books_.remembered();
     const int index = r.book.isEmpty() ? -1 : book_->findText(r.book);
     if (index < 0)

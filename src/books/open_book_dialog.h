@@ -24,6 +24,9 @@ class TfrmOpenBook : public QDialog {
 public:
     TfrmOpenBook(AppContext& ctx, LoginTokenStore& tokens, QWidget* parent = nullptr);
 
+    // The book to show first (a book just created), before any remembered one.
+    void preselect(const QString& book) { preselected_ = book; }
+
     // The password field still stands for the remembered log-in.
     bool showsRememberedLogin() const { return remembered_; }
 
@@ -49,4 +52,9 @@ private:
     QPushButton* exit_ = nullptr;
     bool remembered_ = false;
     bool restored_ = false;
+    QString preselected_;
 };
+
+class AppShell;
+// Opens the log-in with the given book (just created) chosen.
+void openLogIn(AppShell& shell, const QString& book);

@@ -2,6 +2,7 @@
 
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
+#include "ui/form_fields.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
@@ -105,8 +106,8 @@ TfrmA_TZ::TfrmA_TZ(AppContext& ctx, const AccountRow& account, QWidget* parent)
 
     auto* adjust = new QGroupBox(QStringLiteral("调整账户余额"), this);
     adjust->setObjectName(QStringLiteral("GroupBox2"));
-    actual_ = lineEdit(adjust, "EditActual", 10);
-    actual_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), actual_));
+    actual_ = lineEdit(adjust, "EditActual", 0);
+    makeAmountField(actual_);
     auto* adjustForm = new QFormLayout(adjust);
     adjustForm->addRow(QStringLiteral("实际余额："), actual_);
 

@@ -1,6 +1,7 @@
 #include "masterdata/account_service.h"
 
 #include "data/program_state.h"
+#include "data/name_text.h"
 #include "data/pinyin.h"
 
 AccountService::AccountService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
@@ -36,13 +37,17 @@ std::optional<Refusal> checkTypeMemberName(const AccountRow& row)
         return Refusal{QStringLiteral("请选择 家庭成员！"), InputField::Member};
     if (row.name.isEmpty())
         return Refusal{QStringLiteral("账户名称不能为空！请重新录入！"), InputField::Name};
+    if (NameText::tooLong(row.name))
+        return Refusal{NameText::tooLongMessage(QStringLiteral("账户名称")), InputField::Name};
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<Refusal> AccountService::add(const AccountRow& row, const QString& balanceCaption)
+std::optional<Refusal> AccountService::add(const AccountRow& typed, const QString& balanceCaption)
 {
+    AccountRow row = typed;
+    row.name = NameText::clean(typed.name);
     if (auto refusal = checkTypeMemberName(row))
         return refusal;
     if (row.balance.isEmpty())
@@ -63,8 +68,10 @@ std::optional<Refusal> AccountService::add(const AccountRow& row, const QString&
     return std::nullopt;
 }
 
-std::optional<Refusal> AccountService::update(const QString& oldName, const AccountRow& row)
+std::optional<Refusal> AccountService::update(const QString& oldName, const AccountRow& typed)
 {
+    AccountRow row = typed;
+    row.name = NameText::clean(typed.name);
     if (auto refusal = checkTypeMemberName(row))
         return refusal;
     const bool renamed = row.name != oldName;
@@ -103,7 +110,10 @@ std::optional<Refusal> AccountService::adjust(qint64 id, const QString& actualTe
     if (*actual == balance)
         return Refusal{QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"), InputField::Amount};
 
-    const Money difference = *actual - balance;
+    const std::optional<Money> moved = Money::checkedSub(*actual, balance);
+    if (!moved)
+        return Refusal{QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(name), InputField::Amount};
+    const Money difference = *moved;
     const bool up = difference > Money();
     if (up)
         dm_.AccountUp(difference, name);

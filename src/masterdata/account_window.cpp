@@ -3,6 +3,7 @@
 #include "data/program_state.h"
 #include "masterdata/account_dialog.h"
 #include "ui/byte_limit.h"
+#include "ui/form_fields.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 
@@ -70,7 +71,7 @@ void AccountWindow::buildFields()
     int row = 0;
     auto place = [&](const QString& caption, QWidget* field, const QString& hint) {
         auto* label = new QLabel(caption, detailGroup());
-        label->setBuddy(field);
+        linkLabel(label, field);
         field->setMinimumWidth(220);
         grid->addWidget(label, row, 0, Qt::AlignRight);
         grid->addWidget(field, row, 1);
@@ -93,8 +94,9 @@ void AccountWindow::buildFields()
     member_ = new QComboBox(detailGroup());
     member_->setObjectName(QStringLiteral("ComFamily"));
     name_ = line("EditName", 20);
-    balance_ = line("EditMoney", 15);
-    balance_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), balance_));
+    balance_ = new QLineEdit(detailGroup());
+    balance_->setObjectName(QStringLiteral("EditMoney"));
+    makeAmountField(balance_);
     remark_ = line("EditRemark", 50);
 
     place(QStringLiteral("账户分类："), type_, QStringLiteral("注意：一定要选择账户分类"));

@@ -1,6 +1,7 @@
 #include "masterdata/name_list_service.h"
 
 #include "data/program_state.h"
+#include "data/name_text.h"
 #include "data/pinyin.h"
 
 #include <array>
@@ -56,11 +57,22 @@ QVariantList NameListService::listParams() const
     return {dm_.book()};
 }
 
-std::optional<Refusal> NameListService::add(const NameRow& row)
+std::optional<Refusal> NameListService::checkName(const QString& name) const
+{
+    if (name.isEmpty())
+        return Refusal{info_.emptyMessage, InputField::Name};
+    if (NameText::tooLong(name))
+        return Refusal{NameText::tooLongMessage(info_.nameTitle), InputField::Name};
+    return std::nullopt;
+}
+
+std::optional<Refusal> NameListService::add(const NameRow& typed)
 {
     const NameListInfo& t = nameListInfo(info_.list);
-    if (row.name.isEmpty())
-        return Refusal{info_.emptyMessage, InputField::Name};
+    NameRow row = typed;
+    row.name = NameText::clean(typed.name);
+    if (auto refusal = checkName(row.name))
+        return refusal;
     if (db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=?").arg(l1(t.table), l1(t.nameColumn)),
                    {row.name, dm_.book()}))
         return Refusal{info_.duplicateMessage, InputField::Name};
@@ -79,11 +91,13 @@ std::optional<Refusal> NameListService::add(const NameRow& row)
     return std::nullopt;
 }
 
-std::optional<Refusal> NameListService::update(const QString& oldName, const NameRow& row)
+std::optional<Refusal> NameListService::update(const QString& oldName, const NameRow& typed)
 {
     const NameListInfo& t = nameListInfo(info_.list);
-    if (row.name.isEmpty())
-        return Refusal{info_.emptyMessage, InputField::Name};
+    NameRow row = typed;
+    row.name = NameText::clean(typed.name);
+    if (auto refusal = checkName(row.name))
+        return refusal;
     const bool renamed = row.name != oldName;
     if (renamed && db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=? AND ID<>?").arg(l1(t.table), l1(t.nameColumn)),
                               {row.name, dm_.book(), row.id}))

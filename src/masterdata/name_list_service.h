@@ -45,6 +45,7 @@ public:
     QString listSql() const;
     QVariantList listParams() const;
 
+    // The name is trimmed before the checks.
     std::optional<Refusal> add(const NameRow& row);
     // Saves an edited row; a changed name is refused when the book has it
     // already, and otherwise rewritten everywhere the book refers to it.
@@ -53,6 +54,9 @@ public:
     void setState(qint64 id, const QString& state);
 
 private:
+    // Empty or longer than a name field holds.
+    std::optional<Refusal> checkName(const QString& name) const;
+
     TfrmDM& dm_;
     Database& db_;
     const NameKindInfo& info_;

@@ -2,6 +2,7 @@
 
 #include "data/program_state.h"
 #include "ui/byte_limit.h"
+#include "ui/form_fields.h"
 #include "ui/message_service.h"
 
 #include <QCheckBox>
@@ -65,12 +66,13 @@ void NameListWindow::buildFields()
         auto* edit = new QLineEdit(detailGroup());
         edit->setObjectName(QLatin1String(name));
         edit->setMinimumWidth(220);
-        limitBytes(edit, bytes);
+        if (bytes > 0)
+            limitBytes(edit, bytes);
         return edit;
     };
     auto place = [grid, this](int row, int column, const QString& caption, QWidget* field) {
         auto* label = new QLabel(caption, detailGroup());
-        label->setBuddy(field);
+        linkLabel(label, field);
         grid->addWidget(label, row, column * 2, Qt::AlignRight);
         grid->addWidget(field, row, column * 2 + 1);
     };
@@ -81,8 +83,8 @@ void NameListWindow::buildFields()
         place(0, 0, info.nameTitle + QStringLiteral("："), name_);
         place(1, 0, QStringLiteral("备        注："), remark_);
         if (info.hasMonthLimit) {
-            limit_ = line("EditLimit", 10);
-            limit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), limit_));
+            limit_ = line("EditLimit", 0);
+            makeAmountField(limit_);
             place(2, 0, QStringLiteral("月  上  限："), limit_);
         }
         grid->setColumnStretch(2, 1);
@@ -119,6 +121,11 @@ void NameListWindow::buildFields()
     place(0, 1, QStringLiteral("关系："), relation_);
     place(1, 0, QStringLiteral("生日："), birthday_);
     place(1, 1, QStringLiteral("备注："), remark_);
+    for (QWidget* part : {static_cast<QWidget*>(birthdayText_), static_cast<QWidget*>(hasBirthday_),
+                          static_cast<QWidget*>(birthdayPicker_)})
+        nameField(part, QStringLiteral("生日"));
+    // Reading order: the first row, then the second.
+    chainTabOrder({name_, relation_, birthdayText_, hasBirthday_, birthdayPicker_, remark_});
     grid->setColumnStretch(4, 1);
 }
 

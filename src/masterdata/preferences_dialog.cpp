@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "data/program_state.h"
 #include "masterdata/preferences_service.h"
+#include "ui/form_fields.h"
 #include "ui/action_guard.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
@@ -108,7 +109,7 @@ TfrmMRX::TfrmMRX(AppContext& ctx, QWidget* parent)
         // "空" means no default: the lookup has nothing to say then.
         connect(none, &QCheckBox::toggled, box, [box](bool on) { box->setEnabled(!on); });
         auto* label = new QLabel(QString::fromUtf8(rows[i].caption), names);
-        label->setBuddy(box);
+        linkLabel(label, box);
         namesLayout->addWidget(label, i, 0, Qt::AlignRight);
         namesLayout->addWidget(box, i, 1);
         namesLayout->addWidget(none, i, 2);

@@ -1,6 +1,8 @@
 #include "masterdata/wizard_step_dialog.h"
 
 #include "app/app_context.h"
+#include "books/open_book_dialog.h"
+#include "data/program_state.h"
 #include "masterdata/account_window.h"
 #include "masterdata/name_list_window.h"
 #include "ui/message_service.h"
@@ -78,7 +80,16 @@ void WizardStepDialog::ButNextClick()
         WizardStepDialog accounts(ctx_, Accounts, this);
         accounts.exec();
     } else if (ctx_.shell) {
-        ctx_.shell->openWindow(QStringLiteral("TfrmOpenBook"));
+        openLogIn(*ctx_.shell, ctx_.state->CurrentBookName);
     }
     accept();
+}
+
+void WizardStepDialog::reject()
+{
+    // Leaving the chain early keeps the book: say where to go on.
+    ctx_.messages->show(this, QStringLiteral("账簿“%1”已经建立。请从 账簿 → 打开账簿 打开它，"
+                                             "再在 基础设置 → 家庭成员 和 账户管理 中录入家庭成员和账户。")
+                                  .arg(ctx_.state->CurrentBookName));
+    QDialog::reject();
 }

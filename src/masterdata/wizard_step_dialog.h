@@ -23,6 +23,8 @@ public:
 public slots:
     // "下一步" / "完成": refuses an empty list, otherwise runs the next step and closes.
     void ButNextClick();
+    // Esc or closing: the book stays created; a message tells how to go on.
+    void reject() override;
 
 private:
     AppContext& ctx_;

@@ -59,9 +59,13 @@ bool onlyDeleted(const QString& before, const QString& after)
     return head + tail == after.size();
 }
 
-// The text before and after the latest change, whichever signal comes first.
-struct TextTrack {
+// The text before and after the latest change, whichever signal comes first,
+// and the completion on show: the user's own text, the name shown and where
+// its selected, added part begins (-1: none on show).
+struct TypeAhead {
     QString before, after;
+    QString typed, shown;
+    int start = -1;
     void changed(const QString& text)
     {
         if (text != after) {
@@ -76,21 +80,59 @@ struct TextTrack {
 void PickBoxes::mySelectCom(QComboBox* box, NameList list)
 {
     box->setEditable(true);
+    // One completion only: the book's own (names and initials), not the box's prefix completer.
+    box->setCompleter(nullptr);
     QLineEdit* edit = box->lineEdit();
-    auto track = std::make_shared<TextTrack>();
-    track->after = edit->text();
+    auto st = std::make_shared<TypeAhead>();
+    st->after = edit->text();
     // The edit's own text, not the signal's: a completion made inside the
     // handler below may be followed by the change notice of the keystroke.
-    QObject::connect(edit, &QLineEdit::textChanged, box, [track, edit] { track->changed(edit->text()); });
-    QObject::connect(edit, &QLineEdit::textEdited, box, [this, box, list, track](const QString& text) {
-        const QString prior = track->after == text ? track->before : track->after;
-        track->changed(text);
-        if (text.isEmpty() || onlyDeleted(prior, text))
+    QObject::connect(edit, &QLineEdit::textChanged, box, [st, edit] { st->changed(edit->text()); });
+    // Moving the cursor off the selected part, Enter or leaving the field accepts the completion.
+    QObject::connect(edit, &QLineEdit::selectionChanged, box, [st, edit] {
+        if (st->start >= 0 && edit->text() == st->shown
+            && !(edit->selectionStart() == st->start && edit->selectionEnd() == st->shown.size()))
+            st->start = -1;
+    });
+    QObject::connect(edit, &QLineEdit::editingFinished, box, [st, edit] {
+        if (st->start < 0 || edit->text() != st->shown)
             return;
-        const std::optional<QString> name = dm_.mySelectCom(list, text);
-        if (!name || *name == text)
-            return;
-        box->setEditText(*name);
-        box->lineEdit()->setCursorPosition(int(name->size()));
+        st->start = -1;
+        edit->deselect();
+        edit->setCursorPosition(int(st->shown.size()));
+    });
+    QObject::connect(edit, &QLineEdit::textEdited, box, [this, edit, list, st](const QString& text) {
+        const QString prior = st->after == text ? st->before : st->after;
+        st->changed(text);
+        const int shownStart = prior == st->shown ? st->start : -1;
+        st->start = -1;
+        // The user's own text again (the cursor stays where it is when nothing changes).
+        auto show = [&](const QString& t) {
+            if (edit->text() == t)
+                return;
+            edit->setText(t);
+            edit->setCursorPosition(int(t.size()));
+        };
+        QString typed = text;
+        if (shownStart >= 0) {
+            // The key replaced the selected completion: the user's own text plus what came now.
+            const QString kept = st->shown.left(shownStart);
+            if (text == kept)
+                return show(st->typed);   // Backspace or Delete took the completion away
+            if (text.startsWith(kept))
+                typed = st->typed + text.mid(kept.size());
+        } else if (text.isEmpty() || onlyDeleted(prior, text)) {
+            return;   // erasing never completes, so a name can always be cleared
+        }
+        const std::optional<QString> name = dm_.mySelectCom(list, typed);
+        if (!name || name->compare(typed, Qt::CaseInsensitive) == 0)
+            return show(typed);
+        // Inline: the added part is selected, so the next key replaces it.
+        const int start = name->startsWith(typed, Qt::CaseInsensitive) ? int(typed.size()) : 0;
+        st->typed = typed;
+        st->shown = *name;
+        edit->setText(*name);
+        edit->setSelection(start, int(name->size()) - start);
+        st->start = start;
     });
 }

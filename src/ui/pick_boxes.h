@@ -43,8 +43,11 @@ public:
     QStringListModel* sharedList(PickList list);
 
     // Completes the box's text while the user types: when exactly one name of
-    // the list holds the typed text (or its initials do), the text becomes that
-    // name.  Deleting text never completes, so a name can always be erased.
+    // the list holds the typed text (or its initials do), that name is shown
+    // with the added part selected.  The next key replaces the completion and
+    // goes after what the user typed; Backspace takes the completion away;
+    // Enter, Tab or a cursor move keep it.  Deleting text never completes, so
+    // a name can always be erased.
     void mySelectCom(QComboBox* box, NameList list);
 
     static constexpr int kNameBytes = 20;

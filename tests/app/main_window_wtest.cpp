@@ -4,11 +4,13 @@
 
 #include "app/dashboard.h"
 #include "app/dashboard_widget.h"
+#include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "data/database.h"
 #include "support/test_database.h"
 #include "ui/desktop_service.h"
+#include "ui/figure_label.h"
 #include "ui/scripted_messages.h"
 #include "ui/sound_player.h"
 #include "ui/working_windows.h"
@@ -18,10 +20,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -159,6 +165,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);   // the manual is written out for 帮助
     }
     void secondInstanceIsRefused();
+    void interruptedWorkIsClearedAtStart();
     void missingDatabaseEndsStartUp_data();
     void missingDatabaseEndsStartUp();
     void foreignFileEndsStartUp();
@@ -181,6 +188,7 @@ private slots:
     void dateLine_data();
     void dateLine();
     void statusBarPanels();
+    void largeFiguresShowWhole();
     void duePlansAtStart_data();
     void duePlansAtStart();
     void dashboardPictures_data();
@@ -196,17 +204,62 @@ private slots:
 
 void MainWindowTest::secondInstanceIsRefused()
 {
-    QTemporaryDir dir;
-    const QString lockPath = dir.filePath(QStringLiteral("Account.lock"));
+    // The program itself runs on a data file (with its own runtime folder, as
+    // another log-in would); a second program on the same file is refused.
+    Shell shell;
+    QTemporaryDir runtime;
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ACCOUNT_HOME"), shell.folder());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(ACCOUNT_PROGRAM_DIR "/Account"), {});
+    QVERIFY(first.waitForStarted());
+    const QString lockPath = SingleInstance::lockPathFor(shell.database());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockPath), 20000);
+
     ScriptedMessageService messages;
-    SingleInstance first(lockPath), second(lockPath);
-    QVERIFY(TfrmMain::claimSingleInstance(first, messages));
-    QVERIFY(messages.shown.isEmpty());
+    SingleInstance second(lockPath);
     QVERIFY(!TfrmMain::claimSingleInstance(second, messages));
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.last().caption, QStringLiteral("警告"));
     QCOMPARE(messages.last().text, QStringLiteral("Quorvel 已经打开了！"));
     QCOMPARE(messages.last().icon, MessageService::Icon::Warning);
+
+    // Another data file is another program's business.
+    Shell other;
+    SingleInstance elsewhere(SingleInstance::lockPathFor(other.database()));
+    QVERIFY(TfrmMain::claimSingleInstance(elsewhere, messages));
+    QCOMPARE(messages.shown.size(), 1);
+
+    // Once the first program is gone, the file is free again.
+    first.kill();
+    first.waitForFinished();
+    QVERIFY(TfrmMain::claimSingleInstance(second, messages));
+    // A folder with no data file is no reason to refuse: start-up reports the missing file.
+    SingleInstance nowhere(SingleInstance::lockPathFor(shell.dir.filePath(QStringLiteral("missing/db.hlx"))));
+    QVERIFY(TfrmMain::claimSingleInstance(nowhere, messages));
+    QCOMPARE(messages.shown.size(), 1);
+}
+
+void MainWindowTest::interruptedWorkIsClearedAtStart()
+{
+    Shell shell;
+    QDir().mkpath(shell.dir.filePath(QStringLiteral("Backup")));
+    const QStringList leftovers{QStringLiteral("Data/db.hlx.restoring"), QStringLiteral("Data/db.hlx.creating"),
+                                QStringLiteral("Data/db.hlx.restoring-journal"), QStringLiteral("Backup/2024-03-15.hlx.writing")};
+    const QStringList kept{QStringLiteral("Data/db.hlx"), QStringLiteral("Backup/2024-03-14.hlx")};
+    for (const QString& name : leftovers + QStringList{kept.last()}) {
+        QFile f(shell.dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half");
+    }
+    QVERIFY(shell.start());
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFileInfo::exists(shell.dir.filePath(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo::exists(shell.dir.filePath(name)), qPrintable(name));
 }
 
 void MainWindowTest::missingDatabaseEndsStartUp_data()
@@ -725,6 +778,43 @@ void MainWindowTest::statusBarPanels()
     QCOMPARE(shell.main->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->width(), 350);
 }
 
+// Figures far beyond a household's show whole on the dashboard and in the
+// status line; the captions give way.
+void MainWindowTest::largeFiguresShowWhole()
+{
+    Shell shell;
+    QStringList seed = split(book(kBook));
+    seed << QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,theState) VALUES('大额','%1',10000000000116750,'现金','启用')").arg(kBook)
+         << QStringLiteral("INSERT INTO InTable(BName,IMoney) VALUES('%1',10000000000116750)").arg(kBook)
+         << QStringLiteral("INSERT INTO OutTable(BName,OMoney) VALUES('%1',100)").arg(kBook);
+    shell.seed(seed);
+    shell.startWithBook();
+    const QString big = QStringLiteral("100,000,000,001,167.50");
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800), QSize(1600, 1000)}) {
+        shell.main->resize(size);
+        QTest::qWait(20);
+        for (const char* name : {"LabCash", "LabFunds", "LabNet"}) {
+            auto* value = shell.main->findChild<QLabel*>(QLatin1String(name));
+            auto* caption = shell.main->findChild<QLabel*>(QLatin1String(name) + QStringLiteral("Caption"));
+            QVERIFY(value && caption);
+            QCOMPARE(value->text(), big);
+            const int figure = QFontMetrics(value->font()).horizontalAdvance(big);
+            QVERIFY2(figure <= value->contentsRect().width(), name);
+            // What the caption still shows ends before the figure begins.
+            const QString words = caption->text().section(u'_', 0, 0);
+            const int captionEnd = caption->x() + QFontMetrics(caption->font()).horizontalAdvance(words);
+            QVERIFY2(captionEnd <= value->geometry().right() - figure, qPrintable(caption->text()));
+        }
+        auto* status = shell.main->findChild<FigureLabel*>(QStringLiteral("StatusPanel3"));
+        QVERIFY(status);
+        QCOMPARE(status->text(), QStringLiteral("收入：%1 支出：1.00 结余：100,000,000,001,166.50 支出占收入：0.00%").arg(big));
+        const QString shown = status->fittedText(status->contentsRect().width());
+        for (const QString& figure : {big, QStringLiteral("1.00"), QStringLiteral("100,000,000,001,166.50"), QStringLiteral("0.00%")})
+            QVERIFY2(shown.contains(figure), qPrintable(shown));
+        QVERIFY(QFontMetrics(status->font()).horizontalAdvance(shown) <= status->contentsRect().width());
+    }
+}
+
 void MainWindowTest::duePlansAtStart_data()
 {
     QTest::addColumn<int>("daysAhead");
@@ -853,21 +943,33 @@ void MainWindowTest::helpWebsiteAndPrinter()
     shell.startWithBook();
     shell.trigger("ActFamily");
 
-    // 帮助 and the web site leave the working window open.
+    // 帮助 shows the manual in the program's own window, no browser needed;
+    // it and the web site leave the working window open.
     shell.trigger("ActHelp");
-    QCOMPARE(shell.desktop.openedUrls.size(), 1);
-    QFile manual(shell.desktop.openedUrls.first().toLocalFile());
-    QVERIFY(manual.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(manual.readAll()).contains(QStringLiteral("Quorvel记账软件 使用说明")));
+    QVERIFY(shell.desktop.openedUrls.isEmpty());
+    auto* help = shell.main->findChild<HelpWindow*>();
+    QVERIFY(help && help->isVisible());
+    QVERIFY(help->browser()->toPlainText().contains(QStringLiteral("Quorvel记账软件 使用说明")));
+    QVERIFY(help->contents()->count() > 5);
+    // A contents entry and a link of the manual both move to their chapter.
+    const int top = help->browser()->verticalScrollBar()->value();
+    help->contents()->setCurrentRow(help->contents()->count() - 1);
+    QVERIFY(help->browser()->verticalScrollBar()->value() > top);
+    help->browser()->verticalScrollBar()->setValue(0);
+    help->browser()->setSource(QUrl(QStringLiteral("qrc:/docs/manual.html#faq")));
+    QVERIFY(help->browser()->verticalScrollBar()->value() > 0);
+    shell.trigger("ActHelp");   // the same window again
+    QCOMPARE(shell.main->findChildren<HelpWindow*>().size(), 1);
+    help->close();
     shell.trigger("ActWebsite");   // no address set: nothing
-    QCOMPARE(shell.desktop.openedUrls.size(), 1);
+    QVERIFY(shell.desktop.openedUrls.isEmpty());
     {
         QFile ini(shell.dir.filePath(QStringLiteral("Account.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[Web]\nHome=https://example.com/\n");
     }
     shell.trigger("ActWebsite");
-    QCOMPARE(shell.desktop.openedUrls.last(), QUrl(QStringLiteral("https://example.com/")));
+    QCOMPARE(shell.desktop.openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://example.com/"))});
     QCOMPARE(shell.openWindow(), QStringLiteral("TfrmFamily"));
 
     shell.trigger("ActPrintSetup");
@@ -931,7 +1033,8 @@ void MainWindowTest::aboutBox()
     });
     shell.trigger("ActAbout");
     QCOMPARE(caption, QStringLiteral("关于..."));
-    QCOMPARE(texts, (QStringList{QStringLiteral("产品名称：Quorvel记账软件"), QStringLiteral("产品版本：5.3.0.5")}));
+    QCOMPARE(texts, (QStringList{QStringLiteral("产品名称：Quorvel记账软件"), QStringLiteral("产品版本：5.3.0.5"),
+                                 QStringLiteral("数据文件：") + QDir::toNativeSeparators(shell.database())}));
     QVERIFY(!shell.main->findChild<QDialog*>(QStringLiteral("TfrmAbout")));   // released
 }
 

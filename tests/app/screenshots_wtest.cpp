@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -169,6 +170,7 @@ private slots:
     void entryWindows();
     void masterDataWindows();
     void newBookDialogs();
+    void reportWindows();
 
 private:
     void save(const QString& name, const QImage& image, QSize size = {});
@@ -411,6 +413,35 @@ void ScreenshotsTest::newBookDialogs()
         WizardStepDialog accounts(ctx, WizardStepDialog::Accounts, empty.main.get());
         accounts.list()->findChild<QPushButton*>(QStringLiteral("ButNew"))->click();
         shot(accounts, QStringLiteral("new-book-accounts.png"));
+    }
+}
+
+void ScreenshotsTest::reportWindows()
+{
+    Program demo(true);
+    const WindowShot windows[] = {
+        {"ActMonthReport", "TfrmSZ_M", "report-month"},   {"ActYearReport", "TfrmSZ_Y", "report-year"},
+        {"ActStats", "TfrmPage1", "report-statistics"},    {"ActDebtStats", "TfrmPage2", "report-debts"},
+        {"ActIncomeAnalysis", "TfrmE_I", "report-income-analysis"}, {"ActExpenseAnalysis", "TfrmE_O", "report-expense-analysis"},
+        {"ActAccountQuery", "TfrmA_Q", "report-account-query"},
+    };
+    for (const WindowShot& w : windows) {
+        demo.main->findChild<QAction*>(QLatin1String(w.action))->trigger();
+        QWidget* window = demo.main->workingWindows().window(QLatin1String(w.window));
+        QVERIFY2(window, w.window);
+        window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        QTest::qWait(50);
+        save(QStringLiteral("%1.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
+        // The analysis windows: the line and pie charts as well.
+        if (auto* pages = window->findChild<QTabWidget*>(QStringLiteral("PageControl1"))) {
+            const char* names[] = {"", "line", "pie"};
+            for (int page = 1; page < 3; ++page) {
+                pages->setCurrentIndex(page);
+                QTest::qWait(50);
+                save(QStringLiteral("%1-%2.png").arg(QLatin1String(w.file), QLatin1String(names[page])),
+                     demo.main->grab().toImage(), QSize(1024, 618));
+            }
+        }
     }
 }
 

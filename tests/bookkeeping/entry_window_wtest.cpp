@@ -14,6 +14,7 @@
 #include "ui/sound_player.h"
 #include "ui/working_windows.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -204,6 +205,8 @@ private slots:
     void refusalsKeepTheEntryOpen();
     void typeAhead_data();
     void typeAhead();
+    void typedNamesAreBookedAsTyped();
+    void fieldsAreNamedAndTabInReadingOrder();
     void menuConditions();
     void filterDialogs_data();
     void filterDialogs();
@@ -354,8 +357,11 @@ void EntryWindowTest::refusalsKeepTheEntryOpen_data()
     QTest::newRow("income without category") << EntryKind::Income << without(income, 0) << "5"
                                              << "请选择 收入类别！" << "ComboBox1";
     QTest::newRow("amount 1-2") << EntryKind::Income << income << "1-2" << "金额格式错误！请重新录入！" << "DBMoney";
-    QTest::newRow("letters never reach the amount") << EntryKind::Income << income << "abc"
-                                                    << "金额不能为空！请重新录入！" << "DBMoney";
+    // What is typed stays as typed and is refused, never silently changed into another amount.
+    QTest::newRow("amount abc") << EntryKind::Income << income << "abc" << "金额格式错误！请重新录入！" << "DBMoney";
+    QTest::newRow("amount 1e3") << EntryKind::Income << income << "1e3" << "金额格式错误！请重新录入！" << "DBMoney";
+    QTest::newRow("amount 1,000") << EntryKind::Expense << QStringList{QStringLiteral("食品"), QStringLiteral("现金"), QStringLiteral("爸爸")}
+                                  << "1,000" << "金额格式错误！请重新录入！" << "DBMoney";
     QTest::newRow("expense without account")
         << EntryKind::Expense << QStringList{QStringLiteral("食品"), QString(), QStringLiteral("爸爸")} << "5"
         << "请选择 账户名称！" << "ComboBox2";
@@ -388,6 +394,7 @@ void EntryWindowTest::refusalsKeepTheEntryOpen()
     for (int i = 0; i < 3; ++i)
         box(w, QStringLiteral("ComboBox%1").arg(i + 1).toLatin1())->setEditText(picks[i]);
     type(edit(w, "DBMoney"), amount);
+    QCOMPARE(edit(w, "DBMoney")->text(), amount);
     click(w, "ButSave");
     QCOMPARE(p.messages.texts(), QStringList{message});
     QCOMPARE(p.messages.last().caption, QString());
@@ -429,6 +436,83 @@ void EntryWindowTest::typeAhead()
     b->lineEdit()->setFocus();
     typeInto(b, typed);
     QCOMPARE(b->currentText(), shown);
+}
+
+// Key by key, as the user typed them: the booking lands on 工行卡 and no junk account appears.
+void EntryWindowTest::typedNamesAreBookedAsTyped()
+{
+    Program p;
+    {
+        Transaction tx(p.db());
+        p.main->context().dm->NewAccount(QStringLiteral("工行卡"), QStringLiteral("爸爸"));
+        p.main->context().dm->NewAccount(QStringLiteral("零钱"), QStringLiteral("爸爸"));
+        tx.commit();
+    }
+    const int accounts = p.scalar(QStringLiteral("SELECT count(*) FROM SAccount")).toInt();
+    EntryWindow* w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    for (const QString& keys : {QStringLiteral("工行卡"), QStringLiteral("gh")}) {
+        click(w, "ButNew");
+        QComboBox* account = box(w, "ComboBox2");
+        account->lineEdit()->setFocus();
+        account->lineEdit()->selectAll();
+        QTest::keyClick(account->lineEdit(), Qt::Key_Delete);
+        type(account->lineEdit(), keys);
+        QCOMPARE(account->currentText(), QStringLiteral("工行卡"));
+        QTest::keyClick(account->lineEdit(), Qt::Key_Tab);   // accepts and goes on
+        type(edit(w, "DBMoney"), QStringLiteral("8000"));
+        click(w, "ButSave");
+        QCOMPARE(p.messages.texts(), QStringList());
+        QCOMPARE(p.scalar(QStringLiteral("SELECT AName FROM InTable ORDER BY ID DESC LIMIT 1")), QStringLiteral("工行卡"));
+    }
+    QCOMPARE(p.balance("工行卡"), QStringLiteral("16000"));
+    QCOMPARE(p.scalar(QStringLiteral("SELECT count(*) FROM SAccount")).toInt(), accounts);
+}
+
+void EntryWindowTest::fieldsAreNamedAndTabInReadingOrder()
+{
+    Program p;
+    EntryWindow* w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    click(w, "ButNew");
+    // Every field a screen reader reaches says what it is, in entry and in browse state.
+    const struct { const char* field; const char* name; } named[] = {
+        {"DateTimePicker1", "收入日期"}, {"ComboBox1", "收入类别"}, {"DBMoney", "金额"}, {"ComboBox2", "账户名称"},
+        {"ComboBox3", "家庭成员"},      {"DBRemark", "备注"},       {"DBCategory", "收入类别"}, {"DBAccount", "账户名称"},
+    };
+    // (A box's own name is its text on this platform; its label comes as the "labelled by" relation.)
+    auto words = [](QString s) { return s.remove(u' ').remove(u'：'); };
+    for (const auto& n : named) {
+        QWidget* field = child<QWidget>(w, QLatin1String(n.field));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(field);
+        QVERIFY2(a, n.field);
+        if (auto* b = qobject_cast<QComboBox*>(field)) {
+            const auto labels = a->relations(QAccessible::Label);
+            QVERIFY2(!labels.isEmpty(), n.field);
+            QCOMPARE(words(labels.first().first->text(QAccessible::Name)), QString::fromUtf8(n.name));
+            a = QAccessible::queryAccessibleInterface(b->lineEdit());
+        }
+        QCOMPARE(a->text(QAccessible::Name), QString::fromUtf8(n.name));
+    }
+
+    // Tab walks the fields as they read: date, category, amount, account, member, remark
+    // (inside the date it first steps through year, month and day).
+    child<QDateEdit>(w, QStringLiteral("DateTimePicker1"))->setFocus();
+    auto where = [] {
+        QWidget* f = QApplication::focusWidget();
+        while (f && !f->objectName().startsWith(u'C') && !f->objectName().startsWith(u'D'))
+            f = f->parentWidget();
+        return f ? f->objectName() : QStringLiteral("?");
+    };
+    QStringList order{where()};
+    for (int i = 0; i < 10 && order.last() != QStringLiteral("DBRemark"); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (where() != order.last())
+            order << where();
+    }
+    order.removeFirst();
+    QCOMPARE(order, (QStringList{QStringLiteral("ComboBox1"), QStringLiteral("DBMoney"), QStringLiteral("ComboBox2"),
+                                 QStringLiteral("ComboBox3"), QStringLiteral("DBRemark")}));
 }
 
 void EntryWindowTest::menuConditions()

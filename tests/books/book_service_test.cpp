@@ -120,6 +120,10 @@ TEST_F(Books, RememberedBookAndLogInKeepNoPasswordInTheFile)
     EXPECT_EQ(r.book, kHome);
     EXPECT_TRUE(r.password);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT BPassKG FROM SMRX WHERE BName=?"), {kHome}).toInt(), 1);
+    // The token opens the book: only the user may read where it is kept.
+    const QFile::Permissions mode = QFile::permissions(t.folder() + QStringLiteral("/logins.ini"));
+    EXPECT_TRUE(mode.testFlag(QFile::ReadOwner));
+    EXPECT_FALSE(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)) << int(mode);
 
     // The remembered log-in opens without the password; a forged one does not.
     state.closeBook();
@@ -276,7 +280,13 @@ TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
               QStringLiteral("123450现金爸爸"));
     EXPECT_EQ(count("OutD", second.name), 50);
     EXPECT_EQ(count("InD", second.name), 0);
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM UList WHERE BName=?"), {second.name}).toInt(), 0);
+    // Each copied balance has its "开户" journal row, so the journal explains every balance.
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT group_concat(theDate||' '||theType||' '||theIn||'/'||theOut||' '||AMoney||' '||theT||' '||theE)"
+                                           " FROM UList WHERE BName=?"), {second.name}).toString(),
+              QStringLiteral("2024-05-01 开户 123450/0 123450 SAccount 新增"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SAccount a WHERE BName=? AND AMoney<>"
+                                           " (SELECT COALESCE(sum(theIn-theOut),0) FROM UList u WHERE u.BName=a.BName AND u.AName=a.AName)"),
+                            {second.name}).toInt(), 0);
 
     NewBookRequest dup;
     dup.name = QStringLiteral("我家账簿1");
@@ -287,6 +297,20 @@ TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
     EXPECT_EQ(books.createBook(dup).value_or(Refusal{}).message, QStringLiteral("新密码与确认密码不一致！"));
     dup = NewBookRequest{};
     EXPECT_EQ(books.createBook(dup).value_or(Refusal{}).message, QStringLiteral("账簿名称 不能为空！"));
+
+    // Names are taken without their surrounding blanks, before every check.
+    const struct { const char* name; const char* message; } trimmed[] = {
+        {" \u3000 ", "账簿名称 不能为空！"}, {" 我家账簿1 ", "账簿名称 重复，请重新录入！"},
+        {" 一二三四五六七八九十一 ", "账簿名称 长度不能大于20！"}};
+    for (const auto& c : trimmed) {
+        dup.name = QString::fromUtf8(c.name);
+        EXPECT_EQ(books.createBook(dup).value_or(Refusal{}).message, QString::fromUtf8(c.message)) << c.name;
+    }
+    dup.name = QStringLiteral("  一二三四五六七八九十  ");
+    ASSERT_FALSE(books.createBook(dup).has_value());
+    EXPECT_TRUE(t.db().exists(QStringLiteral("SELECT 1 FROM SBook WHERE BName='一二三四五六七八九十'")));
+    EXPECT_EQ(books.rename(QStringLiteral("一二三四五六七八九十"), QStringLiteral(" 一二三四五六七八九十 ")).value_or(Refusal{}).message,
+              QStringLiteral("账簿名称 不能和以前一样！"));
 }
 
 class Backups : public ::testing::Test {

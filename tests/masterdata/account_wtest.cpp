@@ -41,7 +41,10 @@ QStringList adjust(WindowFixture& f, AccountWindow& w, const QStringList& typed,
             *shownBalance = text(d, "EditMoney");
         QVERIFY(!child<QGroupBox>(d, "GroupBox1")->isEnabled());
         for (const QString& t : typed) {
-            type(d, "EditActual", t);
+            auto* actual = child<QLineEdit>(d, "EditActual");
+            actual->clear();
+            QTest::keyClicks(actual, t);
+            QCOMPARE(actual->text(), t);   // nothing dropped or cut while typing
             click(d, "BitBtn1");
             said << f.messages.last().text;
         }
@@ -117,13 +120,18 @@ void AccountWindowTest::accountFromOpeningToDeletion()
 
     // Adjusting: the same amount in another spelling is refused; up, then down.
     QString shown;
-    QCOMPARE(adjust(f, w, {QString(), QStringLiteral("-500.00"), QStringLiteral("100")}, &shown),
+    QCOMPARE(adjust(f, w, {QString(), QStringLiteral("-500.00"), QStringLiteral("1e3"), QStringLiteral("100")}, &shown),
              QStringList({QStringLiteral("实际余额 不能为空！请重新录入！"), QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"),
-                          QStringLiteral("恭喜！恭喜！ 调整账户余额 保存成功！")}));
+                          QStringLiteral("实际余额格式错误！请重新录入！"), QStringLiteral("恭喜！恭喜！ 调整账户余额 保存成功！")}));
     QCOMPARE(shown, QStringLiteral("-500.00"));
     QCOMPARE(text(&w, "EditMoney"), QStringLiteral("100.00"));
     QCOMPARE(adjust(f, w, {QStringLiteral("0.01")}).last(), QStringLiteral("恭喜！恭喜！ 调整账户余额 保存成功！"));
     QCOMPARE(journal(f, QStringLiteral("信用卡")), QStringLiteral("开户 -50000/0 -50000, 调账 60000/0 10000, 调账 0/9999 1"));
+    // An eleven-digit balance is kept whole, not cut to the field's old ten characters.
+    for (const QString& actual : {QStringLiteral("12345678901"), QStringLiteral("0.01")})
+        QCOMPARE(adjust(f, w, {actual}).last(), QStringLiteral("恭喜！恭喜！ 调整账户余额 保存成功！"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(AMoney) FROM UList WHERE AName='信用卡' AND ID > (SELECT max(ID)-2 FROM UList)")).toString(),
+             QStringLiteral("1234567890100,1"));
 
     // Deleting at 0.01 is refused before any question.
     const qsizetype before = f.messages.shown.size();
@@ -151,7 +159,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     QCOMPARE(text(&w, "EditName"), QStringLiteral("招行信用卡"));
     QCOMPARE(child<QComboBox>(&w, "ComFamily")->currentText(), QStringLiteral("爸爸"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT AName FROM InTable")).toString(), QStringLiteral("招行信用卡"));
-    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 3);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 5);
 
     // At zero the question comes, and Yes deletes; the journal stays.
     adjust(f, w, {QStringLiteral("0")});
@@ -159,7 +167,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     click(&w, "ButDel");
     QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Question);
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM SAccount WHERE AName='招行信用卡'")).toInt(), 0);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 4);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 6);
     QCOMPARE(text(&w, "EditName"), QStringLiteral("现金"));
 
     // Two clicks on the balance title: ascending in red, then descending in blue.

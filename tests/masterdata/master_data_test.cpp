@@ -1,6 +1,7 @@
 #include "support/test_database.h"
 
 #include "datagen/sample_book.h"
+#include "bookkeeping/entry_service.h"
 #include "masterdata/account_service.h"
 #include "masterdata/name_list_service.h"
 #include "masterdata/preferences_service.h"
@@ -95,6 +96,56 @@ TEST_F(MasterData, NewNamesAreCheckedPerBookAndPerList)
               QStringLiteral("WP母亲的母亲/"));
     t.openBook(QStringLiteral("第三本"));
     EXPECT_FALSE(income.add({.name = QStringLiteral("工资")}).has_value());
+}
+
+// Every service takes names without surrounding blanks and refuses what a name field cannot hold.
+TEST_F(MasterData, NamesAreTrimmedAndLimitedByEveryService)
+{
+    const QString blanks = QStringLiteral(" \u3000 ");
+    const QString tooLong = QStringLiteral("一二三四五六七八九十a");   // 21 bytes
+    const QString before = t.dump();
+    const struct { NameKind kind; const char* empty; const char* length; const char* duplicate; } lists[] = {
+        {NameKind::Income, "收入类别不能为空！请重新录入！", "收入类别 长度不能大于20！", " 工资 "},
+        {NameKind::Expense, "支出类别不能为空！请重新录入！", "支出类别 长度不能大于20！", "食品\u3000"},
+        {NameKind::Investment, "投资类别不能为空！请重新录入！", "投资类别 长度不能大于20！", " 股票"},
+        {NameKind::Contact, "往来人员不能为空！请重新录入！", "往来人员 长度不能大于20！", " 张伟 "},
+        {NameKind::Family, "姓名不能为空！请重新录入！", "姓名 长度不能大于20！", " 爸爸 "},
+    };
+    for (const auto& l : lists) {
+        NameListService names(dm, l.kind);
+        const QString title = names.info().caption;
+        EXPECT_EQ(names.add({.name = blanks}).value_or(Refusal{}).message, QString::fromUtf8(l.empty)) << title.toStdString();
+        EXPECT_EQ(names.add({.name = tooLong}).value_or(Refusal{}).message, QString::fromUtf8(l.length)) << title.toStdString();
+        EXPECT_EQ(names.add({.name = QString::fromUtf8(l.duplicate)}).value_or(Refusal{}).message, names.info().duplicateMessage)
+            << title.toStdString();
+    }
+    AccountService accounts(dm);
+    EXPECT_EQ(accounts.add({0, "现金", "爸爸", blanks, "1", ""}).value_or(Refusal{}).message,
+              QStringLiteral("账户名称不能为空！请重新录入！"));
+    EXPECT_EQ(accounts.add({0, "现金", "爸爸", tooLong, "1", ""}).value_or(Refusal{}).message,
+              QStringLiteral("账户名称 长度不能大于20！"));
+    EXPECT_EQ(accounts.add({0, "现金", "爸爸", QStringLiteral(" 现金 "), "1", ""}).value_or(Refusal{}).message,
+              QStringLiteral("账户名称添加重复！"));
+    EntryService income(dm, EntryKind::Income);
+    const struct { EntryFields f; const char* message; } bookings[] = {
+        {{"2026-12-12", " ", "1", "现金", "", "爸爸", ""}, "请选择 收入类别！"},
+        {{"2026-12-12", "工资", "1", "现金", "", blanks, ""}, "请选择 家庭成员！"},
+        {{"2026-12-12", tooLong, "1", "现金", "", "爸爸", ""}, "收入类别 长度不能大于20！"},
+        {{"2026-12-12", "工资", "1", tooLong, "", "爸爸", ""}, "账户名称 长度不能大于20！"},
+        {{"2026-12-12", "工资", "1", "现金", "", tooLong, ""}, "家庭成员 长度不能大于20！"},
+    };
+    for (const auto& b : bookings)
+        EXPECT_EQ(income.add(b.f).value_or(Refusal{}).message, QString::fromUtf8(b.message));
+    EXPECT_EQ(t.dump(), before);
+
+    // Stored without the blanks: a booking on " 新卡 " and " 老王 " finds or makes 新卡 and 老王.
+    ASSERT_FALSE(income.add({"2026-12-12", " 稿费 ", "1", " 新卡 ", "", " 老王 ", ""}).has_value());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT IName||'|'||AName||'|'||FName FROM InTable ORDER BY ID DESC LIMIT 1")).toString(),
+              QStringLiteral("稿费|新卡|老王"));
+    for (const auto& [table, column, name] : {std::tuple{"InD", "IName", "稿费"}, {"SAccount", "AName", "新卡"}, {"SFamily", "FName", "老王"}})
+        EXPECT_EQ(count(QLatin1String(table), QLatin1String(column), QString::fromUtf8(name), kHome), 1) << table;
+    ASSERT_FALSE(NameListService(dm, NameKind::Contact).add({.name = QStringLiteral("  李四 ")}).has_value());
+    EXPECT_EQ(count(QStringLiteral("PD"), QStringLiteral("PName"), QStringLiteral("李四"), kHome), 1);
 }
 
 TEST_F(MasterData, RenamesReachEveryTableOfTheBookAndNothingElse)

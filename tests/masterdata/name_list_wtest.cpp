@@ -7,6 +7,7 @@
 #include "masterdata/name_code_dialog.h"
 #include "masterdata/name_list_window.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -65,6 +66,7 @@ private slots:
     void kindsDiffer_data();
     void kindsDiffer();
     void familyBirthdayChangesOnlyWhenSet();
+    void familyFormByKeys();
 };
 
 void NameListWindowTest::expenseListThroughItsStates()
@@ -292,6 +294,52 @@ void NameListWindowTest::familyBirthdayChangesOnlyWhenSet()
     type(&w, "EditName", QStringLiteral("老爸"));
     click(&w, "ButSaveEdit");
     QCOMPARE(f.scalar(QStringLiteral("SELECT FName FROM SAccount WHERE AName='现金'")).toString(), QStringLiteral("老爸"));
+}
+
+// The family form as a keyboard user meets it: fields in reading order, names
+// without their blanks, a name of blanks refused.
+void NameListWindowTest::familyFormByKeys()
+{
+    WindowFixture f;
+    NameListWindow w(f.ctx, NameKind::Family);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    click(&w, "ButNew");
+    auto* name = child<QLineEdit>(&w, "EditName");
+    name->setFocus();
+    auto where = [] {
+        QWidget* f = QApplication::focusWidget();
+        while (f && (f->objectName().isEmpty() || f->objectName().startsWith(QStringLiteral("qt_"))))
+            f = f->parentWidget();
+        return f ? f->objectName() : QString();
+    };
+    QStringList order{where()};
+    child<QCheckBox>(&w, "CheckBirthday")->setChecked(true);   // so that the date is reached too
+    // (Tab steps through the date's year, month and day before it leaves the date.)
+    for (int i = 0; i < 8 && order.last() != QStringLiteral("EditRemark"); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (where() != order.last())
+            order << where();
+    }
+    QCOMPARE(order, (QStringList{QStringLiteral("EditName"), QStringLiteral("EditRelation"), QStringLiteral("CheckBirthday"),
+                                 QStringLiteral("DateTimePicker1"), QStringLiteral("EditRemark")}));
+    for (const char* field : {"EditName", "EditRelation", "CheckBirthday", "EditRemark"})
+        QVERIFY2(!QAccessible::queryAccessibleInterface(child(&w, field))->text(QAccessible::Name).isEmpty(), field);
+
+    auto save = [&](const QString& typed) {
+        f.messages.shown.clear();
+        name->clear();
+        for (QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        click(&w, "ButSave");
+        return lastMessage(f.messages);
+    };
+    QCOMPARE(save(QStringLiteral(" 老王 ")), QString());
+    QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(FName, '|') FROM SFamily")).toString(), QStringLiteral("老王"));
+    click(&w, "ButNew");
+    QCOMPARE(save(QStringLiteral("老王  ")), QStringLiteral("姓名添加重复！"));
+    QCOMPARE(save(QStringLiteral("   ")), QStringLiteral("姓名不能为空！请重新录入！"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM SFamily")).toInt(), 1);
 }
 
 QTEST_MAIN(NameListWindowTest)

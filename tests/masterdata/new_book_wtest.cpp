@@ -42,6 +42,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void firstUseWizardEndsInAnOpenBook();
     void furtherBookTakesListsFromBooks();
+    void escapeOnTheFamilyStepSaysHowToGoOn();
 };
 
 void NewBookTest::firstUseWizardEndsInAnOpenBook()
@@ -58,7 +59,9 @@ void NewBookTest::firstUseWizardEndsInAnOpenBook()
 
     auto login = [&](QDialog* d) {
         reached << d->objectName();
-        pick(d, "ComBook", book);
+        // The book just created is chosen already.
+        QCOMPARE(child<QComboBox>(d, "ComBook")->currentText(), book);
+        QCOMPARE(focused(d), QStringLiteral("EdtPass"));
         type(d, "EdtPass", QStringLiteral("Abc"));
         click(d, "ButOpen");
     };
@@ -110,6 +113,7 @@ void NewBookTest::firstUseWizardEndsInAnOpenBook()
         QCOMPARE(focused(d), QStringLiteral("EditPass"));
         QCOMPARE(main.context().db->scalar(QStringLiteral("SELECT count(*) FROM SBook")).toInt(), 0);
         type(d, "EditPass2", QStringLiteral("Abc"));
+        type(d, "EditName", QStringLiteral(" ") + book + QStringLiteral(" "));   // blanks around are not part of it
         onDialog(QStringLiteral("TfrmNewF"), family, &missed[1]);
         click(d, "ButOK");
     }, &missed[0]);
@@ -187,6 +191,27 @@ void NewBookTest::furtherBookTakesListsFromBooks()
              QList<int>({14, 0, 9, 1, 1, 0, 1}));
     QCOMPARE(f.scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE BName='我家账簿1'")).toLongLong(), 123450);
     QCOMPARE(f.t.state().CurrentBookName, QStringLiteral("家庭账簿"));
+}
+
+void NewBookTest::escapeOnTheFamilyStepSaysHowToGoOn()
+{
+    QTemporaryDir dir;
+    Database::create(dir.filePath(QStringLiteral("Data/db.hlx")));
+    ScriptedMessageService messages;
+    RecordingDesktopService desktop;
+    RecordingSoundPlayer sound;
+    TfrmMain main(dir.path(), {&messages, &desktop, &sound});
+    bool missed[2] = {};
+    onDialog(QStringLiteral("TfrmNewBook"), [&](QDialog* d) {
+        onDialog(QStringLiteral("TfrmNewF"), [&](QDialog* step) { QTest::keyClick(step, Qt::Key_Escape); }, &missed[1]);
+        click(d, "ButOK");
+    }, &missed[0]);
+    QVERIFY(main.FormCreate());
+    QVERIFY(!missed[0] && !missed[1]);
+    QCOMPARE(main.context().db->scalar(QStringLiteral("SELECT group_concat(BName) FROM SBook")).toString(), QStringLiteral("我家账簿"));
+    const QString said = messages.last().text;
+    for (const char* part : {"我家账簿", "已经建立", "打开账簿", "家庭成员"})
+        QVERIFY2(said.contains(QString::fromUtf8(part)), qPrintable(said));
 }
 
 QTEST_MAIN(NewBookTest)

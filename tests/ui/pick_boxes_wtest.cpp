@@ -5,7 +5,10 @@
 #include "ui/byte_limit.h"
 #include "ui/pick_boxes.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QStringListModel>
 #include <QTest>
@@ -17,6 +20,9 @@ private slots:
     void lookupBoxesShareTheCurrentList();
     void typeAhead_data();
     void typeAhead();
+    void completionNeverGarblesWhatIsTyped_data();
+    void completionNeverGarblesWhatIsTyped();
+    void pasteAndInputMethodComplete();
 };
 
 namespace {
@@ -130,14 +136,98 @@ void PickBoxesTest::typeAhead()
     type(box.lineEdit(), typed);
     QCOMPARE(box.currentText(), shown);
 
-    // Erasing never completes again, so a completed name can be cleared.
+    // The completion is selected: Backspace takes it away and leaves what was
+    // typed; erasing on never completes again, so the text can be cleared.
     if (shown != typed) {
+        QVERIFY(box.lineEdit()->hasSelectedText());
         QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
-        QCOMPARE(box.currentText(), shown.chopped(1));
-        for (int i = 0; i < shown.size(); ++i)
+        QCOMPARE(box.currentText(), typed);
+        for (int i = 0; i < typed.size(); ++i)
             QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
         QCOMPARE(box.currentText(), QString());
     }
+}
+
+// Accounts typed key by key: each key replaces the completion on show, so the
+// text is the user's letters or the one name they lead to, never a mix.
+void PickBoxesTest::completionNeverGarblesWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("keys");      // "\n" stands for Enter
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("name character by character") << QStringLiteral("工行卡") << QStringLiteral("工行卡") << QString();
+    QTest::newRow("first characters") << QStringLiteral("工行") << QStringLiteral("工行卡") << QStringLiteral("卡");
+    QTest::newRow("initials gh") << QStringLiteral("gh") << QStringLiteral("工行卡") << QStringLiteral("工行卡");
+    QTest::newRow("initials lq") << QStringLiteral("lq") << QStringLiteral("零钱") << QStringLiteral("零钱");
+    QTest::newRow("a letter that leads nowhere stays") << QStringLiteral("gx") << QStringLiteral("gx") << QString();
+    QTest::newRow("Enter accepts, the next key goes after the name")
+        << QStringLiteral("gh\nx") << QStringLiteral("工行卡x") << QString();
+}
+
+void PickBoxesTest::completionNeverGarblesWhatIsTyped()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, selected);
+    TestDatabase t;
+    {
+        Transaction tx(t.db());
+        for (const char* name : {"工行卡", "零钱", "现金"})
+            t.dm().NewAccount(QString::fromUtf8(name), QStringLiteral("爸爸"));
+        tx.commit();
+    }
+    PickBoxes boxes(t.dm());
+    QComboBox box;
+    boxes.ComAccount(&box);
+    boxes.mySelectCom(&box, NameList::Account);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.lineEdit()->setFocus();
+    for (QChar c : keys) {
+        if (c == u'\n')
+            QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+        else
+            type(box.lineEdit(), QString(c));
+    }
+    QCOMPARE(box.currentText(), shown);
+    QCOMPARE(box.lineEdit()->selectedText(), selected);
+}
+
+void PickBoxesTest::pasteAndInputMethodComplete()
+{
+    TestDatabase t;
+    {
+        Transaction tx(t.db());
+        t.dm().NewAccount(QStringLiteral("工行卡"), QStringLiteral("爸爸"));
+        t.dm().NewAccount(QStringLiteral("零钱"), QStringLiteral("爸爸"));
+        tx.commit();
+    }
+    PickBoxes boxes(t.dm());
+    QComboBox box;
+    boxes.ComAccount(&box);
+    boxes.mySelectCom(&box, NameList::Account);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QLineEdit* edit = box.lineEdit();
+    edit->setFocus();
+
+    // An input method commits a whole word at once.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("工行"));
+    QApplication::sendEvent(edit, &commit);
+    QCOMPARE(box.currentText(), QStringLiteral("工行卡"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("卡"));
+
+    // Pasting over everything completes the same way.
+    edit->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("零"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box.currentText(), QStringLiteral("零钱"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("钱"));
+
+    // Tab accepts the completion as it stands.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(box.currentText(), QStringLiteral("零钱"));
 }
 
 QTEST_MAIN(PickBoxesTest)

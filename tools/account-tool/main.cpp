@@ -3,6 +3,8 @@
 
 #include "command.h"
 
+#include "app/version.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 
@@ -41,6 +43,7 @@ static int usage()
     toolErr() << "usage:" << Qt::endl;
     for (const auto& c : cmds)
         toolErr() << "  account-tool " << c.usage << Qt::endl;
+    toolErr() << "  account-tool --version" << Qt::endl;
     return ToolUsage;
 }
 
@@ -51,6 +54,10 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString name = args.takeFirst();
+    if (name == QLatin1String("--version")) {
+        toolOut() << "account-tool " << programVersion() << Qt::endl;
+        return ToolOk;
+    }
     for (const auto& c : toolCommands()) {
         if (name == QLatin1String(c.name)) {
             const int rc = c.run(args);

@@ -1,0 +1,181 @@
+// Reports on a generated book of a million records, each against the bare
+// grouped statement it needs (plain SQLite C API on the same file, same run):
+//   ratio cross_table_expense_by_category   target <= 1.0
+//   ratio monthly_report_12_months          target <= 1.5
+//   ratio statistics_by_category            target <= 1.5
+// and the peak memory of a process that runs every report (target < 200 MiB).
+// Each ratio is the median of several runs, floor and report interleaved.
+// ACCOUNT_BENCH_ROWS sets the number of records (default 1,000,000);
+// ACCOUNT_BENCH_FILE keeps the generated file between runs.
+
+#include "data/database.h"
+#include "datagen/sample_book.h"
+#include "reports/report_service.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+const QString kBook = QStringLiteral("我的家庭账簿");
+const QDate kLastDay(2026, 12, 12);
+
+// Runs a statement to its end with text parameters; the rows are only stepped.
+void bareStatement(sqlite3* db, const char* sql, const std::vector<QByteArray>& params)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    for (size_t i = 0; i < params.size(); ++i)
+        sqlite3_bind_text(s, int(i + 1), params[i].constData(), int(params[i].size()), SQLITE_STATIC);
+    qint64 sink = 0;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        sink += sqlite3_column_int64(s, 2);
+    sqlite3_finalize(s);
+    if (sink == -1)
+        std::puts("");
+}
+
+double ms(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Pair {
+    const char* name;
+    std::function<void()> floor, report;
+};
+
+void runReports(Database& db)
+{
+    const QDate from = defaultPeriodFrom(PeriodKind::Month, kLastDay), to = defaultPeriodTo(PeriodKind::Month, kLastDay);
+    periodReport(db, kBook, PeriodKind::Month, from, to);
+    periodReport(db, kBook, PeriodKind::Year, QDate(2017, 1, 1), to);
+    ReportFilter f;
+    f.from = from;
+    f.to = to;
+    statisticsReport(db, kBook, 0, StatisticsSort::AmountDesc, f);
+    accountBalancesAt(db, kBook, to);
+    debtsReport(db, kBook, f);
+    analysisReport(db, kBook, BookSide::Expense, kDefaultAnalysisGrouping, {});
+    accountQuery(db, kBook, {});
+    for (const CrossTableInfo& info : crossTables())
+        crossTableReport(db, kBook, info);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--memory-run")) {
+        Database db(args[2]);
+        runReports(db);
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("%ld\n", u.ru_maxrss);   // KiB
+        return 0;
+    }
+
+    const char* rowsEnv = std::getenv("ACCOUNT_BENCH_ROWS");
+    const char* fileEnv = std::getenv("ACCOUNT_BENCH_FILE");
+    QTemporaryDir dir;
+    const QString path = fileEnv ? QString::fromLocal8Bit(fileEnv) : dir.filePath(QStringLiteral("db.hlx"));
+    if (!QFileInfo::exists(path)) {
+        Database::create(path);
+        Database db(path);
+        SampleBookOptions options;
+        options.book = kBook;
+        options.records = rowsEnv ? std::atoi(rowsEnv) : 1000000;
+        options.years = 10;
+        options.lastDay = kLastDay;
+        QElapsedTimer t;
+        t.start();
+        const SampleBookCounts c = fillSampleBook(db, options);
+        std::printf("generated %d incomes, %d expenses (%d records) in %.1f s\n", c.incomes, c.expenses,
+                    options.records, double(t.elapsed()) / 1000.0);
+    }
+    Database db(path);
+    db.execScript(QStringLiteral("ANALYZE;"));
+    sqlite3* raw = db.handle();
+    const QByteArray book = kBook.toUtf8();
+    const QDate from = defaultPeriodFrom(PeriodKind::Month, kLastDay), to = defaultPeriodTo(PeriodKind::Month, kLastDay);
+    const QByteArray fromText = from.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    const QByteArray toText = to.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    ReportFilter range;
+    range.from = from;
+    range.to = to;
+
+    const std::vector<Pair> pairs = {
+        {"cross_table_expense_by_category",
+         [&] {
+             bareStatement(raw, "SELECT substr(ODate,1,7), OName, sum(OMoney) FROM OutTable WHERE BName=? GROUP BY 1,2",
+                           {book});
+         },
+         [&] { crossTableReport(db, kBook, crossTables()[3]); }},
+        {"monthly_report_12_months",
+         [&] {
+             bareStatement(raw, "SELECT substr(IDate,1,7), count(*), sum(IMoney) FROM InTable WHERE BName=? AND IDate BETWEEN ? AND ? GROUP BY 1",
+                           {book, fromText, toText});
+             bareStatement(raw, "SELECT substr(ODate,1,7), count(*), sum(OMoney) FROM OutTable WHERE BName=? AND ODate BETWEEN ? AND ? GROUP BY 1",
+                           {book, fromText, toText});
+         },
+         [&] { periodReport(db, kBook, PeriodKind::Month, from, to); }},
+        {"statistics_by_category",
+         [&] {
+             bareStatement(raw, "SELECT IName, count(*), sum(IMoney) FROM InTable WHERE BName=? AND IDate BETWEEN ? AND ? GROUP BY IName",
+                           {book, fromText, toText});
+             bareStatement(raw, "SELECT OName, count(*), sum(OMoney) FROM OutTable WHERE BName=? AND ODate BETWEEN ? AND ? GROUP BY OName",
+                           {book, fromText, toText});
+         },
+         [&] { statisticsReport(db, kBook, 0, StatisticsSort::AmountDesc, range); }},
+    };
+    constexpr int kRuns = 7;
+    for (const Pair& p : pairs) {
+        p.floor();   // warm the page cache for both
+        p.report();
+        std::vector<double> floors, reports;
+        for (int i = 0; i < kRuns; ++i) {
+            // Alternate which goes first, so neither gains from the other's cache.
+            if (i % 2 == 0) {
+                floors.push_back(ms(p.floor));
+                reports.push_back(ms(p.report));
+            } else {
+                reports.push_back(ms(p.report));
+                floors.push_back(ms(p.floor));
+            }
+        }
+        std::printf("%s: report %.1f ms, bare statement %.1f ms (medians of %d)\n", p.name, median(reports),
+                    median(floors), kRuns);
+        std::printf("ratio %s %.2f\n", p.name, median(reports) / median(floors));
+    }
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-run"), path});
+    child.waitForFinished(-1);
+    const double mib = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble() / 1024.0;
+    std::printf("peak_memory_mib %.1f (every report in one process, target < 200)\n", mib);
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Names as every service stores them: leading and trailing blanks removed
+// before any check (so " 老王 " and "老王" are one name and a name of blanks
+// is empty), and at most 20 code-page-936 bytes, as the input fields allow.
+
+#include <QString>
+
+namespace NameText {
+
+inline constexpr int kMaxBytes = 20;
+
+QString clean(const QString& typed);
+bool tooLong(const QString& name);
+// "<field> 长度不能大于20！"
+QString tooLongMessage(const QString& field);
+
+} // namespace NameText

@@ -1,0 +1,215 @@
+#include "reports/analysis_window.h"
+
+#include "data/program_state.h"
+#include "reports/report_sheets.h"
+#include "ui/message_service.h"
+#include "ui/pick_boxes.h"
+#include "ui/sheet_opener.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+using namespace ReportControls;
+
+const AnalysisSide& analysisSide(BookSide side)
+{
+    static const AnalysisSide income{BookSide::Income, QStringLiteral("TfrmE_I"), QStringLiteral("收入分析"),
+                                     QStringLiteral("收入日期"), QStringLiteral("收入类别"), PickList::Income};
+    static const AnalysisSide expense{BookSide::Expense, QStringLiteral("TfrmE_O"), QStringLiteral("支出分析"),
+                                      QStringLiteral("支出日期"), QStringLiteral("支出类别"), PickList::Expense};
+    return side == BookSide::Income ? income : expense;
+}
+
+AnalysisWindow::AnalysisWindow(AppContext& ctx, BookSide side, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), side_(analysisSide(side))
+{
+    setObjectName(side_.objectName);
+    setWindowTitle(side_.caption);
+    QDate today = QDate::fromString(ctx.state->TodayText, QStringLiteral("yyyy-MM-dd"));
+    if (!today.isValid())
+        today = QDate::currentDate();
+
+    auto* box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto* g = new QGridLayout(box);
+    dateCheck_ = new QCheckBox(side_.dateCaption, box);
+    dateCheck_->setObjectName(QStringLiteral("CheckBox1"));
+    from_ = dateEdit(today.addMonths(-1), "DateTimePicker1", box);
+    to_ = dateEdit(today, "DateTimePicker2", box);
+    for (QDateEdit* d : {from_, to_})
+        connect(d, &QDateEdit::dateChanged, dateCheck_, [this] { dateCheck_->setChecked(true); });
+    g->addWidget(dateCheck_, 0, 0);
+    g->addWidget(from_, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("至："), box), 0, 2);
+    g->addWidget(to_, 0, 3);
+    grouping_ = new QComboBox(box);
+    grouping_->setObjectName(QStringLiteral("ComboBox1"));
+    for (const AnalysisGrouping& item : analysisGroupings())
+        grouping_->addItem(side == BookSide::Income ? item.incomeItem : item.expenseItem);
+    grouping_->setCurrentIndex(kDefaultAnalysisGrouping);
+    g->addWidget(new QLabel(QStringLiteral("统计的项"), box), 0, 4);
+    g->addWidget(grouping_, 0, 5);
+    category_ = addPick(g, 1, 0, side_.categoryCaption, "CheckBox2", "DBLookupComboBox1", box);
+    account_ = addPick(g, 1, 2, QStringLiteral("账户名称"), "CheckBox3", "DBLookupComboBox2", box);
+    member_ = addPick(g, 1, 4, QStringLiteral("家庭成员"), "CheckBox4", "DBLookupComboBox3", box);
+    ctx.boxes->bindLookup(category_.box, side_.categories);
+    ctx.boxes->DBComAccount(account_.box);
+    ctx.boxes->DBComFamily(member_.box);
+    for (QComboBox* b : {category_.box, account_.box, member_.box})
+        b->setCurrentIndex(-1);
+
+    auto* run = button(QStringLiteral("统计"), "BitBtn1", this);
+    excel_ = button(QStringLiteral("Excel"), "BitBtn2", this);
+    auto* exit = button(QStringLiteral("退出"), "BitBtn3", this);
+    excel_->setEnabled(false);
+    connect(run, &QPushButton::clicked, this, &AnalysisWindow::BitBtn1Click);
+    connect(excel_, &QPushButton::clicked, this, &AnalysisWindow::BitBtn2Click);
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    auto* top = new QHBoxLayout;
+    top->addWidget(box);
+    for (QPushButton* b : {run, excel_, exit})
+        top->addWidget(b);
+    top->addStretch();
+
+    grid_ = grid("DBGrid1", this);
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    const QStringList pageTitles = {QStringLiteral("柱图"), QStringLiteral("折线图"), QStringLiteral("饼图")};
+    for (int i = 0; i < 3; ++i) {
+        charts_[i] = new QChartView(pages_);
+        charts_[i]->setObjectName(QStringLiteral("DBChart%1").arg(i + 1));
+        charts_[i]->setRenderHint(QPainter::Antialiasing);
+        charts_[i]->chart()->setTitle(side_.caption);
+        pages_->addTab(charts_[i], pageTitles[i]);
+    }
+    auto* split = new QSplitter(this);
+    split->addWidget(grid_);
+    split->addWidget(pages_);
+    split->setStretchFactor(1, 1);
+
+    count_ = label("Label2", this);
+    total_ = label("Label3", this);
+    auto* status = new QHBoxLayout;
+    status->addWidget(count_);
+    status->addWidget(total_);
+    status->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(split, 1);
+    layout->addLayout(status);
+}
+
+void AnalysisWindow::BitBtn1Click()
+{
+    ReportFilter f;
+    if (dateCheck_->isChecked()) {
+        f.from = from_->date();
+        f.to = to_->date();
+    }
+    f.category = category_.value();
+    f.account = account_.value();
+    f.member = member_.value();
+    try {
+        BusyCursor busy(*ctx_.db, this);
+        report_ = analysisReport(*ctx_.db, ctx_.state->CurrentBookName, side_.side, grouping_->currentIndex(), f);
+    } catch (const DbError& e) {
+        ctx_.messages->error(this, QString(), e.message());
+        return;
+    }
+    QList<QStringList> rows;
+    for (const GroupRow& r : report_.rows)
+        rows << QStringList{r.key, r.amount.toDisplay()};
+    fillGrid(grid_, {QStringLiteral("统计的项"), QStringLiteral("金额")}, rows, {1});
+    grid_->setColumnWidth(0, 120);
+    count_->setText(QStringLiteral("数量：") + QString::number(report_.rows.size()));
+    total_->setText(QStringLiteral("合计金额：") + (report_.total ? report_.total->toPlain() : QString()));
+    drawCharts();
+    excel_->setEnabled(true);
+}
+
+void AnalysisWindow::drawCharts()
+{
+    QStringList labels;
+    QList<double> values;
+    for (const GroupRow& r : report_.rows) {
+        labels << r.key;
+        values << double(r.amount.cents()) / 100.0;
+    }
+    // Every run builds new series; the old ones go with removeAllSeries.
+    for (QChartView* v : charts_) {
+        QChart* c = v->chart();
+        c->removeAllSeries();
+        for (QAbstractAxis* axis : c->axes()) {
+            c->removeAxis(axis);
+            delete axis;
+        }
+    }
+
+    auto categoryAxis = [&](QChart* c) {
+        auto* x = new QBarCategoryAxis;
+        x->append(labels);
+        c->addAxis(x, Qt::AlignBottom);
+        auto* y = new QValueAxis;
+        c->addAxis(y, Qt::AlignLeft);
+        return std::pair{x, y};
+    };
+
+    QChart* bar = charts_[0]->chart();
+    auto* set = new QBarSet(QStringLiteral("金额"));
+    for (double v : values)
+        *set << v;
+    auto* bars = new QBarSeries;
+    bars->append(set);
+    bar->addSeries(bars);
+    auto [bx, by] = categoryAxis(bar);
+    bars->attachAxis(bx);
+    bars->attachAxis(by);
+
+    QChart* line = charts_[1]->chart();
+    auto* points = new QLineSeries;
+    points->setName(QStringLiteral("金额"));
+    for (int i = 0; i < values.size(); ++i)
+        points->append(i, values[i]);
+    line->addSeries(points);
+    auto [lx, ly] = categoryAxis(line);
+    points->attachAxis(lx);
+    points->attachAxis(ly);
+
+    QChart* pie = charts_[2]->chart();
+    auto* slices = new QPieSeries;
+    for (int i = 0; i < values.size(); ++i)
+        slices->append(labels[i], values[i]);
+    pie->addSeries(slices);
+
+    for (QChartView* v : charts_) {
+        QChart* c = v->chart();
+        QList<QAbstractAxis*> axes = c->axes(Qt::Vertical);
+        if (!axes.isEmpty())
+            static_cast<QValueAxis*>(axes.first())->applyNiceNumbers();
+    }
+}
+
+void AnalysisWindow::BitBtn2Click()
+{
+    const QString message = SheetExport::runOnDesktop(
+        ReportSheets::analysisSheet(ctx_.state->CurrentBookName, side_.side, report_), *ctx_.desktop);
+    if (!message.isEmpty())
+        ctx_.messages->show(this, message);
+}

@@ -1,0 +1,199 @@
+#pragma once
+// The report engine: monthly and yearly reports, the statistics tables, the
+// analysis groups, the account query and the monthly category cross tables of
+// a book.  Every figure comes from grouped statements (one pass per report),
+// never from one statement per period or cell.  The windows, their exports
+// and account-tool share it.  Amounts are cents.
+
+#include "data/money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Database;
+
+// Called now and then during long work: done out of total steps.
+using ReportProgress = std::function<void(qint64 done, qint64 total)>;
+
+// The conditions of a report; an unset one is unticked.  A ticked condition
+// with an empty text compares with the empty text (and matches nothing).
+struct ReportFilter {
+    std::optional<QDate> from;   // the date range, used when both ends are set
+    std::optional<QDate> to;
+    std::optional<QString> category;
+    std::optional<QString> account;
+    std::optional<QString> member;
+};
+
+enum class BookSide { Income, Expense };
+
+// ---- Monthly and yearly reports -------------------------------------------
+
+enum class PeriodKind { Month, Year };
+
+struct PeriodRow {
+    QString period;          // "yyyy-mm" or "yyyy"
+    Money income;
+    qint64 incomeCount = 0;
+    Money expense;
+    qint64 expenseCount = 0;
+    Money balance() const { return income - expense; }
+    // expense ÷ income, 0 when either is 0.
+    double ratio() const;
+};
+
+struct PeriodReport {
+    PeriodKind kind = PeriodKind::Month;
+    std::vector<PeriodRow> rows;   // earliest first, one per period, empty periods included
+    Money incomeTotal, expenseTotal;
+    qint64 incomeCount = 0, expenseCount = 0;
+    Money balanceTotal() const { return incomeTotal - expenseTotal; }
+};
+
+struct PeriodReportInfo {
+    PeriodKind kind;
+    QString window;         // "TfrmSZ_M"
+    QString caption;        // "收支月报表"
+    QString periodTitle;    // "月份"
+    QString exportWord;     // "-收支月报表"
+    QString printTitle;     // "收支月统计表"
+    QString printFile;      // "Print/theSZ_M.rf3"
+};
+const PeriodReportInfo& periodReportInfo(PeriodKind kind);
+
+// The number of periods from..to: the whole months (days ÷ 30.4375) or
+// years (days ÷ 365.25) between them, plus one.  0 when from is after to.
+int periodCount(PeriodKind kind, const QDate& from, const QDate& to);
+// The range a window opens with for `today`.
+QDate defaultPeriodFrom(PeriodKind kind, const QDate& today);
+QDate defaultPeriodTo(PeriodKind kind, const QDate& today);
+// "日期选择错误，请重新选择！"
+QString periodRangeError();
+// The ratio as the grid and the sheet show it: shortest decimal form.
+QString ratioText(double ratio);
+
+// Uses the account and member of the filter; the dates are from and to.
+PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, const QDate& from, const QDate& to,
+                          const ReportFilter& filter = {});
+
+// ---- Grouped rows -----------------------------------------------------------
+
+struct GroupRow {
+    QString key;
+    qint64 count = 0;
+    Money amount;
+};
+
+struct GroupedRows {
+    std::vector<GroupRow> rows;
+    qint64 count = 0;          // records in all
+    std::optional<Money> total; // unset when no record matched
+};
+
+// ---- Statistics tables -----------------------------------------------------
+
+// The grouping items of the income-and-expense statistics.
+struct StatisticsGrouping {
+    QString item;           // "收支类别"
+    QString incomeTitle;    // "收入名称"
+    QString expenseTitle;   // "支出名称"
+    const char* incomeExpr;
+    const char* expenseExpr;
+};
+const std::vector<StatisticsGrouping>& statisticsGroupings();
+
+enum class StatisticsSort { None, AmountDesc, AmountAsc, CountDesc, CountAsc, NameDesc, NameAsc };
+struct StatisticsSortItem {
+    QString item;           // "金额降序"
+    StatisticsSort sort;
+};
+const std::vector<StatisticsSortItem>& statisticsSorts();
+
+struct StatisticsReport {
+    GroupedRows income, expense;
+};
+
+// Groups both sides by the grouping item (an index of statisticsGroupings());
+// the filter's date range, account and member apply.
+StatisticsReport statisticsReport(Database& db, const QString& book, int grouping, StatisticsSort sort,
+                                  const ReportFilter& filter);
+
+// An account of the book with its balance at the end of a day, read from the
+// journal (the balance after the latest entry dated on or before the day).
+struct AccountBalanceRow {
+    QString account, type, member;
+    Money balance;
+};
+// All accounts of the book, in use or not, largest current balance first.
+std::vector<AccountBalanceRow> accountBalancesAt(Database& db, const QString& book, const QDate& day);
+
+// part × 100 ÷ whole with two decimals, grouped, and "%"; "0.00%" when the whole is 0.
+QString shareText(qint64 part, qint64 whole);
+
+// Debts by creditor and claims by debtor, largest outstanding amount first.
+struct DebtsReport {
+    GroupedRows debts, claims;
+};
+DebtsReport debtsReport(Database& db, const QString& book, const ReportFilter& filter);
+
+// ---- Analysis --------------------------------------------------------------
+
+struct AnalysisGrouping {
+    QString incomeItem;     // "月收入"
+    QString expenseItem;    // "月支出"
+    const char* incomeExpr;
+    const char* expenseExpr;
+};
+const std::vector<AnalysisGrouping>& analysisGroupings();
+// The item that the windows start at ("月收入" / "月支出").
+inline constexpr int kDefaultAnalysisGrouping = 1;
+
+// Totals per group of one side, ascending by the group; the filter's date
+// range, category, account and member apply.
+GroupedRows analysisReport(Database& db, const QString& book, BookSide side, int grouping, const ReportFilter& filter);
+
+// ---- Account query ---------------------------------------------------------
+
+struct AccountQueryFilter {
+    std::optional<QString> type, member, account, remark;  // remark: contained anywhere
+};
+struct AccountQueryRow {
+    QString type, member, account;
+    Money balance;
+    QString remark;
+};
+struct AccountQueryResult {
+    std::vector<AccountQueryRow> rows;   // by type, member, name
+    Money total;
+};
+// Accounts in use only.
+AccountQueryResult accountQuery(Database& db, const QString& book, const AccountQueryFilter& filter);
+QStringList accountTypeItems();
+
+// ---- Monthly category cross tables -------------------------------------------
+
+struct CrossTableInfo {
+    QString name;            // "收入月报表-按收入类别"
+    QString handler;         // the menu item: "N41"
+    BookSide side;
+    const char* table;
+    const char* dateColumn;
+    const char* amountColumn;
+    const char* groupColumn;
+};
+const std::vector<CrossTableInfo>& crossTables();
+
+struct CrossTableReport {
+    QStringList months;                     // every month with records, ascending
+    QStringList groups;                     // every value used, in name order
+    std::vector<std::vector<qint64>> cells; // cells[month][group], cents
+    std::vector<qint64> monthTotals, groupTotals;
+    qint64 grandTotal = 0;
+};
+// All records of the book, whatever their date.
+CrossTableReport crossTableReport(Database& db, const QString& book, const CrossTableInfo& info,
+                                  const ReportProgress& progress = {});

@@ -1,0 +1,28 @@
+#pragma once
+// The exported sheets of the reports, made from the report engine's results.
+// The windows export them and account-tool writes them (or prints their
+// cells as text), so every output of a report holds the same figures.
+
+#include "reports/report_service.h"
+#include "reports/sheet_doc.h"
+
+namespace ReportSheets {
+
+SheetDoc periodSheet(const QString& book, const PeriodReport& report);
+
+// `grouping` names the group column titles; the dates go into the title.
+SheetDoc statisticsSheet(const QString& book, const StatisticsReport& report, int grouping, const QDate& from,
+                         const QDate& to, const std::vector<AccountBalanceRow>& accounts);
+
+SheetDoc debtsSheet(const QString& book, const DebtsReport& report, const QDate& from, const QDate& to);
+
+SheetDoc analysisSheet(const QString& book, BookSide side, const GroupedRows& report);
+
+SheetDoc accountQuerySheet(const QString& book, const AccountQueryResult& report);
+
+SheetDoc crossTableSheet(const QString& book, const CrossTableInfo& info, const CrossTableReport& report);
+
+// The cells of a sheet row by row (title row included), for text output.
+QList<QStringList> sheetRows(const SheetDoc& doc);
+
+} // namespace ReportSheets

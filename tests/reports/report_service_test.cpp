@@ -1,0 +1,460 @@
+#include "import/qstring_print.h"
+#include "datagen/sample_book.h"
+#include "reports/report_service.h"
+#include "reports/report_sheets.h"
+#include "reports/sheet_xlsx_contents.h"
+#include "reports/sheet_xlsx_writer.h"
+#include "support/test_database.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBook = QStringLiteral("家庭账簿");
+
+class ReportTest : public ::testing::Test {
+protected:
+    TestDatabase t;
+    Database& db() { return t.db(); }
+
+    void income(const QString& date, qint64 cents, const QString& category = QStringLiteral("工资"),
+                const QString& account = QStringLiteral("现金"), const QString& member = QStringLiteral("爸爸"),
+                const QString& book = kBook)
+    {
+        writeOnce(db(), QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
+                 {book, date, category, cents, account, member});
+    }
+    void expense(const QString& date, qint64 cents, const QString& category = QStringLiteral("餐饮"),
+                 const QString& account = QStringLiteral("现金"), const QString& member = QStringLiteral("爸爸"),
+                 const QString& book = kBook)
+    {
+        writeOnce(db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
+                 {book, date, category, cents, account, member});
+    }
+};
+
+QDate day(const char* text)
+{
+    return QDate::fromString(QLatin1String(text), QStringLiteral("yyyy-MM-dd"));
+}
+
+// ---- Monthly and yearly reports -------------------------------------------
+
+TEST(PeriodArithmetic, PeriodCountsAndDefaultRanges)
+{
+    struct Case {
+        PeriodKind kind;
+        const char *from, *to;
+        int periods;
+    } cases[] = {
+        {PeriodKind::Month, "2025-01-31", "2025-03-01", 1},   // 29 days: January only
+        {PeriodKind::Month, "2024-01-31", "2024-03-01", 1},   // 30 days in a leap year
+        {PeriodKind::Month, "2025-01-01", "2025-12-31", 12},  // 364 / 30.4375 = 11.96
+        {PeriodKind::Month, "2024-01-01", "2024-12-31", 12},  // 365 / 30.4375 = 11.99
+        {PeriodKind::Month, "2025-06-15", "2025-06-15", 1},
+        {PeriodKind::Month, "2025-01-01", "2025-01-31", 1},
+        {PeriodKind::Month, "2025-01-01", "2025-03-02", 2},   // 60 days
+        {PeriodKind::Year, "2024-01-01", "2025-12-31", 2},
+        {PeriodKind::Year, "2024-01-01", "2024-12-31", 1},
+        {PeriodKind::Month, "2025-02-01", "2025-01-31", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(periodCount(c.kind, day(c.from), day(c.to)), c.periods) << c.from << " " << c.to;
+
+    EXPECT_EQ(defaultPeriodFrom(PeriodKind::Month, day("2026-12-12")), day("2026-01-01"));
+    EXPECT_EQ(defaultPeriodTo(PeriodKind::Month, day("2026-12-12")), day("2026-12-31"));
+    EXPECT_EQ(defaultPeriodFrom(PeriodKind::Month, day("2026-03-31")), day("2025-04-01"));
+    EXPECT_EQ(defaultPeriodTo(PeriodKind::Month, day("2026-03-31")), day("2026-03-31"));
+    EXPECT_EQ(defaultPeriodFrom(PeriodKind::Year, day("2026-12-12")), day("2025-01-01"));
+    EXPECT_EQ(defaultPeriodTo(PeriodKind::Year, day("2026-12-12")), day("2026-12-31"));
+}
+
+TEST_F(ReportTest, PeriodReportLines)
+{
+    income(QStringLiteral("2025-01-05"), 100000);
+    income(QStringLiteral("2025-01-31"), 50000, QStringLiteral("奖金"), QStringLiteral("银行卡"), QStringLiteral("妈妈"));
+    expense(QStringLiteral("2025-01-10"), 25000);
+    expense(QStringLiteral("2025-03-01"), 7000);                 // March: expenses without income
+    expense(QStringLiteral("2025-03-31"), 3000, QStringLiteral("交通"), QStringLiteral("银行卡"));
+    income(QStringLiteral("2025-04-01"), 999999);                // outside every range below
+    income(QStringLiteral("2025-01-07"), 123, QStringLiteral("工资"), QStringLiteral("现金"), QStringLiteral("爸爸"),
+           QStringLiteral("别的账簿"));
+
+    struct Case {
+        const char* name;
+        PeriodKind kind;
+        const char *from, *to;
+        ReportFilter filter;
+        // period, income, count, expense, count, ratio
+        std::vector<std::tuple<QString, qint64, qint64, qint64, qint64, double>> rows;
+    };
+    ReportFilter bank;
+    bank.account = QStringLiteral("银行卡");
+    ReportFilter unpicked;
+    unpicked.account = QString();
+    ReportFilter mum;
+    mum.member = QStringLiteral("妈妈");
+    const Case cases[] = {
+        {"three months, an empty one and one without income", PeriodKind::Month, "2025-01-15", "2025-03-20", {},
+         {{"2025-01", 150000, 2, 25000, 1, 25000.0 / 150000.0},
+          {"2025-02", 0, 0, 0, 0, 0},
+          {"2025-03", 0, 0, 10000, 2, 0}}},
+        {"31 January to 1 March is January alone, whole month", PeriodKind::Month, "2025-01-31", "2025-03-01", {},
+         {{"2025-01", 150000, 2, 25000, 1, 25000.0 / 150000.0}}},
+        {"an account", PeriodKind::Month, "2025-01-01", "2025-03-31", bank,
+         {{"2025-01", 50000, 1, 0, 0, 0}, {"2025-02", 0, 0, 0, 0, 0}, {"2025-03", 0, 0, 3000, 1, 0}}},
+        {"a member", PeriodKind::Month, "2025-01-01", "2025-01-31", mum, {{"2025-01", 50000, 1, 0, 0, 0}}},
+        {"ticked account without a pick compares with the empty text", PeriodKind::Month, "2025-01-01", "2025-02-28",
+         unpicked, {{"2025-01", 0, 0, 0, 0, 0}, {"2025-02", 0, 0, 0, 0, 0}}},
+        {"years: 366 days make two", PeriodKind::Year, "2024-06-01", "2025-06-02", {},
+         {{"2024", 0, 0, 0, 0, 0}, {"2025", 1149999, 3, 35000, 3, 35000.0 / 1149999.0}}},
+        {"from after to gives nothing", PeriodKind::Month, "2025-02-01", "2025-01-01", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PeriodReport r = periodReport(db(), kBook, c.kind, day(c.from), day(c.to), c.filter);
+        ASSERT_EQ(r.rows.size(), c.rows.size());
+        qint64 in = 0, out = 0;
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            const auto& [period, inc, inCount, exp, expCount, ratio] = c.rows[i];
+            const PeriodRow& row = r.rows[i];
+            EXPECT_EQ(row.period, period);
+            EXPECT_EQ(row.income.cents(), inc);
+            EXPECT_EQ(row.incomeCount, inCount);
+            EXPECT_EQ(row.expense.cents(), exp);
+            EXPECT_EQ(row.expenseCount, expCount);
+            EXPECT_EQ(row.balance().cents(), inc - exp);
+            EXPECT_DOUBLE_EQ(row.ratio(), ratio);
+            in += inc;
+            out += exp;
+        }
+        EXPECT_EQ(r.incomeTotal.cents(), in);
+        EXPECT_EQ(r.expenseTotal.cents(), out);
+        EXPECT_EQ(r.balanceTotal().cents(), in - out);
+    }
+}
+
+TEST_F(ReportTest, PeriodSheetHasTheLinesAndTotals)
+{
+    income(QStringLiteral("2025-01-05"), 100000);
+    expense(QStringLiteral("2025-02-10"), 2550);
+    const PeriodReport r = periodReport(db(), kBook, PeriodKind::Month, day("2025-01-01"), day("2025-02-28"));
+    const SheetDoc doc = ReportSheets::periodSheet(kBook, r);
+    const QList<QStringList> rows = ReportSheets::sheetRows(doc);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0].value(0), QStringLiteral("家庭账簿-收支月报表"));
+    EXPECT_EQ(rows[1], (QStringList{"序号", "月份", "收入金额", "收入笔数", "支出金额", "支出笔数", "结余金额", "支出占收入"}));
+    EXPECT_EQ(rows[2], (QStringList{"1", "2025-01", "1000", "1", "0", "0", "1000", "0"}));
+    EXPECT_EQ(rows[3], (QStringList{"2", "2025-02", "0", "0", "25.5", "1", "-25.5", "0"}));
+    EXPECT_EQ(rows[4], (QStringList{"合计", "", "1000", "1", "25.5", "1", "974.5"}));
+    EXPECT_EQ(doc.cell(3, 2)->kind, SheetDoc::Cell::Kind::Text);   // a month stays text
+}
+
+// ---- Statistics ----------------------------------------------------------------
+
+TEST_F(ReportTest, StatisticsGroupingsAndSorts)
+{
+    income(QStringLiteral("2025-01-05"), 300, QStringLiteral("工资"));
+    income(QStringLiteral("2025-01-06"), 100, QStringLiteral("奖金"));
+    income(QStringLiteral("2025-01-07"), 100, QStringLiteral("奖金"));
+    income(QStringLiteral("2025-02-01"), 50, QStringLiteral("利息"), QStringLiteral("银行卡"));
+    income(QStringLiteral("2024-12-31"), 7, QStringLiteral("利息"));   // before the range
+    expense(QStringLiteral("2025-01-05"), 40);
+
+    ReportFilter f;
+    f.from = day("2025-01-01");
+    f.to = day("2025-02-01");
+    using Rows = std::vector<std::tuple<QString, qint64, qint64>>;
+    struct Case {
+        int grouping;
+        StatisticsSort sort;
+        Rows income;
+    } cases[] = {
+        {0, StatisticsSort::AmountDesc, {{"工资", 1, 300}, {"奖金", 2, 200}, {"利息", 1, 50}}},
+        {0, StatisticsSort::AmountAsc, {{"利息", 1, 50}, {"奖金", 2, 200}, {"工资", 1, 300}}},
+        {0, StatisticsSort::CountDesc, {{"奖金", 2, 200}, {"工资", 1, 300}, {"利息", 1, 50}}},
+        {0, StatisticsSort::NameAsc, {{"工资", 1, 300}, {"奖金", 2, 200}, {"利息", 1, 50}}},   // pinyin order
+        {0, StatisticsSort::NameDesc, {{"利息", 1, 50}, {"奖金", 2, 200}, {"工资", 1, 300}}},
+        {1, StatisticsSort::AmountDesc, {{"现金", 3, 500}, {"银行卡", 1, 50}}},
+        {3, StatisticsSort::None, {{"2025-01-05", 1, 300}, {"2025-01-06", 1, 100}, {"2025-01-07", 1, 100}, {"2025-02-01", 1, 50}}},
+        {4, StatisticsSort::NameDesc, {{"2025-02", 1, 50}, {"2025-01", 3, 500}}},
+        {5, StatisticsSort::None, {{"2025", 4, 550}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grouping " << c.grouping << " sort " << int(c.sort));
+        const StatisticsReport r = statisticsReport(db(), kBook, c.grouping, c.sort, f);
+        ASSERT_EQ(r.income.rows.size(), c.income.size());
+        for (size_t i = 0; i < c.income.size(); ++i) {
+            EXPECT_EQ(r.income.rows[i].key, std::get<0>(c.income[i]));
+            EXPECT_EQ(r.income.rows[i].count, std::get<1>(c.income[i]));
+            EXPECT_EQ(r.income.rows[i].amount.cents(), std::get<2>(c.income[i]));
+        }
+        EXPECT_EQ(r.income.count, 4);
+        EXPECT_EQ(r.income.total->cents(), 550);
+        EXPECT_EQ(r.expense.total->cents(), 40);
+    }
+
+    ReportFilter none = f;
+    none.from = day("2030-01-01");
+    none.to = day("2030-02-01");
+    const StatisticsReport empty = statisticsReport(db(), kBook, 0, StatisticsSort::AmountDesc, none);
+    EXPECT_TRUE(empty.income.rows.empty());
+    EXPECT_EQ(empty.income.count, 0);
+    EXPECT_FALSE(empty.income.total.has_value());
+}
+
+TEST_F(ReportTest, StatisticsSheetBlocks)
+{
+    // Accounts: one moved after the end date, one without any journal entry.
+    writeOnce(db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)"),
+             {QStringLiteral("钱包"), kBook, 9000, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用")});
+    writeOnce(db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)"),
+             {QStringLiteral("工资卡"), kBook, 100, QStringLiteral("银行卡"), QStringLiteral("妈妈"), QStringLiteral("停用")});
+    const QString journal = QStringLiteral("INSERT INTO UList(theDate,AName,AMoney,BName) VALUES(?,?,?,?)");
+    writeOnce(db(), journal, {QStringLiteral("2025-01-02"), QStringLiteral("钱包"), 3000, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-01-20"), QStringLiteral("钱包"), 6000, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-03-01"), QStringLiteral("钱包"), 9000, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-01-01"), QStringLiteral("钱包"), 1, QStringLiteral("别的账簿")});
+    expense(QStringLiteral("2025-01-05"), 0, QStringLiteral("餐饮"));
+    expense(QStringLiteral("2025-01-06"), 0, QStringLiteral("交通"));
+
+    ReportFilter f;
+    f.from = day("2025-01-01");
+    f.to = day("2025-01-31");
+    const StatisticsReport r = statisticsReport(db(), kBook, 0, StatisticsSort::AmountDesc, f);
+    const auto accounts = accountBalancesAt(db(), kBook, *f.to);
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].account, QStringLiteral("钱包"));
+    EXPECT_EQ(accounts[0].balance.cents(), 6000);
+    EXPECT_EQ(accounts[1].balance.cents(), 0);
+
+    const QList<QStringList> rows = ReportSheets::sheetRows(ReportSheets::statisticsSheet(kBook, r, 0, *f.from, *f.to, accounts));
+    const QList<QStringList> expected = {
+        {"家庭账簿-收支统计表（2025-01-01至2025-01-31）"},
+        {"收入"},
+        {"序号", "收入名称", "笔数", "金额", "所占比例"},
+        {"合计", "", "0"},
+        {},
+        {"支出"},
+        {"序号", "支出名称", "笔数", "金额", "所占比例"},
+        {"1", "餐饮", "1", "0", "0.00%"},    // a total of 0: every share 0.00%
+        {"2", "交通", "1", "0", "0.00%"},
+        {"合计", "", "2", "0"},
+        {},
+        {"结余"},
+        {"", "", "", "收入减支出", "支出占收入"},
+        {"", "", "", "0", "0"},              // no income: the share is 0
+        {},
+        {"账户"},
+        {"序号", "账户名称", "家庭成员", "账户余额", "所占比例"},
+        {"1", "现金  钱包", "爸爸", "60", "100.00%"},
+        {"2", "银行卡  工资卡", "妈妈", "0", "0.00%"},
+        {"合计", "", "", "60"},
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(shareText(1, 3), QStringLiteral("33.33%"));
+    EXPECT_EQ(shareText(1234567, 1000), QStringLiteral("123,456.70%"));
+}
+
+TEST_F(ReportTest, DebtsSideBySide)
+{
+    const QString debt = QStringLiteral("INSERT INTO Borrow(BName,BDate,BPro,BMoney) VALUES(?,?,?,?)");
+    const QString claim = QStringLiteral("INSERT INTO Debt(BName,DDate,DPro,DMoney) VALUES(?,?,?,?)");
+    writeOnce(db(), debt, {kBook, QStringLiteral("2025-01-02"), QStringLiteral("张三"), 1000});
+    writeOnce(db(), debt, {kBook, QStringLiteral("2025-01-03"), QStringLiteral("张三"), 0});   // settled
+    writeOnce(db(), debt, {kBook, QStringLiteral("2025-01-04"), QStringLiteral("李四"), 5000});
+    writeOnce(db(), debt, {kBook, QStringLiteral("2025-01-05"), QStringLiteral("王五"), 200});
+    writeOnce(db(), claim, {kBook, QStringLiteral("2025-01-02"), QStringLiteral("赵六"), 700});
+    ReportFilter f;
+    f.from = day("2025-01-01");
+    f.to = day("2025-01-31");
+    const DebtsReport r = debtsReport(db(), kBook, f);
+    const QList<QStringList> rows = ReportSheets::sheetRows(ReportSheets::debtsSheet(kBook, r, *f.from, *f.to));
+    const QList<QStringList> expected = {
+        {"家庭账簿-债务债权统计表（2025-01-01至2025-01-31）"},
+        {"序号", "债权人", "笔数", "未还金额", "序号", "债务人", "笔数", "未收金额"},
+        {"1", "李四", "1", "50", "1", "赵六", "1", "7"},
+        {"2", "张三", "2", "10"},
+        {"3", "王五", "1", "2"},
+        {"合计", "3", "4", "62", "", "1", "1", "7"},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+// ---- Analysis and account query ------------------------------------------
+
+TEST_F(ReportTest, AnalysisGroups)
+{
+    income(QStringLiteral("2025-01-05"), 300, QStringLiteral("工资"));
+    income(QStringLiteral("2025-01-05"), 100, QStringLiteral("奖金"));
+    income(QStringLiteral("2025-03-09"), 50, QStringLiteral("奖金"), QStringLiteral("银行卡"));
+    ReportFilter all;
+    GroupedRows days = analysisReport(db(), kBook, BookSide::Income, 0, all);
+    ASSERT_EQ(days.rows.size(), 2u);   // one point per day with income
+    EXPECT_EQ(days.rows[0].key, QStringLiteral("2025-01-05"));
+    EXPECT_EQ(days.rows[0].amount.cents(), 400);
+    EXPECT_EQ(days.total->cents(), 450);
+
+    ReportFilter bonus;
+    bonus.category = QStringLiteral("奖金");
+    const GroupedRows accounts = analysisReport(db(), kBook, BookSide::Income, 5, bonus);
+    ASSERT_EQ(accounts.rows.size(), 2u);
+    EXPECT_EQ(accounts.total->cents(), 150);
+
+    const GroupedRows none = analysisReport(db(), kBook, BookSide::Expense, kDefaultAnalysisGrouping, all);
+    EXPECT_TRUE(none.rows.empty());
+    EXPECT_FALSE(none.total.has_value());
+    const QList<QStringList> rows = ReportSheets::sheetRows(ReportSheets::analysisSheet(kBook, BookSide::Expense, none));
+    EXPECT_EQ(rows, (QList<QStringList>{{"家庭账簿-支出分析表"}, {"序号", "统计的项", "金额"}, {"合计", "0"}}));
+}
+
+TEST_F(ReportTest, AccountQuery)
+{
+    const QString sql = QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState,Remark) VALUES(?,?,?,?,?,?,?)");
+    writeOnce(db(), sql, {QStringLiteral("钱包"), kBook, 10000, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用"), QString()});
+    writeOnce(db(), sql, {QStringLiteral("信用卡A"), kBook, -3000, QStringLiteral("信用卡"), QStringLiteral("妈妈"), QStringLiteral("启用"), QStringLiteral("100%还款")});
+    writeOnce(db(), sql, {QStringLiteral("旧卡"), kBook, 5000, QStringLiteral("银行卡"), QStringLiteral("爸爸"), QStringLiteral("停用"), QString()});
+    writeOnce(db(), sql, {QStringLiteral("工资卡"), kBook, 2000, QStringLiteral("银行卡"), QStringLiteral("爸爸"), QStringLiteral("启用"), QStringLiteral("100元")});
+
+    const AccountQueryResult all = accountQuery(db(), kBook, {});
+    QStringList names;
+    for (const auto& r : all.rows)
+        names << r.account;
+    EXPECT_EQ(names, (QStringList{"钱包", "信用卡A", "工资卡"}));   // by type in name order; disabled never
+    EXPECT_EQ(all.total.cents(), 9000);
+
+    AccountQueryFilter card;
+    card.type = QStringLiteral("信用卡");
+    EXPECT_EQ(accountQuery(db(), kBook, card).total.cents(), -3000);
+    AccountQueryFilter percent;
+    percent.remark = QStringLiteral("0%");   // the percent sign is a character, not a wildcard
+    const AccountQueryResult p = accountQuery(db(), kBook, percent);
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(p.rows[0].account, QStringLiteral("信用卡A"));
+    AccountQueryFilter unknown;
+    unknown.type = QStringLiteral("不存在");
+    EXPECT_TRUE(accountQuery(db(), kBook, unknown).rows.empty());
+}
+
+// ---- Cross tables -----------------------------------------------------------
+
+TEST(CrossTable, EqualsThePerCellDefinitionOnAGeneratedBook)
+{
+    TestDatabase t{QString()};
+    SampleBookOptions options;
+    options.book = kBook;
+    options.records = 3000;
+    options.years = 4;
+    fillSampleBook(t.db(), options);
+    // Another book's records never count.
+    writeOnce(t.db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES('别的账簿','2025-01-01','餐饮',5,'现金','爸爸')"));
+
+    for (const CrossTableInfo& info : crossTables()) {
+        SCOPED_TRACE(info.name.toStdString());
+        const CrossTableReport r = crossTableReport(t.db(), kBook, info);
+        const QString table = QLatin1String(info.table), d = QLatin1String(info.dateColumn),
+                      m = QLatin1String(info.amountColumn), g = QLatin1String(info.groupColumn);
+        QStringList months, groups;
+        QSqlQuery& qm = t.db().run(QStringLiteral("SELECT DISTINCT substr(%1,1,7) FROM %2 WHERE BName=? ORDER BY 1").arg(d, table), {kBook});
+        while (qm.next())
+            months << qm.value(0).toString();
+        QSqlQuery& qg = t.db().run(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE BName=?").arg(g, table), {kBook});
+        while (qg.next())
+            groups << qg.value(0).toString();
+        EXPECT_EQ(r.months, months);
+        EXPECT_GE(months.size(), 40);
+        QStringList sortedGroups = r.groups;
+        sortedGroups.sort();
+        groups.sort();
+        EXPECT_EQ(sortedGroups, groups);
+        for (qsizetype i = 1; i < r.groups.size(); ++i)
+            EXPECT_LE(compareGbk(r.groups[i - 1], r.groups[i]), 0);
+
+        auto sum = [&](const QString& where, const QVariantList& params) {
+            return t.db().scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE BName=?%3").arg(m, table, where),
+                                 QVariantList{kBook} + params).toLongLong();
+        };
+        for (qsizetype mi = 0; mi < r.months.size(); ++mi) {
+            for (qsizetype gi = 0; gi < r.groups.size(); ++gi)
+                ASSERT_EQ(r.cells[size_t(mi)][size_t(gi)],
+                          sum(QStringLiteral(" AND substr(%1,1,7)=? AND %2=?").arg(d, g), {r.months[mi], r.groups[gi]}))
+                    << r.months[mi].toStdString() << " " << r.groups[gi].toStdString();
+            EXPECT_EQ(r.monthTotals[size_t(mi)], sum(QStringLiteral(" AND substr(%1,1,7)=?").arg(d), {r.months[mi]}));
+        }
+        for (qsizetype gi = 0; gi < r.groups.size(); ++gi)
+            EXPECT_EQ(r.groupTotals[size_t(gi)], sum(QStringLiteral(" AND %1=?").arg(g), {r.groups[gi]}));
+        EXPECT_EQ(r.grandTotal, sum(QString(), {}));
+    }
+}
+
+TEST_F(ReportTest, CrossTableSheetEmptyAndBeyondColumnZ)
+{
+    const CrossTableInfo& byCategory = crossTables()[3];
+    const CrossTableReport empty = crossTableReport(db(), kBook, byCategory);
+    EXPECT_EQ(ReportSheets::sheetRows(ReportSheets::crossTableSheet(kBook, byCategory, empty)),
+              (QList<QStringList>{{"家庭账簿-支出月报表-按支出类别"}, {"序号", "月份", "合计"}, {"", "合计", "0"}}));
+
+    for (int i = 0; i < 24; ++i)
+        expense(QStringLiteral("2025-0%1-01").arg(1 + i % 2), 100 + i, QStringLiteral("类别%1").arg(i, 2, 10, QLatin1Char('0')));
+    const CrossTableReport r = crossTableReport(db(), kBook, byCategory);
+    ASSERT_EQ(r.groups.size(), 24);
+    const SheetDoc doc = ReportSheets::crossTableSheet(kBook, byCategory, r);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cross.xlsx"));
+    ASSERT_EQ(SheetXlsxWriter::write(doc, path), QString());
+    const auto sheet = inspectXlsx(path);
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_EQ(sheet->text(QStringLiteral("AA2")), QStringLiteral("合计"));
+    EXPECT_EQ(sheet->text(QStringLiteral("C2")), QStringLiteral("类别00"));
+    EXPECT_EQ(sheet->text(QStringLiteral("C3")), QStringLiteral("1"));     // 1.00 in January
+    EXPECT_EQ(sheet->text(QStringLiteral("D3")), QStringLiteral("0"));     // 类别01 is February's
+    EXPECT_EQ(sheet->text(QStringLiteral("AA5")), QString::number((100 * 24 + 276) / 100.0));
+    EXPECT_TRUE(sheet->merges.contains(QStringLiteral("A1:AA1")));
+    EXPECT_TRUE(sheet->style(QStringLiteral("AA5")).thinBorderAllSides);
+    EXPECT_TRUE(sheet->style(QStringLiteral("Z2")).thinBorderAllSides);
+}
+
+// ---- account-tool report ----------------------------------------------------
+
+TEST_F(ReportTest, ToolPrintsAndWritesTheSameReport)
+{
+    income(QStringLiteral("2025-01-05"), 100000);
+    expense(QStringLiteral("2025-02-10"), 2550);
+    const QString tool = QStringLiteral(ACCOUNT_PROGRAM_DIR "/account-tool");
+    QProcess p;
+    p.start(tool, {QStringLiteral("report"), QStringLiteral("monthly"), t.path(), QStringLiteral("--book"), kBook,
+                   QStringLiteral("--from"), QStringLiteral("2025-01-01"), QStringLiteral("--to"), QStringLiteral("2025-02-28"),
+                   QStringLiteral("--csv")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(2), QStringLiteral("1,2025-01,1000,1,0,0,1000,0"));
+    EXPECT_EQ(lines.value(4), QStringLiteral("合计,,1000,1,25.5,1,974.5"));
+
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
+    p.start(tool, {QStringLiteral("report"), QStringLiteral("expense-by-category"), t.path(), QStringLiteral("--book"),
+                   kBook, QStringLiteral("--xlsx"), xlsx});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const auto sheet = inspectXlsx(xlsx);
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_EQ(sheet->text(QStringLiteral("C2")), QStringLiteral("餐饮"));
+    EXPECT_EQ(sheet->text(QStringLiteral("C3")), QStringLiteral("25.5"));
+
+    for (const QStringList& bad : {QStringList{"report", "nosuch", t.path(), "--book", kBook},
+                                   QStringList{"report", "monthly", t.path()},
+                                   QStringList{"report", "income-by-member", t.path(), "--book", kBook, "--from", "2025-01-01", "--to", "2025-01-02"}}) {
+        p.start(tool, bad);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 2) << bad.join(' ').toStdString();
+    }
+    p.start(tool, {QStringLiteral("report"), QStringLiteral("monthly"), t.path(), QStringLiteral("--book"), QStringLiteral("无此账簿")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+}
+
+} // namespace
