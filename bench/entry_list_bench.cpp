@@ -184,6 +184,66 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
+    // The debt list: as many debts, opened as the debt window opens it (the
+    // list with its first screen, then the count and total labels).
+    if (only.isEmpty() || only.contains(QLatin1String("debt_list"))) {
+        sqlite3* h = b.db->handle();
+        sqlite3_stmt* insert = nullptr;
+        check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
+        check(sqlite3_prepare_v2(h, "INSERT INTO Borrow(BName,BDate,BPro,BMoney,AName,FName,Remark,RMoney) VALUES(?,?,?,?,?,?,?,?)", -1,
+                                 &insert, nullptr), h);
+        const QByteArray book = b.state.CurrentBookName.toUtf8();
+        const QList<QByteArray> people = {"张三", "李四", "王五"}, accounts = {"现金", "银行卡"}, members = {"爸爸", "妈妈"};
+        for (int i = 0; i < n; ++i) {
+            const QByteArray date = QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            sqlite3_bind_text(insert, 1, book.constData(), int(book.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, people[i % 3].constData(), int(people[i % 3].size()), SQLITE_STATIC);
+            sqlite3_bind_int64(insert, 4, i % 4 ? 100 + (qint64(i) * 7919) % 1000000 : 0);
+            sqlite3_bind_text(insert, 5, accounts[i % 2].constData(), int(accounts[i % 2].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 6, members[i % 2].constData(), int(members[i % 2].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 7, "", 0, SQLITE_STATIC);
+            sqlite3_bind_int64(insert, 8, (qint64(i) * 31) % 50000);
+            check(sqlite3_step(insert), h);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
+
+        EntryService debts(*b.dm, EntryKind::Debt);
+        auto bare = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            sqlite3_stmt* stmt = nullptr;
+            check(sqlite3_prepare_v2(h, "SELECT count(*), sum(BMoney) FROM Borrow WHERE BName=?", -1, &stmt, nullptr), h);
+            sqlite3_bind_text(stmt, 1, book.constData(), int(book.size()), SQLITE_STATIC);
+            check(sqlite3_step(stmt), h);
+            volatile qint64 sink = sqlite3_column_int64(stmt, 0) + sqlite3_column_int64(stmt, 1);
+            (void)sink;
+            sqlite3_finalize(stmt);
+            return double(timer.nsecsElapsed());
+        };
+        bare();
+        std::vector<double> ratios, ms;
+        for (int run = 0; run < kRuns; ++run) {
+            const double floor = bare();
+            QElapsedTimer timer;
+            timer.start();
+            QueryTableModel model(*b.db);
+            model.setMoneyColumns({QStringLiteral("债务金额"), QStringLiteral("已还金额")});
+            model.setQuery(debts.listSql({}), debts.listParams({}));
+            showRows(model, 0);
+            volatile qint64 total = debts.summary({}).total.cents();
+            (void)total;
+            const double list = double(timer.nsecsElapsed());
+            ratios.push_back(list / floor);
+            ms.push_back(list / 1e6);
+        }
+        std::printf("debt_list: %.1f ms\n", median(ms));
+        std::printf("ratio debt_list %.2f\n", median(ratios));
+        std::fflush(stdout);
+    }
+
     // Scrolled from the first row to the last, a screen at a time.
     {
         EntryService income(*b.dm, EntryKind::Income);

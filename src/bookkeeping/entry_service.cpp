@@ -71,11 +71,117 @@ EntryKindInfo categoryKind(const char* windowClass, const char* filterClass, con
             405};
 }
 
+// Debts and claims are twins: names, words and the direction differ.
+struct DebtTwin {
+    const char* windowClass;
+    const char* filterClass;
+    QString caption, filterCaption, detailGroup;
+    const char* table;
+    const char* dateColumn;
+    const char* partyColumn;
+    const char* amountColumn;
+    QString partyLabel, partyTitle, amountTitle, settledTitle;
+    QString partyEmpty, amountEmptyNew, amountEmptyEdit;
+    int direction;
+    bool ProgramState::*openingFlag;
+    QString open, settled;   // "未还", "已还"
+    BookingKind alertKind;
+    Settlement settlement;
+    AmountChanges changes;
+};
+
+EntryKindInfo debtKind(const DebtTwin& t)
+{
+    return {t.windowClass, t.filterClass, t.caption, t.filterCaption, t.detailGroup, t.table,
+            {{EntryRole::Date, QStringLiteral("日        期："), QStringLiteral("日期"), t.dateColumn, std::nullopt,
+              QStringLiteral("请选择 日期！")},
+             {EntryRole::Category, t.partyLabel, t.partyTitle, t.partyColumn, NameList::Contact, t.partyEmpty, {},
+              &ProgramState::DefaultContact},
+             {EntryRole::Amount, t.amountTitle + QStringLiteral("："), t.amountTitle, t.amountColumn, std::nullopt,
+              t.amountEmptyNew, t.amountEmptyEdit},
+             {EntryRole::Account, QStringLiteral("账户名称："), QStringLiteral("账户名称"), "AName", NameList::Account,
+              QStringLiteral("请选择 账户名称！"), {}, &ProgramState::DefaultAccount},
+             {EntryRole::Member, kMemberLabel, QStringLiteral("家庭成员"), "FName", NameList::Family, kPickMember, {},
+              &ProgramState::DefaultFamilyMember},
+             {EntryRole::Remark, kRemarkLabel, QStringLiteral("备注"), "Remark", std::nullopt, {}}},
+            {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
+            {EntryRole::Member, EntryRole::Account, EntryRole::Category},
+            {{EntryRole::Account, t.direction}},
+            t.caption,
+            false,
+            QString(),
+            false,
+            t.openingFlag,
+            ConditionKind::Outstanding,
+            {{"D1", t.open + t.caption + QStringLiteral(" &D"), ConditionKind::Outstanding},
+             {"L1", t.settled + t.caption + QStringLiteral(" &L"), ConditionKind::Settled},
+             {"A1", QStringLiteral("全部") + t.caption + QStringLiteral(" &A"), ConditionKind::All}},
+            {{EntryRole::Category, t.partyLabel.chopped(1), false},
+             {EntryRole::Account, QStringLiteral("账户名称"), false},
+             {EntryRole::Member, QStringLiteral("家庭成员"), false}},
+            QStringLiteral("借债日期"),
+            t.alertKind,
+            false,
+            280,
+            t.settlement,
+            t.changes,
+            false};
+}
+
+EntryKindInfo investmentKind()
+{
+    const QString title = QStringLiteral("投资金额");
+    return {"TfrmTZ", "TfrmTZ_Q", QStringLiteral("投资"), QStringLiteral("投资查询"), QStringLiteral("投资"), "TTable",
+            {{EntryRole::Date, QStringLiteral("投资日期："), QStringLiteral("日期"), "TDate", std::nullopt,
+              QStringLiteral("请选择 投资日期！")},
+             {EntryRole::Category, QStringLiteral("投资类别："), QStringLiteral("投资类别"), "TName", NameList::Investment,
+              QStringLiteral("请选择 投资类别！"), {}, &ProgramState::DefaultInvestmentCategory},
+             {EntryRole::Amount, title + QStringLiteral("："), title, "TMoney", std::nullopt,
+              QStringLiteral("投资金额 不能为空！请重新录入！")},
+             {EntryRole::Account, QStringLiteral("账户名称："), QStringLiteral("账户名称"), "AName", NameList::Account,
+              QStringLiteral("请选择 账户名称！"), {}, &ProgramState::DefaultAccount},
+             {EntryRole::Member, kMemberLabel, QStringLiteral("家庭成员"), "FName", NameList::Family, kPickMember, {},
+              &ProgramState::DefaultFamilyMember},
+             {EntryRole::Remark, kRemarkLabel, QStringLiteral("备注"), "Remark", std::nullopt, {}}},
+            {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
+            {EntryRole::Category, EntryRole::Member, EntryRole::Account},
+            {{EntryRole::Account, -1}},
+            QString(),
+            true,
+            QString(),
+            false,
+            &ProgramState::OnlyOpenInvestments,
+            ConditionKind::Outstanding,
+            {{"D1", QStringLiteral("未收投资 &D"), ConditionKind::Outstanding},
+             {"L1", QStringLiteral("已收投资 &L"), ConditionKind::Settled},
+             {"A1", QStringLiteral("全部投资 &A"), ConditionKind::All}},
+            {{EntryRole::Category, QStringLiteral("投资类别"), false},
+             {EntryRole::Account, QStringLiteral("账户名称"), false},
+             {EntryRole::Member, QStringLiteral("家庭成员"), false}},
+            QStringLiteral("投资日期"),
+            BookingKind::Investment,
+            false,
+            280,
+            Settlement{"TTableR", "TID", "TMoney", "RMoney", QStringLiteral("该 投资 已有收益记录，不能删除！"),
+                       QStringLiteral("收益金额"), +1, QStringLiteral("收回本金"), QStringLiteral("收回本金"),
+                       QStringLiteral("收回本金 不能为空！"), QStringLiteral("收回本金 不能大于投资金额！"),
+                       QStringLiteral("收回本金 不能小于零！"), true, QStringLiteral("请选择 账户名称！"), QString(),
+                       "TfrmTZ_R", QStringLiteral("收益"), QStringLiteral("收益日期："), "TfrmTZ_V",
+                       QStringLiteral("收益记录"), QStringLiteral("收益 &R"), QStringLiteral("收益记录 &V"),
+                       true, QStringLiteral("收益"), QStringLiteral("收益金额"), QStringLiteral("投资收益"),
+                       QStringLiteral("投资亏损"), QStringLiteral("删除投资记录"), {}, {},
+                       QStringLiteral("收益日期")},
+            AmountChanges{"TList", "TID", QStringLiteral("增加投资"), QStringLiteral("减少投资"), "TfrmTZ_ZJ",
+                          QStringLiteral("增加投资金额 &Z"), QStringLiteral("减少投资金额 &S"),
+                          QStringLiteral("增减投资记录 &B"), QStringLiteral("基本信息"), true},
+            false};
+}
+
 } // namespace
 
 const EntryKindInfo& entryKindInfo(EntryKind kind)
 {
-    static const std::array<EntryKindInfo, 3> infos{{
+    static const std::array<EntryKindInfo, 6> infos{{
         categoryKind("TfrmInTable", "TfrmInTable_Q", QStringLiteral("收入"), "InTable", "IDate", "IName", "IMoney",
                      NameList::Income, &ProgramState::DefaultIncomeCategory, +1, kAmountEmpty,
                      &ProgramState::OnlyThisMonthIncome, BookingKind::Income, false),
@@ -109,6 +215,38 @@ const EntryKindInfo& entryKindInfo(EntryKind kind)
          std::nullopt,
          false,
          405},
+        debtKind({"TfrmBorrow", "TfrmBorrow_Q", QStringLiteral("债务"), QStringLiteral("债务查询"), QStringLiteral("债务信息"),
+                  "Borrow", "BDate", "BPro", "BMoney", QStringLiteral("债  权  人："), QStringLiteral("债权人"),
+                  QStringLiteral("债务金额"), QStringLiteral("已还金额"), QStringLiteral("债权人 不能为空！请重新录入！"),
+                  kAmountEmptySpaced, QStringLiteral("债务金额 不能为空！请重新录入！"), +1, &ProgramState::OnlyOpenDebts,
+                  QStringLiteral("未还"), QStringLiteral("已还"), BookingKind::Debt,
+                  {"BorrowR", "BID", "BMoney", "RMoney",
+                   QStringLiteral("该债务有 已还金额，不能删除；如要删除，请先删除 还债记录。"), QStringLiteral("已还金额"), -1,
+                   QStringLiteral("还债"), QStringLiteral("还债金额"), QStringLiteral("还债金额 不能为空！"),
+                   QStringLiteral("还债金额 不能大于债务金额！"), QStringLiteral("还债金额 不能小于或等于零！"), false,
+                   QStringLiteral("请选择 帐户名称！"), QStringLiteral("还债 删除"), "TfrmBorrow_R", QStringLiteral("还债"),
+                   QStringLiteral("日        期："), "TfrmBorrow_V", QStringLiteral("还债记录"), QStringLiteral("还债 &R"),
+                   QStringLiteral("还债记录 &V")},
+                  {"BList", "BID", QStringLiteral("增加债务"), QStringLiteral("减少债务"), "TfrmB_ZJ",
+                   QStringLiteral("增加债务金额 &Z"), QStringLiteral("减少债务金额 &J"), QStringLiteral("增减债务记录 &B"),
+                   QStringLiteral("债务信息"), false}}),
+        debtKind({"TfrmDebt", "TfrmDebt_Q", QStringLiteral("债权"), QStringLiteral("债权查询"), QStringLiteral("债权信息"),
+                  "Debt", "DDate", "DPro", "DMoney", QStringLiteral("债  务  人："), QStringLiteral("债务人"),
+                  QStringLiteral("债权金额"), QStringLiteral("已收金额"), QStringLiteral("债务人 不能为空！请重新录入！"),
+                  QStringLiteral("债权金额 不能为空！请重新录入！"), QStringLiteral("债权金额 不能为空！请重新录入！"), -1,
+                  &ProgramState::OnlyOpenClaims, QStringLiteral("未收"), QStringLiteral("已收"), BookingKind::Claim,
+                  {"DebtR", "DID", "DMoney", "RMoney",
+                   QStringLiteral("该债权有 已收金额，不能删除；如要删除，请先删除 收债记录。"), QStringLiteral("已收金额"), +1,
+                   QStringLiteral("收债"), QStringLiteral("收债金额"), QStringLiteral("收债金额 不能为空！"),
+                   QStringLiteral("收债金额 不能大于债权金额！"), QStringLiteral("收债金额 不能小于或等于零！"), false,
+                   QStringLiteral("请选择 账户名称！"), QStringLiteral("收债 删除"), "TfrmDebt_R", QStringLiteral("收债"),
+                   QStringLiteral("日        期："), "TfrmDebt_V", QStringLiteral("收债记录"), QStringLiteral("收债 &R"),
+                   QStringLiteral("收债记录 &V"), false, {}, {}, {}, {}, {}, QStringLiteral("坏账 &H"),
+                   QStringLiteral("确认该债权为坏账吗？该操作将不可恢复！")},
+                  {"DList", "DID", QStringLiteral("增加债权"), QStringLiteral("减少债权"), "TfrmD_ZJ",
+                   QStringLiteral("增加债权金额 &Z"), QStringLiteral("减少债权金额 &J"), QStringLiteral("增减债权记录 &B"),
+                   QStringLiteral("债权信息"), false}}),
+        investmentKind(),
     }};
     return infos[static_cast<size_t>(kind)];
 }
@@ -155,8 +293,12 @@ EntryService::EntryService(TfrmDM& dm, EntryKind kind) : dm_(dm), db_(dm.db()), 
 QString EntryService::listSql(const ListCondition& c) const
 {
     QStringList columns{QStringLiteral("ID")};
-    for (const EntryField& f : info_.fields)
+    for (const EntryField& f : info_.fields) {
+        // What is settled so far stands before the remark.
+        if (f.role == EntryRole::Remark && info_.settlement)
+            columns << QStringLiteral("%1 AS %2").arg(l1(info_.settlement->settledColumn), info_.settlement->settledTitle);
         columns << QStringLiteral("%1 AS %2").arg(l1(f.column), f.title);
+    }
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE BName=?").arg(columns.join(QStringLiteral(", ")), l1(info_.table)) + c.sql;
     const QString date = info_.column(EntryRole::Date);
     const QString order = dm_.state().EntrySortOrder.trimmed();
@@ -422,15 +564,22 @@ std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& typed)
     return std::nullopt;
 }
 
+std::optional<Refusal> EntryService::removeRefusal(qint64 id) const
+{
+    if (info_.settlement &&
+        db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(l1(info_.settlement->childTable), l1(info_.settlement->keyColumn)), {id}))
+        return Refusal{info_.settlement->removeRefusal};
+    return std::nullopt;
+}
+
 std::optional<Refusal> EntryService::remove(qint64 id)
 {
     Transaction tx(db_);
     const auto r = readRecord(id);
     if (!r)
         return Refusal{kRecordGone};
-    if (info_.settlement &&
-        db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(l1(info_.settlement->childTable), l1(info_.settlement->keyColumn)), {id}))
-        return Refusal{info_.settlement->removeRefusal};
+    if (auto refusal = removeRefusal(id))
+        return refusal;
     move(*r, -1, QStringLiteral("删除"));
     db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {id, dm_.book()});
     tx.commit();

@@ -28,7 +28,7 @@
 #include <vector>
 
 // The rows of the descriptor table.
-enum class EntryKind { Income, Expense, Transfer };
+enum class EntryKind { Income, Expense, Transfer, Debt, Claim, Investment };
 
 // What a field of a booking is, whichever column holds it.  Category is the
 // kind's own name (an income category, a contact of a debt ...).
@@ -69,20 +69,59 @@ struct FilterCriterion {
 };
 
 // How a record is paid off by child rows (repayments, collections, returns).
+// A settlement moves the account in `direction` and lowers the outstanding
+// amount; a return also books a gain (or loss) with its income or expense
+// record.
 struct Settlement {
     const char* childTable;        // "BorrowR"
     const char* keyColumn;         // "BID": the record's ID in the child table
     const char* outstandingColumn; // "BMoney"
-    const char* settledColumn;     // "RMoney"
+    const char* settledColumn;     // "RMoney": paid so far, or the gains of a return
     QString removeRefusal;         // a record with child rows is not deleted
+    QString settledTitle;          // list title of the settled column, "已还金额"
+    int direction;                 // +1: the money comes in (collection, return)
+    QString word;                  // journal kind of the amount, "还债" / "收回本金"
+    QString amountTitle;           // "还债金额" / "收回本金"
+    QString emptyMessage;          // "还债金额 不能为空！"
+    QString tooLargeMessage;       // "还债金额 不能大于债务金额！"
+    QString notPositiveMessage;    // "还债金额 不能小于或等于零！" / "收回本金 不能小于零！"
+    bool allowsZero;               // a return may bring back no principal
+    QString accountMessage;        // "请选择 帐户名称！"
+    QString deleteRemark;          // journal remark of a deleted repayment; empty: the row's own
+    // The dialogs and the records window.
+    const char* dialogClass;       // "TfrmBorrow_R"
+    QString dialogCaption;         // "还债"
+    QString dateLabel;             // "日        期："
+    const char* recordsClass;      // "TfrmBorrow_V"
+    QString recordsCaption;        // "还债记录"
+    QString settleItem;            // "还债 &R"
+    QString recordsItem;           // "还债记录 &V"
+    // Returns only: the gain with its income or expense record.
+    bool hasGain = false;
+    QString gainWord = {};         // "收益"
+    QString gainTitle = {};        // "收益金额"
+    QString gainIncomeRemark = {}; // "投资收益"
+    QString lossExpenseRemark = {};// "投资亏损"
+    QString undoRemark = {};       // the offsetting record of a deleted return, "删除投资记录"
+    // Claims only: writing the record off.
+    QString writeOffItem = {};     // "坏账 &H"
+    QString writeOffQuestion = {};
+    QString recordsDateTitle = QStringLiteral("日期");
 };
 
-// Where increases and decreases of a record's amount are kept.
+// Where increases and decreases of a record's amount are kept.  An increase
+// moves the account in the record's own direction, a decrease against it.
 struct AmountChanges {
     const char* table;             // "BList"
     const char* keyColumn;         // "BID"
     QString increaseWord;          // journal kind, "增加债务"
     QString decreaseWord;          // "减少债务"
+    const char* dialogClass;       // "TfrmB_ZJ"
+    QString increaseItem;          // "增加债务金额 &Z"
+    QString decreaseItem;          // "减少债务金额 &J"
+    QString listItem;              // "增减债务记录 &B"
+    QString infoGroup;             // "债务信息"
+    bool trimsDecreaseRemark;      // investments drop the blanks around a decrease's remark
 };
 
 struct EntryKindInfo {
@@ -110,6 +149,7 @@ struct EntryKindInfo {
     int remarkColumnWidth;
     std::optional<Settlement> settlement = {};
     std::optional<AmountChanges> changes = {};
+    bool deletesAll = true;        // the pop-up offers 全部删除
 
     const EntryField* field(EntryRole role) const;
     QString column(EntryRole role) const;   // "" when the kind has no such field
@@ -191,6 +231,8 @@ public:
     std::optional<Refusal> edit(qint64 id, const EntryFields& f);
     // Refused when the record no longer exists (or is settled in part).
     std::optional<Refusal> remove(qint64 id);
+    // Why the record could not be deleted now (asked before the question).
+    std::optional<Refusal> removeRefusal(qint64 id) const;
     // Deletes every listed booking, reversing each; returns how many.
     int removeAll(const ListCondition& c);
 

@@ -3,6 +3,7 @@
 #include "alerts/alert_message_dialog.h"
 #include "data/program_state.h"
 #include "bookkeeping/entry_filter_dialog.h"
+#include "bookkeeping/settlement_dialog.h"
 #include "ui/byte_limit.h"
 #include "ui/form_fields.h"
 #include "ui/message_service.h"
@@ -62,7 +63,9 @@ RecordWindowOptions windowSpec(const EntryKindInfo& info)
     options.caption = info.caption;
     options.detailCaption = info.detailGroup;
     options.hasQuery = true;
-    options.moneyColumns = {QStringLiteral("金额")};
+    options.moneyColumns = {info.field(EntryRole::Amount)->title};
+    if (info.settlement)
+        options.moneyColumns << info.settlement->settledTitle;
     return options;
 }
 
@@ -89,7 +92,8 @@ QString describeCondition(const ListCondition& condition)
 EntryWindow::EntryWindow(AppContext& ctx, EntryKind kind, QWidget* parent)
     : RecordWindow(ctx, windowSpec(entryKindInfo(kind)), parent),
       service_(*ctx.dm, kind),
-      info_(service_.info())
+      info_(service_.info()),
+      kind_(kind)
 {
     buildFields();
     buildMenu();
@@ -199,14 +203,120 @@ void EntryWindow::buildFields()
 
 void EntryWindow::buildMenu()
 {
+    QMenu* menu = popupMenu();
+    if (const auto& st = info_.settlement) {
+        addPopupItem("R1", st->settleItem, &EntryWindow::settleClick);
+        addPopupItem("V1", st->recordsItem, &EntryWindow::recordsClick);
+        menu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    }
+    if (const auto& ch = info_.changes) {
+        addPopupItem("Z1", ch->increaseItem, &EntryWindow::increaseClick);
+        addPopupItem("J1", ch->decreaseItem, &EntryWindow::decreaseClick);
+        addPopupItem("B1", ch->listItem, &EntryWindow::changesClick);
+        menu->addSeparator()->setObjectName(QStringLiteral("N3"));
+    }
     for (const MenuCondition& m : info_.menuConditions) {
-        QAction* a = popupMenu()->addAction(m.caption);
+        QAction* a = menu->addAction(m.caption);
         a->setObjectName(QLatin1String(m.objectName));
         const ConditionKind kind = m.kind;
         connect(a, &QAction::triggered, this, [this, kind] { setCondition(service_.condition(kind, QDate::currentDate())); });
     }
-    popupMenu()->addSeparator()->setObjectName(QStringLiteral("N1"));
-    addPopupItem("D2", QStringLiteral("全部删除 &D"), &EntryWindow::D2Click);
+    if (info_.deletesAll) {
+        menu->addSeparator()->setObjectName(QStringLiteral("N1"));
+        addPopupItem("D2", QStringLiteral("全部删除 &D"), &EntryWindow::D2Click);
+    }
+    if (info_.settlement && !info_.settlement->writeOffItem.isEmpty()) {
+        menu->addSeparator()->setObjectName(QStringLiteral("N4"));
+        addPopupItem("H1", info_.settlement->writeOffItem, &EntryWindow::writeOffClick);
+    }
+}
+
+RecordShown EntryWindow::shownRecord() const
+{
+    RecordShown r;
+    const int row = currentRow();
+    if (row < 0)
+        return r;
+    auto text = [&](Role role) { return model()->value(row, info_.field(role)->title).toString(); };
+    r.id = currentId();
+    r.date = text(Role::Date);
+    r.party = text(Role::Category);
+    r.amount = Money::fromCents(model()->value(row, info_.field(Role::Amount)->title).toLongLong()).toPlain();
+    r.account = text(Role::Account);
+    r.member = text(Role::Member);
+    r.remark = text(Role::Remark);
+    return r;
+}
+
+void EntryWindow::settleClick()
+{
+    if (state() != State::Browse || currentRow() < 0)
+        return;
+    const RecordShown r = shownRecord();
+    if (Money::parse(r.amount).value_or(Money()) == Money())
+        return;   // nothing outstanding
+    SettlementDialog dialog(ctx_, kind_, r, this);
+    if (dialog.exec() == QDialog::Accepted)
+        Ref();
+}
+
+void EntryWindow::recordsClick()
+{
+    if (state() != State::Browse || currentRow() < 0)
+        return;
+    const qint64 id = currentId();
+    SettlementRecordsDialog dialog(ctx_, kind_, id, this);
+    dialog.exec();
+    Ref();
+    selectId(id);
+}
+
+void EntryWindow::changeAmount(bool increase)
+{
+    if (state() != State::Browse || currentRow() < 0)
+        return;
+    const qint64 id = currentId();
+    AmountChangeDialog dialog(ctx_, kind_, increase, shownRecord(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        Ref();
+        selectId(id);
+    }
+}
+
+void EntryWindow::increaseClick() { changeAmount(true); }
+void EntryWindow::decreaseClick() { changeAmount(false); }
+
+void EntryWindow::changesClick()
+{
+    if (state() != State::Browse || currentRow() < 0)
+        return;
+    ChangeListDialog dialog(ctx_, kind_, currentId(), this);
+    dialog.exec();
+}
+
+void EntryWindow::writeOffClick()
+{
+    if (state() != State::Browse || currentRow() < 0)
+        return;
+    if (!messages().question(this, QStringLiteral("删除"), info_.settlement->writeOffQuestion, false))
+        return;
+    const qint64 id = currentId();
+    guarded([this, id] {
+        if (const auto refusal = SettlementService(*ctx_.dm, kind_).writeOff(id))
+            messages().show(this, refusal->message);
+    });
+    Ref();
+}
+
+bool EntryWindow::canDelete()
+{
+    if (currentRow() < 0)
+        return false;
+    if (const auto refusal = service_.removeRefusal(currentId())) {
+        messages().show(this, refusal->message);
+        return false;
+    }
+    return true;
 }
 
 EntryWindow::Field* EntryWindow::field(Role role)

@@ -9,6 +9,7 @@
 #include "bookkeeping/entry_service.h"
 #include "ui/record_window.h"
 
+struct RecordShown;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -33,6 +34,13 @@ public:
 
 public slots:
     void D2Click();   // 全部删除
+    // Debts, claims and investments.
+    void settleClick();     // 还债 / 收债 / 收益
+    void recordsClick();    // 还债记录 / 收债记录 / 收益记录
+    void increaseClick();
+    void decreaseClick();
+    void changesClick();    // 增减记录
+    void writeOffClick();   // 坏账
 
 protected:
     QString listSql() const override;
@@ -44,6 +52,7 @@ protected:
     bool saveNew() override;
     bool saveEdit() override;
     void deleteCurrent() override;
+    bool canDelete() override;
     void query() override;
     void stateChanged(State s) override;
     void showEvent(QShowEvent* event) override;
@@ -66,9 +75,12 @@ private:
     // Refills the pick lists (a save may have created names), keeping their texts.
     void refillPickLists();
     void fillPickList(Role role, QComboBox* box);
+    struct RecordShown shownRecord() const;
+    void changeAmount(bool increase);
 
     EntryService service_;
     const EntryKindInfo& info_;
+    EntryKind kind_;
     ListCondition condition_;
     QList<Field> fields_;
     QDateEdit* datePicker_ = nullptr;

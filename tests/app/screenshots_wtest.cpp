@@ -271,7 +271,8 @@ void ScreenshotsTest::entryWindows()
 {
     Program demo(true);
     const WindowShot windows[] = {
-        {"ActIncome", "TfrmInTable", "income"}, {"ActExpense", "TfrmOutTable", "expense"}, {"ActTransfer", "TfrmChangeT", "transfer"}};
+        {"ActIncome", "TfrmInTable", "income"}, {"ActExpense", "TfrmOutTable", "expense"}, {"ActTransfer", "TfrmChangeT", "transfer"},
+        {"ActBorrow", "TfrmBorrow", "debts"}, {"ActDebt", "TfrmDebt", "claims"}, {"ActTZ", "TfrmTZ", "investments"}};
     for (const WindowShot& w : windows) {
         QWidget* window = openAndSave(*demo.main, w);
         QVERIFY2(window, w.window);

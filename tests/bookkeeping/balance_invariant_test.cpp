@@ -5,7 +5,9 @@
 
 #include "support/test_database.h"
 
+#include "bookkeeping/amount_change_service.h"
 #include "bookkeeping/entry_service.h"
+#include "bookkeeping/settlement_service.h"
 #include "masterdata/account_service.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,111 @@ TEST(BalanceInvariant, RandomSequencesKeepEveryBalanceEqualToItsJournal)
         const int rowsPerBooking = int(s->info().sides.size());
         while (q.next())
             EXPECT_EQ(q.value(1).toInt(), rowsPerBooking) << s->info().table << " " << q.value(0).toLongLong();
+    }
+}
+
+
+// Debts, claims and investments with repayments, collections, returns,
+// write-offs and changes: balances equal their journal after every step, and
+// each record's outstanding plus what was paid back equals its amount as
+// entered (or last edited) plus its changes.
+TEST(BalanceInvariant, RandomDebtsClaimsAndInvestmentsKeepBalancesAndAmounts)
+{
+    TestDatabase t;
+    t.state().TodayText = QStringLiteral("2024-06-30");
+    TfrmDM& dm = t.dm();
+    Database& db = t.db();
+    AccountService accounts(dm);
+    const QStringList names = {QStringLiteral("现金"), QStringLiteral("银行卡"), QStringLiteral("支付宝")};
+    for (const QString& n : names)
+        ASSERT_FALSE(accounts.add({0, QStringLiteral("现金"), QStringLiteral("爸爸"), n, QStringLiteral("1000"), QString()}).has_value());
+
+    const EntryKind kinds[] = {EntryKind::Debt, EntryKind::Claim, EntryKind::Investment};
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto cents = [&](qint64 max) { return Money::fromCents(std::uniform_int_distribution<qint64>(0, std::max<qint64>(max, 0))(rng)); };
+    auto someId = [&](const char* table) -> qint64 {
+        const QVariant id = db.scalar(QStringLiteral("SELECT ID FROM %1 WHERE BName=? ORDER BY random() LIMIT 1").arg(QLatin1String(table)),
+                                      {dm.book()});
+        return id.isValid() ? id.toLongLong() : 0;
+    };
+    // What each record was entered with (its base), per table.
+    QMap<QString, QMap<qint64, qint64>> base;
+
+    for (int step = 0; step < 500; ++step) {
+        const EntryKind kind = kinds[pick(3)];
+        EntryService s(dm, kind);
+        SettlementService pay(dm, kind);
+        AmountChangeService change(dm, kind);
+        const Settlement& st = *s.info().settlement;
+        const QString table = QLatin1String(s.info().table);
+        const QString date = QDate(2024, 1, 1).addDays(pick(180)).toString(QStringLiteral("yyyy-MM-dd"));
+        const QString account = names[pick(3)];
+        const qint64 id = someId(s.info().table);
+        auto outstanding = [&] {
+            return Money::fromCents(db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(QLatin1String(st.outstandingColumn), table), {id}).toLongLong());
+        };
+        auto repaid = [&] {
+            return db.scalar(QStringLiteral("SELECT COALESCE(sum(RMoney),0) FROM %1 WHERE %2=?").arg(QLatin1String(st.childTable), QLatin1String(st.keyColumn)),
+                             {id}).toLongLong();
+        };
+        auto changed = [&] {
+            return db.scalar(QStringLiteral("SELECT COALESCE(sum(theMoney),0) FROM %1 WHERE %2=?")
+                                 .arg(QLatin1String(s.info().changes->table), QLatin1String(s.info().changes->keyColumn)), {id}).toLongLong();
+        };
+        const int action = pick(10);
+        if (action < 3 || id == 0) {
+            const Money amount = cents(300000);
+            qint64 newId = 0;
+            ASSERT_FALSE(s.add({date, QStringLiteral("对象%1").arg(pick(3)), amount.toPlain(), account, "", QStringLiteral("爸爸"), ""}, &newId).has_value());
+            base[table][newId] = amount.cents();
+        } else if (action == 3) {
+            const Money amount = cents(300000);
+            ASSERT_FALSE(s.edit(id, {date, QStringLiteral("对象"), amount.toPlain(), account, "", QStringLiteral("爸爸"), ""}).has_value());
+            base[table][id] = amount.cents() + repaid() - changed();
+        } else if (action == 4) {
+            if (!s.remove(id))
+                base[table].remove(id);
+        } else if (action < 7) {
+            const Money amount = cents(outstanding().cents());
+            const auto refusal = pay.settle(id, {date, amount.toPlain(), cents(20000).toPlain().prepend(pick(2) ? "" : "-"), account,
+                                                 QStringLiteral("爸爸"), ""});
+            ASSERT_TRUE(!refusal || amount == Money()) << refusal->message.toStdString();
+        } else if (action == 7) {
+            const QVariant child = db.scalar(QStringLiteral("SELECT ID FROM %1 ORDER BY random() LIMIT 1").arg(QLatin1String(st.childTable)));
+            if (child.isValid())
+                ASSERT_FALSE(pay.remove(child.toLongLong()).has_value());
+        } else if (action == 8) {
+            const bool increase = pick(2);
+            const Money amount = cents(increase ? 100000 : outstanding().cents());
+            const auto refusal = change.change(id, increase, {date, amount.toPlain(), account, QStringLiteral("爸爸"), ""});
+            ASSERT_TRUE(!refusal || amount == Money()) << refusal->message.toStdString();
+        } else if (!st.writeOffItem.isEmpty()) {
+            ASSERT_FALSE(pay.writeOff(id).has_value());
+            // What was written off counts as settled.
+            base[table][id] = repaid() - changed();
+        }
+        const QString mismatch = balanceMismatch(db);
+        ASSERT_TRUE(mismatch.isEmpty()) << "step " << step << ": " << mismatch.toStdString();
+
+        for (EntryKind k : kinds) {
+            const EntryKindInfo& info = entryKindInfo(k);
+            const Settlement& ks = *info.settlement;
+            QSqlQuery q(db.connection());
+            // The settled column sums the child rows' amounts (returns: their gains).
+            q.exec(QStringLiteral("SELECT r.ID, r.%1 + (SELECT COALESCE(sum(RMoney),0) FROM %2 c WHERE c.%3=r.ID)"
+                                  " - (SELECT COALESCE(sum(theMoney),0) FROM %4 x WHERE x.%5=r.ID), r.%1,"
+                                  " r.%7 - (SELECT COALESCE(sum(%8),0) FROM %2 c WHERE c.%3=r.ID) FROM %6 r")
+                       .arg(QLatin1String(ks.outstandingColumn), QLatin1String(ks.childTable), QLatin1String(ks.keyColumn),
+                            QLatin1String(info.changes->table), QLatin1String(info.changes->keyColumn), QLatin1String(info.table),
+                            QLatin1String(ks.settledColumn), ks.hasGain ? QStringLiteral("SMoney") : QStringLiteral("RMoney")));
+            while (q.next()) {
+                ASSERT_EQ(q.value(3).toLongLong(), 0) << "step " << step << " " << info.table;
+                ASSERT_EQ(q.value(1).toLongLong(), base[QLatin1String(info.table)].value(q.value(0).toLongLong()))
+                    << "step " << step << " " << info.table << " " << q.value(0).toLongLong();
+                ASSERT_GE(q.value(2).toLongLong(), 0);
+            }
+        }
     }
 }
 

@@ -1,0 +1,76 @@
+#include "bookkeeping/amount_change_service.h"
+
+namespace {
+
+QString l1(const char* s) { return QString::fromLatin1(s); }
+
+} // namespace
+
+AmountChangeService::AmountChangeService(TfrmDM& dm, EntryKind kind)
+    : dm_(dm), db_(dm.db()), info_(entryKindInfo(kind))
+{
+    Q_ASSERT(info_.changes);
+}
+
+QString AmountChangeService::listSql() const
+{
+    return QStringLiteral("SELECT ID, theDate AS 日期, theMoney AS 增减金额, AName AS 账户名称, FName AS 家庭成员, "
+                          "Remark AS 备注 FROM %1 WHERE %2=? AND BName=? ORDER BY theDate DESC, ID DESC")
+        .arg(l1(changes().table), l1(changes().keyColumn));
+}
+
+QVariantList AmountChangeService::listParams(qint64 recordId) const
+{
+    return {recordId, dm_.book()};
+}
+
+std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increase, const ChangeFields& f, qint64* newId)
+{
+    const AmountChanges& c = changes();
+    if (f.account.isEmpty())
+        return Refusal{QStringLiteral("账户名称 不能为空！请选择 账户名称！"), InputField::Account};
+    if (f.amount.trimmed().isEmpty())
+        return Refusal{QStringLiteral("金额 不能为空！请录入 金额！"), InputField::Amount};
+    const std::optional<Money> amount = Money::parse(f.amount.trimmed(), false);
+    if (!amount)
+        return Refusal{moneyFormatError(QStringLiteral("金额")), InputField::Amount};
+    if (*amount <= Money())
+        return Refusal{QStringLiteral("金额 不能小于或等于零！"), InputField::Amount};
+    if (f.member.isEmpty())
+        return Refusal{QStringLiteral("家庭成员 不能为空！请选择 家庭成员！"), InputField::Member};
+    if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())
+        return Refusal{QStringLiteral("请选择 日期！"), InputField::Date};
+
+    Transaction tx(db_);
+    const QString amountColumn = info_.column(EntryRole::Amount);
+    const QVariant outstanding = db_.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=? AND BName=?").arg(amountColumn, l1(info_.table)),
+                                            {recordId, dm_.book()});
+    if (!outstanding.isValid())
+        return Refusal{kRecordGone};
+    if (!increase && *amount > Money::fromCents(outstanding.toLongLong()))
+        return Refusal{QStringLiteral("金额 不能大于") + info_.field(EntryRole::Amount)->title + QStringLiteral("！"),
+                       InputField::Amount};
+
+    dm_.NewFamily(f.member);
+    dm_.NewAccount(f.account, f.member);
+    const Money signedAmount = increase ? *amount : -*amount;
+    const QString remark = !increase && c.trimsDecreaseRemark ? f.remark.trimmed() : f.remark;
+    db_.run(QStringLiteral("INSERT INTO %1(%2, theDate, theMoney, AName, FName, Remark, BName) VALUES(?,?,?,?,?,?,?)")
+                .arg(l1(c.table), l1(c.keyColumn)),
+            {recordId, f.date, signedAmount.cents(), f.account, f.member, remark, dm_.book()});
+    const qint64 changeId = dm_.myRetID();
+    db_.run(QStringLiteral("UPDATE %1 SET %2=%2+? WHERE ID=? AND BName=?").arg(l1(info_.table), amountColumn),
+            {signedAmount.cents(), recordId, dm_.book()});
+    // An increase moves the account as the record did; a decrease the other way.
+    const bool incoming = info_.sides.front().direction * (increase ? 1 : -1) > 0;
+    if (incoming)
+        dm_.AccountUp(*amount, f.account);
+    else
+        dm_.AccountDown(*amount, f.account);
+    dm_.List_Add({f.date, increase ? c.increaseWord : c.decreaseWord, remark, incoming ? *amount : Money(),
+                  incoming ? Money() : *amount, f.account, f.member, l1(c.table), changeId, kEventNew});
+    tx.commit();
+    if (newId)
+        *newId = changeId;
+    return std::nullopt;
+}

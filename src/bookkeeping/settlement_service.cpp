@@ -1,0 +1,187 @@
+#include "bookkeeping/settlement_service.h"
+
+#include "data/program_state.h"
+
+namespace {
+
+QString l1(const char* s) { return QString::fromLatin1(s); }
+
+} // namespace
+
+SettlementService::SettlementService(TfrmDM& dm, EntryKind kind)
+    : dm_(dm), db_(dm.db()), info_(entryKindInfo(kind))
+{
+    Q_ASSERT(info_.settlement);
+}
+
+QString SettlementService::recordsSql() const
+{
+    const Settlement& s = settlement();
+    QStringList columns{QStringLiteral("ID"), QStringLiteral("RDate AS ") + s.recordsDateTitle,
+                        QStringLiteral("RMoney AS ") + s.amountTitle};
+    if (s.hasGain)
+        columns << QStringLiteral("SMoney AS ") + s.gainTitle;
+    columns << QStringLiteral("AName AS 账户名称") << QStringLiteral("FName AS 家庭成员") << QStringLiteral("Remark AS 备注");
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3=? AND BName=? ORDER BY RDate DESC, ID DESC")
+        .arg(columns.join(QStringLiteral(", ")), l1(s.childTable), l1(s.keyColumn));
+}
+
+QVariantList SettlementService::recordsParams(qint64 recordId) const
+{
+    return {recordId, dm_.book()};
+}
+
+QString SettlementService::today() const
+{
+    const QString& t = dm_.state().TodayText;
+    return t.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) : t;
+}
+
+void SettlementService::journal(const QString& date, const QString& word, Money amount, int direction,
+                                const QString& account, const QString& member, const QString& remark, qint64 childId,
+                                const QString& event)
+{
+    if (direction > 0)
+        dm_.AccountUp(amount, account);
+    else
+        dm_.AccountDown(amount, account);
+    dm_.List_Add({date, word, remark, direction > 0 ? amount : Money(), direction > 0 ? Money() : amount, account, member,
+                  l1(settlement().childTable), childId, event});
+}
+
+void SettlementService::bookResult(EntryKind kind, const QString& date, const QString& category, Money amount,
+                                   const QString& account, const QString& member, const QString& remark)
+{
+    const EntryKindInfo& k = entryKindInfo(kind);
+    db_.run(QStringLiteral("INSERT INTO %1(BName, %2, %3, %4, %5, %6, %7) VALUES(?,?,?,?,?,?,?)")
+                .arg(l1(k.table), k.column(EntryRole::Date), k.column(EntryRole::Category), k.column(EntryRole::Amount),
+                     k.column(EntryRole::Account), k.column(EntryRole::Member), k.column(EntryRole::Remark)),
+            {dm_.book(), date, category, amount.cents(), account, member, remark});
+}
+
+std::optional<Refusal> SettlementService::settle(qint64 recordId, const SettlementFields& f, qint64* newId)
+{
+    const Settlement& s = settlement();
+    if (f.amount.trimmed().isEmpty())
+        return Refusal{s.emptyMessage, InputField::Amount};
+    const std::optional<Money> amount = Money::parse(f.amount.trimmed());
+    if (!amount)
+        return Refusal{moneyFormatError(s.amountTitle), InputField::Amount};
+    Money gain;
+    if (s.hasGain && !f.gain.trimmed().isEmpty()) {
+        const std::optional<Money> g = Money::parse(f.gain.trimmed());
+        if (!g)
+            return Refusal{moneyFormatError(s.gainTitle), InputField::Value};
+        gain = *g;
+    }
+    if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())
+        return Refusal{QStringLiteral("请选择 日期！"), InputField::Date};
+
+    Transaction tx(db_);
+    const QString outstandingColumn = l1(s.outstandingColumn);
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE ID=? AND BName=?")
+                               .arg(outstandingColumn, info_.column(EntryRole::Category), l1(info_.table)),
+                           {recordId, dm_.book()});
+    if (!q.next()) {
+        q.finish();
+        return Refusal{kRecordGone};
+    }
+    const Money outstanding = Money::fromCents(q.value(0).toLongLong());
+    const QString category = q.value(1).toString();
+    q.finish();
+    if (*amount > outstanding)
+        return Refusal{s.tooLargeMessage, InputField::Amount};
+    if (*amount < Money() || (!s.allowsZero && *amount == Money()))
+        return Refusal{s.notPositiveMessage, InputField::Amount};
+    if (f.account.isEmpty())
+        return Refusal{s.accountMessage, InputField::Account};
+    if (f.member.isEmpty())
+        return Refusal{QStringLiteral("请选择 家庭成员！"), InputField::Member};
+
+    dm_.NewFamily(f.member);
+    dm_.NewAccount(f.account, f.member);
+    QStringList columns{l1(s.keyColumn), QStringLiteral("RDate"), QStringLiteral("RMoney")};
+    QVariantList values{recordId, f.date, amount->cents()};
+    if (s.hasGain) {
+        columns << QStringLiteral("SMoney");
+        values << gain.cents();
+    }
+    columns << QStringLiteral("AName") << QStringLiteral("FName") << QStringLiteral("Remark") << QStringLiteral("BName");
+    values << f.account << f.member << f.remark << dm_.book();
+    db_.run(QStringLiteral("INSERT INTO %1(%2) VALUES(?%3)")
+                .arg(l1(s.childTable), columns.join(QStringLiteral(", ")), QStringLiteral(",?").repeated(columns.size() - 1)),
+            values);
+    const qint64 childId = dm_.myRetID();
+    // The settled column sums what was paid, or the gains of the returns.
+    const Money settled = s.hasGain ? gain : *amount;
+    db_.run(QStringLiteral("UPDATE %1 SET %2=%2-?, %3=%3+? WHERE ID=? AND BName=?")
+                .arg(l1(info_.table), outstandingColumn, l1(s.settledColumn)),
+            {amount->cents(), settled.cents(), recordId, dm_.book()});
+    if (*amount != Money())
+        journal(f.date, s.word, *amount, s.direction, f.account, f.member, f.remark, childId, kEventNew);
+    if (gain != Money()) {
+        journal(f.date, s.gainWord, gain, +1, f.account, f.member, f.remark, childId, kEventNew);
+        if (gain > Money())
+            bookResult(EntryKind::Income, f.date, category, gain, f.account, f.member, s.gainIncomeRemark);
+        else
+            bookResult(EntryKind::Expense, f.date, category, -gain, f.account, f.member, s.lossExpenseRemark);
+    }
+    tx.commit();
+    if (newId)
+        *newId = childId;
+    return std::nullopt;
+}
+
+std::optional<Refusal> SettlementService::remove(qint64 childId)
+{
+    const Settlement& s = settlement();
+    Transaction tx(db_);
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1, RMoney, %2, AName, FName, Remark FROM %3 WHERE ID=? AND BName=?")
+                               .arg(l1(s.keyColumn), s.hasGain ? QStringLiteral("SMoney") : QStringLiteral("0"),
+                                    l1(s.childTable)),
+                           {childId, dm_.book()});
+    if (!q.next()) {
+        q.finish();
+        return Refusal{kRecordGone};
+    }
+    const qint64 recordId = q.value(0).toLongLong();
+    const Money amount = Money::fromCents(q.value(1).toLongLong());
+    const Money gain = Money::fromCents(q.value(2).toLongLong());
+    const QString account = q.value(3).toString(), member = q.value(4).toString(), remark = q.value(5).toString();
+    q.finish();
+
+    const QVariant category = db_.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=? AND BName=?")
+                                             .arg(info_.column(EntryRole::Category), l1(info_.table)),
+                                         {recordId, dm_.book()});
+    const Money settled = s.hasGain ? gain : amount;
+    db_.run(QStringLiteral("UPDATE %1 SET %2=%2+?, %3=%3-? WHERE ID=? AND BName=?")
+                .arg(l1(info_.table), l1(s.outstandingColumn), l1(s.settledColumn)),
+            {amount.cents(), settled.cents(), recordId, dm_.book()});
+    // The income or expense record of the gain or loss is offset, dated today.
+    if (gain > Money())
+        bookResult(EntryKind::Expense, today(), category.toString(), gain, account, member, s.undoRemark);
+    else if (gain < Money())
+        bookResult(EntryKind::Income, today(), category.toString(), -gain, account, member, s.undoRemark);
+    const QString journalRemark = s.deleteRemark.isEmpty() ? remark : s.deleteRemark;
+    if (amount != Money())
+        journal(today(), s.word, amount, -s.direction, account, member, journalRemark, childId, QStringLiteral("删除"));
+    if (gain != Money())
+        journal(today(), s.gainWord, gain, -1, account, member, journalRemark, childId, QStringLiteral("删除"));
+    db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(s.childTable)), {childId, dm_.book()});
+    tx.commit();
+    return std::nullopt;
+}
+
+std::optional<Refusal> SettlementService::writeOff(qint64 recordId)
+{
+    const Settlement& s = settlement();
+    if (s.writeOffItem.isEmpty())
+        return Refusal{};
+    Transaction tx(db_);
+    if (!db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {recordId, dm_.book()}))
+        return Refusal{kRecordGone};
+    db_.run(QStringLiteral("UPDATE %1 SET %2=0 WHERE ID=? AND BName=?").arg(l1(info_.table), l1(s.outstandingColumn)),
+            {recordId, dm_.book()});
+    tx.commit();
+    return std::nullopt;
+}
