@@ -17,22 +17,14 @@
 
 namespace {
 
-// The name criteria of a kind, in the order the condition is built.
-struct NameCriterion {
-    QString title;
-    PickList pick;
-    std::optional<NameList> typeAhead;   // free text with completion; none: pick-only lookup
-    std::optional<QString> EntryFilter::*target;
-};
-
-QList<NameCriterion> nameCriteria(const EntryKindInfo& info)
+// Where each role's criterion goes in the filter.
+std::optional<QString> EntryFilter::*filterTarget(EntryRole role)
 {
-    if (info.kind == EntryKind::Transfer)
-        return {{QStringLiteral("家庭成员"), PickList::Family, std::nullopt, &EntryFilter::member}};
-    const PickList categories = info.categoryList == NameList::Income ? PickList::Income : PickList::Expense;
-    return {{info.categoryTitle, categories, info.categoryList, &EntryFilter::category},
-            {QStringLiteral("账户名称"), PickList::Account, NameList::Account, &EntryFilter::account},
-            {QStringLiteral("家庭成员"), PickList::Family, NameList::Family, &EntryFilter::member}};
+    switch (role) {
+    case EntryRole::Category: return &EntryFilter::category;
+    case EntryRole::Account: return &EntryFilter::account;
+    default: return &EntryFilter::member;
+    }
 }
 
 constexpr int kRemarkBytes = 50;
@@ -59,7 +51,7 @@ EntryFilterDialog::EntryFilterDialog(AppContext& ctx, const EntryService& servic
     };
 
     const QDate today = QDate::currentDate();
-    dateBox_ = checkBox(info.dateLabel);
+    dateBox_ = checkBox(info.filterDateTitle);
     dateBox_->setChecked(true);
     auto dateEdit = [&](const char* name, QDate date) {
         auto* d = new QDateEdit(date, group);
@@ -78,22 +70,24 @@ EntryFilterDialog::EntryFilterDialog(AppContext& ctx, const EntryService& servic
 
     int row = 1, combos = 0;
     QWidget* last = to_;
-    for (const NameCriterion& c : nameCriteria(info)) {
+    for (const FilterCriterion& c : info.filterCriteria) {
         QCheckBox* box = checkBox(c.title);
         auto* names = new QComboBox(group);
         names->setObjectName(QStringLiteral("ComboBox%1").arg(++combos));
+        const NameList list = *info.field(c.role)->names;
+        const auto pick = pickListOf(list);
         if (c.typeAhead) {
-            ctx.boxes->fillPlain(names, c.pick);
+            ctx.boxes->fillPlain(names, pick);
             names->setCompleter(nullptr);
-            ctx.boxes->mySelectCom(names, *c.typeAhead);
+            ctx.boxes->mySelectCom(names, list);
             connect(names, &QComboBox::editTextChanged, box, [box] { box->setChecked(true); });
         } else {
-            ctx.boxes->bindLookup(names, c.pick);
+            ctx.boxes->bindLookup(names, pick);
             connect(names, &QComboBox::currentIndexChanged, box, [box] { box->setChecked(true); });
         }
         grid->addWidget(box, row, 0);
         grid->addWidget(names, row, 1, 1, 3);
-        criteria_.append({box, names, c.target});
+        criteria_.append({box, names, filterTarget(c.role)});
         setTabOrder(last, names);
         last = names;
         ++row;

@@ -1,52 +1,153 @@
 #include "bookkeeping/entry_service.h"
 
-#include "data/program_state.h"
-
 #include <array>
 
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
+QString l1(const char* s) { return QString::fromLatin1(s); }
+
+const QString kAmountLabel = QStringLiteral("金        额：");
+const QString kMemberLabel = QStringLiteral("家庭成员：");
+const QString kRemarkLabel = QStringLiteral("备        注：");
+const QString kAmountEmpty = QStringLiteral("金额不能为空！请重新录入！");
+const QString kAmountEmptySpaced = QStringLiteral("金额 不能为空！请重新录入！");
+const QString kPickMember = QStringLiteral("请选择 家庭成员！");
+
+// The pop-up conditions of the everyday bookings.
+std::vector<MenuCondition> monthConditions()
+{
+    return {{"D1", QStringLiteral("本月记账 &B"), ConditionKind::ThisMonth},
+            {"L1", QStringLiteral("历史记账 &L"), ConditionKind::BeforeThisMonth},
+            {"Q1", QStringLiteral("全部记账 &A"), ConditionKind::All}};
+}
+
+// Income and expense differ only in names, words and the direction.
+EntryKindInfo categoryKind(const char* windowClass, const char* filterClass, const QString& caption, const char* table,
+                           const char* dateColumn, const char* nameColumn, const char* amountColumn, NameList list,
+                           QString ProgramState::*defaultCategory, int direction, const QString& amountEmptyOnEdit,
+                           bool ProgramState::*openingFlag, BookingKind alertKind, bool warnsMonthLimit)
+{
+    const QString dateTitle = caption + QStringLiteral("日期"), categoryTitle = caption + QStringLiteral("类别");
+    return {windowClass, filterClass, caption, caption + QStringLiteral("查询"), caption, table,
+            {{EntryRole::Date, dateTitle + QStringLiteral("："), QStringLiteral("日期"), dateColumn, std::nullopt,
+              QStringLiteral("请选择 ") + dateTitle + QStringLiteral("！")},
+             {EntryRole::Category, categoryTitle + QStringLiteral("："), categoryTitle, nameColumn, list,
+              QStringLiteral("请选择 ") + categoryTitle + QStringLiteral("！"), {}, defaultCategory},
+             {EntryRole::Amount, kAmountLabel, QStringLiteral("金额"), amountColumn, std::nullopt, kAmountEmpty, amountEmptyOnEdit},
+             {EntryRole::Account, QStringLiteral("账户名称："), QStringLiteral("账户名称"), "AName", NameList::Account,
+              QStringLiteral("请选择 账户名称！"), {}, &ProgramState::DefaultAccount},
+             {EntryRole::Member, kMemberLabel, QStringLiteral("家庭成员"), "FName", NameList::Family, kPickMember, {},
+              &ProgramState::DefaultFamilyMember},
+             {EntryRole::Remark, kRemarkLabel, QStringLiteral("备注"), "Remark", std::nullopt, {}}},
+            {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
+            {EntryRole::Category, EntryRole::Member, EntryRole::Account},
+            {{EntryRole::Account, direction}},
+            QString(),
+            true,
+            QString(),
+            false,
+            openingFlag,
+            ConditionKind::ThisMonth,
+            monthConditions(),
+            {{EntryRole::Category, categoryTitle, true},
+             {EntryRole::Account, QStringLiteral("账户名称"), true},
+             {EntryRole::Member, QStringLiteral("家庭成员"), true}},
+            dateTitle,
+            alertKind,
+            warnsMonthLimit,
+            405};
+}
+
 } // namespace
 
 const EntryKindInfo& entryKindInfo(EntryKind kind)
 {
     static const std::array<EntryKindInfo, 3> infos{{
-        {EntryKind::Income, "TfrmInTable", "TfrmInTable_Q", QStringLiteral("收入"), QStringLiteral("收入查询"),
-         QStringLiteral("收入"), "InTable", "IDate", "IName", "AName", nullptr, "IMoney", NameList::Income, +1,
-         QStringLiteral("收入日期"), QStringLiteral("收入类别"),
-         {QStringLiteral("日期"), QStringLiteral("收入类别"), QStringLiteral("金额"), QStringLiteral("账户名称"),
-          QStringLiteral("家庭成员"), QStringLiteral("备注")},
-         BookingKind::Income},
-        {EntryKind::Expense, "TfrmOutTable", "TfrmOutTable_Q", QStringLiteral("支出"), QStringLiteral("支出查询"),
-         QStringLiteral("支出"), "OutTable", "ODate", "OName", "AName", nullptr, "OMoney", NameList::Expense, -1,
-         QStringLiteral("支出日期"), QStringLiteral("支出类别"),
-         {QStringLiteral("日期"), QStringLiteral("支出类别"), QStringLiteral("金额"), QStringLiteral("账户名称"),
-          QStringLiteral("家庭成员"), QStringLiteral("备注")},
-         BookingKind::Expense},
-        {EntryKind::Transfer, "TfrmChangeT", "TfrmChangeT_Q", QStringLiteral("转账"), QStringLiteral("帐户转账查询"),
-         QStringLiteral("账户转帐"), "ChangeT", "CDate", nullptr, "OldN", "NewN", "CMoney", NameList::Account, 0,
-         QStringLiteral("转账日期"), QString(),
-         {QStringLiteral("转账日期"), QStringLiteral("原账户"), QStringLiteral("到账账户"), QStringLiteral("金额"),
-          QStringLiteral("家庭成员"), QStringLiteral("备注")},
-         std::nullopt},
+        categoryKind("TfrmInTable", "TfrmInTable_Q", QStringLiteral("收入"), "InTable", "IDate", "IName", "IMoney",
+                     NameList::Income, &ProgramState::DefaultIncomeCategory, +1, kAmountEmpty,
+                     &ProgramState::OnlyThisMonthIncome, BookingKind::Income, false),
+        categoryKind("TfrmOutTable", "TfrmOutTable_Q", QStringLiteral("支出"), "OutTable", "ODate", "OName", "OMoney",
+                     NameList::Expense, &ProgramState::DefaultExpenseCategory, -1, kAmountEmptySpaced,
+                     &ProgramState::OnlyThisMonthExpense, BookingKind::Expense, true),
+        {"TfrmChangeT", "TfrmChangeT_Q", QStringLiteral("转账"), QStringLiteral("帐户转账查询"), QStringLiteral("账户转帐"),
+         "ChangeT",
+         {{EntryRole::Date, QStringLiteral("转账日期："), QStringLiteral("转账日期"), "CDate", std::nullopt,
+           QStringLiteral("请选择 转账日期！")},
+          {EntryRole::Account, QStringLiteral("原  账  户："), QStringLiteral("原账户"), "OldN", NameList::Account,
+           QStringLiteral("请选择 原账户！")},
+          {EntryRole::Target, QStringLiteral("到账账户："), QStringLiteral("到账账户"), "NewN", NameList::Account,
+           QStringLiteral("请选择 到账账户！")},
+          {EntryRole::Amount, kAmountLabel, QStringLiteral("金额"), "CMoney", std::nullopt, kAmountEmptySpaced},
+          {EntryRole::Member, kMemberLabel, QStringLiteral("家庭成员"), "FName", NameList::Family, kPickMember, {},
+           &ProgramState::DefaultFamilyMember},
+          {EntryRole::Remark, kRemarkLabel, QStringLiteral("备注"), "Remark", std::nullopt, {}}},
+         {EntryRole::Date, EntryRole::Account, EntryRole::Target, EntryRole::Amount, EntryRole::Member},
+         {EntryRole::Member, EntryRole::Target, EntryRole::Account},
+         {{EntryRole::Account, -1}, {EntryRole::Target, +1}},
+         QStringLiteral("转账"),
+         false,
+         QStringLiteral("到账账户 不能与 原账户 一样！请重新选择！"),
+         true,
+         &ProgramState::OnlyThisMonthTransfers,
+         ConditionKind::ThisMonth,
+         monthConditions(),
+         {{EntryRole::Member, QStringLiteral("家庭成员"), false}},
+         QStringLiteral("转账日期"),
+         std::nullopt,
+         false,
+         405},
     }};
     return infos[static_cast<size_t>(kind)];
 }
+
+const EntryField* EntryKindInfo::field(EntryRole role) const
+{
+    for (const EntryField& f : fields)
+        if (f.role == role)
+            return &f;
+    return nullptr;
+}
+
+QString EntryKindInfo::column(EntryRole role) const
+{
+    const EntryField* f = field(role);
+    return f ? l1(f->column) : QString();
+}
+
+namespace {
+
+template <class Booking>
+auto textOf(Booking& b, EntryRole role) -> decltype((b.date))
+{
+    static QString none;   // bookings hold the amount apart
+    switch (role) {
+    case EntryRole::Date: return b.date;
+    case EntryRole::Category: return b.category;
+    case EntryRole::Account: return b.account;
+    case EntryRole::Target: return b.target;
+    case EntryRole::Member: return b.member;
+    case EntryRole::Remark: return b.remark;
+    case EntryRole::Amount: break;
+    }
+    return none;
+}
+
+} // namespace
+
+const QString& entryText(const EntryFields& f, EntryRole role) { return role == EntryRole::Amount ? f.amount : textOf(f, role); }
+const QString& entryText(const EntryRecord& r, EntryRole role) { return textOf(r, role); }
 
 EntryService::EntryService(TfrmDM& dm, EntryKind kind) : dm_(dm), db_(dm.db()), info_(entryKindInfo(kind)) {}
 
 QString EntryService::listSql(const ListCondition& c) const
 {
-    const QString date = column(info_.dateColumn), amount = column(info_.amountColumn);
-    QString sql = QStringLiteral("SELECT ID, ");
-    if (info_.kind == EntryKind::Transfer)
-        sql += QStringLiteral("CDate AS 转账日期, OldN AS 原账户, NewN AS 到账账户, CMoney AS 金额");
-    else
-        sql += QStringLiteral("%1 AS 日期, %2 AS %3, %4 AS 金额, AName AS 账户名称")
-                   .arg(date, column(info_.nameColumn), info_.categoryTitle, amount);
-    sql += QStringLiteral(", FName AS 家庭成员, Remark AS 备注 FROM %1 WHERE BName=?").arg(column(info_.table)) + c.sql;
+    QStringList columns{QStringLiteral("ID")};
+    for (const EntryField& f : info_.fields)
+        columns << QStringLiteral("%1 AS %2").arg(l1(f.column), f.title);
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE BName=?").arg(columns.join(QStringLiteral(", ")), l1(info_.table)) + c.sql;
+    const QString date = info_.column(EntryRole::Date);
     const QString order = dm_.state().EntrySortOrder.trimmed();
     if (order == QLatin1String("2"))
         sql += QStringLiteral(" ORDER BY %1, ID").arg(date);
@@ -67,7 +168,7 @@ QVariantList EntryService::listParams(const ListCondition& c) const
 EntryService::Summary EntryService::summary(const ListCondition& c) const
 {
     QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), COALESCE(sum(%1),0) FROM %2 WHERE BName=?")
-                               .arg(column(info_.amountColumn), column(info_.table)) + c.sql,
+                               .arg(info_.column(EntryRole::Amount), l1(info_.table)) + c.sql,
                            listParams(c));
     Summary s;
     if (q.next())
@@ -76,163 +177,185 @@ EntryService::Summary EntryService::summary(const ListCondition& c) const
     return s;
 }
 
-ListCondition EntryService::thisMonth(QDate today) const
+ListCondition EntryService::condition(ConditionKind kind, QDate today) const
 {
-    const auto [from, to] = monthRange(today);
+    const QString date = info_.column(EntryRole::Date);
+    const QString outstanding = info_.settlement ? l1(info_.settlement->outstandingColumn) : info_.column(EntryRole::Amount);
     ListCondition c;
-    c.add(QStringLiteral(" AND %1>=? AND %1<?").arg(column(info_.dateColumn)), {from, to});
-    return c;
-}
-
-ListCondition EntryService::history(QDate today) const
-{
-    ListCondition c;
-    c.add(QStringLiteral(" AND %1<?").arg(column(info_.dateColumn)), {monthRange(today).first});
+    switch (kind) {
+    case ConditionKind::All:
+        break;
+    case ConditionKind::ThisMonth: {
+        const auto [from, to] = monthRange(today);
+        c.add(QStringLiteral(" AND %1>=? AND %1<?").arg(date), {from, to});
+        break;
+    }
+    case ConditionKind::BeforeThisMonth:
+        c.add(QStringLiteral(" AND %1<?").arg(date), {monthRange(today).first});
+        break;
+    case ConditionKind::Outstanding:
+        c.add(QStringLiteral(" AND %1>0").arg(outstanding), {});
+        break;
+    case ConditionKind::Settled:
+        c.add(QStringLiteral(" AND %1=0").arg(outstanding), {});
+        break;
+    }
     return c;
 }
 
 ListCondition EntryService::openingCondition(QDate today) const
 {
-    const ProgramState& s = dm_.state();
-    const bool onlyThisMonth = info_.kind == EntryKind::Income    ? s.OnlyThisMonthIncome
-                               : info_.kind == EntryKind::Expense ? s.OnlyThisMonthExpense
-                                                                  : s.OnlyThisMonthTransfers;
-    return onlyThisMonth ? thisMonth(today) : ListCondition{};
+    return dm_.state().*info_.openingFlag ? condition(info_.openingCondition, today) : ListCondition{};
 }
 
 ListCondition EntryService::filter(const EntryFilter& f) const
 {
     ListCondition c;
     if (f.dates)
-        c.add(QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(column(info_.dateColumn)),
+        c.add(QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(info_.column(EntryRole::Date)),
               {f.dates->first.toString(kDateFormat), f.dates->second.toString(kDateFormat)});
-    if (f.category && info_.nameColumn)
-        c.add(QStringLiteral(" AND %1=?").arg(column(info_.nameColumn)), {*f.category});
-    if (f.account)
-        c.add(QStringLiteral(" AND %1=?").arg(column(info_.accountColumn)), {*f.account});
-    if (f.member)
-        c.add(QStringLiteral(" AND FName=?"), {*f.member});
+    const std::pair<EntryRole, const std::optional<QString>*> names[] = {
+        {EntryRole::Category, &f.category}, {EntryRole::Account, &f.account}, {EntryRole::Member, &f.member}};
+    for (const auto& [role, value] : names)
+        if (*value && info_.field(role))
+            c.add(QStringLiteral(" AND %1=?").arg(info_.column(role)), {**value});
     if (f.remark)
-        c.add(QStringLiteral(" AND Remark LIKE ? ESCAPE '\\'"), {likeContainsPattern(*f.remark)});
+        c.add(QStringLiteral(" AND %1 LIKE ? ESCAPE '\\'").arg(info_.column(EntryRole::Remark)), {likeContainsPattern(*f.remark)});
     return c;
 }
 
-std::optional<EntryRecord> EntryService::record(qint64 id) const
+std::optional<EntryRecord> EntryService::readRecord(qint64 id) const
 {
-    const QString sql = QStringLiteral("SELECT %1, %2, %3, %4, FName, Remark, %5 FROM %6 WHERE ID=? AND BName=?")
-                            .arg(column(info_.dateColumn), info_.nameColumn ? column(info_.nameColumn) : QStringLiteral("''"),
-                                 column(info_.accountColumn),
-                                 info_.targetColumn ? column(info_.targetColumn) : QStringLiteral("''"),
-                                 column(info_.amountColumn), column(info_.table));
-    QSqlQuery& q = db_.run(sql, {id, dm_.book()});
+    QStringList columns;
+    for (const EntryField& f : info_.fields)
+        columns << l1(f.column);
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1 FROM %2 WHERE ID=? AND BName=?").arg(columns.join(QStringLiteral(", ")), l1(info_.table)),
+                           {id, dm_.book()});
     std::optional<EntryRecord> r;
-    if (q.next())
-        r = EntryRecord{id, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                        q.value(4).toString(), q.value(5).toString(), Money::fromCents(q.value(6).toLongLong())};
+    if (q.next()) {
+        r = EntryRecord{id};
+        for (int i = 0; i < int(info_.fields.size()); ++i) {
+            const EntryRole role = info_.fields[size_t(i)].role;
+            if (role == EntryRole::Amount)
+                r->amount = Money::fromCents(q.value(i).toLongLong());
+            else
+                textOf(*r, role) = q.value(i).toString();
+        }
+    }
     q.finish();
     return r;
 }
 
-std::optional<EntryRefusal> EntryService::validate(const EntryFields& f, bool editing, Money* amount) const
+std::optional<EntryRecord> EntryService::record(qint64 id) const
 {
-    const bool transfer = info_.kind == EntryKind::Transfer;
-    // The expense edit and the transfer say "金额 不能为空", the others "金额不能为空".
-    const QString amountEmpty = transfer || (editing && info_.kind == EntryKind::Expense)
-                                    ? QStringLiteral("金额 不能为空！请重新录入！")
-                                    : QStringLiteral("金额不能为空！请重新录入！");
-    std::optional<Money> parsed;
-    auto checkAmount = [&]() -> std::optional<EntryRefusal> {
-        if (f.amount.isEmpty())
-            return EntryRefusal{amountEmpty, EntryRefusal::Amount};
-        parsed = Money::parse(f.amount);
-        if (!parsed)
-            return EntryRefusal{moneyFormatError(QStringLiteral("金额")), EntryRefusal::Amount};
-        return std::nullopt;
+    return readRecord(id);
+}
+
+std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing, Money* amount) const
+{
+    auto fieldOf = [](EntryRole role) {
+        switch (role) {
+        case EntryRole::Date: return InputField::Date;
+        case EntryRole::Category: return InputField::Category;
+        case EntryRole::Amount: return InputField::Amount;
+        case EntryRole::Account: return InputField::Account;
+        case EntryRole::Target: return InputField::Target;
+        case EntryRole::Member: return InputField::Member;
+        case EntryRole::Remark: return InputField::Remark;
+        }
+        return InputField::None;
     };
-    if (!QDate::fromString(f.date, kDateFormat).isValid())
-        return EntryRefusal{QStringLiteral("请选择 ") + info_.dateLabel + QStringLiteral("！"), EntryRefusal::Date};
-    if (transfer) {
-        if (f.account.isEmpty())
-            return EntryRefusal{QStringLiteral("请选择 原账户！"), EntryRefusal::Account};
-        if (f.target.isEmpty())
-            return EntryRefusal{QStringLiteral("请选择 到账账户！"), EntryRefusal::Target};
+    const EntryRole lastSide = info_.sides.back().role;
+    for (EntryRole role : info_.checkOrder) {
+        const EntryField& field = *info_.field(role);
+        const QString& text = entryText(f, role);
+        const QString empty = editing && !field.emptyMessageOnEdit.isEmpty() ? field.emptyMessageOnEdit : field.emptyMessage;
+        if (role == EntryRole::Date) {
+            if (!QDate::fromString(text, kDateFormat).isValid())
+                return Refusal{empty, InputField::Date};
+        } else if (text.isEmpty()) {
+            return Refusal{empty, fieldOf(role)};
+        }
+        if (role == EntryRole::Amount) {
+            const std::optional<Money> parsed = Money::parse(text);
+            if (!parsed)
+                return Refusal{moneyFormatError(QStringLiteral("金额")), InputField::Amount};
+            *amount = *parsed;
+        }
         // Account names compare without letter case, as the book stores them.
-        if (f.account.compare(f.target, Qt::CaseInsensitive) == 0)
-            return EntryRefusal{QStringLiteral("到账账户 不能与 原账户 一样！请重新选择！"), EntryRefusal::Target};
-        if (auto r = checkAmount())
-            return r;
-    } else {
-        if (f.category.isEmpty())
-            return EntryRefusal{QStringLiteral("请选择 ") + info_.categoryTitle + QStringLiteral("！"), EntryRefusal::Category};
-        if (auto r = checkAmount())
-            return r;
-        if (f.account.isEmpty())
-            return EntryRefusal{QStringLiteral("请选择 账户名称！"), EntryRefusal::Account};
+        if (role == lastSide && !info_.sameAccountMessage.isEmpty())
+            for (size_t i = 0; i + 1 < info_.sides.size(); ++i)
+                if (entryText(f, info_.sides[i].role).compare(text, Qt::CaseInsensitive) == 0)
+                    return Refusal{info_.sameAccountMessage, fieldOf(role)};
     }
-    if (f.member.isEmpty())
-        return EntryRefusal{QStringLiteral("请选择 家庭成员！"), EntryRefusal::Member};
-    *amount = *parsed;
     return std::nullopt;
 }
 
 void EntryService::ensureNames(const EntryFields& f)
 {
-    if (info_.kind == EntryKind::Transfer) {
-        dm_.NewFamily(f.member);
-        dm_.NewAccount(f.target, f.member);
-        dm_.NewAccount(f.account, f.member);
-    } else {
-        dm_.mySaveNew(info_.categoryList, f.category);
-        dm_.NewFamily(f.member);
-        dm_.NewAccount(f.account, f.member);
+    for (EntryRole role : info_.namesCreated) {
+        const NameList list = *info_.field(role)->names;
+        if (list == NameList::Account)
+            dm_.NewAccount(entryText(f, role), f.member);   // a new account belongs to the booking's member
+        else
+            dm_.mySaveNew(list, entryText(f, role));
     }
 }
 
 void EntryService::move(const EntryRecord& r, int sense, const QString& event)
 {
-    const QString table = column(info_.table);
-    // The amount goes in on one side and out on the other, as stored (also when negative).
-    auto journal = [&](const QString& account, bool incoming, const QString& type) {
+    const QString type = info_.journalWord.isEmpty() ? r.category : info_.journalWord;
+    for (const AccountSide& side : info_.sides) {
+        const QString& account = entryText(r, side.role);
+        // The amount goes in on one side and out on the other, as stored (also when negative).
+        const bool incoming = side.direction * sense > 0;
         if (incoming)
             dm_.AccountUp(r.amount, account);
         else
             dm_.AccountDown(r.amount, account);
         dm_.List_Add({r.date, type, r.remark, incoming ? r.amount : Money(), incoming ? Money() : r.amount, account, r.member,
-                      table, r.id, event});
-    };
-    if (info_.kind == EntryKind::Transfer) {
-        // The source's row first.
-        journal(r.account, sense < 0, QStringLiteral("转账"));
-        journal(r.target, sense > 0, QStringLiteral("转账"));
-    } else {
-        journal(r.account, info_.direction * sense > 0, r.category);
+                      l1(info_.table), r.id, event});
     }
 }
 
-std::optional<EntryRefusal> EntryService::add(const EntryFields& input, qint64* newId, QString* warning)
+void EntryService::store(qint64 id, const EntryFields& f, Money amount)
+{
+    QStringList columns;
+    QVariantList values;
+    for (const EntryField& field : info_.fields) {
+        columns << l1(field.column);
+        values << (field.role == EntryRole::Amount ? QVariant(amount.cents()) : QVariant(entryText(f, field.role)));
+    }
+    if (id == 0) {
+        db_.run(QStringLiteral("INSERT INTO %1(BName, %2) VALUES(?%3)")
+                    .arg(l1(info_.table), columns.join(QStringLiteral(", ")), QStringLiteral(",?").repeated(columns.size())),
+                QVariantList{dm_.book()} + values);
+    } else {
+        db_.run(QStringLiteral("UPDATE %1 SET %2=? WHERE ID=? AND BName=?").arg(l1(info_.table), columns.join(QStringLiteral("=?, "))),
+                values + QVariantList{id, dm_.book()});
+    }
+}
+
+std::optional<Refusal> EntryService::add(const EntryFields& input, qint64* newId, QString* warning, const QString& event)
 {
     Money amount;
     if (auto refusal = validate(input, false, &amount))
         return refusal;
     EntryFields f = input;
-    if (info_.kind == EntryKind::Transfer)
-        f.remark = f.remark + u' ' + f.account + QStringLiteral("->") + f.target;
+    if (info_.remarkNamesAccounts)
+        f.remark = f.remark + u' ' + entryText(f, info_.sides.front().role) + QStringLiteral("->") +
+                   entryText(f, info_.sides.back().role);
 
     Transaction tx(db_);
     ensureNames(f);
-    if (info_.kind != EntryKind::Transfer) {
-        dm_.myCountUp(info_.categoryList, f.category);
-        dm_.myCountUp(NameList::Account, f.account);
+    if (info_.countsUse) {
+        for (const EntryField& field : info_.fields)
+            if (field.names && field.role != EntryRole::Member)
+                dm_.myCountUp(*field.names, entryText(f, field.role));
     }
-    if (info_.kind == EntryKind::Transfer)
-        db_.run(QStringLiteral("INSERT INTO ChangeT(BName,OldN,NewN,CMoney,CDate,FName,Remark) VALUES(?,?,?,?,?,?,?)"),
-                {dm_.book(), f.account, f.target, amount.cents(), f.date, f.member, f.remark});
-    else
-        db_.run(QStringLiteral("INSERT INTO %1(BName,%2,%3,%4,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)")
-                    .arg(column(info_.table), column(info_.dateColumn), column(info_.nameColumn), column(info_.amountColumn)),
-                {dm_.book(), f.date, f.category, amount.cents(), f.account, f.member, f.remark});
+    store(0, f, amount);
     const qint64 id = dm_.myRetID();
-    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, QStringLiteral("新增"));
+    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, event);
     tx.commit();
 
     if (newId)
@@ -244,68 +367,76 @@ std::optional<EntryRefusal> EntryService::add(const EntryFields& input, qint64* 
 
 QString EntryService::monthLimitWarning(const EntryFields& f) const
 {
-    if (info_.kind != EntryKind::Expense)
+    if (!info_.warnsMonthLimit)
         return {};
-    const QVariant limit = db_.scalar(QStringLiteral("SELECT theMC FROM OutD WHERE OName=? AND BName=?"), {f.category, dm_.book()});
+    const NameListInfo& list = nameListInfo(*info_.field(EntryRole::Category)->names);
+    const QVariant limit = db_.scalar(QStringLiteral("SELECT theMC FROM %1 WHERE %2=? AND BName=?").arg(l1(list.table), l1(list.nameColumn)),
+                                      {f.category, dm_.book()});
     if (!limit.isValid() || limit.toLongLong() <= 0)
         return {};
     const QDate day = QDate::fromString(f.date, kDateFormat);
     const auto [from, to] = monthRange(day);
-    const qint64 spent = db_.scalar(QStringLiteral("SELECT COALESCE(sum(OMoney),0) FROM OutTable WHERE BName=? AND ODate>=? AND ODate<? AND OName=?"),
+    const QString date = info_.column(EntryRole::Date);
+    const qint64 spent = db_.scalar(QStringLiteral("SELECT COALESCE(sum(%1),0) FROM %2 WHERE BName=? AND %3>=? AND %3<? AND %4=?")
+                                        .arg(info_.column(EntryRole::Amount), l1(info_.table), date, info_.column(EntryRole::Category)),
                                     {dm_.book(), from, to, f.category}).toLongLong();
     if (spent <= limit.toLongLong())
         return {};
     return day.toString(QStringLiteral("yyyy-MM")) + u' ' + f.category + QStringLiteral(" 已超月上限！");
 }
 
-std::optional<EntryRefusal> EntryService::edit(qint64 id, const EntryFields& f)
+std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& f)
 {
     Money amount;
     if (auto refusal = validate(f, true, &amount))
         return refusal;
-    const auto old = record(id);
-    if (!old)
-        return std::nullopt;
 
+    // What is undone is read inside the action: a change made meanwhile by
+    // another program is never undone twice.
     Transaction tx(db_);
+    const auto old = readRecord(id);
+    if (!old)
+        return Refusal{kRecordGone};
     ensureNames(f);
     move(*old, -1, QStringLiteral("恢复"));
-    if (info_.kind == EntryKind::Transfer)
-        db_.run(QStringLiteral("UPDATE ChangeT SET OldN=?, NewN=?, CMoney=?, CDate=?, FName=?, Remark=? WHERE ID=? AND BName=?"),
-                {f.account, f.target, amount.cents(), f.date, f.member, f.remark, id, dm_.book()});
-    else
-        db_.run(QStringLiteral("UPDATE %1 SET %2=?, %3=?, %4=?, AName=?, FName=?, Remark=? WHERE ID=? AND BName=?")
-                    .arg(column(info_.table), column(info_.dateColumn), column(info_.nameColumn), column(info_.amountColumn)),
-                {f.date, f.category, amount.cents(), f.account, f.member, f.remark, id, dm_.book()});
+    store(id, f, amount);
     move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, QStringLiteral("修改"));
     tx.commit();
     return std::nullopt;
 }
 
-void EntryService::remove(qint64 id)
+std::optional<Refusal> EntryService::remove(qint64 id)
 {
-    const auto r = record(id);
-    if (!r)
-        return;
     Transaction tx(db_);
+    const auto r = readRecord(id);
+    if (!r)
+        return Refusal{kRecordGone};
+    if (info_.settlement &&
+        db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(l1(info_.settlement->childTable), l1(info_.settlement->keyColumn)), {id}))
+        return Refusal{info_.settlement->removeRefusal};
     move(*r, -1, QStringLiteral("删除"));
-    db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(column(info_.table)), {id, dm_.book()});
+    db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {id, dm_.book()});
     tx.commit();
+    return std::nullopt;
 }
 
 int EntryService::removeAll(const ListCondition& c)
 {
+    Transaction tx(db_);
     QList<qint64> ids;
     QSqlQuery& q = db_.run(listSql(c), listParams(c));
     while (q.next())
         ids << q.value(0).toLongLong();
     q.finish();
-    Transaction tx(db_);
+    int removed = 0;
     for (qint64 id : ids) {
-        const auto r = record(id);
+        const auto r = readRecord(id);
+        if (!r)
+            continue;
         move(*r, -1, QStringLiteral("删除"));
-        db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(column(info_.table)), {id, dm_.book()});
+        db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {id, dm_.book()});
+        ++removed;
     }
     tx.commit();
-    return int(ids.size());
+    return removed;
 }

@@ -1,44 +1,132 @@
 #pragma once
-// Income, expense and transfer bookings: the record, the balances of its
-// accounts and its journal rows, always together.  One service, one
-// descriptor per kind (table, columns, captions, messages, the direction a
-// booking moves its account); a transfer moves two accounts.
+// Bookings: the record, the balances of the accounts it moves and its journal
+// rows, always written together by one path, whether typed, imported or
+// planned.  One service with no branch on the kind: a booking kind is a row
+// of descriptors (EntryKindInfo) that says everything — table and columns,
+// the fields with their labels and pick lists, the accounts it moves and in
+// which direction, the journal word, the list conditions, and what is
+// particular (the monthly limit, two accounts that must differ).
+//
+// The descriptor is made to carry the kinds still to come as rows, without
+// new code paths in the service:
+//   debt:       table Borrow, the contact in the Category role (BPro, PD),
+//               one side {Account, +1}, journal word "债务", opening condition
+//               Outstanding under OnlyOpenDebts, menu Outstanding/Settled/All,
+//               settlement {BorrowR, BID, BMoney, RMoney, refusal message},
+//               changes {BList, BID, "增加债务", "减少债务"};
+//   claim:      the same over Debt/DebtR/DList with side {Account, -1};
+//   investment: TTable, category TName (TD), side {Account, -1}, journal word
+//               from the category, settlement {TTableR, TID, TMoney, RMoney},
+//               changes {TList, TID, "增加投资", "减少投资"}.
+// A change of amount moves the account in the record's own direction for an
+// increase and against it for a decrease.
 
 #include "data/data_services.h"
+#include "data/program_state.h"
 
 #include <optional>
+#include <vector>
 
+// The rows of the descriptor table.
 enum class EntryKind { Income, Expense, Transfer };
 
+// What a field of a booking is, whichever column holds it.  Category is the
+// kind's own name (an income category, a contact of a debt ...).
+enum class EntryRole { Date, Category, Amount, Account, Target, Member, Remark };
+
+struct EntryField {
+    EntryRole role;
+    QString label;                       // detail label, "收入日期："
+    QString title;                       // list column title, "日期"
+    const char* column;                  // "IDate"
+    std::optional<NameList> names;       // a free-text pick list of this list; the name is created when missing
+    QString emptyMessage;                // refusal of an empty field; empty: no check
+    QString emptyMessageOnEdit = {};     // when an edit words it differently
+    QString ProgramState::*preset = nullptr;   // what 新增 puts in; none: the field keeps its text
+};
+
+// An account the booking moves: the field naming it and the direction of a
+// new booking (+1 raises the balance, -1 lowers it).
+struct AccountSide {
+    EntryRole role;
+    int direction;
+};
+
+// The list conditions a kind offers.
+enum class ConditionKind { All, ThisMonth, BeforeThisMonth, Outstanding, Settled };
+
+struct MenuCondition {
+    const char* objectName;   // "D1"
+    QString caption;          // "本月记账 &B"
+    ConditionKind kind;
+};
+
+// A name criterion of the filter dialog, in the order the condition is built.
+struct FilterCriterion {
+    EntryRole role;
+    QString title;            // the box's caption
+    bool typeAhead;           // free text with completion; false: pick-only lookup
+};
+
+// How a record is paid off by child rows (repayments, collections, returns).
+struct Settlement {
+    const char* childTable;        // "BorrowR"
+    const char* keyColumn;         // "BID": the record's ID in the child table
+    const char* outstandingColumn; // "BMoney"
+    const char* settledColumn;     // "RMoney"
+    QString removeRefusal;         // a record with child rows is not deleted
+};
+
+// Where increases and decreases of a record's amount are kept.
+struct AmountChanges {
+    const char* table;             // "BList"
+    const char* keyColumn;         // "BID"
+    QString increaseWord;          // journal kind, "增加债务"
+    QString decreaseWord;          // "减少债务"
+};
+
 struct EntryKindInfo {
-    EntryKind kind;
     const char* windowClass;       // "TfrmInTable"
     const char* filterClass;       // "TfrmInTable_Q"
     QString caption;               // "收入"
     QString filterCaption;         // "收入查询"
     QString detailGroup;           // "收入"
     const char* table;             // "InTable"
-    const char* dateColumn;        // "IDate"
-    const char* nameColumn;        // "IName"; nullptr for transfers
-    const char* accountColumn;     // "AName"; the source ("OldN") for transfers
-    const char* targetColumn;      // "NewN" for transfers, else nullptr
-    const char* amountColumn;      // "IMoney"
-    NameList categoryList;         // where the category lives (Income / Expense)
-    int direction;                 // +1: a booking raises its account; -1: lowers it
-    QString dateLabel;             // "收入日期"
-    QString categoryTitle;         // "收入类别" (list column and filter box)
-    QStringList columnTitles;      // visible list columns, in order
+    std::vector<EntryField> fields;        // in the order the detail group and the list show them
+    std::vector<EntryRole> checkOrder;     // the order of the save checks
+    std::vector<EntryRole> namesCreated;   // the order typed names are made sure of
+    std::vector<AccountSide> sides;        // journal rows in this order
+    QString journalWord;           // a fixed journal kind; empty: the Category field's value
+    bool countsUse;                // a new booking raises the use counts of its name and accounts
+    QString sameAccountMessage;    // refuses one account on two sides; empty: allowed
+    bool remarkNamesAccounts;      // a new booking's remark gets " source->target"
+    bool ProgramState::*openingFlag;        // opens with the opening condition when set
+    ConditionKind openingCondition;
+    std::vector<MenuCondition> menuConditions;
+    std::vector<FilterCriterion> filterCriteria;
+    QString filterDateTitle;       // "收入日期"
     std::optional<BookingKind> alertKind;
+    bool warnsMonthLimit;          // a new booking past its category's monthly limit warns
+    int remarkColumnWidth;
+    std::optional<Settlement> settlement = {};
+    std::optional<AmountChanges> changes = {};
+
+    const EntryField* field(EntryRole role) const;
+    QString column(EntryRole role) const;   // "" when the kind has no such field
 };
 const EntryKindInfo& entryKindInfo(EntryKind kind);
+
+// The journal events.
+inline const QString kEventNew = QStringLiteral("新增");
+inline const QString kEventImport = QStringLiteral("导入");
 
 // A booking as the entry fields hold it; the amount is the typed text.
 struct EntryFields {
     QString date;        // yyyy-mm-dd
-    QString category;    // income/expense category; unused for transfers
+    QString category;    // the kind's own name; unused when it has none
     QString amount;
-    QString account;     // the source of a transfer
-    QString target;      // the target of a transfer
+    QString account;     // the first account side
+    QString target;      // the second account side
     QString member;
     QString remark;
 };
@@ -71,18 +159,12 @@ struct EntryFilter {
     std::optional<QString> remark;
 };
 
-struct EntryRefusal {
-    enum Field { Category, Amount, Account, Target, Member, Date };
-    QString message;
-    Field field;
-};
-
 class EntryService {
 public:
     EntryService(TfrmDM& dm, EntryKind kind);
     const EntryKindInfo& info() const { return info_; }
 
-    // The list: rows (ID first, then the visible columns), count and total
+    // The list: rows (ID first, then the fields' columns), count and total
     // under the same condition, in the book's entry order.
     QString listSql(const ListCondition& c) const;
     QVariantList listParams(const ListCondition& c) const;
@@ -90,32 +172,46 @@ public:
     Summary summary(const ListCondition& c) const;
 
     // Conditions of the pop-up menu and the opening default.
-    ListCondition thisMonth(QDate today) const;
-    ListCondition history(QDate today) const;
-    ListCondition openingCondition(QDate today) const;   // this month when the book says so
+    ListCondition condition(ConditionKind kind, QDate today) const;
+    ListCondition thisMonth(QDate today) const { return condition(ConditionKind::ThisMonth, today); }
+    ListCondition history(QDate today) const { return condition(ConditionKind::BeforeThisMonth, today); }
+    ListCondition openingCondition(QDate today) const;
     ListCondition filter(const EntryFilter& f) const;
 
     std::optional<EntryRecord> record(qint64 id) const;
 
-    // New booking: names created when missing, use counts, balance(s),
-    // record and journal rows, in one transaction.  `warning` receives the
-    // expense monthly-limit message when the category's month total passes it.
-    std::optional<EntryRefusal> add(const EntryFields& f, qint64* newId = nullptr, QString* warning = nullptr);
+    // A new booking: names created when missing, use counts, balances, record
+    // and journal rows (`event`: "新增" typed or planned, "导入" imported), in
+    // one transaction.  `newId` receives the record's key; `warning` the
+    // monthly-limit message when the kind warns and the month passed it.
+    std::optional<Refusal> add(const EntryFields& f, qint64* newId = nullptr, QString* warning = nullptr,
+                               const QString& event = kEventNew);
     // The stored booking is undone ("恢复") and the new one applied ("修改").
-    std::optional<EntryRefusal> edit(qint64 id, const EntryFields& f);
-    void remove(qint64 id);
+    // Refused when the record no longer exists.
+    std::optional<Refusal> edit(qint64 id, const EntryFields& f);
+    // Refused when the record no longer exists (or is settled in part).
+    std::optional<Refusal> remove(qint64 id);
     // Deletes every listed booking, reversing each; returns how many.
     int removeAll(const ListCondition& c);
 
 private:
-    std::optional<EntryRefusal> validate(const EntryFields& f, bool editing, Money* amount) const;
+    std::optional<Refusal> validate(const EntryFields& f, bool editing, Money* amount) const;
     void ensureNames(const EntryFields& f);
-    // Moves the balance(s) of a booking forward (+1) or back (-1) and journals it.
+    // Moves the balances of a booking forward (+1) or back (-1) and journals it.
     void move(const EntryRecord& r, int sense, const QString& event);
+    void store(qint64 id, const EntryFields& f, Money amount);
+    // The record as stored, read inside the caller's transaction.
+    std::optional<EntryRecord> readRecord(qint64 id) const;
     QString monthLimitWarning(const EntryFields& f) const;
-    QString column(const char* c) const { return QString::fromLatin1(c); }
 
     TfrmDM& dm_;
     Database& db_;
     const EntryKindInfo& info_;
 };
+
+// The text of a role in a booking.
+const QString& entryText(const EntryFields& f, EntryRole role);
+const QString& entryText(const EntryRecord& r, EntryRole role);
+
+// Refusal of an action on a record that another action removed meanwhile.
+inline const QString kRecordGone = QStringLiteral("该记录已不存在，可能已被删除！");

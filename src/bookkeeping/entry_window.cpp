@@ -25,31 +25,8 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 constexpr int kRemarkBytes = 50;
-constexpr int kRemarkColumnWidth = 405;
 
 using Role = EntryWindow::Role;
-
-QList<Role> fieldRoles(EntryKind kind)
-{
-    if (kind == EntryKind::Transfer)
-        return {Role::Date, Role::Account, Role::Target, Role::Amount, Role::Member, Role::Remark};
-    return {Role::Date, Role::Category, Role::Amount, Role::Account, Role::Member, Role::Remark};
-}
-
-QString fieldLabel(const EntryKindInfo& info, Role role)
-{
-    switch (role) {
-    case Role::Date: return info.dateLabel + QStringLiteral("：");
-    case Role::Category: return info.categoryTitle + QStringLiteral("：");
-    case Role::Amount: return QStringLiteral("金        额：");
-    case Role::Account:
-        return info.kind == EntryKind::Transfer ? QStringLiteral("原  账  户：") : QStringLiteral("账户名称：");
-    case Role::Target: return QStringLiteral("到账账户：");
-    case Role::Member: return QStringLiteral("家庭成员：");
-    case Role::Remark: return QStringLiteral("备        注：");
-    }
-    return {};
-}
 
 const char* shownName(Role role)
 {
@@ -65,17 +42,17 @@ const char* shownName(Role role)
     return "";
 }
 
-Role roleOf(EntryRefusal::Field f)
+Role roleOf(InputField f)
 {
     switch (f) {
-    case EntryRefusal::Category: return Role::Category;
-    case EntryRefusal::Amount: return Role::Amount;
-    case EntryRefusal::Account: return Role::Account;
-    case EntryRefusal::Target: return Role::Target;
-    case EntryRefusal::Member: return Role::Member;
-    case EntryRefusal::Date: return Role::Date;
+    case InputField::Category: return Role::Category;
+    case InputField::Amount: return Role::Amount;
+    case InputField::Account: return Role::Account;
+    case InputField::Target: return Role::Target;
+    case InputField::Member: return Role::Member;
+    case InputField::Remark: return Role::Remark;
+    default: return Role::Date;
     }
-    return Role::Date;
 }
 
 RecordWindowOptions windowSpec(const EntryKindInfo& info)
@@ -135,7 +112,7 @@ EntryWindow::EntryWindow(AppContext& ctx, EntryKind kind, QWidget* parent)
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
         const int remark = model()->columnOf(QStringLiteral("备注"));
         if (remark >= 0)
-            grid()->setColumnWidth(remark, kRemarkColumnWidth);
+            grid()->setColumnWidth(remark, info_.remarkColumnWidth);
     });
 
     condition_ = service_.openingCondition(QDate::currentDate());
@@ -150,13 +127,12 @@ EntryWindow::EntryWindow(AppContext& ctx, EntryKind kind, QWidget* parent)
 
 void EntryWindow::buildFields()
 {
-    const QList<Role> roles = fieldRoles(info_.kind);
-    Q_ASSERT(roles.size() == info_.columnTitles.size());
     QGridLayout* grid = detailLayout();
     int combos = 0;
     QWidget* lastEditor = nullptr;
-    for (int i = 0; i < roles.size(); ++i) {
-        Field f{roles[i], info_.columnTitles[i]};
+    for (int i = 0; i < int(info_.fields.size()); ++i) {
+        const EntryField& spec = info_.fields[size_t(i)];
+        Field f{spec.role, spec.title};
         f.shown = new QLineEdit(detailGroup());
         f.shown->setObjectName(QLatin1String(shownName(f.role)));
         QWidget* editor = f.shown;
@@ -180,6 +156,8 @@ void EntryWindow::buildFields()
             break;
         default: {
             f.shown->setReadOnly(true);
+            if (!spec.names)
+                break;
             auto* box = new QComboBox(detailGroup());
             box->setObjectName(QStringLiteral("ComboBox%1").arg(++combos));
             box->setEditable(true);
@@ -191,7 +169,7 @@ void EntryWindow::buildFields()
         }
         }
 
-        auto* label = new QLabel(fieldLabel(info_, f.role), detailGroup());
+        auto* label = new QLabel(spec.label, detailGroup());
         label->setBuddy(editor);
         auto* cell = new QWidget(detailGroup());
         auto* cellLayout = new QHBoxLayout(cell);
@@ -219,9 +197,12 @@ void EntryWindow::buildFields()
 
 void EntryWindow::buildMenu()
 {
-    addPopupItem("D1", QStringLiteral("本月记账 &B"), &EntryWindow::D1Click);
-    addPopupItem("L1", QStringLiteral("历史记账 &L"), &EntryWindow::L1Click);
-    addPopupItem("Q1", QStringLiteral("全部记账 &A"), &EntryWindow::Q1Click);
+    for (const MenuCondition& m : info_.menuConditions) {
+        QAction* a = popupMenu()->addAction(m.caption);
+        a->setObjectName(QLatin1String(m.objectName));
+        const ConditionKind kind = m.kind;
+        connect(a, &QAction::triggered, this, [this, kind] { setCondition(service_.condition(kind, QDate::currentDate())); });
+    }
     popupMenu()->addSeparator()->setObjectName(QStringLiteral("N1"));
     addPopupItem("D2", QStringLiteral("全部删除 &D"), &EntryWindow::D2Click);
 }
@@ -242,28 +223,10 @@ QComboBox* EntryWindow::pickList(Role role)
 
 void EntryWindow::fillPickList(Role role, QComboBox* box)
 {
-    PickBoxes& boxes = *ctx_.boxes;
-    const bool wired = box->property("typeAhead").toBool();
-    switch (role) {
-    case Role::Category:
-        boxes.fillPlain(box, info_.categoryList == NameList::Income ? PickList::Income : PickList::Expense);
-        if (!wired)
-            boxes.mySelectCom(box, info_.categoryList);
-        break;
-    case Role::Account:
-    case Role::Target:
-        boxes.ComAccount(box);
-        if (!wired)
-            boxes.mySelectCom(box, NameList::Account);
-        break;
-    case Role::Member:
-        boxes.ComFamily(box);
-        if (!wired)
-            boxes.mySelectCom(box, NameList::Family);
-        break;
-    default:
-        break;
-    }
+    const NameList list = *info_.field(role)->names;
+    ctx_.boxes->fillPlain(box, pickListOf(list));
+    if (!box->property("typeAhead").toBool())
+        ctx_.boxes->mySelectCom(box, list);
     box->setProperty("typeAhead", true);
 }
 
@@ -331,13 +294,10 @@ void EntryWindow::beginNew()
 {
     field(Role::Amount)->shown->clear();
     field(Role::Remark)->shown->clear();
-    const ProgramState& st = *ctx_.state;
-    if (QComboBox* category = pickList(Role::Category)) {
-        category->setEditText(info_.categoryList == NameList::Income ? st.DefaultIncomeCategory : st.DefaultExpenseCategory);
-        pickList(Role::Account)->setEditText(st.DefaultAccount);
-    }
-    // A transfer's two accounts keep their last texts.
-    pickList(Role::Member)->setEditText(st.DefaultFamilyMember);
+    // Fields without a preset keep their last texts.
+    for (const EntryField& spec : info_.fields)
+        if (QComboBox* box = spec.preset ? pickList(spec.role) : nullptr)
+            box->setEditText((*ctx_.state).*spec.preset);
     datePicker_->setFocus();
 }
 
@@ -377,9 +337,11 @@ EntryFields EntryWindow::typed() const
     return f;
 }
 
-void EntryWindow::refuse(const EntryRefusal& refusal)
+void EntryWindow::refuse(const Refusal& refusal)
 {
     messages().show(this, refusal.message);
+    if (refusal.field == InputField::None)
+        return;
     if (Field* f = field(roleOf(refusal.field)))
         (f->picker ? f->picker : f->shown)->setFocus();
 }
@@ -402,7 +364,11 @@ bool EntryWindow::saveEdit()
 {
     if (const auto refusal = service_.edit(editingId_, typed())) {
         refuse(*refusal);
-        return false;
+        // A record deleted meanwhile cannot be saved: back to the list as it is now.
+        if (refusal->field != InputField::None)
+            return false;
+        Ref();
+        return true;
     }
     refillPickLists();
     Ref();
@@ -411,23 +377,10 @@ bool EntryWindow::saveEdit()
 
 void EntryWindow::deleteCurrent()
 {
-    service_.remove(currentId());
+    const auto refusal = service_.remove(currentId());
     Ref();
-}
-
-void EntryWindow::D1Click()
-{
-    setCondition(service_.thisMonth(QDate::currentDate()));
-}
-
-void EntryWindow::L1Click()
-{
-    setCondition(service_.history(QDate::currentDate()));
-}
-
-void EntryWindow::Q1Click()
-{
-    setCondition({});
+    if (refusal)
+        messages().show(this, refusal->message);
 }
 
 void EntryWindow::D2Click()

@@ -1,6 +1,6 @@
 #pragma once
-// The income, expense and transfer windows (TfrmInTable, TfrmOutTable,
-// TfrmChangeT): one window configured by the kind's descriptor.  The list
+// The booking windows (TfrmInTable, TfrmOutTable, TfrmChangeT): one window
+// built from the kind's descriptor, never testing the kind.  The list
 // with its count and total, the detail fields shown from the current row in
 // browse state and replaced by a date picker and free-text pick lists with
 // type-ahead in entry state, the list conditions of the pop-up menu, delete
@@ -29,13 +29,9 @@ public:
     // The monthly alert check of the kind (income and expense only).
     void myTX();
 
-    // Field roles, in the order the detail group shows them.
-    enum class Role { Date, Category, Amount, Account, Target, Member, Remark };
+    using Role = EntryRole;
 
 public slots:
-    void D1Click();   // 本月记账
-    void L1Click();   // 历史记账
-    void Q1Click();   // 全部记账
     void D2Click();   // 全部删除
 
 protected:
@@ -66,7 +62,7 @@ private:
     QComboBox* pickList(Role role);
     EntryFields typed() const;
     // A refusal's message, then the focus on its field.
-    void refuse(const EntryRefusal& refusal);
+    void refuse(const Refusal& refusal);
     // Refills the pick lists (a save may have created names), keeping their texts.
     void refillPickLists();
     void fillPickList(Role role, QComboBox* box);

@@ -49,7 +49,9 @@ bool BackupService::backupOnExit()
 void BackupService::setAutomaticBackup(bool on)
 {
     const QString word = on ? QStringLiteral("是") : QStringLiteral("否");
+    Transaction tx(dm_.db());
     dm_.db().run(QStringLiteral("UPDATE SBase SET theB=? WHERE ID=1"), {word});
+    tx.commit();
     dm_.state().AutoBackupOnExit = word;
 }
 

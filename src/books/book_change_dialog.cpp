@@ -11,10 +11,10 @@ BookChangeDialog::BookChangeDialog(AppContext& ctx, LoginTokenStore& tokens, QWi
 {
 }
 
-void BookChangeDialog::changeAndEnd(const std::function<std::optional<BookRefusal>()>& change,
-                                    const std::function<QLineEdit*(const BookRefusal&)>& fieldOf, const QString& done)
+void BookChangeDialog::changeAndEnd(const std::function<std::optional<Refusal>()>& change,
+                                    const std::function<QLineEdit*(const Refusal&)>& fieldOf, const QString& done)
 {
-    std::optional<BookRefusal> refusal;
+    std::optional<Refusal> refusal;
     if (!guardAction(*ctx_.messages, this, [&] { refusal = change(); }))
         return;
     if (refusal) {

@@ -19,8 +19,8 @@ protected:
 
     // Runs the change: a refusal is shown and `fieldOf` says which field gets the focus;
     // otherwise `done` is shown, the dialog closes and the program ends.
-    void changeAndEnd(const std::function<std::optional<BookRefusal>()>& change,
-                      const std::function<QLineEdit*(const BookRefusal&)>& fieldOf, const QString& done);
+    void changeAndEnd(const std::function<std::optional<Refusal>()>& change,
+                      const std::function<QLineEdit*(const Refusal&)>& fieldOf, const QString& done);
 
     AppContext& ctx_;
     BookService books_;

@@ -104,6 +104,6 @@ TfrmB_M::TfrmB_M(AppContext& ctx, LoginTokenStore& tokens, const QString& book, 
 
 void TfrmB_M::ButSaveClick()
 {
-    changeAndEnd([this] { return books_.rename(book_, name_->text()); }, [this](const BookRefusal&) { return name_; },
+    changeAndEnd([this] { return books_.rename(book_, name_->text()); }, [this](const Refusal&) { return name_; },
                  QStringLiteral("账簿名称 修改成功，请重新打开 Quorvel ！"));
 }

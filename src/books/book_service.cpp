@@ -13,33 +13,6 @@ constexpr int kMaxBytes = 20;
 
 BookService::BookService(TfrmDM& dm, LoginTokenStore& tokens) : dm_(dm), db_(dm.db()), tokens_(tokens) {}
 
-const QStringList& BookService::renameTables()
-{
-    // Notes follow their book too.
-    static const QStringList tables = {
-        QStringLiteral("BList"), QStringLiteral("Borrow"), QStringLiteral("BorrowR"), QStringLiteral("ChangeT"),
-        QStringLiteral("Debt"), QStringLiteral("DebtR"), QStringLiteral("DList"), QStringLiteral("InD"),
-        QStringLiteral("InTable"), QStringLiteral("OutD"), QStringLiteral("OutTable"), QStringLiteral("PD"),
-        QStringLiteral("SAccount"), QStringLiteral("SBook"), QStringLiteral("SFamily"), QStringLiteral("SMRB"),
-        QStringLiteral("SMRX"), QStringLiteral("TD"), QStringLiteral("TList"), QStringLiteral("TTable"),
-        QStringLiteral("TTableR"), QStringLiteral("UList"), QStringLiteral("UPlan"), QStringLiteral("UWarn"),
-        QStringLiteral("UThing")};
-    return tables;
-}
-
-const QStringList& BookService::deleteTables()
-{
-    static const QStringList tables = {
-        QStringLiteral("InD"), QStringLiteral("OutD"), QStringLiteral("SAccount"), QStringLiteral("InTable"),
-        QStringLiteral("OutTable"), QStringLiteral("ChangeT"), QStringLiteral("Borrow"), QStringLiteral("TD"),
-        QStringLiteral("TTable"), QStringLiteral("UPlan"), QStringLiteral("UList"), QStringLiteral("SFamily"),
-        QStringLiteral("Debt"), QStringLiteral("BList"), QStringLiteral("BorrowR"), QStringLiteral("DebtR"),
-        QStringLiteral("DList"), QStringLiteral("PD"), QStringLiteral("SMRB"), QStringLiteral("SMRX"),
-        QStringLiteral("TList"), QStringLiteral("TTableR"), QStringLiteral("UWarn"), QStringLiteral("UThing"),
-        QStringLiteral("SBook")};
-    return tables;
-}
-
 QStringList BookService::bookNames() const
 {
     return dm_.pickList(PickList::Books);
@@ -78,14 +51,14 @@ BookService::Remembered BookService::remembered() const
     return r;
 }
 
-std::optional<BookRefusal> BookService::open(const OpenRequest& req)
+std::optional<Refusal> BookService::open(const OpenRequest& req)
 {
     if (req.book.isEmpty())
-        return BookRefusal{QStringLiteral("请选择 账簿！如果没有账簿，请退出后新建账簿。"), BookRefusal::BookField};
+        return Refusal{QStringLiteral("请选择 账簿！如果没有账簿，请退出后新建账簿。"), InputField::Book};
     if (!req.useRememberedLogin && Gbk::byteLength(req.password) > kMaxBytes)
-        return BookRefusal{QStringLiteral("密码 长度不能大于20！"), BookRefusal::PasswordField};
+        return Refusal{QStringLiteral("密码 长度不能大于20！"), InputField::Password};
 
-    const BookRefusal wrong{QStringLiteral("密码错误，请重新录入！"), BookRefusal::PasswordField};
+    const Refusal wrong{QStringLiteral("密码错误，请重新录入！"), InputField::Password};
     QSqlQuery& q = db_.run(QStringLiteral("SELECT BName, BPass, thePX, theJZPX FROM SBook WHERE BName=?"), {req.book});
     if (!q.next()) {
         q.finish();
@@ -142,31 +115,17 @@ std::optional<BookRefusal> BookService::open(const OpenRequest& req)
 
 void BookService::loadPreferences(const QString& book)
 {
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT FName, AName, IName, OName, TName, PName, D_I, D_O, D_C, D_B, D_D, D_T, TX_M, TX_T"
-                                          " FROM SMRX WHERE BName=?"),
-                           {book});
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1 FROM SMRX WHERE BName=?").arg(preferenceColumnList()), {book});
     QList<QVariantList> rows;
     while (q.next()) {
         QVariantList row;
-        for (int i = 0; i < 14; ++i)
-            row << q.value(i);
+        for (size_t i = 0; i < preferenceColumns().size(); ++i)
+            row << q.value(int(i));
         rows << row;
     }
     q.finish();
-    if (rows.size() != 1)
-        return;
-    const QVariantList& r = rows.first();
-    ProgramState& s = dm_.state();
-    s.DefaultFamilyMember = r[0].toString();
-    s.DefaultAccount = r[1].toString();
-    s.DefaultIncomeCategory = r[2].toString();
-    s.DefaultExpenseCategory = r[3].toString();
-    s.DefaultInvestmentCategory = r[4].toString();
-    s.DefaultContact = r[5].toString();
-    bool* flags[] = {&s.OnlyThisMonthIncome, &s.OnlyThisMonthExpense, &s.OnlyThisMonthTransfers, &s.OnlyOpenDebts,
-                     &s.OnlyOpenClaims, &s.OnlyOpenInvestments, &s.PlayPlanSound, &s.ShowDuePlans};
-    for (int i = 0; i < 8; ++i)
-        *flags[i] = r[6 + i].toInt() != 0;
+    if (rows.size() == 1)
+        setPreferences(dm_.state(), rows.first());
 }
 
 const QStringList& BookService::builtInIncomeCategories()
@@ -205,22 +164,22 @@ QString BookService::proposedName() const
     return n == 0 ? QStringLiteral("我家账簿") : QStringLiteral("我家账簿%1").arg(n);
 }
 
-std::optional<BookRefusal> BookService::createBook(const NewBookRequest& req)
+std::optional<Refusal> BookService::createBook(const NewBookRequest& req)
 {
     if (req.password != req.confirmation)
-        return BookRefusal{QStringLiteral("新密码与确认密码不一致！"), BookRefusal::PasswordField};
+        return Refusal{QStringLiteral("新密码与确认密码不一致！"), InputField::Password};
     if (req.name.isEmpty())
-        return BookRefusal{QStringLiteral("账簿名称 不能为空！"), BookRefusal::NameField};
+        return Refusal{QStringLiteral("账簿名称 不能为空！"), InputField::Name};
     if (Gbk::byteLength(req.name) > kMaxBytes)
-        return BookRefusal{QStringLiteral("账簿名称 长度不能大于20！"), BookRefusal::NameField};
+        return Refusal{QStringLiteral("账簿名称 长度不能大于20！"), InputField::Name};
     if (Gbk::byteLength(req.password) > kMaxBytes)
-        return BookRefusal{QStringLiteral("密码 长度不能大于20！"), BookRefusal::PasswordField};
+        return Refusal{QStringLiteral("密码 长度不能大于20！"), InputField::Password};
     if (db_.exists(QStringLiteral("SELECT 1 FROM SBook WHERE BName=?"), {req.name}))
-        return BookRefusal{QStringLiteral("账簿名称 重复，请重新录入！"), BookRefusal::NameField};
+        return Refusal{QStringLiteral("账簿名称 重复，请重新录入！"), InputField::Name};
     for (int i = 0; i < kBookListCount; ++i) {
         const BookListChoice& c = req.lists[i];
         if (c.source == BookListChoice::CopyFromBook && c.fromBook.isEmpty())
-            return BookRefusal{QStringLiteral("请选择 账簿名称！"), BookRefusal::ListField, i};
+            return Refusal{QStringLiteral("请选择 账簿名称！"), InputField::List, i};
     }
     writeBook(req, dm_.state().TodayText);
     return std::nullopt;
@@ -282,21 +241,21 @@ void BookService::fillList(BookList list, const BookListChoice& choice, const QS
     }
 }
 
-std::optional<BookRefusal> BookService::rename(const QString& oldName, const QString& newName)
+std::optional<Refusal> BookService::rename(const QString& oldName, const QString& newName)
 {
     if (newName.isEmpty())
-        return BookRefusal{QStringLiteral("账簿名称 不能为空！"), BookRefusal::NameField};
+        return Refusal{QStringLiteral("账簿名称 不能为空！"), InputField::Name};
     if (newName == oldName)
-        return BookRefusal{QStringLiteral("账簿名称 不能和以前一样！"), BookRefusal::NameField};
+        return Refusal{QStringLiteral("账簿名称 不能和以前一样！"), InputField::Name};
     if (Gbk::byteLength(newName) > kMaxBytes)
-        return BookRefusal{QStringLiteral("账簿名称 长度不能大于20！"), BookRefusal::NameField};
+        return Refusal{QStringLiteral("账簿名称 长度不能大于20！"), InputField::Name};
     if (db_.exists(QStringLiteral("SELECT ID FROM SBook WHERE BName=? AND BName<>?"), {newName, oldName}))
-        return BookRefusal{QStringLiteral("账簿名称 已经存在！"), BookRefusal::NameField};
+        return Refusal{QStringLiteral("账簿名称 已经存在！"), InputField::Name};
 
     const QString token = tokens_.token(db_.path(), oldName);
     Transaction tx(db_);
-    for (const QString& table : renameTables())
-        db_.run(QStringLiteral("UPDATE %1 SET BName=? WHERE BName=?").arg(table), {newName, oldName});
+    for (const char* table : bookTables())
+        db_.run(QStringLiteral("UPDATE %1 SET BName=? WHERE BName=?").arg(QLatin1String(table)), {newName, oldName});
     tx.commit();
     if (!token.isEmpty()) {
         tokens_.removeToken(db_.path(), oldName);
@@ -307,29 +266,29 @@ std::optional<BookRefusal> BookService::rename(const QString& oldName, const QSt
     return std::nullopt;
 }
 
-std::optional<BookRefusal> BookService::remove(const QString& book)
+std::optional<Refusal> BookService::remove(const QString& book)
 {
     if (book.compare(dm_.state().CurrentBookName, Qt::CaseInsensitive) == 0)
-        return BookRefusal{QStringLiteral("不能删除当前打开账簿！"), BookRefusal::BookField};
+        return Refusal{QStringLiteral("不能删除当前打开账簿！"), InputField::Book};
     Transaction tx(db_);
-    for (const QString& table : deleteTables())
-        db_.run(QStringLiteral("DELETE FROM %1 WHERE BName=?").arg(table), {book});
+    for (const char* table : bookTables())
+        db_.run(QStringLiteral("DELETE FROM %1 WHERE BName=?").arg(QLatin1String(table)), {book});
     tx.commit();
     tokens_.removeToken(db_.path(), book);
     return std::nullopt;
 }
 
-std::optional<BookRefusal> BookService::changePassword(const QString& oldPassword, const QString& newPassword,
+std::optional<Refusal> BookService::changePassword(const QString& oldPassword, const QString& newPassword,
                                                        const QString& confirmation)
 {
     const QString book = dm_.state().CurrentBookName;
     const QVariant stored = db_.scalar(QStringLiteral("SELECT BPass FROM SBook WHERE BName=?"), {book});
     if (!stored.isValid() || !Password::matches(stored.toString(), oldPassword))
-        return BookRefusal{QStringLiteral("原密码错误！"), BookRefusal::OldPasswordField};
+        return Refusal{QStringLiteral("原密码错误！"), InputField::OldPassword};
     if (newPassword != confirmation)
-        return BookRefusal{QStringLiteral("新密码与确认密码不一致！"), BookRefusal::ConfirmField};
+        return Refusal{QStringLiteral("新密码与确认密码不一致！"), InputField::Confirm};
     if (Gbk::byteLength(newPassword) > kMaxBytes)
-        return BookRefusal{QStringLiteral("新密码 长度不能大于20！"), BookRefusal::NewPasswordField};
+        return Refusal{QStringLiteral("新密码 长度不能大于20！"), InputField::NewPassword};
     const QString hashed = newPassword.isEmpty() ? QString() : Password::hash(newPassword);
     Transaction tx(db_);
     db_.run(QStringLiteral("UPDATE SBook SET BPass=? WHERE BName=?"), {hashed, book});

@@ -9,12 +9,6 @@
 
 #include <optional>
 
-struct BookRefusal {
-    enum Field { BookField, PasswordField, OldPasswordField, NewPasswordField, ConfirmField, NameField, ListField };
-    QString message;
-    Field field;
-    int list = -1;   // for ListField: which of the six lists
-};
 
 // The six name lists a new book can start with, in the order they are filled.
 enum class BookList { Income, Expense, Investment, Family, Account, Contact };
@@ -62,7 +56,7 @@ public:
     // Checks, then opens the book: the program state takes the book's sort
     // orders, defaults and flags.  A refusal changes nothing, also not the book
     // that was open.
-    std::optional<BookRefusal> open(const OpenRequest& request);
+    std::optional<Refusal> open(const OpenRequest& request);
 
     // Number of books and the name a new book is offered: "我家账簿" + count
     // ("我家账簿" alone for the first).
@@ -72,7 +66,7 @@ public:
     // Checks, then writes the book, its lists and its preference row in one
     // transaction.  The password is stored hashed; the creation date is the
     // program's start day.
-    std::optional<BookRefusal> createBook(const NewBookRequest& request);
+    std::optional<Refusal> createBook(const NewBookRequest& request);
     // A book with empty lists (demo data, tests).
     void createBook(const QString& name, const QString& password, const QString& remark, const QString& date);
 
@@ -81,16 +75,12 @@ public:
     static const QStringList& builtInExpenseCategories();
     static const QStringList& builtInInvestmentCategories();
 
-    std::optional<BookRefusal> rename(const QString& oldName, const QString& newName);
+    std::optional<Refusal> rename(const QString& oldName, const QString& newName);
     // Refuses the open book; the caller asks the question before.
-    std::optional<BookRefusal> remove(const QString& book);
+    std::optional<Refusal> remove(const QString& book);
     // Changes the open book's password and ends every remembered log-in of it.
-    std::optional<BookRefusal> changePassword(const QString& oldPassword, const QString& newPassword,
+    std::optional<Refusal> changePassword(const QString& oldPassword, const QString& newPassword,
                                               const QString& confirmation);
-
-    // The tables that carry a book's name, in the order they are renamed and deleted.
-    static const QStringList& renameTables();
-    static const QStringList& deleteTables();
 
 private:
     void loadPreferences(const QString& book);

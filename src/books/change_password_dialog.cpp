@@ -39,9 +39,9 @@ TfrmChangePass::TfrmChangePass(AppContext& ctx, LoginTokenStore& tokens, QWidget
 void TfrmChangePass::ButSaveClick()
 {
     changeAndEnd([this] { return books_.changePassword(old_->text(), new_->text(), confirm_->text()); },
-                 [this](const BookRefusal& refusal) {
-                     return refusal.field == BookRefusal::OldPasswordField ? old_
-                            : refusal.field == BookRefusal::ConfirmField   ? confirm_
+                 [this](const Refusal& refusal) {
+                     return refusal.field == InputField::OldPassword ? old_
+                            : refusal.field == InputField::Confirm   ? confirm_
                                                                            : new_;
                  },
                  QStringLiteral("密码修改成功！请重新登录！"));

@@ -168,15 +168,15 @@ NewBookRequest NewBookDialog::request() const
     return r;
 }
 
-void NewBookDialog::focusRefused(const BookRefusal& refusal)
+void NewBookDialog::focusRefused(const Refusal& refusal)
 {
     switch (refusal.field) {
-    case BookRefusal::PasswordField:
-    case BookRefusal::NewPasswordField: password_->setFocus(); break;
-    case BookRefusal::ConfirmField: confirmation_->setFocus(); break;
-    case BookRefusal::ListField:
-        if (refusal.list >= 0 && refusal.list < kBookListCount && books_[refusal.list])
-            books_[refusal.list]->setFocus();
+    case InputField::Password:
+    case InputField::NewPassword: password_->setFocus(); break;
+    case InputField::Confirm: confirmation_->setFocus(); break;
+    case InputField::List:
+        if (refusal.index >= 0 && refusal.index < kBookListCount && books_[refusal.index])
+            books_[refusal.index]->setFocus();
         break;
     default: name_->setFocus(); break;
     }
@@ -185,7 +185,7 @@ void NewBookDialog::focusRefused(const BookRefusal& refusal)
 void NewBookDialog::ButOkClick()
 {
     const NewBookRequest r = request();
-    std::optional<BookRefusal> refused;
+    std::optional<Refusal> refused;
     if (!guardAction(*ctx_.messages, this, [&] { refused = books_service_.createBook(r); }))
         return;
     if (refused) {

@@ -36,7 +36,7 @@ private:
     // The count line and the name offered for the next book.
     void myBookNum();
     NewBookRequest request() const;
-    void focusRefused(const BookRefusal& refusal);
+    void focusRefused(const Refusal& refusal);
 
     AppContext& ctx_;
     Mode mode_;

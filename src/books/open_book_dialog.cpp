@@ -183,9 +183,9 @@ void TfrmOpenBook::passwordEdited(const QString& text)
     password_->setText(text.mid(head, text.size() - head - tail));
 }
 
-void TfrmOpenBook::focusRefused(BookRefusal::Field field)
+void TfrmOpenBook::focusRefused(InputField field)
 {
-    if (field == BookRefusal::BookField) {
+    if (field == InputField::Book) {
         book_->setFocus();
         return;
     }
@@ -202,12 +202,12 @@ void TfrmOpenBook::ButOpenClick()
     request.rememberBook = rememberBook_->isChecked();
     request.rememberPassword = rememberPassword_->isChecked();
 
-    std::optional<BookRefusal> refusal;
+    std::optional<Refusal> refusal;
     if (!guardAction(*ctx_.messages, this, [&] { refusal = books_.open(request); }))
         return;
     if (refusal) {
         // A remembered log-in that no longer opens the book is forgotten here.
-        if (refusal->field == BookRefusal::PasswordField && remembered_)
+        if (refusal->field == InputField::Password && remembered_)
             forgetRememberedLogin();
         ctx_.messages->show(this, refusal->message);
         focusRefused(refusal->field);

@@ -37,7 +37,7 @@ private:
     void restoreRemembered();
     void passwordEdited(const QString& text);
     void forgetRememberedLogin();
-    void focusRefused(BookRefusal::Field field);
+    void focusRefused(InputField field);
 
     AppContext& ctx_;
     BookService books_;

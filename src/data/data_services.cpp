@@ -38,19 +38,6 @@ QString listOrderClause(const QString& nameColumn, bool hasCount, const QString&
     return QStringLiteral(" ORDER BY ID");
 }
 
-const NameListInfo& nameListInfo(NameList list)
-{
-    static const std::array<NameListInfo, 6> infos{{
-        {"SFamily", "FName", false},
-        {"SAccount", "AName", true},
-        {"InD", "IName", true},
-        {"OutD", "OName", true},
-        {"TD", "TName", true},
-        {"PD", "PName", true},
-    }};
-    return infos[static_cast<size_t>(list)];
-}
-
 const BookingTableInfo& bookingTableInfo(BookingKind kind)
 {
     static const std::array<BookingTableInfo, 5> infos{{
@@ -154,6 +141,19 @@ void TfrmDM::mySaveNew(NameList list, const QString& name)
     db_.run(QStringLiteral("INSERT INTO %1(%2,BName,theState,theCount,thePY) VALUES(?,?,?,0,?)")
                 .arg(q(t.table), q(t.nameColumn)),
             {name, book(), kStateOn, PinyinInitials(name)});
+}
+
+void TfrmDM::renameName(NameList list, const QString& oldName, const QString& newName)
+{
+    for (const NameColumn& c : nameColumns(list)) {
+        QString sql = QStringLiteral("UPDATE %1 SET %2=? WHERE %2=? AND BName=?").arg(q(c.table), q(c.column));
+        QVariantList params{newName, oldName, book()};
+        if (c.filterColumn) {
+            sql += QStringLiteral(" AND %1=?").arg(q(c.filterColumn));
+            params << QString::fromUtf8(c.filterValue);
+        }
+        db_.run(sql, params);
+    }
 }
 
 void TfrmDM::myCountUp(NameList list, const QString& name)

@@ -5,8 +5,10 @@
 // caller wraps a whole action in one Transaction, so the balance, the record
 // and the journal row are written together or not at all.
 
+#include "data/catalog.h"
 #include "data/database.h"
 #include "data/money.h"
+#include "data/refusal.h"
 
 #include <QDate>
 #include <QString>
@@ -15,19 +17,11 @@
 
 struct ProgramState;
 
-// The name lists of a book.  Table and column names come only from this fixed
-// table, never from input.
-enum class NameList { Family, Account, Income, Expense, Investment, Contact };
-
-struct NameListInfo {
-    const char* table;        // "InD"
-    const char* nameColumn;   // "IName"
-    bool hasStateAndCount;    // family members have neither state nor use count
-};
-const NameListInfo& nameListInfo(NameList list);
 
 // Everything a pick list can show.
 enum class PickList { Family, Account, Income, Expense, Investment, Contact, Books, AccountTypes, JournalTypes };
+// The first six pick lists are the name lists, in the same order.
+inline PickList pickListOf(NameList list) { return static_cast<PickList>(static_cast<int>(list)); }
 
 // The booking tables that carry a month total per member (the monthly alerts).
 enum class BookingKind { Income, Expense, Debt, Claim, Investment };
@@ -81,6 +75,10 @@ public:
     void NewFamily(const QString& member);
     void NewAccount(const QString& account, const QString& member);
     void mySaveNew(NameList list, const QString& name);   // categories and contacts
+
+    // Rewrites a name of the list everywhere the open book refers to it
+    // (not in the list's own table).
+    void renameName(NameList list, const QString& oldName, const QString& newName);
 
     // Raises the use count of the name in the open book only.
     void myCountUp(NameList list, const QString& name);

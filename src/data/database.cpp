@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -187,7 +188,7 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
     if (!handle_)
         throw DbError(QStringLiteral("数据库未打开"));
     auto& slot = statements_[sql];
-    if (!slot) {
+    if (!slot.query) {
         auto q = std::make_shared<QSqlQuery>(connection());
         q->setForwardOnly(true);
         if (!q->prepare(sql)) {
@@ -195,9 +196,17 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
             statements_.remove(sql);
             throw DbError(msg);
         }
-        slot = std::move(q);
+        // The engine itself says whether the statement can change the file.
+        const QVariant h = q->result()->handle();
+        sqlite3_stmt* stmt = h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0
+                                 ? *static_cast<sqlite3_stmt* const*>(h.constData())
+                                 : nullptr;
+        slot.writes = !stmt || !sqlite3_stmt_readonly(stmt);
+        slot.query = std::move(q);
     }
-    QSqlQuery& q = *slot;
+    if (slot.writes && transactionDepth_ == 0)
+        throw DbError(QStringLiteral("写入数据库必须在事务中进行：%1").arg(sql.left(60)));
+    QSqlQuery& q = *slot.query;
     q.finish();
     for (qsizetype i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
@@ -350,8 +359,8 @@ void Database::rollbackTransaction()
         return;
     }
     // Open statements would keep the rollback from finishing cleanly.
-    for (auto& q : statements_)
-        q->finish();
+    for (auto& s : statements_)
+        s.query->finish();
     if (handle_ && !sqlite3_get_autocommit(handle_))
         sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     rollbackOnly_ = false;

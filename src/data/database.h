@@ -48,7 +48,9 @@ public:
 
     // Runs a statement with positional parameters ("?"); returns the active query,
     // positioned before the first row.  The query object is cached by its text,
-    // so the caller reads it before running the same text again.
+    // so the caller reads it before running the same text again.  A statement
+    // that writes is refused (DbError) unless a Transaction guard is open: every
+    // change belongs to one whole action.
     QSqlQuery& run(const QString& sql, const QVariantList& params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
@@ -91,7 +93,11 @@ private:
     QString path_;
     QString connectionName_;
     sqlite3* handle_ = nullptr;
-    QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
+    struct Statement {
+        std::shared_ptr<QSqlQuery> query;
+        bool writes = false;
+    };
+    QHash<QString, Statement> statements_;
     int transactionDepth_ = 0;
     bool rollbackOnly_ = false;   // an inner guard gave up: the outer one may not commit
 };

@@ -66,13 +66,13 @@ void TfrmA_M::BitBtn1Click()
     row.member = member_->currentIndex() < 0 ? QString() : member_->currentText();
     row.name = name_->text();
     row.remark = remark_->text();
-    std::optional<AccountRefusal> refused;
+    std::optional<Refusal> refused;
     if (!guardAction(*ctx_.messages, this, [&] { refused = AccountService(*ctx_.dm).update(oldName_, row); }))
         return;
     if (refused) {
         ctx_.messages->show(this, refused->message);
-        QWidget* field = refused->field == AccountRefusal::TypeField     ? static_cast<QWidget*>(type_)
-                         : refused->field == AccountRefusal::MemberField ? static_cast<QWidget*>(member_)
+        QWidget* field = refused->field == InputField::Type     ? static_cast<QWidget*>(type_)
+                         : refused->field == InputField::Member ? static_cast<QWidget*>(member_)
                                                                           : static_cast<QWidget*>(name_);
         field->setFocus();
         return;
@@ -119,7 +119,7 @@ TfrmA_TZ::TfrmA_TZ(AppContext& ctx, const AccountRow& account, QWidget* parent)
 
 void TfrmA_TZ::BitBtn1Click()
 {
-    std::optional<AccountRefusal> refused;
+    std::optional<Refusal> refused;
     if (!guardAction(*ctx_.messages, this, [&] { refused = AccountService(*ctx_.dm).adjust(id_, actual_->text()); }))
         return;
     if (refused) {

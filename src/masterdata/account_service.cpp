@@ -3,18 +3,6 @@
 #include "data/program_state.h"
 #include "data/pinyin.h"
 
-namespace {
-
-// Where a rename of an account reaches, in order.
-const char* const kAccountReferences[][2] = {
-    {"BList", "AName"}, {"Borrow", "AName"}, {"BorrowR", "AName"}, {"Debt", "AName"}, {"DebtR", "AName"},
-    {"DList", "AName"}, {"InTable", "AName"}, {"OutTable", "AName"}, {"SMRX", "AName"}, {"TList", "AName"},
-    {"TTable", "AName"}, {"TTableR", "AName"}, {"UList", "AName"}, {"UPlan", "AName"}, {"ChangeT", "OldN"},
-    {"ChangeT", "NewN"},
-};
-
-} // namespace
-
 AccountService::AccountService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
 
 QString AccountService::listSql() const
@@ -40,30 +28,30 @@ QVariantList AccountService::listParams() const
 namespace {
 
 // The checks a new and a changed account share, in their order.
-std::optional<AccountRefusal> checkTypeMemberName(const AccountRow& row)
+std::optional<Refusal> checkTypeMemberName(const AccountRow& row)
 {
     if (row.type.isEmpty())
-        return AccountRefusal{QStringLiteral("请选择 账户分类！"), AccountRefusal::TypeField};
+        return Refusal{QStringLiteral("请选择 账户分类！"), InputField::Type};
     if (row.member.isEmpty())
-        return AccountRefusal{QStringLiteral("请选择 家庭成员！"), AccountRefusal::MemberField};
+        return Refusal{QStringLiteral("请选择 家庭成员！"), InputField::Member};
     if (row.name.isEmpty())
-        return AccountRefusal{QStringLiteral("账户名称不能为空！请重新录入！"), AccountRefusal::NameField};
+        return Refusal{QStringLiteral("账户名称不能为空！请重新录入！"), InputField::Name};
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<AccountRefusal> AccountService::add(const AccountRow& row, const QString& balanceCaption)
+std::optional<Refusal> AccountService::add(const AccountRow& row, const QString& balanceCaption)
 {
     if (auto refusal = checkTypeMemberName(row))
         return refusal;
     if (row.balance.isEmpty())
-        return AccountRefusal{balanceCaption + QStringLiteral("不能为空！请重新录入！"), AccountRefusal::BalanceField};
+        return Refusal{balanceCaption + QStringLiteral("不能为空！请重新录入！"), InputField::Balance};
     const auto balance = Money::parse(row.balance);
     if (!balance)
-        return AccountRefusal{moneyFormatError(balanceCaption), AccountRefusal::BalanceField};
+        return Refusal{moneyFormatError(balanceCaption), InputField::Balance};
     if (db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {row.name, dm_.book()}))
-        return AccountRefusal{QStringLiteral("账户名称添加重复！"), AccountRefusal::NameField};
+        return Refusal{QStringLiteral("账户名称添加重复！"), InputField::Name};
 
     Transaction tx(db_);
     db_.run(QStringLiteral("INSERT INTO SAccount(AName,BName,thePY,theState,Remark,AMoney,theType,FName) VALUES(?,?,?,?,?,?,?,?)"),
@@ -75,20 +63,18 @@ std::optional<AccountRefusal> AccountService::add(const AccountRow& row, const Q
     return std::nullopt;
 }
 
-std::optional<AccountRefusal> AccountService::update(const QString& oldName, const AccountRow& row)
+std::optional<Refusal> AccountService::update(const QString& oldName, const AccountRow& row)
 {
     if (auto refusal = checkTypeMemberName(row))
         return refusal;
     const bool renamed = row.name != oldName;
     if (renamed && db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=? AND ID<>?"),
                               {row.name, dm_.book(), row.id}))
-        return AccountRefusal{QStringLiteral("账户名称添加重复！"), AccountRefusal::NameField};
+        return Refusal{QStringLiteral("账户名称添加重复！"), InputField::Name};
 
     Transaction tx(db_);
     if (renamed) {
-        for (const auto& ref : kAccountReferences)
-            db_.run(QStringLiteral("UPDATE %1 SET %2=? WHERE %2=? AND BName=?").arg(QLatin1String(ref[0]), QLatin1String(ref[1])),
-                    {row.name, oldName, dm_.book()});
+        dm_.renameName(NameList::Account, oldName, row.name);
     }
     db_.run(QStringLiteral("UPDATE SAccount SET theType=?, FName=?, AName=?, Remark=?, thePY=? WHERE ID=? AND BName=?"),
             {row.type, row.member, row.name, row.remark, PinyinInitials(row.name), row.id, dm_.book()});
@@ -96,28 +82,29 @@ std::optional<AccountRefusal> AccountService::update(const QString& oldName, con
     return std::nullopt;
 }
 
-std::optional<AccountRefusal> AccountService::adjust(qint64 id, const QString& actualText)
+std::optional<Refusal> AccountService::adjust(qint64 id, const QString& actualText)
 {
     if (actualText.isEmpty())
-        return AccountRefusal{QStringLiteral("实际余额 不能为空！请重新录入！"), AccountRefusal::AmountField};
+        return Refusal{QStringLiteral("实际余额 不能为空！请重新录入！"), InputField::Amount};
     const auto actual = Money::parse(actualText);
     if (!actual)
-        return AccountRefusal{moneyFormatError(QStringLiteral("实际余额")), AccountRefusal::AmountField};
+        return Refusal{moneyFormatError(QStringLiteral("实际余额")), InputField::Amount};
+    // The balance is read inside the action, so a change made meanwhile is not undone.
+    Transaction tx(db_);
     QSqlQuery& q = db_.run(QStringLiteral("SELECT AName, FName, AMoney FROM SAccount WHERE ID=? AND BName=?"), {id, dm_.book()});
     if (!q.next()) {
         q.finish();
-        return AccountRefusal{QStringLiteral("账户不存在！"), AccountRefusal::None};
+        return Refusal{QStringLiteral("该账户已不存在，可能已被删除！"), InputField::None};
     }
     const QString name = q.value(0).toString(), member = q.value(1).toString();
     const Money balance = Money::fromCents(q.value(2).toLongLong());
     q.finish();
     // Compared as amounts: "100" and "100.00" are the same balance.
     if (*actual == balance)
-        return AccountRefusal{QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"), AccountRefusal::AmountField};
+        return Refusal{QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"), InputField::Amount};
 
     const Money difference = *actual - balance;
     const bool up = difference > Money();
-    Transaction tx(db_);
     if (up)
         dm_.AccountUp(difference, name);
     else
@@ -128,23 +115,23 @@ std::optional<AccountRefusal> AccountService::adjust(qint64 id, const QString& a
     return std::nullopt;
 }
 
-std::optional<AccountRefusal> AccountService::remove(qint64 id, bool requireZero)
+std::optional<Refusal> AccountService::remove(qint64 id, bool requireZero)
 {
-    if (requireZero)
-        if (std::optional<AccountRefusal> refused = removalRefused(id))
-            return refused;
     Transaction tx(db_);
+    if (requireZero)
+        if (std::optional<Refusal> refused = removalRefused(id))
+            return refused;
     db_.run(QStringLiteral("DELETE FROM SAccount WHERE ID=? AND BName=?"), {id, dm_.book()});
     tx.commit();
     return std::nullopt;
 }
 
-std::optional<AccountRefusal> AccountService::removalRefused(qint64 id) const
+std::optional<Refusal> AccountService::removalRefused(qint64 id) const
 {
     const QVariant balance = db_.scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE ID=? AND BName=?"), {id, dm_.book()});
     if (balance.isValid() && balance.toLongLong() != 0)
-        return AccountRefusal{QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"),
-                              AccountRefusal::None};
+        return Refusal{QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"),
+                              InputField::None};
     return std::nullopt;
 }
 

@@ -8,11 +8,6 @@
 
 #include <optional>
 
-struct AccountRefusal {
-    enum Field { TypeField, MemberField, NameField, BalanceField, AmountField, None };
-    QString message;
-    Field field;
-};
 
 struct AccountRow {
     qint64 id = 0;
@@ -33,15 +28,15 @@ public:
 
     // New account with its opening balance.  `balanceCaption` is "账户余额"
     // in the accounts window and "初始金额" in the wizard.
-    std::optional<AccountRefusal> add(const AccountRow& row, const QString& balanceCaption = QStringLiteral("账户余额"));
+    std::optional<Refusal> add(const AccountRow& row, const QString& balanceCaption = QStringLiteral("账户余额"));
     // Type, owner, name and note; the balance stays.
-    std::optional<AccountRefusal> update(const QString& oldName, const AccountRow& row);
+    std::optional<Refusal> update(const QString& oldName, const AccountRow& row);
     // Sets the balance to the actual amount typed, journaling the difference.
-    std::optional<AccountRefusal> adjust(qint64 id, const QString& actualText);
+    std::optional<Refusal> adjust(qint64 id, const QString& actualText);
     // Only at balance 0 (`requireZero` is off in the wizard).
-    std::optional<AccountRefusal> remove(qint64 id, bool requireZero = true);
+    std::optional<Refusal> remove(qint64 id, bool requireZero = true);
     // Why the account may not be deleted (asked before the delete question); nullopt when it may.
-    std::optional<AccountRefusal> removalRefused(qint64 id) const;
+    std::optional<Refusal> removalRefused(qint64 id) const;
     void setState(qint64 id, const QString& state);
 
 private:

@@ -156,15 +156,15 @@ void AccountWindow::beginNew()
     type_->setFocus();
 }
 
-void AccountWindow::focusField(AccountRefusal::Field field)
+void AccountWindow::focusField(InputField field)
 {
     switch (field) {
-    case AccountRefusal::TypeField: type_->setFocus(); break;
-    case AccountRefusal::MemberField: member_->setFocus(); break;
-    case AccountRefusal::NameField: name_->setFocus(); break;
-    case AccountRefusal::BalanceField:
-    case AccountRefusal::AmountField: balance_->setFocus(); break;
-    case AccountRefusal::None: break;
+    case InputField::Type: type_->setFocus(); break;
+    case InputField::Member: member_->setFocus(); break;
+    case InputField::Name: name_->setFocus(); break;
+    case InputField::Balance:
+    case InputField::Amount: balance_->setFocus(); break;
+    case InputField::None: break;
     }
 }
 
@@ -176,7 +176,7 @@ bool AccountWindow::saveNew()
     row.name = name_->text();
     row.balance = balance_->text();
     row.remark = remark_->text();
-    if (const std::optional<AccountRefusal> refused = service_.add(row, balanceTitle())) {
+    if (const std::optional<Refusal> refused = service_.add(row, balanceTitle())) {
         messages().show(this, refused->message);
         focusField(refused->field);
         return false;
@@ -203,7 +203,7 @@ bool AccountWindow::canDelete()
         return false;
     if (mode_ == Mode::Wizard)
         return true;
-    if (const std::optional<AccountRefusal> refused = service_.removalRefused(currentId())) {
+    if (const std::optional<Refusal> refused = service_.removalRefused(currentId())) {
         messages().show(this, refused->message);
         return false;
     }
@@ -213,7 +213,7 @@ bool AccountWindow::canDelete()
 void AccountWindow::deleteCurrent()
 {
     const int row = currentRow();
-    if (const std::optional<AccountRefusal> refused = service_.remove(currentId(), mode_ == Mode::Working))
+    if (const std::optional<Refusal> refused = service_.remove(currentId(), mode_ == Mode::Working))
         messages().show(this, refused->message);
     relist(0, row);
 }

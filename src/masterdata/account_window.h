@@ -47,7 +47,7 @@ private:
     // Opens the account's adjust or change dialog; the list then shows the account again.
     template <class Dialog>
     void changeInDialog();
-    void focusField(AccountRefusal::Field field);
+    void focusField(InputField field);
     bool selectName(const QString& name);
 
     Mode mode_;

@@ -52,7 +52,7 @@ NameCodeDialog::NameCodeDialog(AppContext& ctx, Kind kind, const NameCodeTarget&
 
 void NameCodeDialog::ButMedClick()
 {
-    std::optional<NameRefusal> refused;
+    std::optional<Refusal> refused;
     const bool ran = guardAction(*ctx_.messages, this, [&] {
         refused = kind_ == UseCount ? setUseCount(*ctx_.dm, target_.list, target_.id, edit_->text())
                                     : setPinyinCode(*ctx_.dm, target_.list, target_.id, edit_->text());

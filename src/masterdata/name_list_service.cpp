@@ -13,32 +13,21 @@ QString l1(const char* s) { return QString::fromLatin1(s); }
 
 const NameKindInfo& nameKindInfo(NameKind kind)
 {
-    // Category renames also reach the journal kind of their records and the
-    // book's default item; contact renames also reach debt and claim plans.
     static const std::array<NameKindInfo, 5> infos{{
         {NameList::Income, "TfrmIn_Manage", QStringLiteral("收入类别"), QStringLiteral("收入类别"),
          QStringLiteral("收入类别信息"), QStringLiteral("收入类别不能为空！请重新录入！"), QStringLiteral("收入类别添加重复！"),
-         {{"InTable", "IName"}, {"UPlan", "PName", "PType", "收入"}, {"UList", "theType", "theT", "InTable"}, {"SMRX", "IName"}},
          false, true},
         {NameList::Expense, "TfrmOut_Manage", QStringLiteral("支出类别"), QStringLiteral("支出类别"),
          QStringLiteral("支出类别信息"), QStringLiteral("支出类别不能为空！请重新录入！"), QStringLiteral("支出类别添加重复！"),
-         {{"OutTable", "OName"}, {"UPlan", "PName", "PType", "支出"}, {"UList", "theType", "theT", "OutTable"}, {"SMRX", "OName"}},
          true, true},
         {NameList::Investment, "TfrmT_Manage", QStringLiteral("投资类别"), QStringLiteral("投资类别"),
          QStringLiteral("投资类别信息"), QStringLiteral("投资类别不能为空！请重新录入！"), QStringLiteral("投资类别添加重复！"),
-         {{"TTable", "TName"}, {"UPlan", "PName", "PType", "投资"}, {"UList", "theType", "theT", "TTable"}, {"SMRX", "TName"}},
          false, true},
         {NameList::Contact, "TfrmP_Manage", QStringLiteral("往来人员"), QStringLiteral("往来人员"),
          QStringLiteral("往来人员信息"), QStringLiteral("往来人员不能为空！请重新录入！"), QStringLiteral("往来人员添加重复！"),
-         {{"Debt", "DPro"}, {"Borrow", "BPro"}, {"UPlan", "PName", "PType", "债务"}, {"UPlan", "PName", "PType", "债权"},
-          {"SMRX", "PName"}},
          false, true},
         {NameList::Family, "TfrmFamily", QStringLiteral("家庭成员管理"), QStringLiteral("姓名"),
          QStringLiteral("家庭成员信息"), QStringLiteral("姓名不能为空！请重新录入！"), QStringLiteral("姓名添加重复！"),
-         {{"BList", "FName"}, {"Borrow", "FName"}, {"BorrowR", "FName"}, {"Debt", "FName"}, {"DebtR", "FName"},
-          {"DList", "FName"}, {"InTable", "FName"}, {"OutTable", "FName"}, {"SMRX", "FName"}, {"TList", "FName"},
-          {"TTable", "FName"}, {"TTableR", "FName"}, {"UList", "FName"}, {"UPlan", "FName"}, {"ChangeT", "FName"},
-          {"SAccount", "FName"}, {"UWarn", "FName"}, {"UThing", "FName"}},
          false, false},
     }};
     return infos[static_cast<size_t>(kind)];
@@ -67,14 +56,14 @@ QVariantList NameListService::listParams() const
     return {dm_.book()};
 }
 
-std::optional<NameRefusal> NameListService::add(const NameRow& row)
+std::optional<Refusal> NameListService::add(const NameRow& row)
 {
     const NameListInfo& t = nameListInfo(info_.list);
     if (row.name.isEmpty())
-        return NameRefusal{info_.emptyMessage};
+        return Refusal{info_.emptyMessage, InputField::Name};
     if (db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=?").arg(l1(t.table), l1(t.nameColumn)),
                    {row.name, dm_.book()}))
-        return NameRefusal{info_.duplicateMessage};
+        return Refusal{info_.duplicateMessage, InputField::Name};
     Transaction tx(db_);
     if (!info_.hasState) {
         db_.run(QStringLiteral("INSERT INTO SFamily(FName,BName,thePY,theGX,BirDate,Remark) VALUES(?,?,?,?,?,?)"),
@@ -90,18 +79,18 @@ std::optional<NameRefusal> NameListService::add(const NameRow& row)
     return std::nullopt;
 }
 
-std::optional<NameRefusal> NameListService::update(const QString& oldName, const NameRow& row)
+std::optional<Refusal> NameListService::update(const QString& oldName, const NameRow& row)
 {
     const NameListInfo& t = nameListInfo(info_.list);
     if (row.name.isEmpty())
-        return NameRefusal{info_.emptyMessage};
+        return Refusal{info_.emptyMessage, InputField::Name};
     const bool renamed = row.name != oldName;
     if (renamed && db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=? AND ID<>?").arg(l1(t.table), l1(t.nameColumn)),
                               {row.name, dm_.book(), row.id}))
-        return NameRefusal{info_.duplicateMessage};
+        return Refusal{info_.duplicateMessage, InputField::Name};
     Transaction tx(db_);
     if (renamed)
-        rename(oldName, row.name);
+        dm_.renameName(info_.list, oldName, row.name);
     if (!info_.hasState) {
         db_.run(QStringLiteral("UPDATE SFamily SET FName=?, thePY=?, theGX=?, BirDate=?, Remark=? WHERE ID=? AND BName=?"),
                 {row.name, PinyinInitials(row.name), row.relation, row.birthday, row.remark, row.id, dm_.book()});
@@ -114,19 +103,6 @@ std::optional<NameRefusal> NameListService::update(const QString& oldName, const
     }
     tx.commit();
     return std::nullopt;
-}
-
-void NameListService::rename(const QString& oldName, const QString& newName)
-{
-    for (const NameReference& r : info_.references) {
-        QString sql = QStringLiteral("UPDATE %1 SET %2=? WHERE %2=? AND BName=?").arg(l1(r.table), l1(r.column));
-        QVariantList params{newName, oldName, dm_.book()};
-        if (r.filterColumn) {
-            sql += QStringLiteral(" AND %1=?").arg(l1(r.filterColumn));
-            params << QString::fromUtf8(r.filterValue);
-        }
-        db_.run(sql, params);
-    }
 }
 
 void NameListService::remove(qint64 id)
@@ -144,10 +120,10 @@ void NameListService::setState(qint64 id, const QString& state)
     tx.commit();
 }
 
-std::optional<NameRefusal> setPinyinCode(TfrmDM& dm, NameList list, qint64 id, const QString& code)
+std::optional<Refusal> setPinyinCode(TfrmDM& dm, NameList list, qint64 id, const QString& code)
 {
     if (code.isEmpty())
-        return NameRefusal{QStringLiteral("拼音码 不能为空！")};
+        return Refusal{QStringLiteral("拼音码 不能为空！"), InputField::Value};
     Transaction tx(dm.db());
     dm.db().run(QStringLiteral("UPDATE %1 SET thePY=? WHERE ID=? AND BName=?").arg(l1(nameListInfo(list).table)),
                 {code, id, dm.book()});
@@ -155,14 +131,14 @@ std::optional<NameRefusal> setPinyinCode(TfrmDM& dm, NameList list, qint64 id, c
     return std::nullopt;
 }
 
-std::optional<NameRefusal> setUseCount(TfrmDM& dm, NameList list, qint64 id, const QString& countText)
+std::optional<Refusal> setUseCount(TfrmDM& dm, NameList list, qint64 id, const QString& countText)
 {
     if (countText.isEmpty())
-        return NameRefusal{QStringLiteral("记账次数 不能为空！")};
+        return Refusal{QStringLiteral("记账次数 不能为空！"), InputField::Value};
     bool ok = false;
     const int count = countText.toInt(&ok);
     if (!ok || count < 0)
-        return NameRefusal{QStringLiteral("记账次数格式错误！请重新录入！")};
+        return Refusal{QStringLiteral("记账次数格式错误！请重新录入！"), InputField::Value};
     const NameListInfo& t = nameListInfo(list);
     if (!t.hasStateAndCount)
         return std::nullopt;

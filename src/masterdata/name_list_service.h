@@ -1,8 +1,8 @@
 #pragma once
 // The book's name lists kept by their list windows: income, expense and
 // investment categories, contacts and family members.  One service, one
-// descriptor per kind: table, captions, messages and the places a rename
-// reaches.  Every change is one transaction.
+// descriptor per kind: table, captions and messages; the places a rename
+// reaches come from the data catalog.  Every change is one transaction.
 
 #include "data/data_services.h"
 
@@ -10,15 +10,6 @@
 #include <vector>
 
 enum class NameKind { Income, Expense, Investment, Contact, Family };
-
-// A column that holds the name in another table, optionally only on rows
-// whose `filterColumn` equals `filterValue` (plans of the same kind).
-struct NameReference {
-    const char* table;
-    const char* column;
-    const char* filterColumn = nullptr;
-    const char* filterValue = nullptr;
-};
 
 struct NameKindInfo {
     NameList list;              // table and name column
@@ -28,7 +19,6 @@ struct NameKindInfo {
     QString detailGroup;        // "收入类别信息"
     QString emptyMessage;       // "收入类别不能为空！请重新录入！"
     QString duplicateMessage;   // "收入类别添加重复！"
-    std::vector<NameReference> references;   // what a rename rewrites, in order
     bool hasMonthLimit = false; // expense categories: "月上限"
     bool hasState = true;       // family members have no state, count or enable/disable
 };
@@ -44,9 +34,6 @@ struct NameRow {
     QString birthday;      // family members: yyyy-mm-dd or ""
 };
 
-struct NameRefusal {
-    QString message;
-};
 
 class NameListService {
 public:
@@ -58,21 +45,19 @@ public:
     QString listSql() const;
     QVariantList listParams() const;
 
-    std::optional<NameRefusal> add(const NameRow& row);
+    std::optional<Refusal> add(const NameRow& row);
     // Saves an edited row; a changed name is refused when the book has it
     // already, and otherwise rewritten everywhere the book refers to it.
-    std::optional<NameRefusal> update(const QString& oldName, const NameRow& row);
+    std::optional<Refusal> update(const QString& oldName, const NameRow& row);
     void remove(qint64 id);
     void setState(qint64 id, const QString& state);
 
 private:
-    void rename(const QString& oldName, const QString& newName);
-
     TfrmDM& dm_;
     Database& db_;
     const NameKindInfo& info_;
 };
 
 // The two small editors every name list shares: the pinyin code and the use count.
-std::optional<NameRefusal> setPinyinCode(TfrmDM& dm, NameList list, qint64 id, const QString& code);
-std::optional<NameRefusal> setUseCount(TfrmDM& dm, NameList list, qint64 id, const QString& countText);
+std::optional<Refusal> setPinyinCode(TfrmDM& dm, NameList list, qint64 id, const QString& code);
+std::optional<Refusal> setUseCount(TfrmDM& dm, NameList list, qint64 id, const QString& countText);

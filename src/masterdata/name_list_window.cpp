@@ -214,9 +214,9 @@ std::optional<NameRow> NameListWindow::fieldsRow()
     return row;
 }
 
-bool NameListWindow::store(const std::function<std::optional<NameRefusal>()>& save)
+bool NameListWindow::store(const std::function<std::optional<Refusal>()>& save)
 {
-    const std::optional<NameRefusal> refused = save();
+    const std::optional<Refusal> refused = save();
     if (!refused)
         return true;
     messages().show(this, refused->message);

@@ -49,7 +49,7 @@ private:
     void buildMenu();
     // The row as the detail fields hold it; nullopt (after the message) when a field is refused.
     std::optional<NameRow> fieldsRow();
-    bool store(const std::function<std::optional<NameRefusal>()>& save);
+    bool store(const std::function<std::optional<Refusal>()>& save);
 
     NameKind kind_;
     Mode mode_;

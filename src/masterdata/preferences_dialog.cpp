@@ -156,14 +156,16 @@ void TfrmMRX::FormShow()
         const std::optional<BookDefaults> d = PreferencesService(*ctx_.dm).defaults();
         if (!d)
             return;
-        const QString names[kNames] = {d->member, d->account, d->income, d->expense, d->investment, d->contact};
+        const QString names[kNames] = {d->DefaultFamilyMember,    d->DefaultAccount,
+                                       d->DefaultIncomeCategory,  d->DefaultExpenseCategory,
+                                       d->DefaultInvestmentCategory, d->DefaultContact};
         for (int i = 0; i < kNames; ++i) {
             lookups_[i]->setCurrentIndex(lookups_[i]->findText(names[i]));
             nones_[i]->setChecked(names[i].isEmpty());
         }
-        const bool flags[kFlags] = {d->onlyThisMonthIncome, d->onlyThisMonthExpense, d->onlyThisMonthTransfers,
-                                    d->onlyOpenDebts,       d->onlyOpenClaims,       d->onlyOpenInvestments,
-                                    d->playPlanSound,       d->showDuePlans};
+        const bool flags[kFlags] = {d->OnlyThisMonthIncome, d->OnlyThisMonthExpense, d->OnlyThisMonthTransfers,
+                                    d->OnlyOpenDebts,       d->OnlyOpenClaims,       d->OnlyOpenInvestments,
+                                    d->PlayPlanSound,       d->ShowDuePlans};
         for (int i = 0; i < kFlags; ++i)
             flags_[i]->setChecked(flags[i]);
     });
@@ -175,15 +177,15 @@ void TfrmMRX::BitBtn1Click()
         return nones_[i]->isChecked() || lookups_[i]->currentIndex() < 0 ? QString() : lookups_[i]->currentText();
     };
     BookDefaults d;
-    d.member = name(0);
-    d.account = name(1);
-    d.income = name(2);
-    d.expense = name(3);
-    d.investment = name(4);
-    d.contact = name(5);
-    bool* flags[kFlags] = {&d.onlyThisMonthIncome, &d.onlyThisMonthExpense, &d.onlyThisMonthTransfers,
-                           &d.onlyOpenDebts,       &d.onlyOpenClaims,       &d.onlyOpenInvestments,
-                           &d.playPlanSound,       &d.showDuePlans};
+    d.DefaultFamilyMember = name(0);
+    d.DefaultAccount = name(1);
+    d.DefaultIncomeCategory = name(2);
+    d.DefaultExpenseCategory = name(3);
+    d.DefaultInvestmentCategory = name(4);
+    d.DefaultContact = name(5);
+    bool* flags[kFlags] = {&d.OnlyThisMonthIncome, &d.OnlyThisMonthExpense, &d.OnlyThisMonthTransfers,
+                           &d.OnlyOpenDebts,       &d.OnlyOpenClaims,       &d.OnlyOpenInvestments,
+                           &d.PlayPlanSound,       &d.ShowDuePlans};
     for (int i = 0; i < kFlags; ++i)
         *flags[i] = flags_[i]->isChecked();
     if (!guardAction(*ctx_.messages, this, [&] { PreferencesService(*ctx_.dm).setDefaults(d); }))

@@ -23,20 +23,14 @@ void PreferencesService::setSortOrders(int listOrder, int entryOrder)
 
 std::optional<BookDefaults> PreferencesService::defaults() const
 {
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT FName, AName, IName, OName, TName, PName, D_I, D_O, D_C, D_B, D_D, D_T,"
-                                          " TX_M, TX_T FROM SMRX WHERE BName=?"),
-                           {dm_.book()});
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1 FROM SMRX WHERE BName=?").arg(preferenceColumnList()), {dm_.book()});
     std::optional<BookDefaults> found;
     if (q.next()) {
-        BookDefaults d;
-        QString* names[] = {&d.member, &d.account, &d.income, &d.expense, &d.investment, &d.contact};
-        for (int i = 0; i < 6; ++i)
-            *names[i] = q.value(i).toString();
-        bool* flags[] = {&d.onlyThisMonthIncome, &d.onlyThisMonthExpense, &d.onlyThisMonthTransfers, &d.onlyOpenDebts,
-                         &d.onlyOpenClaims, &d.onlyOpenInvestments, &d.playPlanSound, &d.showDuePlans};
-        for (int i = 0; i < 8; ++i)
-            *flags[i] = q.value(6 + i).toInt() != 0;
-        found = d;
+        QVariantList stored;
+        for (size_t i = 0; i < preferenceColumns().size(); ++i)
+            stored << q.value(int(i));
+        found = BookDefaults{};
+        setPreferences(*found, stored);
     }
     q.finish();
     return found;
@@ -44,27 +38,12 @@ std::optional<BookDefaults> PreferencesService::defaults() const
 
 void PreferencesService::setDefaults(const BookDefaults& d)
 {
-    auto flag = [](bool b) { return b ? -1 : 0; };
+    QStringList assignments;
+    for (const PreferenceColumn& c : preferenceColumns())
+        assignments << QString::fromLatin1(c.column) + QStringLiteral("=?");
     Transaction tx(db_);
-    db_.run(QStringLiteral("UPDATE SMRX SET FName=?, AName=?, IName=?, OName=?, TName=?, PName=?, D_I=?, D_O=?, D_C=?,"
-                           " D_B=?, D_D=?, D_T=?, TX_M=?, TX_T=? WHERE BName=?"),
-            {d.member, d.account, d.income, d.expense, d.investment, d.contact, flag(d.onlyThisMonthIncome),
-             flag(d.onlyThisMonthExpense), flag(d.onlyThisMonthTransfers), flag(d.onlyOpenDebts), flag(d.onlyOpenClaims),
-             flag(d.onlyOpenInvestments), flag(d.playPlanSound), flag(d.showDuePlans), dm_.book()});
+    db_.run(QStringLiteral("UPDATE SMRX SET %1 WHERE BName=?").arg(assignments.join(QStringLiteral(", "))),
+            preferenceValues(d) << dm_.book());
     tx.commit();
-    ProgramState& s = dm_.state();
-    s.DefaultFamilyMember = d.member;
-    s.DefaultAccount = d.account;
-    s.DefaultIncomeCategory = d.income;
-    s.DefaultExpenseCategory = d.expense;
-    s.DefaultInvestmentCategory = d.investment;
-    s.DefaultContact = d.contact;
-    s.OnlyThisMonthIncome = d.onlyThisMonthIncome;
-    s.OnlyThisMonthExpense = d.onlyThisMonthExpense;
-    s.OnlyThisMonthTransfers = d.onlyThisMonthTransfers;
-    s.OnlyOpenDebts = d.onlyOpenDebts;
-    s.OnlyOpenClaims = d.onlyOpenClaims;
-    s.OnlyOpenInvestments = d.onlyOpenInvestments;
-    s.PlayPlanSound = d.playPlanSound;
-    s.ShowDuePlans = d.showDuePlans;
+    copyPreferences(d, dm_.state());
 }

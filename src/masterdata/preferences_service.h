@@ -3,13 +3,11 @@
 // that entry windows start with.
 
 #include "data/data_services.h"
+#include "data/program_state.h"
 
-struct BookDefaults {
-    QString member, account, income, expense, investment, contact;
-    bool onlyThisMonthIncome = false, onlyThisMonthExpense = false, onlyThisMonthTransfers = false;
-    bool onlyOpenDebts = false, onlyOpenClaims = false, onlyOpenInvestments = false;
-    bool playPlanSound = false, showDuePlans = false;
-};
+// The stored preferences of a book: the default names and flags of a program
+// state (its other values are not stored with the book).
+using BookDefaults = ProgramState;
 
 class PreferencesService {
 public:

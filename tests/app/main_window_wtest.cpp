@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "data/database.h"
+#include "support/test_database.h"
 #include "ui/desktop_service.h"
 #include "ui/scripted_messages.h"
 #include "ui/sound_player.h"
@@ -88,8 +89,10 @@ struct Shell {
     void seed(const QStringList& statements)
     {
         Database db(database());
+        Transaction tx(db);
         for (const QString& s : statements)
             db.run(s);
+        tx.commit();
     }
 
     void setEntry(const QString& name, std::function<QWidget*(AppContext&)> create)
@@ -359,8 +362,8 @@ void MainWindowTest::bookMenusFollowTheOpenBook()
     QCOMPARE(main.windowTitle(), kBook);
 
     // 关闭账簿: menus hidden, no book, no working window, zeros; the caption stays.
-    shell.db().run(QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES('爸爸',?)"), {kBook});
-    shell.db().run(QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney) VALUES('现金',?,100000)"), {kBook});
+    writeOnce(shell.db(), QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES('爸爸',?)"), {kBook});
+    writeOnce(shell.db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney) VALUES('现金',?,100000)"), {kBook});
     main.mySum();
     QCOMPARE(shell.label("LabCash"), QStringLiteral("1,000.00"));
     shell.trigger("ActFamily");
@@ -519,7 +522,7 @@ void MainWindowTest::closingWindowsRefreshesTheDashboard()
     auto addIncome = [&](const char* window, qint64 cents) {
         shell.trigger(window);
         Transaction tx(shell.db());
-        shell.db().run(QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney) VALUES(?,'2024-05-01','工资',?)"),
+        writeOnce(shell.db(), QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney) VALUES(?,'2024-05-01','工资',?)"),
                        {kBook, cents});
         tx.commit();
         QCoreApplication::processEvents();
@@ -538,7 +541,7 @@ void MainWindowTest::closingWindowsRefreshesTheDashboard()
 
     // A change made while the dashboard is in sight shows at once.
     Transaction tx(shell.db());
-    shell.db().run(QStringLiteral("UPDATE SAccount SET AMoney=12345"));
+    writeOnce(shell.db(), QStringLiteral("UPDATE SAccount SET AMoney=12345"));
     tx.commit();
     QTRY_COMPARE(shell.label("LabCash"), QStringLiteral("123.45"));
 }
@@ -573,7 +576,7 @@ void MainWindowTest::exitAsksAndBacksUp()
         stale.write("stale");
     }
     // Written after start: the backup is a snapshot of the current data.
-    shell.db().run(QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES('爸爸',?)"), {kBook});
+    writeOnce(shell.db(), QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES('爸爸',?)"), {kBook});
 
     shell.messages.answer(yes);
     QCOMPARE(shell.main->close(), closes);

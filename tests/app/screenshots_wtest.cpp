@@ -5,6 +5,7 @@
 
 #include "alerts/alert_message_dialog.h"
 #include "app/main_window.h"
+#include "support/test_database.h"
 #include "books/backup_dialog.h"
 #include "books/book_manage_window.h"
 #include "books/change_password_dialog.h"
@@ -394,9 +395,9 @@ void ScreenshotsTest::newBookDialogs()
         request.lists[i].source = BookListChoice::BuiltIn;
     QVERIFY(!BookService(*ctx.dm, tokens).createBook(request).has_value());
     ctx.state->CurrentBookName = request.name;
-    ctx.dm->NewFamily(QStringLiteral("爸爸"));
-    ctx.dm->NewFamily(QStringLiteral("妈妈"));
-    ctx.db->run(QStringLiteral("UPDATE SFamily SET theGX=?, BirDate=? WHERE FName=?"), {QStringLiteral("丈夫"), QStringLiteral("1980-04-12"), QStringLiteral("爸爸")});
+    { Transaction tx_(*ctx.db); ctx.dm->NewFamily(QStringLiteral("爸爸")); tx_.commit(); }
+    { Transaction tx_(*ctx.db); ctx.dm->NewFamily(QStringLiteral("妈妈")); tx_.commit(); }
+    writeOnce(*ctx.db, QStringLiteral("UPDATE SFamily SET theGX=?, BirDate=? WHERE FName=?"), {QStringLiteral("丈夫"), QStringLiteral("1980-04-12"), QStringLiteral("爸爸")});
     {
         WizardStepDialog family(ctx, WizardStepDialog::Family, empty.main.get());
         shot(family, QStringLiteral("new-book-family.png"));

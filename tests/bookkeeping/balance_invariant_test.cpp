@@ -52,7 +52,7 @@ TEST(BalanceInvariant, RandomSequencesKeepEveryBalanceEqualToItsJournal)
         QString b = names[pick(4)];
         if (b == a)
             b = names[(names.indexOf(a) + 1) % 4];
-        const QString category = s.info().kind == EntryKind::Transfer ? QString() : QStringLiteral("类别%1").arg(pick(5));
+        const QString category = s.info().field(EntryRole::Category) ? QStringLiteral("类别%1").arg(pick(5)) : QString();
         const EntryFields f{date, category, amount(), a, b, QStringLiteral("爸爸"), QString()};
         const int action = pick(10);
         if (action < 5) {
@@ -81,7 +81,7 @@ TEST(BalanceInvariant, RandomSequencesKeepEveryBalanceEqualToItsJournal)
         q.exec(QStringLiteral("SELECT r.ID, (SELECT count(*) FROM UList u WHERE u.theT='%1' AND u.theID=r.ID AND u.theE IN ('新增','导入'))"
                               " - (SELECT count(*) FROM UList u WHERE u.theT='%1' AND u.theID=r.ID AND u.theE='删除') FROM %1 r")
                    .arg(QLatin1String(s->info().table)));
-        const int rowsPerBooking = s->info().kind == EntryKind::Transfer ? 2 : 1;
+        const int rowsPerBooking = int(s->info().sides.size());
         while (q.next())
             EXPECT_EQ(q.value(1).toInt(), rowsPerBooking) << s->info().table << " " << q.value(0).toLongLong();
     }

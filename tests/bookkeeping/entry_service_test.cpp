@@ -17,11 +17,13 @@ protected:
 
     void SetUp() override
     {
+        Transaction tx(db);
         for (const char* a : {"现金", "银行卡", "支付宝"})
             dm.NewAccount(QString::fromUtf8(a), QStringLiteral("爸爸"));
         dm.NewFamily(QStringLiteral("爸爸"));
         dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
         dm.mySaveNew(NameList::Expense, QStringLiteral("食品"));
+        tx.commit();
     }
 
     Money balance(const char* account) { return dm.RetAMoney(QString::fromUtf8(account)); }
@@ -62,7 +64,7 @@ TEST_F(Entries, IncomeAndExpenseMoveBalanceRecordAndJournalTogether)
     };
     for (const auto& k : kinds) {
         EntryService s(dm, k.kind);
-        const NameList list = s.info().categoryList;
+        const NameList list = *s.info().field(EntryRole::Category)->names;
         const QString category = QString::fromUtf8(k.category);
         qint64 mark = lastJournalId(), id = 0;
         ASSERT_FALSE(s.add({"2024-03-05", category, "100", "现金", "", "爸爸", "午饭"}, &id).has_value());
@@ -188,6 +190,25 @@ TEST_F(Entries, AFailureInsideAnyActionLeavesTheDatabaseAsItWas)
     }
 }
 
+TEST_F(Entries, ARecordDeletedMeanwhileIsRefusedWithNothingWritten)
+{
+    // Another program on the same file deletes the records after this one listed them.
+    for (EntryKind kind : {EntryKind::Income, EntryKind::Transfer}) {
+        EntryService s(dm, kind);
+        qint64 id = 0;
+        ASSERT_FALSE(s.add({"2024-03-05", "工资", "100", "现金", "银行卡", "爸爸", ""}, &id).has_value());
+        writeOnce(db, QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(QLatin1String(s.info().table)), {id});
+        const QString before = t.dump();
+        const auto edited = s.edit(id, {"2024-03-06", "工资", "80", "银行卡", "支付宝", "爸爸", ""});
+        ASSERT_TRUE(edited.has_value());
+        EXPECT_EQ(edited->message, QStringLiteral("该记录已不存在，可能已被删除！"));
+        const auto removed = s.remove(id);
+        ASSERT_TRUE(removed.has_value());
+        EXPECT_EQ(removed->message, edited->message);
+        EXPECT_EQ(t.dump(), before);
+    }
+}
+
 TEST_F(Entries, ListsConditionsAndDeleteAllOfTheListedRows)
 {
     EntryService s(dm, EntryKind::Expense);
@@ -240,9 +261,9 @@ TEST_F(Entries, ListsConditionsAndDeleteAllOfTheListedRows)
 
 TEST_F(Entries, ExpenseMonthlyLimitWarnsOnlyPastTheLimit)
 {
-    db.run(QStringLiteral("UPDATE OutD SET theMC=50000 WHERE OName='食品'"));
+    writeOnce(db, QStringLiteral("UPDATE OutD SET theMC=50000 WHERE OName='食品'"));
     t.addBook(QStringLiteral("别的账簿"));
-    db.run(QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney) VALUES('别的账簿','2024-03-02','食品',99999)"));
+    writeOnce(db, QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney) VALUES('别的账簿','2024-03-02','食品',99999)"));
     EntryService s(dm, EntryKind::Expense);
     QString warning;
     ASSERT_FALSE(s.add({"2024-03-05", "食品", "300", "现金", "", "爸爸", ""}, nullptr, &warning).has_value());
@@ -261,7 +282,7 @@ TEST_F(Entries, MonthlyAlertsFireAtTheirAmount)
         {"支出", "爸爸", 100000, "启用", " 少花点 "}, {"支出", "妈妈", 0, "启用", "零"}, {"支出", "儿子", 0, "停用", "停"},
         {"收入", "爸爸", 1, "启用", "收入"}};
     for (const auto& a : alerts)
-        db.run(QStringLiteral("INSERT INTO UWarn(theType,FName,WMoney,Remark,BName,theState) VALUES(?,?,?,?,?,?)"),
+        writeOnce(db, QStringLiteral("INSERT INTO UWarn(theType,FName,WMoney,Remark,BName,theState) VALUES(?,?,?,?,?,?)"),
                {QString::fromUtf8(a.type), QString::fromUtf8(a.member), a.limit, QString::fromUtf8(a.hint), dm.book(),
                 QString::fromUtf8(a.state)});
     EntryService s(dm, EntryKind::Expense);

@@ -109,16 +109,16 @@ struct Program {
             ProgramState state;
             state.CurrentBookName = kBook;
             TfrmDM dm(db, state);
-            db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kBook});
-            db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
+            writeOnce(db, QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kBook});
+            writeOnce(db, QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
             for (const char* m : {"爸爸", "妈妈"})
-                dm.NewFamily(QString::fromUtf8(m));
+                { Transaction tx_(dm.db()); dm.NewFamily(QString::fromUtf8(m)); tx_.commit(); }
             for (const char* a : {"现金", "银行卡", "支付宝", "信用卡"})
-                dm.NewAccount(QString::fromUtf8(a), QStringLiteral("爸爸"));
+                { Transaction tx_(dm.db()); dm.NewAccount(QString::fromUtf8(a), QStringLiteral("爸爸")); tx_.commit(); }
             for (const char* c : {"工资", "股息", "奖金", "加班费"})
-                dm.mySaveNew(NameList::Income, QString::fromUtf8(c));
+                { Transaction tx_(dm.db()); dm.mySaveNew(NameList::Income, QString::fromUtf8(c)); tx_.commit(); }
             for (const char* c : {"食品", "水电"})
-                dm.mySaveNew(NameList::Expense, QString::fromUtf8(c));
+                { Transaction tx_(dm.db()); dm.mySaveNew(NameList::Expense, QString::fromUtf8(c)); tx_.commit(); }
         }
         // Only the working windows: no book dialog at start-up.
         WindowTable windows = programWindows();
@@ -586,9 +586,9 @@ void EntryWindowTest::alertsWhenShown()
 {
     Program p;
     const QString sql = QStringLiteral("INSERT INTO UWarn(BName,theType,FName,WMoney,Remark,theState) VALUES(?,?,?,?,?,?)");
-    p.db().run(sql, {kBook, QStringLiteral("支出"), QStringLiteral("爸爸"), 10000, QStringLiteral(" 少花点 "), QStringLiteral("启用")});
-    p.db().run(sql, {kBook, QStringLiteral("支出"), QStringLiteral("妈妈"), 0, QStringLiteral("记得记账"), QStringLiteral("启用")});
-    p.db().run(sql, {kBook, QStringLiteral("收入"), QStringLiteral("爸爸"), 0, QStringLiteral("停用的"), QStringLiteral("停用")});
+    writeOnce(p.db(), sql, {kBook, QStringLiteral("支出"), QStringLiteral("爸爸"), 10000, QStringLiteral(" 少花点 "), QStringLiteral("启用")});
+    writeOnce(p.db(), sql, {kBook, QStringLiteral("支出"), QStringLiteral("妈妈"), 0, QStringLiteral("记得记账"), QStringLiteral("启用")});
+    writeOnce(p.db(), sql, {kBook, QStringLiteral("收入"), QStringLiteral("爸爸"), 0, QStringLiteral("停用的"), QStringLiteral("停用")});
     p.book(EntryKind::Expense, {today(), QStringLiteral("食品"), QStringLiteral("100"), QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QString()});
 
     QStringList seen;
@@ -618,7 +618,7 @@ void EntryWindowTest::alertsWhenShown()
 void EntryWindowTest::expenseMonthlyLimit()
 {
     Program p;
-    p.db().run(QStringLiteral("UPDATE OutD SET theMC=50000 WHERE OName='食品'"));
+    writeOnce(p.db(), QStringLiteral("UPDATE OutD SET theMC=50000 WHERE OName='食品'"));
     p.book(EntryKind::Expense, {today(), QStringLiteral("食品"), QStringLiteral("400"), QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QString()});
     EntryWindow* w = p.open(EntryKind::Expense);
     QVERIFY(w);

@@ -22,10 +22,10 @@ void fillEveryTable(Database& db, const QString& book)
     o.years = 2;
     fillSampleBook(db, o);
     for (const char* table : {"BList", "DList", "TList"})
-        db.run(QStringLiteral("INSERT INTO %1(theDate,theMoney,AName,FName,BName) VALUES('2025-01-01',100,'现金','爸爸',?)")
+        writeOnce(db, QStringLiteral("INSERT INTO %1(theDate,theMoney,AName,FName,BName) VALUES('2025-01-01',100,'现金','爸爸',?)")
                    .arg(QLatin1String(table)),
                {book});
-    db.run(QStringLiteral("INSERT INTO UWarn(theType,FName,WMoney,Remark,BName,theState) VALUES('支出','爸爸',100,'',?,'启用')"), {book});
+    writeOnce(db, QStringLiteral("INSERT INTO UWarn(theType,FName,WMoney,Remark,BName,theState) VALUES('支出','爸爸',100,'',?,'启用')"), {book});
 }
 
 int rowsOf(Database& db, const QString& table, const QString& book)
@@ -70,8 +70,8 @@ TEST_F(Books, OpeningChecksThePasswordAndFillsTheProgramState)
 {
     books.createBook(kHome, QStringLiteral("AbC"), QString(), QStringLiteral("2024-01-01"));
     books.createBook(kOther, QString(), QString(), QStringLiteral("2024-01-02"));
-    t.db().run(QStringLiteral("UPDATE SBook SET thePX=2, theJZPX=4 WHERE BName=?"), {kHome});
-    t.db().run(QStringLiteral("UPDATE SMRX SET FName='爸爸', AName='现金', D_O=-1, TX_M=0, TX_T=-1 WHERE BName=?"), {kHome});
+    writeOnce(t.db(), QStringLiteral("UPDATE SBook SET thePX=2, theJZPX=4 WHERE BName=?"), {kHome});
+    writeOnce(t.db(), QStringLiteral("UPDATE SMRX SET FName='爸爸', AName='现金', D_O=-1, TX_M=0, TX_T=-1 WHERE BName=?"), {kHome});
     EXPECT_EQ(books.bookNames(), QStringList({kHome, kOther}));
     ASSERT_EQ(books.bookRows().size(), 2);
     EXPECT_EQ(books.bookRows().first().name, kOther);   // newest first
@@ -147,7 +147,7 @@ TEST_F(Books, RememberedBookAndLogInKeepNoPasswordInTheFile)
     EXPECT_TRUE(tokens.token(t.path(), kHome).isEmpty());
 
     // A book without a preference row gets one: no defaults, every flag off.
-    t.db().run(QStringLiteral("DELETE FROM SMRX WHERE BName=?"), {kOther});
+    writeOnce(t.db(), QStringLiteral("DELETE FROM SMRX WHERE BName=?"), {kOther});
     state.DefaultAccount = QStringLiteral("旧的");
     ASSERT_FALSE(books.open(typed(kOther, QString())).has_value());
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SMRX WHERE BName=? AND TX_M=0 AND TX_T=0 AND BPassKG=0"), {kOther}).toInt(), 1);
@@ -158,13 +158,13 @@ TEST_F(Books, RememberedBookAndLogInKeepNoPasswordInTheFile)
 TEST_F(Books, RenameAndDeleteReachEveryTableOfOneBookOnly)
 {
     books.createBook(kHome, QString(), QString(), QStringLiteral("2024-01-01"));
-    t.db().run(QStringLiteral("DELETE FROM SBook"));
-    t.db().run(QStringLiteral("DELETE FROM SMRX"));
+    writeOnce(t.db(), QStringLiteral("DELETE FROM SBook"));
+    writeOnce(t.db(), QStringLiteral("DELETE FROM SMRX"));
     fillEveryTable(t.db(), kHome);
     fillEveryTable(t.db(), kOther);
     ASSERT_FALSE(books.open(typed(kOther, QString(), true, true)).has_value());
     // kOther is now remembered (SMRB); every table holds rows of both books except SMRB.
-    for (const QString& table : BookService::renameTables()) {
+    for (const QString& table : tablesWithColumn(t.db(), QStringLiteral("BName"))) {
         if (table != QStringLiteral("SMRB")) {
             ASSERT_GT(rowsOf(t.db(), table, kHome), 0) << table.toStdString();
         }
@@ -174,16 +174,16 @@ TEST_F(Books, RenameAndDeleteReachEveryTableOfOneBookOnly)
         {"", "账簿名称 不能为空！"}, {"家庭账簿", "账簿名称 不能和以前一样！"}, {"老家账簿", "账簿名称 已经存在！"},
         {"一二三四五六七八九十一", "账簿名称 长度不能大于20！"}};
     for (const auto& r : refused)
-        EXPECT_EQ(books.rename(kHome, QString::fromUtf8(r.newName)).value_or(BookRefusal{}).message, QString::fromUtf8(r.message));
+        EXPECT_EQ(books.rename(kHome, QString::fromUtf8(r.newName)).value_or(Refusal{}).message, QString::fromUtf8(r.message));
 
     QMap<QString, int> otherBefore, homeBefore;
-    for (const QString& table : BookService::renameTables()) {
+    for (const QString& table : tablesWithColumn(t.db(), QStringLiteral("BName"))) {
         otherBefore[table] = rowsOf(t.db(), table, kOther);
         homeBefore[table] = rowsOf(t.db(), table, kHome);
     }
     const QString newName = QStringLiteral("新家");
     ASSERT_FALSE(books.rename(kHome, newName).has_value());
-    for (const QString& table : BookService::renameTables()) {
+    for (const QString& table : tablesWithColumn(t.db(), QStringLiteral("BName"))) {
         EXPECT_EQ(rowsOf(t.db(), table, kHome), 0) << table.toStdString();
         EXPECT_EQ(rowsOf(t.db(), table, newName), homeBefore[table]) << table.toStdString();
         EXPECT_EQ(rowsOf(t.db(), table, kOther), otherBefore[table]) << table.toStdString();
@@ -196,9 +196,9 @@ TEST_F(Books, RenameAndDeleteReachEveryTableOfOneBookOnly)
     EXPECT_TRUE(books.remembered().password);
 
     // Deleting: never the open book; another book goes from every table.
-    EXPECT_EQ(books.remove(QStringLiteral("老家")).value_or(BookRefusal{}).message, QStringLiteral("不能删除当前打开账簿！"));
+    EXPECT_EQ(books.remove(QStringLiteral("老家")).value_or(Refusal{}).message, QStringLiteral("不能删除当前打开账簿！"));
     ASSERT_FALSE(books.remove(newName).has_value());
-    for (const QString& table : BookService::deleteTables()) {
+    for (const QString& table : tablesWithColumn(t.db(), QStringLiteral("BName"))) {
         EXPECT_EQ(rowsOf(t.db(), table, newName), 0) << table.toStdString();
         EXPECT_EQ(rowsOf(t.db(), table, QStringLiteral("老家")), otherBefore[table]) << table.toStdString();
     }
@@ -214,7 +214,7 @@ TEST_F(Books, ChangingThePasswordEndsRememberedLogIns)
     };
     for (const auto& r : refused)
         EXPECT_EQ(books.changePassword(QString::fromUtf8(r.oldPw), QString::fromUtf8(r.newPw), QString::fromUtf8(r.confirm))
-                      .value_or(BookRefusal{}).message,
+                      .value_or(Refusal{}).message,
                   QString::fromUtf8(r.message));
     EXPECT_TRUE(books.remembered().password);
     ASSERT_FALSE(books.changePassword(QStringLiteral("OLD"), QStringLiteral("New1"), QStringLiteral("New1")).has_value());
@@ -251,10 +251,14 @@ TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
     EXPECT_FALSE(books.open(typed(first.name, QString())).has_value());
 
     // A second book is offered "我家账簿1"; with such a book present the offer is refused as a duplicate.
-    t.db().run(QStringLiteral("UPDATE SAccount SET AMoney=0"));
+    writeOnce(t.db(), QStringLiteral("UPDATE SAccount SET AMoney=0"));
     t.openBook(first.name);
-    t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
-    t.dm().AccountUp(*Money::parse(QStringLiteral("1234.50")), QStringLiteral("现金"));
+    {
+        Transaction tx(t.db());
+        t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+        t.dm().AccountUp(*Money::parse(QStringLiteral("1234.50")), QStringLiteral("现金"));
+        tx.commit();
+    }
     NewBookRequest second;
     second.name = books.proposedName();
     EXPECT_EQ(second.name, QStringLiteral("我家账簿1"));
@@ -264,7 +268,7 @@ TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
     const auto refusal = books.createBook(second);
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->message, QStringLiteral("请选择 账簿名称！"));
-    EXPECT_EQ(refusal->list, int(BookList::Expense));
+    EXPECT_EQ(refusal->index, int(BookList::Expense));
     EXPECT_EQ(t.dump(), before);
     second.lists[int(BookList::Expense)] = {BookListChoice::CopyFromBook, first.name};
     ASSERT_FALSE(books.createBook(second).has_value());
@@ -276,13 +280,13 @@ TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
 
     NewBookRequest dup;
     dup.name = QStringLiteral("我家账簿1");
-    t.db().run(QStringLiteral("DELETE FROM SBook WHERE BName='我家账簿'"));
+    writeOnce(t.db(), QStringLiteral("DELETE FROM SBook WHERE BName='我家账簿'"));
     EXPECT_EQ(books.proposedName(), QStringLiteral("我家账簿1"));
-    EXPECT_EQ(books.createBook(dup).value_or(BookRefusal{}).message, QStringLiteral("账簿名称 重复，请重新录入！"));
+    EXPECT_EQ(books.createBook(dup).value_or(Refusal{}).message, QStringLiteral("账簿名称 重复，请重新录入！"));
     dup.confirmation = QStringLiteral("x");
-    EXPECT_EQ(books.createBook(dup).value_or(BookRefusal{}).message, QStringLiteral("新密码与确认密码不一致！"));
+    EXPECT_EQ(books.createBook(dup).value_or(Refusal{}).message, QStringLiteral("新密码与确认密码不一致！"));
     dup = NewBookRequest{};
-    EXPECT_EQ(books.createBook(dup).value_or(BookRefusal{}).message, QStringLiteral("账簿名称 不能为空！"));
+    EXPECT_EQ(books.createBook(dup).value_or(Refusal{}).message, QStringLiteral("账簿名称 不能为空！"));
 }
 
 class Backups : public ::testing::Test {

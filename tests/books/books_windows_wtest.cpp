@@ -211,7 +211,7 @@ void BooksWindowsTest::wrongPasswordKeepsTheOpenBook()
     Program p;
     p.addBook(kHome, QStringLiteral("secret"));
     p.addBook(kOld, QStringLiteral("other"));
-    p.db().run(QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType) VALUES('现金',?,123400,'现金')"), {kOld});
+    writeOnce(p.db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType) VALUES('现金',?,123400,'现金')"), {kOld});
     p.openBook(kOld, QStringLiteral("other"));
     const QString funds = p.main->findChild<QLabel*>(QStringLiteral("LabFunds"))->text();
     QCOMPARE(funds, QStringLiteral("1,234.00"));
@@ -342,7 +342,7 @@ void BooksWindowsTest::bookWithoutPreferenceRow()
     // The demo book: no password, and here without its preference row.
     Program p;
     p.addBook(kHome);
-    p.db().run(QStringLiteral("UPDATE SMRX SET FName='爸爸', AName='现金', D_I=-1, TX_M=-1, TX_T=-1 WHERE BName=?"), {kHome});
+    writeOnce(p.db(), QStringLiteral("UPDATE SMRX SET FName='爸爸', AName='现金', D_I=-1, TX_M=-1, TX_T=-1 WHERE BName=?"), {kHome});
     p.openBook(kHome);
     QCOMPARE(p.state().DefaultAccount, QStringLiteral("现金"));
     QVERIFY(p.state().OnlyThisMonthIncome);
@@ -351,7 +351,7 @@ void BooksWindowsTest::bookWithoutPreferenceRow()
     options.records = 50;
     options.years = 1;
     fillSampleBook(p.db(), options);
-    p.db().run(QStringLiteral("DELETE FROM SMRX WHERE BName=?"), {options.book});
+    writeOnce(p.db(), QStringLiteral("DELETE FROM SMRX WHERE BName=?"), {options.book});
 
     auto d = showLogIn(p);
     auto* list = child<QComboBox>(d.get(), "ComBook");
@@ -380,7 +380,7 @@ void BooksWindowsTest::bookListDeletes()
     p.addBook(kOld, QString(), QStringLiteral("2024-02-01"));
     p.addBook(kTrip, QString(), QStringLiteral("2024-03-01"));
     for (const QString& book : {kHome, kOld, kTrip})
-        p.db().run(QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES('爸爸',?)"), {book});
+        writeOnce(p.db(), QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES('爸爸',?)"), {book});
     p.openBook(kHome);
     QVERIFY(p.main->openWindow(QStringLiteral("TfrmB_Manage")));
     auto* w = static_cast<TfrmB_Manage*>(p.main->workingWindows().window(QStringLiteral("TfrmB_Manage")));
@@ -438,7 +438,7 @@ void BooksWindowsTest::renameRefusalsAndEnd()
     Program p;
     p.addBook(kHome);
     p.addBook(kOld);
-    p.db().run(QStringLiteral("UPDATE SBase SET theB='是' WHERE ID=1"));
+    writeOnce(p.db(), QStringLiteral("UPDATE SBase SET theB='是' WHERE ID=1"));
     p.openBook(kHome);
     p.state().AutoBackupOnExit = QStringLiteral("是");
     QVERIFY(p.main->openWindow(QStringLiteral("TfrmB_Manage")));
@@ -556,7 +556,7 @@ void BooksWindowsTest::backup()
     Program p;
     p.addBook(kHome);
     p.openBook(kHome);
-    p.db().run(QStringLiteral("UPDATE SBase SET theB='是' WHERE ID=1"));
+    writeOnce(p.db(), QStringLiteral("UPDATE SBase SET theB='是' WHERE ID=1"));
     p.state().AutoBackupOnExit = QStringLiteral("是");
     QDir(p.dir.path()).mkpath(QStringLiteral("sub"));
 
@@ -584,7 +584,7 @@ void BooksWindowsTest::backup()
     if (tickAgain)
         automatic->setChecked(true);
     // Written after start: the backup is a snapshot of the data as it is now.
-    p.db().run(QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES('妈妈',?)"), {kHome});
+    writeOnce(p.db(), QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES('妈妈',?)"), {kHome});
     const QString atBackup = p.dump();
 
     child<QPushButton>(&d, "ButBackup")->click();
@@ -668,7 +668,7 @@ void BooksWindowsTest::restoreReturnsToNoBook()
     const QString early = p.dir.filePath(QStringLiteral("early.hlx"));
     QVERIFY(BackupService(*p.ctx().dm, p.dir.path()).backup(early));
     p.addBook(kOld);
-    p.db().run(QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType) VALUES('现金',?,5000,'现金')"), {kOld});
+    writeOnce(p.db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType) VALUES('现金',?,5000,'现金')"), {kOld});
     p.openBook(kOld);
     QCOMPARE(p.main->findChild<QLabel*>(QStringLiteral("LabFunds"))->text(), QStringLiteral("50.00"));
 

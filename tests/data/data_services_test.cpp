@@ -28,6 +28,7 @@ protected:
 
 TEST_F(DataServices, BalancesMoveAndTheJournalRecordsTheBalanceAfter)
 {
+    Transaction tx(db);   // the routines write only inside an action
     EXPECT_EQ(dm.RetAMoney(QStringLiteral("不存在")), Money());
     dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
     dm.AccountUp(yuan("100.10"), QStringLiteral("现金"));
@@ -45,6 +46,7 @@ TEST_F(DataServices, BalancesMoveAndTheJournalRecordsTheBalanceAfter)
 
 TEST_F(DataServices, NamesAreCreatedOnceWithInitialsAndDefaults)
 {
+    Transaction tx(db);   // the routines write only inside an action
     dm.NewFamily(QStringLiteral("爸爸"));
     dm.NewFamily(QStringLiteral("爸爸"));
     dm.NewAccount(QStringLiteral("工商银行卡"), QStringLiteral("妈妈"));
@@ -66,6 +68,7 @@ TEST_F(DataServices, NamesAreCreatedOnceWithInitialsAndDefaults)
 
 TEST_F(DataServices, UseCountsAndStatesStayInTheOpenBook)
 {
+    Transaction tx(db);   // the routines write only inside an action
     dm.mySaveNew(NameList::Expense, QStringLiteral("食品"));
     t.addBook(QStringLiteral("第二本"));
     t.openBook(QStringLiteral("第二本"));
@@ -80,15 +83,16 @@ TEST_F(DataServices, UseCountsAndStatesStayInTheOpenBook)
 
 TEST_F(DataServices, PickListsFollowTheSortOrder)
 {
+    Transaction tx(db);   // the routines write only inside an action
     // Entered in this order; use counts 2, 0, 5; 停用 never listed.
     const struct { const char* name; int count; const char* state; } rows[] = {
         {"工资", 2, "启用"}, {"奖金", 0, "启用"}, {"分红", 5, "启用"}, {"网银", 9, "停用"}};
     for (const auto& r : rows)
-        db.run(QStringLiteral("INSERT INTO InD(IName,BName,theState,theCount) VALUES(?,?,?,?)"),
+        writeOnce(db, QStringLiteral("INSERT INTO InD(IName,BName,theState,theCount) VALUES(?,?,?,?)"),
                {QString::fromUtf8(r.name), dm.book(), QString::fromUtf8(r.state), r.count});
     for (const char* m : {"王五", "李四", "张三"})
         dm.NewFamily(QString::fromUtf8(m));
-    db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('别的账簿','其他')"));
+    writeOnce(db, QStringLiteral("INSERT INTO InD(IName,BName) VALUES('别的账簿','其他')"));
 
     const struct { const char* order; const char* income; const char* family; } cases[] = {
         {"1", "奖金 工资 分红", "王五 李四 张三"},
@@ -108,10 +112,11 @@ TEST_F(DataServices, PickListsFollowTheSortOrder)
 
 TEST_F(DataServices, TypeAheadCompletesOnlyAUniqueEnabledName)
 {
+    Transaction tx(db);   // the routines write only inside an action
     for (const char* n : {"工资", "奖金", "中奖奖金", "50%返利"})
         dm.mySaveNew(NameList::Income, QString::fromUtf8(n));
     dm.mySaveNew(NameList::Expense, QStringLiteral("工具"));
-    db.run(QStringLiteral("UPDATE OutD SET theState='停用'"));
+    writeOnce(db, QStringLiteral("UPDATE OutD SET theState='停用'"));
     dm.NewFamily(QStringLiteral("爸爸"));
 
     const struct { NameList list; const char* typed; const char* completed; } cases[] = {
@@ -141,7 +146,7 @@ TEST_F(DataServices, MonthTotalsCoverOneMemberAndOneMonth)
         {"2024-02-29", "爸爸", 100}, {"2024-03-01", "爸爸", 200}, {"2024-03-31", "爸爸", 300},
         {"2024-03-15", "妈妈", 400}, {"2024-04-01", "爸爸", 500}};
     for (const auto& r : rows)
-        db.run(QStringLiteral("INSERT INTO OutTable(BName,ODate,FName,OMoney) VALUES(?,?,?,?)"),
+        writeOnce(db, QStringLiteral("INSERT INTO OutTable(BName,ODate,FName,OMoney) VALUES(?,?,?,?)"),
                {dm.book(), QString::fromLatin1(r.date), QString::fromUtf8(r.member), r.cents});
     EXPECT_EQ(dm.myRetMMoney(BookingKind::Expense, QStringLiteral("爸爸"), QDate(2024, 3, 10)).cents(), 500);
     EXPECT_EQ(dm.myRetMMoney(BookingKind::Expense, QStringLiteral("爸爸"), QDate(2023, 3, 10)).cents(), 0);

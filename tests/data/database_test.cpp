@@ -78,8 +78,8 @@ TEST(Schema, ColumnDefaultsKeysNamesAndMonthRanges)
     Database& db = t.db();
     // A numeric column the insert does not name starts at 0, so "+5" gives 5.
     for (const char* table : {"Borrow", "Debt", "TTable"}) {
-        db.run(QStringLiteral("INSERT INTO %1(BName) VALUES('b')").arg(QLatin1String(table)));
-        db.run(QStringLiteral("UPDATE %1 SET RMoney=RMoney+5 WHERE ID=?").arg(QLatin1String(table)), {db.lastInsertId()});
+        writeOnce(db, QStringLiteral("INSERT INTO %1(BName) VALUES('b')").arg(QLatin1String(table)));
+        writeOnce(db, QStringLiteral("UPDATE %1 SET RMoney=RMoney+5 WHERE ID=?").arg(QLatin1String(table)), {db.lastInsertId()});
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT RMoney FROM %1").arg(QLatin1String(table))).toLongLong(), 5) << table;
     }
     // A 20-byte name (ten Chinese characters) is stored and found again; letter case does not matter.
@@ -89,14 +89,14 @@ TEST(Schema, ColumnDefaultsKeysNamesAndMonthRanges)
     t.addBook(QStringLiteral("Home"));
     EXPECT_TRUE(db.exists(QStringLiteral("SELECT 1 FROM SBook WHERE BName=?"), {QStringLiteral("HOME")}));
     // Keys grow with insertion and are never reused.
-    db.run(QStringLiteral("INSERT INTO InTable(BName,IDate) VALUES('b','2024-03-01')"));
+    writeOnce(db, QStringLiteral("INSERT INTO InTable(BName,IDate) VALUES('b','2024-03-01')"));
     const qint64 first = db.lastInsertId();
-    db.run(QStringLiteral("INSERT INTO InTable(BName,IDate) VALUES('b','2024-03-31')"));
+    writeOnce(db, QStringLiteral("INSERT INTO InTable(BName,IDate) VALUES('b','2024-03-31')"));
     const qint64 second = db.lastInsertId();
     EXPECT_GT(second, first);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT max(ID) FROM InTable")).toLongLong(), second);
-    db.run(QStringLiteral("DELETE FROM InTable WHERE ID=?"), {second});
-    db.run(QStringLiteral("INSERT INTO InTable(BName,IDate) VALUES('b','2024-04-01')"));
+    writeOnce(db, QStringLiteral("DELETE FROM InTable WHERE ID=?"), {second});
+    writeOnce(db, QStringLiteral("INSERT INTO InTable(BName,IDate) VALUES('b','2024-04-01')"));
     EXPECT_GT(db.lastInsertId(), second);
     // The month of 2024-03 as a date range: both ends of March, not April.
     const auto [from, to] = monthRange(QDate(2024, 3, 17));
@@ -188,11 +188,11 @@ TEST(Connection, ErrorsCarryTheEnginesMessage)
         EXPECT_TRUE(e.message().contains(QStringLiteral("no such column"))) << e.message().toStdString();
     }
     // A null text is stored as "" (text columns are never NULL).
-    t.db().run(QStringLiteral("INSERT INTO UThing(BName,Title) VALUES(?,?)"), {t.state().CurrentBookName, QString()});
+    writeOnce(t.db(), QStringLiteral("INSERT INTO UThing(BName,Title) VALUES(?,?)"), {t.state().CurrentBookName, QString()});
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT Title IS NOT NULL AND Title='' FROM UThing")).toInt(), 1);
     // A quote in a value is stored as typed.
     const QString name = QStringLiteral("O'Brien\"; DROP TABLE SBook; --");
-    t.db().run(QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES(?,?)"), {name, t.state().CurrentBookName});
+    writeOnce(t.db(), QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES(?,?)"), {name, t.state().CurrentBookName});
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT FName FROM SFamily")).toString(), name);
 }
 
@@ -221,15 +221,15 @@ TEST(Transaction, CommitsWholeOrNothingAndNests)
     const QString before = t.dump();
     {
         Transaction tx(db);
-        db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('a','b')"));
+        writeOnce(db, QStringLiteral("INSERT INTO InD(IName,BName) VALUES('a','b')"));
         // no commit: rolled back when the guard goes
     }
     EXPECT_EQ(t.dump(), before);
     EXPECT_FALSE(db.inTransaction());
     try {
         Transaction tx(db);
-        db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('a','b')"));
-        db.run(QStringLiteral("INSERT INTO nosuchtable VALUES(1)"));
+        writeOnce(db, QStringLiteral("INSERT INTO InD(IName,BName) VALUES('a','b')"));
+        writeOnce(db, QStringLiteral("INSERT INTO nosuchtable VALUES(1)"));
         tx.commit();
     } catch (const DbError&) {
     }
@@ -237,10 +237,10 @@ TEST(Transaction, CommitsWholeOrNothingAndNests)
     EXPECT_EQ(committed.count(), 0);
     {
         Transaction outer(db);
-        db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('kept','b')"));
+        writeOnce(db, QStringLiteral("INSERT INTO InD(IName,BName) VALUES('kept','b')"));
         {
             Transaction inner(db);
-            db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('also kept','b')"));
+            writeOnce(db, QStringLiteral("INSERT INTO InD(IName,BName) VALUES('also kept','b')"));
             inner.commit();
         }
         EXPECT_EQ(committed.count(), 0);
@@ -253,10 +253,10 @@ TEST(Transaction, CommitsWholeOrNothingAndNests)
     const QString afterFirst = t.dump();
     {
         Transaction outer(db);
-        db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('lost','b')"));
+        writeOnce(db, QStringLiteral("INSERT INTO InD(IName,BName) VALUES('lost','b')"));
         {
             Transaction inner(db);
-            db.run(QStringLiteral("INSERT INTO InD(IName,BName) VALUES('lost too','b')"));
+            writeOnce(db, QStringLiteral("INSERT INTO InD(IName,BName) VALUES('lost too','b')"));
         }
         EXPECT_THROW(outer.commit(), DbError);
     }
@@ -271,7 +271,7 @@ TEST(Collation, GbkOrderPutsCommonChineseNamesInPinyinOrder)
 {
     TestDatabase t;
     for (const char* n : {"张三", "阿姨", "李四", "白云", "Zoe", "王五", "adam"})
-        t.db().run(QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES(?,'b')"), {QString::fromUtf8(n)});
+        writeOnce(t.db(), QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES(?,'b')"), {QString::fromUtf8(n)});
     QStringList order;
     QSqlQuery& q = t.db().run(QStringLiteral("SELECT FName FROM SFamily ORDER BY FName COLLATE GBK"));
     while (q.next())

@@ -66,9 +66,9 @@ void AccountWindowTest::accountFromOpeningToDeletion()
 {
     WindowFixture f;
     f.t.state().TodayText = QStringLiteral("2026-05-06");
-    f.t.dm().NewFamily(QStringLiteral("爸爸"));
-    f.t.dm().NewFamily(QStringLiteral("妈妈"));
-    f.t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+    { Transaction tx_(f.t.dm().db()); f.t.dm().NewFamily(QStringLiteral("爸爸")); tx_.commit(); }
+    { Transaction tx_(f.t.dm().db()); f.t.dm().NewFamily(QStringLiteral("妈妈")); tx_.commit(); }
+    { Transaction tx_(f.t.dm().db()); f.t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸")); tx_.commit(); }
     AccountWindow w(f.ctx);
     w.show();
     QVERIFY(!w.findChild<QWidget*>(QStringLiteral("ButMed")));
@@ -133,7 +133,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     QCOMPARE(f.messages.last().text, QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"));
 
     // Changing the account: a rename onto another account is refused, otherwise its records follow.
-    f.db().run(QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName) VALUES('家庭账簿','2026-05-01','工资',100,'信用卡','妈妈')"));
+    writeOnce(f.db(), QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName) VALUES('家庭账簿','2026-05-01','工资',100,'信用卡','妈妈')"));
     bool missed = false;
     onDialog(QStringLiteral("TfrmA_M"), [&](QDialog* d) {
         QCOMPARE(text(d, "EditName"), QStringLiteral("信用卡"));
@@ -163,8 +163,8 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     QCOMPARE(text(&w, "EditName"), QStringLiteral("现金"));
 
     // Two clicks on the balance title: ascending in red, then descending in blue.
-    f.t.dm().NewAccount(QStringLiteral("零钱"), QStringLiteral("爸爸"));
-    f.db().run(QStringLiteral("UPDATE SAccount SET AMoney=700 WHERE AName='现金'"));
+    { Transaction tx_(f.t.dm().db()); f.t.dm().NewAccount(QStringLiteral("零钱"), QStringLiteral("爸爸")); tx_.commit(); }
+    writeOnce(f.db(), QStringLiteral("UPDATE SAccount SET AMoney=700 WHERE AName='现金'"));
     w.Ref();
     QHeaderView* header = w.grid()->horizontalHeader();
     const int column = w.model()->columnOf(QStringLiteral("账户余额"));

@@ -31,13 +31,13 @@ protected:
             o.years = 2;
             fillSampleBook(db, o);
             for (const char* table : {"BList", "DList", "TList", "BorrowR", "DebtR", "TTableR"})
-                db.run(QStringLiteral("INSERT INTO %1(AName,FName,BName) VALUES('现金','爸爸',?)").arg(QLatin1String(table)), {book});
-            db.run(QStringLiteral("INSERT INTO UWarn(theType,FName,WMoney,BName) VALUES('支出','爸爸',100,?)"), {book});
-            db.run(QStringLiteral("UPDATE SMRX SET FName='爸爸', AName='现金', IName='工资', OName='食品', TName='股票',"
+                writeOnce(db, QStringLiteral("INSERT INTO %1(AName,FName,BName) VALUES('现金','爸爸',?)").arg(QLatin1String(table)), {book});
+            writeOnce(db, QStringLiteral("INSERT INTO UWarn(theType,FName,WMoney,BName) VALUES('支出','爸爸',100,?)"), {book});
+            writeOnce(db, QStringLiteral("UPDATE SMRX SET FName='爸爸', AName='现金', IName='工资', OName='食品', TName='股票',"
                                   " PName='张伟' WHERE BName=?"), {book});
             // A plan of each kind naming a category or contact that exists under another kind too.
             for (const char* type : {"收入", "支出", "投资", "债务", "债权"})
-                db.run(QStringLiteral("INSERT INTO UPlan(BName,PType,PDate,PName,PMoney,AName,FName,PState) VALUES(?,?,'2030-01-01',?,100,'现金','爸爸','否')"),
+                writeOnce(db, QStringLiteral("INSERT INTO UPlan(BName,PType,PDate,PName,PMoney,AName,FName,PState) VALUES(?,?,'2030-01-01',?,100,'现金','爸爸','否')"),
                        {book, QString::fromUtf8(type), QString::fromUtf8(type) == QStringLiteral("收入") ? QStringLiteral("工资")
                                                        : QString::fromUtf8(type) == QStringLiteral("支出") ? QStringLiteral("食品")
                                                        : QString::fromUtf8(type) == QStringLiteral("投资") ? QStringLiteral("股票")
@@ -127,7 +127,7 @@ TEST_F(MasterData, RenamesReachEveryTableOfTheBookAndNothingElse)
         const QString beforeRefusal = t.dump();
         NameRow onto = row;
         onto.name = taken;
-        EXPECT_EQ(service.update(oldName, onto).value_or(NameRefusal{}).message, service.info().duplicateMessage);
+        EXPECT_EQ(service.update(oldName, onto).value_or(Refusal{}).message, service.info().duplicateMessage);
         EXPECT_EQ(t.dump(), beforeRefusal);
 
         ASSERT_FALSE(service.update(oldName, row).has_value()) << c.oldName;
@@ -145,7 +145,7 @@ TEST_F(MasterData, RenamesReachEveryTableOfTheBookAndNothingElse)
     ASSERT_FALSE(income.add({.name = QStringLiteral("网银")}).has_value());
     ASSERT_FALSE(expense.add({.name = QStringLiteral("网银")}).has_value());
     for (const char* type : {"收入", "支出"})
-        db.run(QStringLiteral("INSERT INTO UPlan(BName,PType,PName) VALUES(?,?,'网银')"), {kHome, QString::fromUtf8(type)});
+        writeOnce(db, QStringLiteral("INSERT INTO UPlan(BName,PType,PName) VALUES(?,?,'网银')"), {kHome, QString::fromUtf8(type)});
     ASSERT_FALSE(income.update(QStringLiteral("网银"), {.id = idOf("InD", "IName", QStringLiteral("网银")), .name = QStringLiteral("网上银行")})
                      .has_value());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(PType||PName, ',') FROM UPlan WHERE PName LIKE '网%' AND BName=?"), {kHome}).toString(),
@@ -167,7 +167,7 @@ TEST_F(MasterData, StatesPinyinCodesAndUseCounts)
     EXPECT_EQ(setUseCount(dm, NameList::Account, idOf("SAccount", "AName", QStringLiteral("现金")), QString())->message,
               QStringLiteral("记账次数 不能为空！"));
     for (const QString& a : sampleAccounts())
-        db.run(QStringLiteral("UPDATE SAccount SET theCount=5 WHERE AName=?"), {a});
+        writeOnce(db, QStringLiteral("UPDATE SAccount SET theCount=5 WHERE AName=?"), {a});
     EXPECT_FALSE(setUseCount(dm, NameList::Account, idOf("SAccount", "AName", QStringLiteral("支付宝")), QStringLiteral("0")).has_value());
     t.state().ListSortOrder = QStringLiteral("1");
     EXPECT_EQ(dm.pickList(PickList::Account).first(), QStringLiteral("支付宝"));
@@ -193,7 +193,7 @@ TEST_F(MasterData, AccountsOpenAdjustAndCloseThroughTheJournal)
     };
     const QString before = t.dump();
     for (const auto& r : refused)
-        EXPECT_EQ(accounts.add(r.row).value_or(AccountRefusal{}).message, QString::fromUtf8(r.message));
+        EXPECT_EQ(accounts.add(r.row).value_or(Refusal{}).message, QString::fromUtf8(r.message));
     EXPECT_EQ(t.dump(), before);
 
     ASSERT_FALSE(accounts.add({0, "信用卡", "妈妈", "新信用卡", "-500", "透支"}).has_value());
@@ -206,7 +206,7 @@ TEST_F(MasterData, AccountsOpenAdjustAndCloseThroughTheJournal)
     // Adjustments compare amounts, not texts.
     ASSERT_FALSE(accounts.adjust(id, QStringLiteral("100")).has_value());
     for (const char* same : {"100", "100.00", "100.0"})
-        EXPECT_EQ(accounts.adjust(id, QString::fromLatin1(same)).value_or(AccountRefusal{}).message,
+        EXPECT_EQ(accounts.adjust(id, QString::fromLatin1(same)).value_or(Refusal{}).message,
                   QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"));
     EXPECT_EQ(accounts.adjust(id, QString())->message, QStringLiteral("实际余额 不能为空！请重新录入！"));
     EXPECT_EQ(accounts.adjust(id, QStringLiteral("8-0"))->message, QStringLiteral("实际余额格式错误！请重新录入！"));
@@ -216,9 +216,9 @@ TEST_F(MasterData, AccountsOpenAdjustAndCloseThroughTheJournal)
 
     // Deleting needs a zero balance: 0.01 is not zero.
     ASSERT_FALSE(accounts.adjust(id, QStringLiteral("0.01")).has_value());
-    EXPECT_EQ(accounts.removalRefused(id).value_or(AccountRefusal{}).message,
+    EXPECT_EQ(accounts.removalRefused(id).value_or(Refusal{}).message,
               QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"));
-    EXPECT_EQ(accounts.remove(id).value_or(AccountRefusal{}).message,
+    EXPECT_EQ(accounts.remove(id).value_or(Refusal{}).message,
               QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"));
     ASSERT_FALSE(accounts.adjust(id, QStringLiteral("0")).has_value());
     EXPECT_FALSE(accounts.removalRefused(id).has_value());
@@ -242,7 +242,7 @@ TEST_F(MasterData, AnAccountRenameReachesEveryRecordOfTheBook)
     }
     const QString otherBook = dumpOf(kOther);
     const qint64 id = idOf("SAccount", "AName", oldName);
-    EXPECT_EQ(accounts.update(oldName, {id, "现金", "爸爸", "支付宝", "", ""}).value_or(AccountRefusal{}).message,
+    EXPECT_EQ(accounts.update(oldName, {id, "现金", "爸爸", "支付宝", "", ""}).value_or(Refusal{}).message,
               QStringLiteral("账户名称添加重复！"));
     ASSERT_FALSE(accounts.update(oldName, {id, "现金", "妈妈", newName, "", "钱包"}).has_value());
     for (const auto& [table, column] : reached) {
@@ -263,10 +263,10 @@ TEST_F(MasterData, PreferencesApplyAtOnceOrAtTheNextLogIn)
     EXPECT_EQ(prefs.sortOrders(), std::make_pair(2, 4));
     EXPECT_EQ(t.state().ListSortOrder, QStringLiteral("5"));   // unchanged until the next log-in
     BookDefaults d = *prefs.defaults();
-    EXPECT_EQ(d.account, QStringLiteral("现金"));
-    d.income.clear();
-    d.onlyThisMonthExpense = true;
-    d.playPlanSound = false;
+    EXPECT_EQ(d.DefaultAccount, QStringLiteral("现金"));
+    d.DefaultIncomeCategory.clear();
+    d.OnlyThisMonthExpense = true;
+    d.PlayPlanSound = false;
     prefs.setDefaults(d);
     EXPECT_EQ(t.state().DefaultIncomeCategory, QString());
     EXPECT_TRUE(t.state().OnlyThisMonthExpense);

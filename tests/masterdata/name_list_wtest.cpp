@@ -70,7 +70,7 @@ private slots:
 void NameListWindowTest::expenseListThroughItsStates()
 {
     WindowFixture f;
-    f.t.dm().mySaveNew(NameList::Expense, QStringLiteral("食品"));
+    { Transaction tx_(f.t.dm().db()); f.t.dm().mySaveNew(NameList::Expense, QStringLiteral("食品")); tx_.commit(); }
     NameListWindow w(f.ctx, NameKind::Expense);
     w.show();
     QCOMPARE(look(&w), kBrowse);
@@ -107,7 +107,7 @@ void NameListWindowTest::expenseListThroughItsStates()
     // Edit with a rename: onto an existing name it is refused, otherwise the book's records follow.
     f.t.addBook(QStringLiteral("别的账簿"));
     for (const char* book : {"家庭账簿", "别的账簿"})
-        f.db().run(QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,'2026-01-02','宠物',500,'现金','爸爸')"),
+        writeOnce(f.db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,'2026-01-02','宠物',500,'现金','爸爸')"),
                    {QString::fromUtf8(book)});
     click(&w, "ButMed");
     QCOMPARE(look(&w), kEntryEdit);
@@ -281,8 +281,8 @@ void NameListWindowTest::familyBirthdayChangesOnlyWhenSet()
     QCOMPARE(f.scalar(QStringLiteral("SELECT theGX FROM SFamily WHERE FName='爸爸'")).toString(), QStringLiteral("父亲"));
 
     // A rename reaches the accounts the member owns; onto another member it is refused.
-    f.t.dm().NewFamily(QStringLiteral("妈妈"));
-    f.t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+    { Transaction tx_(f.t.dm().db()); f.t.dm().NewFamily(QStringLiteral("妈妈")); tx_.commit(); }
+    { Transaction tx_(f.t.dm().db()); f.t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸")); tx_.commit(); }
     w.Ref();
     QCOMPARE(text(&w, "EditName"), QStringLiteral("爸爸"));
     click(&w, "ButMed");

@@ -150,10 +150,10 @@ void NewBookTest::furtherBookTakesListsFromBooks()
     }
 
     WindowFixture f;
-    f.t.dm().NewFamily(QStringLiteral("爸爸"));
-    f.t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
-    f.db().run(QStringLiteral("UPDATE SAccount SET AMoney=123450"));
-    f.t.dm().mySaveNew(NameList::Contact, QStringLiteral("张三"));
+    { Transaction tx_(f.t.dm().db()); f.t.dm().NewFamily(QStringLiteral("爸爸")); tx_.commit(); }
+    { Transaction tx_(f.t.dm().db()); f.t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸")); tx_.commit(); }
+    writeOnce(f.db(), QStringLiteral("UPDATE SAccount SET AMoney=123450"));
+    { Transaction tx_(f.t.dm().db()); f.t.dm().mySaveNew(NameList::Contact, QStringLiteral("张三")); tx_.commit(); }
     NewBookDialog d(f.ctx, NewBookDialog::FurtherBook);
     QCOMPARE(child<QLabel>(&d, "LabCount")->text(), QStringLiteral("1"));
     QCOMPARE(text(&d, "EditName"), QStringLiteral("我家账簿1"));

@@ -31,8 +31,8 @@ void PreferencesTest::sortOrdersEndTheProgram()
     {
         Database db(file);
         // A stored list order outside the choices ticks no button.
-        db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES('家庭账簿','','2024-01-01','',9,3)"));
-        db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES('家庭账簿')"));
+        writeOnce(db, QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES('家庭账簿','','2024-01-01','',9,3)"));
+        writeOnce(db, QStringLiteral("INSERT INTO SMRX(BName) VALUES('家庭账簿')"));
     }
     ScriptedMessageService messages;
     RecordingDesktopService desktop;
@@ -82,12 +82,12 @@ void PreferencesTest::defaultItemsApplyAtOnce()
 {
     WindowFixture f;
     TfrmDM& dm = f.t.dm();
-    dm.NewFamily(QStringLiteral("爸爸"));
-    dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
-    dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
-    dm.mySaveNew(NameList::Expense, QStringLiteral("食品"));
-    dm.mySaveNew(NameList::Investment, QStringLiteral("股票"));
-    dm.mySaveNew(NameList::Contact, QStringLiteral("张三"));
+    { Transaction tx_(dm.db()); dm.NewFamily(QStringLiteral("爸爸")); tx_.commit(); }
+    { Transaction tx_(dm.db()); dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸")); tx_.commit(); }
+    { Transaction tx_(dm.db()); dm.mySaveNew(NameList::Income, QStringLiteral("工资")); tx_.commit(); }
+    { Transaction tx_(dm.db()); dm.mySaveNew(NameList::Expense, QStringLiteral("食品")); tx_.commit(); }
+    { Transaction tx_(dm.db()); dm.mySaveNew(NameList::Investment, QStringLiteral("股票")); tx_.commit(); }
+    { Transaction tx_(dm.db()); dm.mySaveNew(NameList::Contact, QStringLiteral("张三")); tx_.commit(); }
     {
         TfrmMRX d(f.ctx);
         QCOMPARE(d.windowTitle(), QStringLiteral("家庭账簿 默认项设置"));

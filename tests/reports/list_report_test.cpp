@@ -140,7 +140,7 @@ protected:
     {
         for (int i = 1; i <= n; ++i) {
             const qint64 cents = i == 7 ? 123456789 : (i * 7919LL) % 500000 + i;
-            db.db().run(QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) "
+            writeOnce(db.db(), QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) "
                                        "VALUES('家庭账簿',?,'工资',?,'工商银行','张三',?)"),
                         {QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate), cents, QStringLiteral("第%1笔").arg(i)});
             if (amounts)
@@ -263,17 +263,17 @@ TEST_F(ListReport, TheVariantsOfTheListWindowsPrintTheirOwnColumnsAndTotals)
     // Journal: balance is money but not totalled.
     for (const auto& r : {std::tuple{"2024-03-01", "工资", 1000000, 0, 1000000}, std::tuple{"2024-03-02", "餐饮", 0, 2550, 997450},
                           std::tuple{"2024-03-03", "交通", 0, 300, 997150}})
-        db.db().run(QStringLiteral("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName) "
+        writeOnce(db.db(), QStringLiteral("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName) "
                                    "VALUES(?,?,'',?,?,'现金',?,'张三','家庭账簿')"),
                     {QString::fromUtf8(std::get<0>(r)), QString::fromUtf8(std::get<1>(r)), std::get<2>(r),
                      std::get<3>(r), std::get<4>(r)});
     // Monthly report lines.
     for (const auto& r : {std::tuple{"2024-01", 400000, 2, 100000, 3, 300000, 0.25},
                           std::tuple{"2024-02", 0, 0, 5000, 1, -5000, 0.0}})
-        db.db().run(QStringLiteral("INSERT INTO SZTable(theDate,theSM,theSC,theZM,theZC,theJY,theBC) VALUES(?,?,?,?,?,?,?)"),
+        writeOnce(db.db(), QStringLiteral("INSERT INTO SZTable(theDate,theSM,theSC,theZM,theZC,theJY,theBC) VALUES(?,?,?,?,?,?,?)"),
                     {QString::fromUtf8(std::get<0>(r)), std::get<1>(r), std::get<2>(r), std::get<3>(r),
                      std::get<4>(r), std::get<5>(r), std::get<6>(r)});
-    db.db().run(QStringLiteral("INSERT INTO UThing(BName,TDate,FName,Title,Detail,Summary) "
+    writeOnce(db.db(), QStringLiteral("INSERT INTO UThing(BName,TDate,FName,Title,Detail,Summary) "
                                "VALUES('家庭账簿','2024-04-01','李四','买菜','买 菜\r\n付款','买菜付款')"));
 
     ListReportTemplate journal = standardListTemplate(

@@ -29,8 +29,36 @@ TestDatabase::TestDatabase(const QString& book)
 
 void TestDatabase::addBook(const QString& name)
 {
-    db_->run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {name});
-    db_->run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {name});
+    writeOnce(*db_, QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {name});
+    writeOnce(*db_, QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {name});
+}
+
+void writeOnce(Database& db, const QString& sql, const QVariantList& params)
+{
+    Transaction tx(db);
+    db.run(sql, params);
+    tx.commit();
+}
+
+QMap<QString, QStringList> schemaColumns(Database& db)
+{
+    QMap<QString, QStringList> columns;
+    QSqlQuery q(db.connection());
+    q.exec(QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p"
+                          " WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%' ORDER BY m.name, p.cid"));
+    while (q.next())
+        columns[q.value(0).toString()] << q.value(1).toString();
+    return columns;
+}
+
+QStringList tablesWithColumn(Database& db, const QString& column)
+{
+    QStringList tables;
+    const auto columns = schemaColumns(db);
+    for (auto it = columns.begin(); it != columns.end(); ++it)
+        if (it.value().contains(column))
+            tables << it.key();
+    return tables;
 }
 
 QString dumpDatabase(Database& db)

@@ -6,6 +6,7 @@
 #include "data/data_services.h"
 #include "data/database.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -14,6 +15,15 @@ void ensureQtApp();
 
 // Every row of every table as text, for "nothing changed" comparisons.
 QString dumpDatabase(Database& db);
+
+// One statement that writes, in a transaction of its own (fixtures; the
+// connection refuses writes outside a transaction).
+void writeOnce(Database& db, const QString& sql, const QVariantList& params = {});
+
+// The columns of every table of the file, read from the file itself.
+QMap<QString, QStringList> schemaColumns(Database& db);
+// The tables of the file that have `column`.
+QStringList tablesWithColumn(Database& db, const QString& column);
 
 class TestDatabase {
 public:

@@ -25,11 +25,11 @@ void addNames(TestDatabase& t)
 {
     const QString book = t.state().CurrentBookName;
     for (const char* name : {"工资", "奖金", "股票分红"})
-        t.dm().mySaveNew(NameList::Income, QString::fromUtf8(name));
-    t.db().run(QStringLiteral("UPDATE InD SET theState='停用' WHERE IName='股票分红'"));
-    t.db().run(QStringLiteral("INSERT INTO InD(IName,BName,thePY,theState) VALUES('外快','别的账簿','WK','启用')"));
-    t.dm().NewFamily(QStringLiteral("爸爸"));
-    t.dm().NewFamily(QStringLiteral("妈妈"));
+        { Transaction tx_(t.dm().db()); t.dm().mySaveNew(NameList::Income, QString::fromUtf8(name)); tx_.commit(); }
+    writeOnce(t.db(), QStringLiteral("UPDATE InD SET theState='停用' WHERE IName='股票分红'"));
+    writeOnce(t.db(), QStringLiteral("INSERT INTO InD(IName,BName,thePY,theState) VALUES('外快','别的账簿','WK','启用')"));
+    { Transaction tx_(t.dm().db()); t.dm().NewFamily(QStringLiteral("爸爸")); tx_.commit(); }
+    { Transaction tx_(t.dm().db()); t.dm().NewFamily(QStringLiteral("妈妈")); tx_.commit(); }
     Q_UNUSED(book);
 }
 
@@ -89,7 +89,7 @@ void PickBoxesTest::lookupBoxesShareTheCurrentList()
     QCOMPARE(items(first), (QStringList{QStringLiteral("工资"), QStringLiteral("奖金")}));
 
     // A refill shows the current names in every box of the kind.
-    t.dm().mySaveNew(NameList::Income, QStringLiteral("利息"));
+    { Transaction tx_(t.dm().db()); t.dm().mySaveNew(NameList::Income, QStringLiteral("利息")); tx_.commit(); }
     QComboBox third;
     boxes.DBComInType(&third);
     QCOMPARE(items(first), (QStringList{QStringLiteral("工资"), QStringLiteral("奖金"), QStringLiteral("利息")}));
@@ -119,8 +119,8 @@ void PickBoxesTest::typeAhead()
     TestDatabase t;
     addNames(t);
     // Second names for "J" and "G", so that one letter is not enough.
-    t.dm().mySaveNew(NameList::Income, QStringLiteral("加班费"));
-    t.dm().mySaveNew(NameList::Income, QStringLiteral("股息"));
+    { Transaction tx_(t.dm().db()); t.dm().mySaveNew(NameList::Income, QStringLiteral("加班费")); tx_.commit(); }
+    { Transaction tx_(t.dm().db()); t.dm().mySaveNew(NameList::Income, QStringLiteral("股息")); tx_.commit(); }
     PickBoxes boxes(t.dm());
     QComboBox box;
     boxes.ComInType(&box);

@@ -18,7 +18,7 @@ TEST(QueryTableModel, FormatsMoneyAndSortsByTitle)
     {
         Transaction tx(db);
         for (int i = 0; i < 600; ++i)
-            db.run(QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,'现金','爸爸','')"),
+            writeOnce(db, QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,'现金','爸爸','')"),
                    {t.state().CurrentBookName, QDate(2024, 1, 1).addDays(i % 300).toString(QStringLiteral("yyyy-MM-dd")),
                     i % 2 ? QStringLiteral("工资") : QStringLiteral("奖金"), qint64(i) * 100000 + 5});
         tx.commit();
