@@ -33,7 +33,7 @@ int JournalService::removeListed(const ListFilter& filter)
     return n;
 }
 
-std::optional<JournalRefusal> JournalService::edit(qint64 id, const JournalEdit& e)
+std::optional<Refusal> JournalService::edit(qint64 id, const JournalEdit& e)
 {
     auto amount = [](const QString& text) -> std::optional<Money> {
         if (text.trimmed().isEmpty())
@@ -42,10 +42,10 @@ std::optional<JournalRefusal> JournalService::edit(qint64 id, const JournalEdit&
     };
     const std::optional<Money> in = amount(e.in);
     if (!in)
-        return JournalRefusal{moneyFormatError(QStringLiteral("收入")), JournalRefusal::In};
+        return Refusal{moneyFormatError(QStringLiteral("收入")), InputField::Amount, 0};
     const std::optional<Money> out = amount(e.out);
     if (!out)
-        return JournalRefusal{moneyFormatError(QStringLiteral("支出")), JournalRefusal::Out};
+        return Refusal{moneyFormatError(QStringLiteral("支出")), InputField::Amount, 1};
     Transaction tx(db_);
     db_.run(QStringLiteral("UPDATE UList SET theDate = ?, theType = ?, Remark = ?, theIn = ?, theOut = ?, AName = ?, FName = ? "
                            "WHERE ID = ? AND BName = ?"),

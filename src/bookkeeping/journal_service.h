@@ -5,6 +5,7 @@
 // touches a record or an account balance.
 
 #include "data/money.h"
+#include "data/refusal.h"
 #include "reports/list_filter.h"
 
 #include <optional>
@@ -22,12 +23,6 @@ struct JournalEdit {
     QString date, type, remark, in, out, account, member;
 };
 
-struct JournalRefusal {
-    enum Field { In, Out };
-    QString message;
-    Field field;
-};
-
 class JournalService {
 public:
     JournalService(Database& db, QString book) : db_(db), book_(std::move(book)) {}
@@ -37,8 +32,9 @@ public:
     // Deletes every row the filter lists; returns how many.
     int removeListed(const ListFilter& filter);
     // Stores the corrected row; an amount that is not a number is refused
-    // before anything is written (an empty amount is 0).
-    std::optional<JournalRefusal> edit(qint64 id, const JournalEdit& e);
+    // before anything is written (an empty amount is 0); the refusal points
+    // at the amount, index 0 for the income and 1 for the expense.
+    std::optional<Refusal> edit(qint64 id, const JournalEdit& e);
     // Walks the account's rows in the order they were written and stores
     // each row's balance after it; returns how many rows were walked.
     int recompute(const QString& account);

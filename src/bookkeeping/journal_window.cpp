@@ -173,9 +173,9 @@ void TfrmPage3_M::ButSaveClick()
     const JournalEdit e{date_->date().toString(QStringLiteral("yyyy-MM-dd")), type_->text(), remark_->text(), in_->text(),
                         out_->text(), account_->currentText(), member_->currentText()};
     try {
-        if (const std::optional<JournalRefusal> refused = s.edit(id_, e)) {
+        if (const std::optional<Refusal> refused = s.edit(id_, e)) {
             ctx_.messages->show(this, refused->message);
-            (refused->field == JournalRefusal::In ? in_ : out_)->setFocus();
+            (refused->index == 0 ? in_ : out_)->setFocus();
             return;
         }
     } catch (const DbError& err) {

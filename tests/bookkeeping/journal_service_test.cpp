@@ -14,7 +14,7 @@ const QString kBook = QStringLiteral("家庭账簿");
 qint64 journal(Database& db, const QString& account, qint64 in, qint64 out, qint64 balance, const QString& member = QStringLiteral("爸爸"),
                const QString& book = kBook)
 {
-    db.run(QStringLiteral("INSERT INTO UList(BName, theDate, theType, AName, FName, theIn, theOut, AMoney, theE) "
+    writeOnce(db, QStringLiteral("INSERT INTO UList(BName, theDate, theType, AName, FName, theIn, theOut, AMoney, theE) "
                           "VALUES(?, '2024-03-01', '工资', ?, ?, ?, ?, ?, '新增')"),
            {book, account, member, in, out, balance});
     return db.lastInsertId();
@@ -38,7 +38,7 @@ TEST(JournalService, DeleteAllListedTouchesOnlyTheFilteredMember)
     journal(db, "现金", 0, 50, 50, "妈妈");
     journal(db, "银行卡", 300, 0, 300, "爸爸");
     journal(db, "现金", 100, 0, 100, "爸爸", "别的账簿");
-    db.run(QStringLiteral("INSERT INTO SAccount(BName, AName, AMoney) VALUES(?, '现金', 12345)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO SAccount(BName, AName, AMoney) VALUES(?, '现金', 12345)"), {kBook});
     ListFilterValues v = noBoxes();
     v.names[1] = QStringLiteral("爸爸");   // 家庭成员
     JournalService s(db, kBook);
@@ -60,7 +60,7 @@ TEST(JournalService, RecomputeWalksTheChosenAccountInWritingOrder)
     const qint64 a3 = journal(db, "现金", 5000, 0, 9);
     journal(db, "现金", 1, 0, 1, "爸爸", "别的账簿");
     // Dates out of order: the walk still follows the writing order.
-    db.run(QStringLiteral("UPDATE UList SET theDate = '2020-01-01' WHERE ID = ?"), {a3});
+    writeOnce(db, QStringLiteral("UPDATE UList SET theDate = '2020-01-01' WHERE ID = ?"), {a3});
     JournalService s(db, kBook);
     EXPECT_EQ(s.recompute(QStringLiteral("现金")), 3);
     auto balance = [&](qint64 id) { return db.scalar(QStringLiteral("SELECT AMoney FROM UList WHERE ID = ?"), {id}).toLongLong(); };
@@ -79,14 +79,15 @@ TEST(JournalService, EditChecksItsAmounts)
     const qint64 id = journal(db, "现金", 100, 0, 100);
     JournalService s(db, kBook);
     const QString before = t.dump();
-    struct Case { const char* in; const char* out; std::optional<JournalRefusal::Field> refused; };
-    for (const Case& c : {Case{"abc", "", JournalRefusal::In}, Case{"1..2", "", JournalRefusal::In},
-                          Case{"", "1-2", JournalRefusal::Out}, Case{"-5", "", JournalRefusal::In}}) {
+    struct Case { const char* in; const char* out; int refused; };
+    for (const Case& c : {Case{"abc", "", 0}, Case{"1..2", "", 0},
+                          Case{"", "1-2", 1}, Case{"-5", "", 0}}) {
         SCOPED_TRACE(c.in);
-        const std::optional<JournalRefusal> r =
+        const std::optional<Refusal> r =
             s.edit(id, {"2024-03-02", "奖金", "x", QString::fromLatin1(c.in), QString::fromLatin1(c.out), "现金", "爸爸"});
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->field, *c.refused);
+        EXPECT_EQ(r->field, InputField::Amount);
+        EXPECT_EQ(r->index, c.refused);
         EXPECT_TRUE(r->message.endsWith(QStringLiteral("格式错误！请重新录入！")));
         EXPECT_EQ(t.dump(), before);
     }

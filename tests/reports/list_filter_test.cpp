@@ -35,7 +35,7 @@ const QList<Income> kIncome = {
 void addIncome(Database& db, const QString& book = kBook)
 {
     for (const Income& r : kIncome)
-        db.run(QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName, FName, Remark) VALUES(?,?,?,?,?,?,?)"),
+        writeOnce(db, QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName, FName, Remark) VALUES(?,?,?,?,?,?,?)"),
                {book, r.date, r.name, r.cents, r.account, r.member, r.remark});
 }
 
@@ -131,7 +131,7 @@ TEST(ListFilter, SortItemsAndDirection)
     // The transfer list has no sort group: newest first.
     const ListDescriptor& a = *resultListDescriptor(QStringLiteral("TfrmP_A"));
     for (const char* date : {"2024-01-02", "2024-03-01", "2024-02-01"})
-        t.db().run(QStringLiteral("INSERT INTO ChangeT(BName, CDate, OldN, NewN, CMoney) VALUES(?,?,'现金','银行卡',100)"),
+        writeOnce(t.db(), QStringLiteral("INSERT INTO ChangeT(BName, CDate, OldN, NewN, CMoney) VALUES(?,?,'现金','银行卡',100)"),
                    {kBook, QString::fromLatin1(date)});
     EXPECT_EQ(listedIds(t.db(), ListFilter(a, kBook, values(a))), (QList<qint64>{2, 3, 1}));
 }
@@ -140,9 +140,9 @@ TEST(ListFilter, RecordListsJoinTheirParentsAndTotalGains)
 {
     TestDatabase t;
     Database& db = t.db();
-    db.run(QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney) VALUES(?, '2024-03-01', '老王', 100000)"), {kBook});
-    db.run(QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney) VALUES(1, ?, '2024-03-05', 20000)"), {kBook});
-    db.run(QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney) VALUES(99, ?, '2024-03-06', 30000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney) VALUES(?, '2024-03-01', '老王', 100000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney) VALUES(1, ?, '2024-03-05', 20000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney) VALUES(99, ?, '2024-03-06', 30000)"), {kBook});
     const ListDescriptor& br = *resultListDescriptor(QStringLiteral("TfrmBR_Q"));
     ListFilterValues v = values(br);
     v.names[0] = QStringLiteral("老王");
@@ -150,9 +150,9 @@ TEST(ListFilter, RecordListsJoinTheirParentsAndTotalGains)
     EXPECT_EQ(listedIds(db, f), QList<qint64>{1});
     EXPECT_EQ(f.totals(db).sums[0]->cents(), 20000);
 
-    db.run(QStringLiteral("INSERT INTO TTable(BName, TDate, TName, TMoney) VALUES(?, '2024-03-01', '股票', 100000)"), {kBook});
-    db.run(QStringLiteral("INSERT INTO TTableR(TID, BName, RDate, RMoney, SMoney) VALUES(1, ?, '2024-03-05', 50000, 3000)"), {kBook});
-    db.run(QStringLiteral("INSERT INTO TTableR(TID, BName, RDate, RMoney, SMoney) VALUES(1, ?, '2024-03-06', 50000, -5000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO TTable(BName, TDate, TName, TMoney) VALUES(?, '2024-03-01', '股票', 100000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO TTableR(TID, BName, RDate, RMoney, SMoney) VALUES(1, ?, '2024-03-05', 50000, 3000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO TTableR(TID, BName, RDate, RMoney, SMoney) VALUES(1, ?, '2024-03-06', 50000, -5000)"), {kBook});
     const ListDescriptor& tr = *resultListDescriptor(QStringLiteral("TfrmTR_Q"));
     const ListTotals totals = ListFilter(tr, kBook, values(tr)).totals(db);
     EXPECT_EQ(totals.count, 2);
@@ -191,8 +191,8 @@ TEST(ListFilter, ExportWrittenAndReadBack)
     EXPECT_EQ(s->orientation, QStringLiteral("landscape"));
 
     // The journal's totals row: income and expense in columns 5 and 6, no count.
-    t.db().run(QStringLiteral("INSERT INTO UList(BName, theDate, AName, theIn, theOut) VALUES(?, '2024-03-01', '现金', 1000, 0)"), {kBook});
-    t.db().run(QStringLiteral("INSERT INTO UList(BName, theDate, AName, theIn, theOut) VALUES(?, '2024-03-02', '现金', 0, 250)"), {kBook});
+    writeOnce(t.db(), QStringLiteral("INSERT INTO UList(BName, theDate, AName, theIn, theOut) VALUES(?, '2024-03-01', '现金', 1000, 0)"), {kBook});
+    writeOnce(t.db(), QStringLiteral("INSERT INTO UList(BName, theDate, AName, theIn, theOut) VALUES(?, '2024-03-02', '现金', 0, 250)"), {kBook});
     const ListFilter j(journalDescriptor(), kBook, values(journalDescriptor()));
     const QMap<int, QString> totals = j.exportTotals(j.totals(t.db()));
     EXPECT_EQ(totals, (QMap<int, QString>{{1, "合计"}, {5, "10"}, {6, "2.5"}}));

@@ -56,10 +56,10 @@ void ResultListTest::debtListQueryDetailExportPrint()
     RecordingDesktopService desktop;
     f.ctx.desktop = &desktop;
     Database& db = f.db();
-    db.run(QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney, AName, FName, RMoney) VALUES(?, '2024-01-05', '老王', 100000, '现金', '爸爸', 30000)"), {kBook});
-    db.run(QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney, AName, FName) VALUES(?, '2024-02-05', '老李', 50000, '现金', '妈妈')"), {kBook});
-    db.run(QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney, Remark) VALUES(1, ?, '2024-01-20', 10000, '第一次')"), {kBook});
-    db.run(QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney, Remark) VALUES(1, ?, '2024-02-20', 20000, '第二次')"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney, AName, FName, RMoney) VALUES(?, '2024-01-05', '老王', 100000, '现金', '爸爸', 30000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney, AName, FName) VALUES(?, '2024-02-05', '老李', 50000, '现金', '妈妈')"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney, Remark) VALUES(1, ?, '2024-01-20', 10000, '第一次')"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney, Remark) VALUES(1, ?, '2024-02-20', 20000, '第二次')"), {kBook});
 
     ResultListWindow w(f.ctx, *resultListDescriptor(QStringLiteral("TfrmP_B")));
     w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -107,9 +107,9 @@ void ResultListTest::journalOfOneAccount()
     WindowFixture f;
     Database& db = f.db();
     for (const char* a : {"现金", "银行卡"})
-        db.run(QStringLiteral("INSERT INTO SAccount(BName, AName) VALUES(?, ?)"), {kBook, QString::fromUtf8(a)});
+        writeOnce(db, QStringLiteral("INSERT INTO SAccount(BName, AName) VALUES(?, ?)"), {kBook, QString::fromUtf8(a)});
     auto add = [&](const char* account, qint64 in, qint64 out) {
-        db.run(QStringLiteral("INSERT INTO UList(BName, theDate, theType, AName, FName, theIn, theOut, AMoney, theE) "
+        writeOnce(db, QStringLiteral("INSERT INTO UList(BName, theDate, theType, AName, FName, theIn, theOut, AMoney, theE) "
                               "VALUES(?, '2024-03-01', '工资', ?, '爸爸', ?, ?, 1, '新增')"),
                {kBook, QString::fromUtf8(account), in, out});
     };
