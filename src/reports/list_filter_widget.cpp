@@ -66,12 +66,9 @@ ListFilterWidget::ListFilterWidget(const ListDescriptor& d, PickBoxes* boxes, QD
             box->setEditable(true);
             box->setCurrentIndex(-1);
             box->setEditText(QString());
-            const NameList list = *n.typeAhead;
-            connect(box, &QComboBox::editTextChanged, check, [check, box, boxes, list] {
-                check->setChecked(true);
-                if (boxes)
-                    boxes->mySelectCom(box, list);
-            });
+            if (boxes)
+                boxes->mySelectCom(box, *n.typeAhead);
+            connect(box, &QComboBox::editTextChanged, check, [check] { check->setChecked(true); });
         } else {
             box->setCurrentIndex(-1);
             connect(box, &QComboBox::activated, check, [check] { check->setChecked(true); });
