@@ -17,6 +17,24 @@
 
 namespace {
 
+// The printed list needs fonts, so the whole program runs with a GUI
+// application (made before the first test makes a plain one).
+class GuiApp : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance())
+            return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "list-filter-test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+};
+const auto* const kGuiApp = ::testing::AddGlobalTestEnvironment(new GuiApp);
+
 const QString kBook = QStringLiteral("家庭账簿");
 
 struct Income {
@@ -200,7 +218,6 @@ TEST(ListFilter, ExportWrittenAndReadBack)
 
 TEST(ListFilter, PrintedListReadBackFromPdf)
 {
-    ensureQtApp();
     TestDatabase t;
     addIncome(t.db());
     const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
