@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "reports/list_filter.h"
 #include "reports/sheet_xlsx_writer.h"
+#include "reports/pdf_text.h"
 #include "reports/sheet_xlsx_contents.h"
 #include "support/test_database.h"
 #include "ui/list_output.h"
@@ -227,10 +228,7 @@ TEST(ListFilter, PrintedListReadBackFromPdf)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
     ASSERT_TRUE(writeListReportPdf(listReportTemplate(d), *rows, pdf));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = pdfLayoutText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("家庭账簿收入报表"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("本页合计 5")));
     EXPECT_TRUE(text.contains(QStringLiteral("合计 5")));

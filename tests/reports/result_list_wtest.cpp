@@ -7,6 +7,7 @@
 #include "masterdata/master_window_helpers.h"
 #include "reports/list_filter_widget.h"
 #include "reports/result_list_window.h"
+#include "reports/pdf_text.h"
 #include "reports/sheet_xlsx_contents.h"
 #include "ui/desktop_service.h"
 
@@ -95,10 +96,7 @@ void ResultListTest::debtListQueryDetailExportPrint()
     const QString pdf = dir.filePath(QStringLiteral("debts.pdf"));
     w.setReportSink([&](const ListReportTemplate& t, const ReportTable& rows, QWidget*) { writeListReportPdf(t, rows, pdf); });
     click(&w, "BitBtn4");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(p.waitForFinished(60000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = pdfLayoutText(pdf);
     QVERIFY2(text.contains(QStringLiteral("家庭账簿债务报表")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("合计 2")));
 }
