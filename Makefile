@@ -4,7 +4,7 @@ JOBS  ?= $(shell nproc)
 DEB_PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev \
   qt6-charts-dev qt6-multimedia-dev gstreamer1.0-plugins-good libxlsxwriter-dev libfreexl-dev \
   libzip-dev libexpat1-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  fonts-noto-cjk poppler-utils xvfb libqt6svg6
+  fonts-noto-cjk poppler-utils qpdf xvfb libqt6svg6
 
 .PHONY: deps configure build test bench run screenshots clean fuzz
 

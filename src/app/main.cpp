@@ -1,4 +1,4 @@
-// Account: the program entry.  One copy per user, then the main window's
+// Account: the program entry.  One program per data file, then the main window's
 // start-up, then the event loop.
 
 #include "app/main_window.h"
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     AccountApplication app(argc, argv, messages);
     QApplication::setApplicationName(QStringLiteral("Account"));
 
-    SingleInstance instance;
+    SingleInstance instance(SingleInstance::lockPathFor(ProgramFiles{programFolder()}.database()));
     if (!TfrmMain::claimSingleInstance(instance, messages))
         return 1;
 

@@ -103,7 +103,8 @@ TfrmMain::~TfrmMain()
 
 bool TfrmMain::claimSingleInstance(SingleInstance& lock, MessageService& messages)
 {
-    if (lock.tryLock())
+    // Without a data folder there is nothing to share: start-up reports the missing file.
+    if (lock.tryLock() || !lock.heldElsewhere())
         return true;
     messages.warning(nullptr, QStringLiteral("警告"), QStringLiteral("Quorvel 已经打开了！"));
     return false;
@@ -122,6 +123,7 @@ bool TfrmMain::FormCreate()
             services_.desktop->openUrl(QUrl(pages.product));
         return false;
     }
+    removeInterruptedWork(files_);
     try {
         db_ = std::make_unique<Database>(files_.database());
         db_->addMissingIndexes();

@@ -39,7 +39,8 @@ public:
              QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Takes the one-copy lock; a second copy is told so and must end.
+    // Takes the lock of the data file; a second program on the same file is
+    // told so and must end.
     static bool claimSingleInstance(SingleInstance& lock, MessageService& messages);
 
     // The start-up sequence: today, the data file, the book dialog, the

@@ -7,6 +7,7 @@
 #include "app/about_dialog.h"
 #include "app/app_context.h"
 #include "books/backup_dialog.h"
+#include "books/book_check_dialog.h"
 #include "books/book_manage_window.h"
 #include "books/change_password_dialog.h"
 #include "books/open_book_dialog.h"
@@ -92,6 +93,7 @@ WindowTable programWindows()
         {"TfrmD_T", Dialog, Refresh, {}},
         {"TfrmSound", Dialog, Keep, {}},
         {"TfrmUThing_In", Dialog, Keep, {}},
+        {"TfrmBookCheck", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmBookCheck(c); }},
         {"TfrmAbout", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmAbout(c); }},
 
         // Monthly category reports: written straight into a workbook.
@@ -261,6 +263,8 @@ MenuTable programMenus()
         separator("MenuTools", "SepTools2"),
         opens("MenuTools", "ActNoteNew", "记事录入 &I", "TfrmUThing_In"),
         opens("MenuTools", "ActNoteQuery", "记事查询 &Q", "TfrmUThing_Q"),
+        separator("MenuTools", "SepTools3"),
+        opens("MenuTools", "ActBookCheck", "检查账簿 &C", "TfrmBookCheck"),
 
         menu("MenuHelp", "帮助【&H】"),
         command("MenuHelp", "ActHelp", "帮助 &H", Help),

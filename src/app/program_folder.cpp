@@ -44,6 +44,19 @@ void updaterHousekeeping(const ProgramFiles& files)
         QFile::remove(dir.filePath(QLatin1String(name)));
 }
 
+int removeInterruptedWork(const ProgramFiles& files)
+{
+    int removed = 0;
+    const QStringList patterns{QStringLiteral("*.writing"), QStringLiteral("*.restoring"), QStringLiteral("*.creating"),
+                               QStringLiteral("*.writing-*"), QStringLiteral("*.restoring-*"), QStringLiteral("*.creating-*")};
+    for (const QString& folder : {QFileInfo(files.database()).absolutePath(), files.backupFolder()}) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden))
+            removed += QFile::remove(dir.filePath(name)) ? 1 : 0;
+    }
+    return removed;
+}
+
 bool ensureBackupFolder(const ProgramFiles& files)
 {
     return QDir().mkpath(files.backupFolder());

@@ -22,6 +22,12 @@ struct ProgramFiles {
 // remove its leftovers.  Missing files are skipped silently.
 void updaterHousekeeping(const ProgramFiles& files);
 
+// Removes what an interrupted backup, restore or data file creation left in
+// Data/ and Backup/ (*.writing, *.restoring, *.creating and their journals).
+// Only the program that holds the data file's lock may call it.  Returns how
+// many files went.
+int removeInterruptedWork(const ProgramFiles& files);
+
 // Creates Backup/ when it is missing.
 bool ensureBackupFolder(const ProgramFiles& files);
 

@@ -1,8 +1,5 @@
 #include "app/single_instance.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
 SingleInstance::SingleInstance(const QString& lockPath)
     : lock_(lockPath)
 {
@@ -16,11 +13,7 @@ bool SingleInstance::tryLock()
     return lock_.isLocked() || lock_.tryLock(0);
 }
 
-QString SingleInstance::defaultLockPath()
+QString SingleInstance::lockPathFor(const QString& dataFile)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    return dir + QStringLiteral("/Account.lock");
+    return dataFile + QStringLiteral(".lock");
 }

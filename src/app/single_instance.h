@@ -1,18 +1,23 @@
 #pragma once
-// One copy of the program per user: a lock file named after "Account" in the
-// user's runtime folder.
+// One program per data file: a lock file beside the data file, so that every
+// copy of the program that would open the same file (another log-in, another
+// user of a shared folder, a copy started from elsewhere) finds it taken.
 
 #include <QLockFile>
 #include <QString>
 
 class SingleInstance {
 public:
-    explicit SingleInstance(const QString& lockPath = defaultLockPath());
+    explicit SingleInstance(const QString& lockPath);
 
     // True when this process now holds the lock (also when it held it already).
     bool tryLock();
+    // Whether the last tryLock failed because another program holds the lock
+    // (not because the folder is missing or cannot be written).
+    bool heldElsewhere() const { return lock_.error() == QLockFile::LockFailedError; }
 
-    static QString defaultLockPath();
+    // "Data/db.hlx" -> "Data/db.hlx.lock".
+    static QString lockPathFor(const QString& dataFile);
 
 private:
     QLockFile lock_;

@@ -167,12 +167,12 @@ QVariantList EntryService::listParams(const ListCondition& c) const
 
 EntryService::Summary EntryService::summary(const ListCondition& c) const
 {
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), COALESCE(sum(%1),0) FROM %2 WHERE BName=?")
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), MONEYSUM(%1) FROM %2 WHERE BName=?")
                                .arg(info_.column(EntryRole::Amount), l1(info_.table)) + c.sql,
                            listParams(c));
     Summary s;
     if (q.next())
-        s = {q.value(0).toLongLong(), Money::fromCents(q.value(1).toLongLong())};
+        s = {q.value(0).toLongLong(), MoneyTotal::fromSql(q.value(1))};
     q.finish();
     return s;
 }
@@ -377,10 +377,12 @@ QString EntryService::monthLimitWarning(const EntryFields& f) const
     const QDate day = QDate::fromString(f.date, kDateFormat);
     const auto [from, to] = monthRange(day);
     const QString date = info_.column(EntryRole::Date);
-    const qint64 spent = db_.scalar(QStringLiteral("SELECT COALESCE(sum(%1),0) FROM %2 WHERE BName=? AND %3>=? AND %3<? AND %4=?")
-                                        .arg(info_.column(EntryRole::Amount), l1(info_.table), date, info_.column(EntryRole::Category)),
-                                    {dm_.book(), from, to, f.category}).toLongLong();
-    if (spent <= limit.toLongLong())
+    const MoneyTotal spent = MoneyTotal::fromSql(
+        db_.scalar(QStringLiteral("SELECT MONEYSUM(%1) FROM %2 WHERE BName=? AND %3>=? AND %3<? AND %4=?")
+                       .arg(info_.column(EntryRole::Amount), l1(info_.table), date, info_.column(EntryRole::Category)),
+                   {dm_.book(), from, to, f.category}));
+    const std::optional<Money> fits = spent.money();
+    if (fits && fits->cents() <= limit.toLongLong())
         return {};
     return day.toString(QStringLiteral("yyyy-MM")) + u' ' + f.category + QStringLiteral(" 已超月上限！");
 }

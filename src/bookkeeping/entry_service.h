@@ -168,7 +168,7 @@ public:
     // under the same condition, in the book's entry order.
     QString listSql(const ListCondition& c) const;
     QVariantList listParams(const ListCondition& c) const;
-    struct Summary { qint64 count = 0; Money total; };
+    struct Summary { qint64 count = 0; MoneyTotal total; };
     Summary summary(const ListCondition& c) const;
 
     // Conditions of the pop-up menu and the opening default.

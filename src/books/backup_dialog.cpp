@@ -8,6 +8,12 @@
 #include "ui/message_service.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,8 +129,31 @@ void TfrmRecover::act()
     }
     if (!ctx_.messages->question(this, QStringLiteral("恢复数据"), QStringLiteral("确认要恢复数据吗?"), false))
         return;
+    // The copy and its checks take seconds on a large file: they run on a
+    // thread of their own while a progress window shows that work goes on.
+    std::atomic_bool cancelled = false;
+    BackupService::PreparedRestore prepared;
+    const QString live = ctx_.dm->db().path();
+    const QString chosen = QDir::fromNativeSeparators(file);
+    const QString folder = ctx_.folder;
+    QProgressDialog progress(QStringLiteral("正在检查备份文件，请稍候……"), QStringLiteral("取消"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("RestoreProgress"));
+    progress.setWindowTitle(QStringLiteral("数据恢复"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    connect(&progress, &QProgressDialog::canceled, this, [&cancelled] { cancelled = true; });
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        prepared = BackupService::prepareRestore(chosen, live, folder, [&cancelled] { return !cancelled.load(); });
+    }));
+    QEventLoop wait;
+    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    worker->start();
+    wait.exec();
+    worker->wait();
+    progress.reset();
+
     bool restored = false;
-    guardAction(*ctx_.messages, this, [&] { restored = backups_.restore(QDir::fromNativeSeparators(file)); });
+    guardAction(*ctx_.messages, this, [&] { restored = backups_.finishRestore(prepared); });
     if (!restored) {
         ctx_.messages->show(this, QStringLiteral("数据恢复失败！"));
         return;

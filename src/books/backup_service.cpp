@@ -1,6 +1,7 @@
 #include "books/backup_service.h"
 
 #include "data/program_state.h"
+#include "data/data_file_check.h"
 #include "data/data_services.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sqlite3.h>
 
 BackupService::BackupService(TfrmDM& dm, const QString& programFolder) : dm_(dm), programFolder_(programFolder) {}
 
@@ -66,50 +68,118 @@ void BackupService::loadAutomaticBackup()
     dm_.state().AutoBackupOnExit = word == QStringLiteral("是") ? word : QStringLiteral("否");
 }
 
-bool BackupService::restore(const QString& file)
-{
-    Database& db = dm_.db();
-    const QString live = db.path();
-    if (!QFileInfo(file).isFile() || QFileInfo(file).canonicalFilePath() == QFileInfo(live).canonicalFilePath())
-        return false;
-    if (!Database::checkFile(file).isEmpty())
-        return false;
+namespace {
 
-    // Keep what is being replaced, and stage the new file beside the live one
-    // so that the final step is a single rename.
-    QDir(programFolder_).mkpath(QStringLiteral("Backup"));
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hhmmss"));
-    const QString safety = QDir(programFolder_).filePath(QStringLiteral("Backup/恢复前-%1.hlx").arg(stamp));
-    if (!backup(safety))
-        return false;
-    const QString staged = live + QStringLiteral(".restoring");
+bool renameOver(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+BackupService::PreparedRestore BackupService::prepareRestore(const QString& file, const QString& dataFile,
+                                                             const QString& programFolder,
+                                                             const std::function<bool()>& keepGoing)
+{
+    PreparedRestore p;
+    const QFileInfo chosen(file), live(dataFile);
+    if (!chosen.isFile()) {
+        p.problems << QStringLiteral("文件不存在");
+        return p;
+    }
+    if (chosen.canonicalFilePath() == live.canonicalFilePath()) {
+        p.problems << QStringLiteral("所选文件就是正在使用的数据文件");
+        return p;
+    }
+    // Work on a copy: opening the chosen file itself could change it (a
+    // journal rolled back, a journal mode left behind).
+    const QString staged = live.absoluteFilePath() + QStringLiteral(".restoring");
     QFile::remove(staged);
     if (!QFile::copy(file, staged)) {
         QFile::remove(staged);
-        return false;
+        p.problems << QStringLiteral("无法复制所选文件");
+        return p;
     }
-    if (!Database::checkFile(staged).isEmpty()) {
+    // The copy becomes the data file: it takes the data file's permissions (a
+    // backup read from a read-only medium must still be writable).
+    QFile::setPermissions(staged, live.permissions() | QFile::ReadOwner | QFile::WriteOwner);
+    p.problems = checkDataFile(staged, keepGoing, true);
+    if (p.problems.isEmpty()) {
+        // The copy is what the program will write to: the journal kept beside it.
+        sqlite3* db = nullptr;
+        char* err = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(staged).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err);
+        if (rc != SQLITE_OK)
+            p.problems << (err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_free(err);
+        if (sqlite3_close(db) != SQLITE_OK && p.problems.isEmpty())
+            p.problems << QStringLiteral("无法写入文件");
+    }
+    if (p.problems.isEmpty()) {
+        QDir(programFolder).mkpath(QStringLiteral("Backup"));
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hhmmss"));
+        const QString safety = QDir(programFolder).filePath(QStringLiteral("Backup/恢复前-%1.hlx").arg(stamp));
+        try {
+            Database::snapshotFile(live.absoluteFilePath(), safety);
+            p.safety = safety;
+        } catch (const DbError& e) {
+            p.problems << e.message();
+        }
+    }
+    if (!p.problems.isEmpty()) {
         QFile::remove(staged);
-        return false;
+        return p;
     }
+    p.staged = staged;
+    return p;
+}
 
+bool BackupService::finishRestore(const PreparedRestore& prepared)
+{
+    problems_ = prepared.problems;
+    if (!prepared.ready()) {
+        if (!prepared.staged.isEmpty())
+            QFile::remove(prepared.staged);
+        return false;
+    }
+    Database& db = dm_.db();
+    const QString live = db.path();
     db.close();
-    const bool replaced = std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(live).constData()) == 0;
-    if (!replaced)
-        QFile::remove(staged);
+    if (!renameOver(prepared.staged, live)) {
+        // Nothing was replaced.
+        QFile::remove(prepared.staged);
+        problems_ = {QStringLiteral("无法替换数据文件")};
+        db.reopen();
+        return false;
+    }
     try {
         db.reopen();
-    } catch (const DbError&) {
-        // The new file would not open after all: put the kept copy back.
-        QFile::remove(live);
-        QFile::copy(safety, live);
+    } catch (const DbError& e) {
+        // The new file would not open after all: put the kept snapshot back.
+        problems_ = {e.message()};
+        const QString back = live + QStringLiteral(".restoring");
+        QFile::remove(back);
+        if (!QFile::copy(prepared.safety, back) || !renameOver(back, live)) {
+            QFile::remove(back);
+            throw DbError(QStringLiteral("数据恢复失败，原数据保存在：%1").arg(QDir::toNativeSeparators(prepared.safety)));
+        }
         db.reopen();
         return false;
     }
-    if (!replaced)
-        return false;
-    safetyCopy_ = safety;
+    // From here on the restore has taken place, whatever follows.
+    safetyCopy_ = prepared.safety;
     dm_.state().closeBook();
-    loadAutomaticBackup();
+    try {
+        loadAutomaticBackup();
+    } catch (const DbError&) {
+        dm_.state().AutoBackupOnExit = QStringLiteral("否");
+    }
     return true;
+}
+
+bool BackupService::restore(const QString& file)
+{
+    return finishRestore(prepareRestore(file, dm_.db().path(), programFolder_));
 }

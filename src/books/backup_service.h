@@ -1,10 +1,12 @@
 #pragma once
 // Backup and restore of the one data file.  A backup is a consistent snapshot
-// of the open database; a restore first checks the chosen file, keeps a copy
-// of the current file in Backup/, replaces the file with the connection
-// closed, reopens it and leaves the program with no book open.
+// of the open database; a restore checks a copy of the chosen file, keeps a
+// snapshot of the current file in Backup/, replaces the file with the
+// connection closed, reopens it and leaves the program with no book open.
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class TfrmDM;
 
@@ -30,9 +32,29 @@ public:
     // Reads the setting from the file into the program state.
     void loadAutomaticBackup();
 
-    // Replaces the data file by `file`.  False, with nothing changed, when the
-    // file is no sound database of this program or the replacement fails.
+    // A restore in two steps.  prepareRestore does the long work on any
+    // thread without touching the open connection: it copies the chosen file
+    // beside the data file (the chosen file is only read), checks the copy
+    // (a complete data file of this program, nothing that can run) and keeps a
+    // snapshot of the data file in Backup/.  finishRestore then swaps the copy
+    // in as the very last step, on the connection's thread.
+    struct PreparedRestore {
+        QString staged;              // the checked copy beside the data file
+        QString safety;              // the snapshot of the replaced file
+        QStringList problems;        // why the file was refused; empty when ready
+        bool ready() const { return problems.isEmpty() && !staged.isEmpty(); }
+    };
+    static PreparedRestore prepareRestore(const QString& file, const QString& dataFile, const QString& programFolder,
+                                          const std::function<bool()>& keepGoing = {});
+    // True only when the data file now is the chosen one, open, with no book
+    // open.  False when nothing changed: refused or failed before the swap, or
+    // failed after it and the replaced file was put back.  Throws DbError when
+    // even that failed (the message names the kept copy).
+    bool finishRestore(const PreparedRestore& prepared);
+    // Both steps in the calling thread.
     bool restore(const QString& file);
+    // Why the last restore was refused or failed.
+    QStringList lastProblems() const { return problems_; }
     // Path of the copy of the replaced file the last restore kept.
     QString lastSafetyCopy() const { return safetyCopy_; }
 
@@ -40,4 +62,5 @@ private:
     TfrmDM& dm_;
     QString programFolder_;
     QString safetyCopy_;
+    QStringList problems_;
 };

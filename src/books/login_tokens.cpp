@@ -1,6 +1,8 @@
 #include "books/login_tokens.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <memory>
@@ -22,6 +24,19 @@ std::unique_ptr<QSettings> open(const QString& iniFile)
     return std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
 }
 
+// A token opens a book without its password: only the user may read the file.
+// It is created private before anything is written to it, and kept so.
+void makePrivate(const QSettings& s)
+{
+    constexpr auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    if (!QFileInfo::exists(s.fileName())) {
+        QDir().mkpath(QFileInfo(s.fileName()).absolutePath());
+        QFile f(s.fileName());
+        f.open(QIODevice::WriteOnly, owner);
+    }
+    QFile::setPermissions(s.fileName(), owner);
+}
+
 } // namespace
 
 SettingsTokenStore::SettingsTokenStore(const QString& iniFile) : iniFile_(iniFile) {}
@@ -34,8 +49,10 @@ QString SettingsTokenStore::token(const QString& dataFile, const QString& book) 
 void SettingsTokenStore::setToken(const QString& dataFile, const QString& book, const QString& token)
 {
     auto s = open(iniFile_);
+    makePrivate(*s);
     s->setValue(keyFor(dataFile, book), token);
     s->sync();
+    makePrivate(*s);
 }
 
 void SettingsTokenStore::removeToken(const QString& dataFile, const QString& book)
@@ -43,4 +60,5 @@ void SettingsTokenStore::removeToken(const QString& dataFile, const QString& boo
     auto s = open(iniFile_);
     s->remove(keyFor(dataFile, book));
     s->sync();
+    makePrivate(*s);
 }

@@ -4,6 +4,7 @@
 #include "data/pinyin.h"
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -85,19 +86,47 @@ Money TfrmDM::myRetMMoney(BookingKind kind, const QString& member, QDate day) co
 {
     const BookingTableInfo& t = bookingTableInfo(kind);
     const auto [from, to] = monthRange(day.isValid() ? day : QDate::currentDate());
-    const QString sql = QStringLiteral("SELECT COALESCE(SUM(%1),0) FROM %2 WHERE BName=? AND FName=? AND %3>=? AND %3<?")
+    const QString sql = QStringLiteral("SELECT MONEYSUM(%1) FROM %2 WHERE BName=? AND FName=? AND %3>=? AND %3<?")
                             .arg(q(t.amountColumn), q(t.table), q(t.dateColumn));
-    return Money::fromCents(db_.scalar(sql, {book(), member, from, to}).toLongLong());
+    // Compared with a threshold only: a total beyond 64 bits counts as the largest.
+    return MoneyTotal::fromSql(db_.scalar(sql, {book(), member, from, to})).saturated();
 }
 
 void TfrmDM::AccountUp(Money amount, const QString& account)
 {
-    db_.run(QStringLiteral("UPDATE SAccount SET AMoney=AMoney+? WHERE AName=? AND BName=?"),
-            {amount.cents(), account, book()});
+    // The engine would turn a sum beyond 64 bits into an inexact REAL: the
+    // update only runs while the new balance fits, and an account it skipped
+    // for that reason stops the whole action.
+    const auto [low, high] = addableRange(amount);
+    QSqlQuery& update = db_.run(QStringLiteral("UPDATE SAccount SET AMoney=AMoney+? WHERE AName=? AND BName=? AND AMoney BETWEEN ? AND ?"),
+                                {amount.cents(), account, book(), low, high});
+    if (update.numRowsAffected() == 0 &&
+        db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {account, book()}))
+        throw DbError(QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(account));
+}
+
+void TfrmDM::addToAmount(const char* table, const char* column, qint64 rowKey, Money amount, const QString& what)
+{
+    const auto [low, high] = addableRange(amount);
+    QSqlQuery& update = db_.run(QStringLiteral("UPDATE %1 SET %2=%2+? WHERE ID=? AND BName=? AND %2 BETWEEN ? AND ?")
+                                    .arg(q(table), q(column)),
+                                {amount.cents(), rowKey, book(), low, high});
+    if (update.numRowsAffected() == 0 &&
+        db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE ID=? AND BName=?").arg(q(table)), {rowKey, book()}))
+        throw DbError(QStringLiteral("%1将超出可记录的范围，操作未完成！").arg(what));
+}
+
+std::pair<qint64, qint64> addableRange(Money amount)
+{
+    constexpr qint64 lo = std::numeric_limits<qint64>::min(), hi = std::numeric_limits<qint64>::max();
+    const qint64 a = amount.cents();
+    return a >= 0 ? std::pair{lo, hi - a} : std::pair{lo - a, hi};
 }
 
 void TfrmDM::AccountDown(Money amount, const QString& account)
 {
+    if (amount.cents() == std::numeric_limits<qint64>::min())
+        throw DbError(QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(account));
     AccountUp(-amount, account);
 }
 

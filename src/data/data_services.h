@@ -65,8 +65,13 @@ public:
     // (today when invalid).
     Money myRetMMoney(BookingKind kind, const QString& member, QDate day = {}) const;
 
+    // Move a balance.  An account whose balance would leave the 64-bit range
+    // throws DbError (so the action's transaction rolls back whole).
     void AccountUp(Money amount, const QString& account);
     void AccountDown(Money amount, const QString& account);
+    // Adds to an amount column of one row of the open book (an outstanding
+    // amount) under the same rule; `what` names it in the message ("债务金额").
+    void addToAmount(const char* table, const char* column, qint64 rowKey, Money amount, const QString& what);
 
     // Appends a journal row carrying the account's balance after the move; returns its key.
     qint64 List_Add(const JournalEntry& entry);
@@ -100,6 +105,9 @@ private:
     Database& db_;
     ProgramState& state_;
 };
+
+// The balances to which `amount` can be added without leaving 64 bits.
+std::pair<qint64, qint64> addableRange(Money amount);
 
 // State words.
 inline const QString kStateOn = QStringLiteral("启用");

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,9 @@
 #include <QSqlResult>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <cstring>
 
 DbError::DbError(const QString& message)
@@ -39,6 +42,49 @@ int gbkCollation(void*, int lenA, const void* a, int lenB, const void* b)
         return c;
     return ga.size() < gb.size() ? -1 : ga.size() > gb.size() ? 1 : 0;
 }
+
+// MONEYSUM(x): an exact total of integer amounts.  SQLite's SUM stops with
+// "integer overflow" beyond 64 bits and TOTAL rounds to a double; this one
+// sums in 128 bits and returns the total as an integer, or as its decimal
+// text when it no longer fits (MoneyTotal reads both).  NULLs are skipped; an
+// empty set gives 0.
+void moneySumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* acc = static_cast<__int128*>(sqlite3_aggregate_context(ctx, sizeof(__int128)));
+    if (!acc)
+        return sqlite3_result_error_nomem(ctx);
+    switch (sqlite3_value_numeric_type(argv[0])) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_FLOAT:
+        *acc += static_cast<__int128>(std::llround(sqlite3_value_double(argv[0])));
+        return;
+    default:
+        *acc += sqlite3_value_int64(argv[0]);
+    }
+}
+
+void moneySumFinal(sqlite3_context* ctx)
+{
+    auto* acc = static_cast<__int128*>(sqlite3_aggregate_context(ctx, 0));
+    const __int128 v = acc ? *acc : 0;
+    if (v >= std::numeric_limits<sqlite3_int64>::min() && v <= std::numeric_limits<sqlite3_int64>::max())
+        return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(v));
+    const bool negative = v < 0;
+    unsigned __int128 abs = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+    char digits[48];
+    int pos = sizeof digits;
+    digits[--pos] = '\0';
+    do {
+        digits[--pos] = char('0' + int(abs % 10));
+        abs /= 10;
+    } while (abs != 0);
+    if (negative)
+        digits[--pos] = '-';
+    sqlite3_result_text(ctx, digits + pos, -1, SQLITE_TRANSIENT);
+}
+
+constexpr int kBusyWaitMs = 5000;
 
 QString nextConnectionName()
 {
@@ -86,10 +132,14 @@ void Database::open()
         handle_ = *static_cast<sqlite3* const*>(h.constData());
     }
     try {
-        if (sqlite3_create_collation_v2(handle_, "GBK", SQLITE_UTF8, nullptr, gbkCollation, nullptr) != SQLITE_OK)
+        if (sqlite3_create_collation_v2(handle_, "GBK", SQLITE_UTF8, nullptr, gbkCollation, nullptr) != SQLITE_OK ||
+            sqlite3_create_function_v2(handle_, "MONEYSUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                       moneySumStep, moneySumFinal, nullptr) != SQLITE_OK)
             throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
-        execScript(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
-                                  "PRAGMA busy_timeout=5000;"));
+        execScript(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"));
+        // A statement that meets another program's write waits for it a few
+        // seconds before it fails.
+        sqlite3_busy_timeout(handle_, kBusyWaitMs);
         verifyKindAndVersion();
     } catch (...) {
         close();
@@ -257,10 +307,12 @@ void Database::execScript(const QString& script)
     }
 }
 
-void Database::backupTo(const QString& target)
+namespace {
+
+// Writes a snapshot of `source` (main database) into `target` with the backup
+// API: into a temporary name first, moved over `target` only once complete.
+void snapshotInto(sqlite3* source, const QString& target)
 {
-    if (!handle_)
-        throw DbError(QStringLiteral("数据库未打开"));
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
         throw DbError(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
@@ -270,11 +322,19 @@ void Database::backupTo(const QString& target)
     int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     QString message;
     if (rc == SQLITE_OK) {
-        sqlite3_backup* b = sqlite3_backup_init(out, "main", handle_, "main");
+        sqlite3_backup* b = sqlite3_backup_init(out, "main", source, "main");
         if (!b) {
             rc = sqlite3_errcode(out);
         } else {
-            rc = sqlite3_backup_step(b, -1);
+            // Another program's write holds the file for a moment: wait for it
+            // (as every statement does) instead of failing at once.
+            QDeadlineTimer deadline(kBusyWaitMs);
+            for (;;) {
+                rc = sqlite3_backup_step(b, -1);
+                if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || deadline.hasExpired())
+                    break;
+                sqlite3_sleep(20);
+            }
             sqlite3_backup_finish(b);
             rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
         }
@@ -296,6 +356,34 @@ void Database::backupTo(const QString& target)
         QFile::remove(temp);
         throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     }
+}
+
+} // namespace
+
+void Database::backupTo(const QString& target)
+{
+    if (!handle_)
+        throw DbError(QStringLiteral("数据库未打开"));
+    snapshotInto(handle_, target);
+}
+
+void Database::snapshotFile(const QString& source, const QString& target)
+{
+    sqlite3* in = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &in, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(in));
+        sqlite3_close(in);
+        throw DbError(QStringLiteral("备份失败：%1").arg(message));
+    }
+    sqlite3_busy_timeout(in, kBusyWaitMs);
+    try {
+        snapshotInto(in, target);
+    } catch (...) {
+        sqlite3_close(in);
+        throw;
+    }
+    sqlite3_close(in);
 }
 
 QStringList Database::check()

@@ -72,6 +72,9 @@ public:
     // is complete.  Throws DbError (the target stays as it was) on failure, for
     // example when the folder does not exist.
     void backupTo(const QString& target);
+    // The same from a data file that this object need not have open, on a
+    // connection of its own (any thread).
+    static void snapshotFile(const QString& source, const QString& target);
 
     // Integrity and version problems of an open database; empty when sound.
     QStringList check();

@@ -13,8 +13,6 @@ std::optional<Money> Money::parse(const QString& text, bool allowSign)
         negative = text[i] == u'-';
         ++i;
     }
-    // Up to 15 integer digits keeps every sum of such amounts far inside qint64.
-    constexpr int kMaxIntegerDigits = 15;
     qint64 whole = 0;
     int intDigits = 0;
     while (i < n && text[i] >= u'0' && text[i] <= u'9') {
@@ -77,4 +75,90 @@ QString Money::toPlain() const
 QString moneyFormatError(const QString& field)
 {
     return field + QStringLiteral("格式错误！请重新录入！");
+}
+
+std::optional<Money> Money::checkedAdd(Money a, Money b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a.cents(), b.cents(), &sum))
+        return std::nullopt;
+    return fromCents(sum);
+}
+
+std::optional<Money> Money::checkedSub(Money a, Money b)
+{
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(a.cents(), b.cents(), &difference))
+        return std::nullopt;
+    return fromCents(difference);
+}
+
+namespace {
+
+QString digitsOf(unsigned __int128 v)
+{
+    QString s;
+    do {
+        s.prepend(QChar(u'0' + int(v % 10)));
+        v /= 10;
+    } while (v != 0);
+    return s;
+}
+
+QString formatCents(__int128 cents, bool grouped)
+{
+    const bool negative = cents < 0;
+    const unsigned __int128 abs = negative ? -static_cast<unsigned __int128>(cents) : static_cast<unsigned __int128>(cents);
+    QString whole = digitsOf(abs / 100);
+    if (grouped)
+        for (qsizetype pos = whole.size() - 3; pos > 0; pos -= 3)
+            whole.insert(pos, u',');
+    return QStringLiteral("%1%2.%3")
+        .arg(negative ? QStringLiteral("-") : QString(), whole)
+        .arg(int(abs % 100), 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+MoneyTotal MoneyTotal::fromSql(const QVariant& value)
+{
+    MoneyTotal t;
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray) {
+        t.cents_ = value.toLongLong();
+        return t;
+    }
+    const QString text = value.toString();
+    qsizetype i = 0;
+    const bool negative = text.startsWith(u'-');
+    if (negative)
+        ++i;
+    __int128 v = 0;
+    for (; i < text.size() && text[i].isDigit(); ++i)
+        v = v * 10 + (text[i].unicode() - u'0');
+    t.cents_ = negative ? -v : v;
+    return t;
+}
+
+std::optional<Money> MoneyTotal::money() const
+{
+    if (cents_ < std::numeric_limits<qint64>::min() || cents_ > std::numeric_limits<qint64>::max())
+        return std::nullopt;
+    return Money::fromCents(static_cast<qint64>(cents_));
+}
+
+Money MoneyTotal::saturated() const
+{
+    if (const auto m = money())
+        return *m;
+    return Money::fromCents(cents_ < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max());
+}
+
+QString MoneyTotal::toDisplay() const
+{
+    return formatCents(cents_, true);
+}
+
+QString MoneyTotal::toFixed() const
+{
+    return formatCents(cents_, false);
 }

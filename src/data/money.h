@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <QVariant>
 #include <optional>
 
 class Money {
@@ -11,11 +12,25 @@ public:
     constexpr Money() = default;
     static constexpr Money fromCents(qint64 cents) { Money m; m.cents_ = cents; return m; }
 
+    // Every amount a user types has at most this many integer digits: far above
+    // any household's figures, and a sum of many such amounts still needs care
+    // (see checkedAdd).
+    static constexpr int kMaxIntegerDigits = 12;
+    static constexpr qint64 kMaxCents = 99999999999999;   // 999,999,999,999.99
+
     // What a user types into an amount field: optional sign (when allowed),
     // digits, an optional point and at most two decimals ("12", "12.5", ".5",
     // "0.", "-3").  Anything else ("", "1-2", "1..2", "1e5", "abc", "1.234",
-    // thousands separators, spaces inside) is refused.
+    // thousands separators, spaces inside, more than kMaxIntegerDigits integer
+    // digits) is refused.
     static std::optional<Money> parse(const QString& text, bool allowSign = true);
+
+    // Whether the amount is one a user could have typed (within the limit).
+    constexpr bool withinLimit() const { return cents_ >= -kMaxCents && cents_ <= kMaxCents; }
+
+    // a + b, or nothing when the result leaves the 64-bit range.
+    static std::optional<Money> checkedAdd(Money a, Money b);
+    static std::optional<Money> checkedSub(Money a, Money b);
 
     constexpr qint64 cents() const { return cents_; }
 
@@ -40,3 +55,30 @@ private:
 
 // The validation message for a bad amount in a field: field + "格式错误！请重新录入！".
 QString moneyFormatError(const QString& field);
+
+// A total of stored amounts.  Totals are summed in 128 bits, so a list of very
+// many large amounts shows its true total instead of wrapping.
+class MoneyTotal {
+public:
+    MoneyTotal() = default;
+    MoneyTotal(Money m) : cents_(m.cents()) {}
+    // What the MONEYSUM aggregate returns: an integer, or the decimal text of
+    // a total beyond 64 bits.
+    static MoneyTotal fromSql(const QVariant& value);
+
+    // The total as Money when it fits 64 bits.
+    std::optional<Money> money() const;
+    // The total, or the nearest 64-bit amount when it does not fit.
+    Money saturated() const;
+    QString toDisplay() const;   // "12,345.60"
+    QString toFixed() const;     // "12345.60"
+    MoneyTotal operator+(const MoneyTotal& o) const { MoneyTotal t; t.cents_ = cents_ + o.cents_; return t; }
+    MoneyTotal operator-(const MoneyTotal& o) const { MoneyTotal t; t.cents_ = cents_ - o.cents_; return t; }
+    MoneyTotal operator-() const { MoneyTotal t; t.cents_ = -cents_; return t; }
+    bool operator==(const MoneyTotal& o) const { return cents_ == o.cents_; }
+    bool operator<(const MoneyTotal& o) const { return cents_ < o.cents_; }
+    bool isZero() const { return cents_ == 0; }
+
+private:
+    __int128 cents_ = 0;
+};

@@ -103,7 +103,10 @@ std::optional<Refusal> AccountService::adjust(qint64 id, const QString& actualTe
     if (*actual == balance)
         return Refusal{QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"), InputField::Amount};
 
-    const Money difference = *actual - balance;
+    const std::optional<Money> moved = Money::checkedSub(*actual, balance);
+    if (!moved)
+        return Refusal{QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(name), InputField::Amount};
+    const Money difference = *moved;
     const bool up = difference > Money();
     if (up)
         dm_.AccountUp(difference, name);

@@ -164,7 +164,7 @@ void AccountWindow::focusField(InputField field)
     case InputField::Name: name_->setFocus(); break;
     case InputField::Balance:
     case InputField::Amount: balance_->setFocus(); break;
-    case InputField::None: break;
+    default: break;   // the other inputs are not on this window
     }
 }
 

@@ -86,11 +86,12 @@ public:
         QString numberFormat; // the format that typing the text would have given ("" = General)
     };
 
-    // The text as if typed into the spreadsheet: "12", "-3.5", "1,234.50",
-    // "12.5%" and dates "2024-03-05" become numbers (with the format typing
-    // gives them), everything else stays text. Digit strings the spreadsheet
-    // could not hold exactly (more than 15 digits) or with leading zeros stay
-    // text, so nothing typed is lost.
+    // The program's rule for values in exports: a value is written as if
+    // typed into the spreadsheet, so "12", "-3.5", "1,234.50", "12.5%" and
+    // dates "2024-03-05" become numbers (with the format typing gives them),
+    // except identifiers, which stay text as shown: leading zeros ("007"),
+    // digit strings longer than 15 digits (a card number would become
+    // 6.22202E+18) and "yyyy-mm" months.  Everything else stays text.
     static Cell typed(const QString& text);
 
     // Workbook title; the spreadsheet shows it as the window caption.
@@ -109,6 +110,8 @@ public:
                  std::optional<bool> bold = std::nullopt);
     void setBorders(const SheetRange& range);
     void setColumnWidth(int column, double characters) { widths_[column] = characters; }
+    // Rows not set keep the spreadsheet's default height.
+    void setRowHeight(int row, double points) { heights_[row] = points; }
     // Widths of the columns first, first+1, ...
     void setColumnWidths(const QList<double>& widths, int firstColumn = 1);
 
@@ -116,6 +119,7 @@ public:
     const Cell* cell(int row, int column) const;
     const std::vector<SheetRange>& merges() const { return merges_; }
     const QMap<int, double>& columnWidths() const { return widths_; }
+    const QMap<int, double>& rowHeights() const { return heights_; }
     // The resulting style of every cell that any range operation touched,
     // the operations applied in the order given.
     QMap<std::pair<int, int>, SheetStyle> resolvedStyles() const;
@@ -127,4 +131,5 @@ private:
     std::vector<SheetRange> merges_;
     std::vector<std::pair<SheetRange, SheetStyle>> styles_;
     QMap<int, double> widths_;
+    QMap<int, double> heights_;
 };

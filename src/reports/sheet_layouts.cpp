@@ -14,6 +14,9 @@ void addTitle(SheetDoc& doc, const QString& title, int lastColumn)
     doc.setPlainText(1, 1, title);
     doc.setAlignment(SheetRange::rows(1, 2, lastColumn), SheetHAlign::Center, SheetVAlign::Center);
     doc.setFont(SheetRange::rows(1, 1, lastColumn), QStringLiteral("宋体"), 16, true);
+    // The default row fits an 11-point font; a 16-point title would touch the
+    // header's rule.
+    doc.setRowHeight(1, 24);
     doc.setFont(SheetRange::rows(2, 2, lastColumn), std::nullopt, 12);
 }
 

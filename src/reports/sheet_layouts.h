@@ -16,7 +16,7 @@ namespace SheetLayouts {
 QString rangeText(const QDate& from, const QDate& to);
 
 // Row 1 merged over A..last with the title, rows 1 and 2 centred both ways,
-// row 1 in 宋体 16 bold, row 2 in size 12.
+// row 1 in 宋体 16 bold and 24 points high, row 2 in size 12.
 void addTitle(SheetDoc& doc, const QString& title, int lastColumn);
 
 struct ListSheet {

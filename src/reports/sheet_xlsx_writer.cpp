@@ -126,6 +126,10 @@ QString write(const SheetDoc& doc, const QString& path)
     for (auto it = doc.columnWidths().constBegin(); it != doc.columnWidths().constEnd(); ++it)
         worksheet_set_column(ws, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr);
 
+    for (auto it = doc.rowHeights().constBegin(); it != doc.rowHeights().constEnd(); ++it)
+        if (worksheet_set_row(ws, lxw_row_t(it.key() - 1), it.value(), nullptr) != LXW_NO_ERROR)
+            error = QStringLiteral("cannot set the height of row %1").arg(it.key());
+
     const SheetPageSetup& page = doc.page;
     if (page.orientation == SheetOrientation::Landscape)
         worksheet_set_landscape(ws);

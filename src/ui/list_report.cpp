@@ -1,9 +1,11 @@
 #include "ui/list_report.h"
 
 #include "data/money.h"
+#include "ui/pdf_text_record.h"
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -191,6 +193,17 @@ struct Total {
     }
 };
 
+// The title of a page whose first row is `row` (-1: no row).
+QString titleFor(const ListReportTemplate& t, const ReportTable& d, int row)
+{
+    if (t.titleField.isEmpty())
+        return t.title;
+    const int field = d.fieldIndex(t.titleField);
+    if (field < 0 || row < 0 || row >= d.rows.size())
+        return t.title;
+    return d.rows[row].value(field).toString() + t.title;
+}
+
 // A row, or the part of a tall row, placed on a page.
 struct Slice {
     int row = 0;
@@ -210,8 +223,8 @@ struct Page {
 // for the device, wrapped texts cut into lines, and the pages.
 class Layout {
 public:
-    Layout(const ListReportTemplate& t, const ReportTable& d, QPagedPaintDevice* device)
-        : t_(t), d_(d), device_(device)
+    Layout(const ListReportTemplate& t, const ReportTable& d, QPagedPaintDevice* device, PdfTextRecord* record)
+        : t_(t), d_(d), device_(device), record_(record)
     {
         const QRectF paint = device->pageLayout().paintRect(QPageLayout::Millimeter);
         widthMm_ = paint.width();
@@ -221,12 +234,20 @@ public:
 
         font_.setFamilies(t.fontFamilies);
         font_.setPointSizeF(t.fontPixels * 0.75);
+        // Glyphs straight from the font's character map: shaping would put in
+        // forms that no character maps to (digits after Latin letters,
+        // ligatures), which a PDF cannot give back as text.
+        font_.setStyleStrategy(QFont::PreferNoShaping);
         font_ = QFont(font_, device);
         titleFont_ = font_;
         titleFont_.setPointSizeF(t.titlePixels * 0.75);
         titleFont_.setBold(true);
         titleFont_ = QFont(titleFont_, device);
         fm_ = QFontMetricsF(font_, device);
+        if (record_) {
+            record_->addFont(font_);
+            record_->addFont(titleFont_);
+        }
         lineMm_ = fm_.lineSpacing() / uy_;
         padYMm_ = std::max(0.5, (t.rowHeightMm - lineMm_) / 2);
 
@@ -262,23 +283,18 @@ public:
 
         // Header: title, page number and time, ruled column titles.
         p.setFont(titleFont_);
-        QString title = t_.title;
-        if (!t_.titleField.isEmpty()) {
-            const int field = d_.fieldIndex(t_.titleField);
-            int row = page.slices.isEmpty() ? int(d_.rows.size()) - 1 : page.slices.first().row;
-            if (field >= 0 && row >= 0)
-                title = d_.rows[row].value(field).toString() + title;
-        }
-        p.drawText(rect(0, t_.titleTopMm, widthMm_, t_.infoTopMm - t_.titleTopMm),
-                   Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, title);
+        const QString title =
+            titleFor(t_, d_, page.slices.isEmpty() ? int(d_.rows.size()) - 1 : page.slices.first().row);
+        put(p, rect(0, t_.titleTopMm, widthMm_, t_.infoTopMm - t_.titleTopMm),
+            Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, title);
 
         p.setFont(font_);
         const QRectF info = rect(0, t_.infoTopMm, widthMm_, t_.columnTitlesTopMm - t_.infoTopMm);
-        p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   replaceArgs(t_.pageNumberText, QString::number(pageIndex + 1), QString::number(pages_.size())));
+        put(p, info, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            replaceArgs(t_.pageNumberText, QString::number(pageIndex + 1), QString::number(pages_.size())));
         if (!t_.dateTimeFormat.isEmpty())
-            p.drawText(info, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                       printedAt.toString(t_.dateTimeFormat));
+            put(p, info, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                printedAt.toString(t_.dateTimeFormat));
 
         const double top = t_.columnTitlesTopMm, h = t_.columnTitlesHeightMm;
         for (qsizetype c = 0; c < t_.columns.size(); ++c)
@@ -313,17 +329,26 @@ public:
             if (!t_.footerRightText.isEmpty()) {
                 p.setFont(font_);
                 if (t_.footerRightStartMm >= 0)
-                    p.drawText(rect(t_.footerRightStartMm + kPadMm, ft, widthMm_ - t_.footerRightStartMm - kPadMm,
-                                    t_.pageFooterHeightMm),
-                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t_.footerRightText);
+                    put(p,
+                        rect(t_.footerRightStartMm + kPadMm, ft, widthMm_ - t_.footerRightStartMm - kPadMm,
+                             t_.pageFooterHeightMm),
+                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t_.footerRightText);
                 else
-                    p.drawText(rect(0, ft, widthMm_ - kPadMm, t_.pageFooterHeightMm),
-                               Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, t_.footerRightText);
+                    put(p, rect(0, ft, widthMm_ - kPadMm, t_.pageFooterHeightMm),
+                        Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, t_.footerRightText);
             }
         }
     }
 
 private:
+    // Every text goes through here, so that the characters printed are known.
+    void put(QPainter& p, const QRectF& r, int flags, const QString& text) const
+    {
+        if (record_)
+            record_->addText(text);
+        p.drawText(r, flags, text);
+    }
+
     QRectF rect(double x, double y, double w, double h) const { return QRectF(x * ux_, y * uy_, w * ux_, h * uy_); }
 
     void hline(QPainter& p, double y) const { p.drawLine(QPointF(0, y * uy_), QPointF(widthMm_ * ux_, y * uy_)); }
@@ -413,7 +438,7 @@ private:
             }
         }
         p.setFont(f);
-        p.drawText(rect(x0, top, w, h), align | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        put(p, rect(x0, top, w, h), align | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
 
     void paintSlice(QPainter& p, const Slice& s) const
@@ -428,8 +453,8 @@ private:
                 const double x0 = col.startMm + kPadMm;
                 const double w = endMm_[c] - col.startMm - 2 * kPadMm;
                 for (int i = 0; i < s.lineCount && s.firstLine + i < lines.size(); ++i)
-                    p.drawText(rect(x0, s.topMm + padYMm_ + i * lineMm_, w, lineMm_),
-                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[s.firstLine + i]);
+                    put(p, rect(x0, s.topMm + padYMm_ + i * lineMm_, w, lineMm_),
+                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[s.firstLine + i]);
             } else if (s.firstLine == 0) {
                 drawCell(p, c, s.topMm, oneLine, cellText(s.row, c), col.align,
                          col.format != CellFormat::Text || col.rowNumber);
@@ -445,8 +470,8 @@ private:
             if (c.total && c.startMm < captionEnd)
                 captionEnd = c.startMm;
         p.setFont(font_);
-        p.drawText(rect(kPadMm, top, std::max(0.0, captionEnd - 2 * kPadMm), h),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+        put(p, rect(kPadMm, top, std::max(0.0, captionEnd - 2 * kPadMm), h),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
         // No rules here: a wide total may reach left over the free space
         // after the caption or the previous total rather than shrink.
         double freeFrom = kPadMm + fm_.horizontalAdvance(caption) / ux_ + kPadMm;
@@ -561,6 +586,7 @@ private:
     const ListReportTemplate& t_;
     const ReportTable& d_;
     QPagedPaintDevice* device_;
+    PdfTextRecord* record_;
     double widthMm_ = 0, heightMm_ = 0, ux_ = 1, uy_ = 1;
     QFont font_, titleFont_;
     QFontMetricsF fm_{QFont()};
@@ -580,14 +606,18 @@ ListReportRenderer::ListReportRenderer(ListReportTemplate tmpl, ReportTable tabl
 {
 }
 
-int ListReportRenderer::paint(QPagedPaintDevice* device) const
+namespace {
+
+// Paints every page and records what was printed in which fonts.
+int paintPages(const ListReportTemplate& tmpl, const ReportTable& table, const QDateTime& printedAt,
+               QPagedPaintDevice* device, PdfTextRecord* record)
 {
-    const Layout layout(tmpl_, table_, device);
+    const Layout layout(tmpl, table, device, record);
     QPainter painter;
     if (!painter.begin(device))
         return 0;
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const QDateTime when = printedAt_.isValid() ? printedAt_ : QDateTime::currentDateTime();
+    const QDateTime when = printedAt.isValid() ? printedAt : QDateTime::currentDateTime();
     const int n = int(layout.pages().size());
     for (int i = 0; i < n; ++i) {
         if (i > 0)
@@ -596,6 +626,21 @@ int ListReportRenderer::paint(QPagedPaintDevice* device) const
     }
     painter.end();
     return n;
+}
+
+} // namespace
+
+int ListReportRenderer::paint(QPagedPaintDevice* device) const
+{
+    PdfTextRecord record;
+    const int pages = paintPages(tmpl_, table_, printedAt_, device, &record);
+    // A printer printing to a PDF file (not the preview, which paints
+    // through an engine of its own).
+    auto* printer = dynamic_cast<QPrinter*>(device);
+    if (pages > 0 && printer && printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Pdf
+        && !printer->outputFileName().isEmpty())
+        record.mend(printer->outputFileName());
+    return pages;
 }
 
 void applyPageLayout(QPagedPaintDevice* device, const ListReportTemplate& tmpl)
@@ -609,22 +654,31 @@ void applyPageLayout(QPagedPaintDevice* device, const ListReportTemplate& tmpl)
     }
 }
 
+QString listReportTitle(const ListReportTemplate& tmpl, const ReportTable& table)
+{
+    return titleFor(tmpl, table, table.rows.isEmpty() ? -1 : 0);
+}
+
 bool writeListReportPdf(const ListReportTemplate& tmpl, const ReportTable& table, const QString& path,
                         const QDateTime& printedAt)
 {
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("Quorvel记账软件"));
-    writer.setTitle(tmpl.documentName.isEmpty() ? tmpl.title : tmpl.documentName);
-    applyPageLayout(&writer, tmpl);
-    ListReportRenderer renderer(tmpl, table);
-    renderer.setPrintedAt(printedAt);
-    return renderer.paint(&writer) > 0;
+    PdfTextRecord record;
+    {
+        QPdfWriter writer(path);
+        writer.setCreator(QStringLiteral("Quorvel记账软件"));
+        writer.setTitle(listReportTitle(tmpl, table));
+        applyPageLayout(&writer, tmpl);
+        if (paintPages(tmpl, table, printedAt, &writer, &record) == 0)
+            return false;
+    }  // the writer closes the file
+    record.mend(path);
+    return true;
 }
 
 QPrintPreviewDialog* newListReportPreview(const ListReportTemplate& tmpl, const ReportTable& table, QWidget* parent)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(tmpl.documentName.isEmpty() ? tmpl.title : tmpl.documentName);
+    printer->setDocName(listReportTitle(tmpl, table));
     applyPageLayout(printer.get(), tmpl);
     auto renderer = std::make_shared<const ListReportRenderer>(tmpl, table);
 

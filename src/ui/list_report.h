@@ -60,7 +60,7 @@ struct ReportColumn {
 };
 
 struct ListReportTemplate {
-    QString documentName;  // the report's file name; names the print job and the preview
+    QString documentName;  // the report's file name, which tells the templates apart (never printed)
 
     QPageSize::PageSizeId pageSize = QPageSize::A4;
     QPageLayout::Orientation orientation = QPageLayout::Landscape;
@@ -116,6 +116,8 @@ public:
 
     // Paints every page within the device's page layout (see applyPageLayout)
     // and returns the number of pages, 0 when the device cannot be painted on.
+    // A printer printing to a PDF file gets a file whose text reads back as
+    // printed (see writeListReportPdf).
     int paint(QPagedPaintDevice* device) const;
 
     const ListReportTemplate& reportTemplate() const { return tmpl_; }
@@ -127,10 +129,16 @@ private:
     QDateTime printedAt_;
 };
 
+// The title of the report's first page (book name and report word): the
+// title of a written PDF and the name of the print job.
+QString listReportTitle(const ListReportTemplate& tmpl, const ReportTable& table);
+
 // Gives the device the template's page size, orientation and margins.
 void applyPageLayout(QPagedPaintDevice* device, const ListReportTemplate& tmpl);
 
-// Writes the report as a PDF file; false when the file cannot be written.
+// Writes the report as a PDF file titled by listReportTitle; false when the
+// file cannot be written.  Text copied or searched in the file equals the
+// text printed (reports/pdf_text_map.h).
 bool writeListReportPdf(const ListReportTemplate& tmpl, const ReportTable& table, const QString& path,
                         const QDateTime& printedAt = QDateTime());
 

@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -159,6 +160,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);   // the manual is written out for 帮助
     }
     void secondInstanceIsRefused();
+    void interruptedWorkIsClearedAtStart();
     void missingDatabaseEndsStartUp_data();
     void missingDatabaseEndsStartUp();
     void foreignFileEndsStartUp();
@@ -196,17 +198,62 @@ private slots:
 
 void MainWindowTest::secondInstanceIsRefused()
 {
-    QTemporaryDir dir;
-    const QString lockPath = dir.filePath(QStringLiteral("Account.lock"));
+    // The program itself runs on a data file (with its own runtime folder, as
+    // another log-in would); a second program on the same file is refused.
+    Shell shell;
+    QTemporaryDir runtime;
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ACCOUNT_HOME"), shell.folder());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(ACCOUNT_PROGRAM_DIR "/Account"), {});
+    QVERIFY(first.waitForStarted());
+    const QString lockPath = SingleInstance::lockPathFor(shell.database());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockPath), 20000);
+
     ScriptedMessageService messages;
-    SingleInstance first(lockPath), second(lockPath);
-    QVERIFY(TfrmMain::claimSingleInstance(first, messages));
-    QVERIFY(messages.shown.isEmpty());
+    SingleInstance second(lockPath);
     QVERIFY(!TfrmMain::claimSingleInstance(second, messages));
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.last().caption, QStringLiteral("警告"));
     QCOMPARE(messages.last().text, QStringLiteral("Quorvel 已经打开了！"));
     QCOMPARE(messages.last().icon, MessageService::Icon::Warning);
+
+    // Another data file is another program's business.
+    Shell other;
+    SingleInstance elsewhere(SingleInstance::lockPathFor(other.database()));
+    QVERIFY(TfrmMain::claimSingleInstance(elsewhere, messages));
+    QCOMPARE(messages.shown.size(), 1);
+
+    // Once the first program is gone, the file is free again.
+    first.kill();
+    first.waitForFinished();
+    QVERIFY(TfrmMain::claimSingleInstance(second, messages));
+    // A folder with no data file is no reason to refuse: start-up reports the missing file.
+    SingleInstance nowhere(SingleInstance::lockPathFor(shell.dir.filePath(QStringLiteral("missing/db.hlx"))));
+    QVERIFY(TfrmMain::claimSingleInstance(nowhere, messages));
+    QCOMPARE(messages.shown.size(), 1);
+}
+
+void MainWindowTest::interruptedWorkIsClearedAtStart()
+{
+    Shell shell;
+    QDir().mkpath(shell.dir.filePath(QStringLiteral("Backup")));
+    const QStringList leftovers{QStringLiteral("Data/db.hlx.restoring"), QStringLiteral("Data/db.hlx.creating"),
+                                QStringLiteral("Data/db.hlx.restoring-journal"), QStringLiteral("Backup/2024-03-15.hlx.writing")};
+    const QStringList kept{QStringLiteral("Data/db.hlx"), QStringLiteral("Backup/2024-03-14.hlx")};
+    for (const QString& name : leftovers + QStringList{kept.last()}) {
+        QFile f(shell.dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half");
+    }
+    QVERIFY(shell.start());
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFileInfo::exists(shell.dir.filePath(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo::exists(shell.dir.filePath(name)), qPrintable(name));
 }
 
 void MainWindowTest::missingDatabaseEndsStartUp_data()

@@ -220,7 +220,7 @@ TEST_F(Entries, ListsConditionsAndDeleteAllOfTheListedRows)
     const QDate today(2024, 3, 20);
     auto summary = [&](const ListCondition& c) {
         const auto sum = s.summary(c);
-        return QStringLiteral("%1/%2").arg(sum.count).arg(sum.total.toPlain());
+        return QStringLiteral("%1/%2").arg(sum.count).arg(sum.total.money()->toPlain());
     };
     EXPECT_EQ(summary({}), QStringLiteral("5/15"));
     EXPECT_EQ(summary(s.thisMonth(today)), QStringLiteral("3/10"));

@@ -120,6 +120,10 @@ TEST_F(Books, RememberedBookAndLogInKeepNoPasswordInTheFile)
     EXPECT_EQ(r.book, kHome);
     EXPECT_TRUE(r.password);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT BPassKG FROM SMRX WHERE BName=?"), {kHome}).toInt(), 1);
+    // The token opens the book: only the user may read where it is kept.
+    const QFile::Permissions mode = QFile::permissions(t.folder() + QStringLiteral("/logins.ini"));
+    EXPECT_TRUE(mode.testFlag(QFile::ReadOwner));
+    EXPECT_FALSE(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)) << int(mode);
 
     // The remembered log-in opens without the password; a forged one does not.
     state.closeBook();

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -150,6 +152,7 @@ private slots:
     void backup();
     void restoreRefusals();
     void restoreReturnsToNoBook();
+    void bookCheckFromTheToolsMenu();
 };
 
 void BooksWindowsTest::logInChecks_data()
@@ -691,6 +694,33 @@ void BooksWindowsTest::restoreReturnsToNoBook()
     QCOMPARE(kept.size(), 1);
     Database copy(p.dir.filePath(QStringLiteral("Backup/") + kept.first()));
     QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM SBook")).toInt(), 2);
+}
+
+void BooksWindowsTest::bookCheckFromTheToolsMenu()
+{
+    Program p;
+    p.addBook(kHome);
+    p.openBook(kHome);
+    // A balance with no journal row behind it.
+    writeOnce(p.db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType) VALUES('现金',?,5000,'现金')"), {kHome});
+    const QString before = p.dump();
+
+    QString report;
+    bool progressShown = false;
+    onNextDialog([&](QDialog* d) {
+        QCOMPARE(d->objectName(), QStringLiteral("TfrmBookCheck"));
+        QCOMPARE(d->windowTitle(), QStringLiteral("检查账簿"));
+        auto* text = child<QPlainTextEdit>(d, "MemReport");
+        progressShown = child<QProgressBar>(d, "ProgressCheck")->isVisible();
+        QTRY_VERIFY2_WITH_TIMEOUT(text->toPlainText().startsWith(QStringLiteral("检查完毕")), qPrintable(text->toPlainText()), 20000);
+        report = text->toPlainText();
+        child<QPushButton>(d, "ButExit")->click();
+    });
+    p.main->findChild<QAction*>(QStringLiteral("ActBookCheck"))->trigger();
+    QVERIFY(progressShown);
+    QCOMPARE(report, QStringLiteral("检查完毕：发现 1 处问题。\n账簿“家庭账簿”：账户“现金”的余额为 50.00，"
+                                    "日志（开户加收入减支出）合计为 0.00（相差 50.00）"));
+    QCOMPARE(p.dump(), before);
 }
 
 QTEST_MAIN(BooksWindowsTest)

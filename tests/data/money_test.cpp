@@ -8,7 +8,7 @@ TEST(Money, ParsesWhatUsersTypeAndRefusesTheRest)
 {
     const struct { const char* text; qint64 cents; } good[] = {
         {"12", 1200}, {"12.5", 1250}, {"12.50", 1250}, {"-3", -300}, {".5", 50}, {"0.", 0},
-        {"0", 0}, {"+7.05", 705}, {"0.01", 1}, {"-0.99", -99}, {"999999999999999.99", 99999999999999999},
+        {"0", 0}, {"+7.05", 705}, {"0.01", 1}, {"-0.99", -99}, {"999999999999.99", 99999999999999},
     };
     for (const auto& c : good) {
         const auto m = Money::parse(QString::fromUtf8(c.text));

@@ -6,16 +6,14 @@
 #include "support/test_database.h"
 #include "ui/list_report.h"
 
-#include "reports/pdf_text.h"
-
 #include <QApplication>
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QPrintPreviewDialog>
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QProcess>
-#include <QRawFont>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -23,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <tuple>
 
 namespace {
@@ -39,13 +38,24 @@ void ensureGuiApp()
     new QApplication(argc, argv);
 }
 
-QString runPdftotext(const QStringList& args)
+// What a poppler (or qpdf) tool prints; the test fails when it fails.
+QString runTool(const QString& program, const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << "pdftotext did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return undoSharedGlyphs(QString::fromUtf8(p.readAllStandardOutput()));
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString() << " did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString()
+                               << p.readAllStandardOutput().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString runPdftotext(const QStringList& args) { return runTool(QStringLiteral("pdftotext"), args); }
+
+// The Title line of pdfinfo.
+QString pdfTitle(const QString& pdf)
+{
+    static const QRegularExpression title(QStringLiteral("^Title:\\s*(.*)$"), QRegularExpression::MultilineOption);
+    return title.match(runTool(QStringLiteral("pdfinfo"), {pdf})).captured(1).trimmed();
 }
 
 // The text of every page, laid out as on paper.
@@ -462,6 +472,124 @@ TEST_F(ListReport, CellsShowTheirValuesInTheColumnFormat)
         << text.toStdString();
 }
 
+// The 3,755 characters of GB2312 level 1 (rows 0xB0-0xD7, the last ending at 0xD7F9), decoded by iconv.
+QString gb2312Level1()
+{
+    QByteArray codes;
+    for (int lead = 0xB0; lead <= 0xD7; ++lead)
+        for (int trail = 0xA1; trail <= (lead == 0xD7 ? 0xF9 : 0xFE); ++trail)
+            codes += char(lead), codes += char(trail);
+    iconv_t cd = iconv_open("UTF-8", "GB2312");
+    EXPECT_NE(cd, iconv_t(-1));
+    QByteArray utf8(codes.size() * 2, '\0');
+    char* in = codes.data();
+    char* out = utf8.data();
+    size_t inLeft = size_t(codes.size()), outLeft = size_t(utf8.size());
+    EXPECT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), size_t(-1));
+    iconv_close(cd);
+    utf8.truncate(utf8.size() - qsizetype(outLeft));
+    return QString::fromUtf8(utf8);
+}
+
+// The texts of the printed lists: report words, column titles, captions.
+const QStringList kCaptions = {
+    "收入报表", "支出报表", "转账报表", "债务报表", "债权报表", "投资报表", "资金流动日志", "记事报表",
+    "收支月统计表", "收支年统计表", "序号", "收入日期", "收入类别", "收入金额", "账户名称", "家庭成员", "备注",
+    "支出日期", "支出类别", "支出金额", "转帐日期", "原始帐户", "到账账户", "转账金额", "日期", "债权人名",
+    "债务金额", "已还金额", "债务人名", "债权金额", "已收金额", "投资日期", "投资类别", "投资金额", "收益金额",
+    "帐户名称", "收支类别", "摘要", "收入", "支出", "账户余额", "月份", "收入笔数", "支出笔数", "结余",
+    "记事日期", "标题", "内容", "页数 1", "第 1 页，共 2 页", "合计 60", "本页合计 20", "Quorvel记账软件",
+    "www.quorvel.com", "家庭账簿", "工商银行", "张三", "工资",
+    // and what users type next to them: Latin letters with digits, amounts
+    "Costco 2件", "office 365 fi", "1,234,567.89", "-0.05", "2024-05-06 07:08:09",
+};
+
+// Where two texts part, with some context, for a readable failure.
+std::string firstDifference(const QString& got, const QString& expected)
+{
+    qsizetype i = 0;
+    while (i < got.size() && i < expected.size() && got[i] == expected[i])
+        ++i;
+    return QStringLiteral("at %1 of %2/%3: got \"%4\", expected \"%5\"")
+        .arg(i).arg(got.size()).arg(expected.size()).arg(got.mid(i, 12), expected.mid(i, 12)).toStdString();
+}
+
+QString withoutWhiteSpace(QString text)
+{
+    static const QRegularExpression white(QStringLiteral("\\s+"));
+    return text.remove(white);
+}
+
+// Text copied or searched in a saved report equals the text printed, in the
+// body font and in the bold title font alike.
+TEST_F(ListReport, TextTakenOutOfThePdfIsTheTextPrinted)
+{
+    const QString hanzi = gb2312Level1();
+    ASSERT_EQ(hanzi.size(), 3755);
+    ASSERT_TRUE(hanzi.startsWith(QStringLiteral("啊阿埃")) && hanzi.endsWith(QStringLiteral("座")));
+
+    // One row a page, so that every caption is a page title as well.
+    ListReportTemplate t;
+    t.titleField = QStringLiteral("Caption");
+    t.pageNumberText.clear();
+    t.dateTimeFormat.clear();
+    t.columns = {ReportColumn::text(QString(), QStringLiteral("Text"), 0).wrapped()};
+    t.rowHeightMm = 150;
+    t.hasSummary = false;
+    t.hasPageFooter = false;
+    ReportTable table;
+    table.fields = {QStringLiteral("Caption"), QStringLiteral("Text")};
+    constexpr int kChunk = 100;
+    const int rows = int(std::max<qsizetype>(kCaptions.size(), (hanzi.size() + kChunk - 1) / kChunk));
+    QString expected;
+    for (int i = 0; i < rows; ++i) {
+        const QString caption = kCaptions[i % kCaptions.size()];
+        const QString text = caption + hanzi.mid(qsizetype(i) * kChunk, kChunk);
+        table.rows << QVariantList{caption, text};
+        expected += caption + text;
+    }
+    const QString pdf = render(t, table);
+    EXPECT_EQ(pageTexts(pdf).size(), rows);
+
+    const QString got = withoutWhiteSpace(runPdftotext({pdf, QStringLiteral("-")}));
+    EXPECT_TRUE(got == withoutWhiteSpace(expected)) << firstDifference(got, withoutWhiteSpace(expected));
+
+    // Still a sound file, every font embedded with its text map.
+    runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    const QStringList fonts = runTool(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_GE(fonts.size(), 2) << "body and title fonts";
+    for (const QString& font : fonts)
+        EXPECT_TRUE(font.contains(QRegularExpression(QStringLiteral("\\syes\\s+(yes|no)\\s+yes\\s")))) << font.toStdString();
+}
+
+// Radicals share their glyph with their ideograph in CJK fonts (and the tab
+// its glyph with the space): a radical reads back as printed only where the
+// ideograph was not printed with it.
+TEST_F(ListReport, ARadicalReadsBackAsARadicalOnlyWhereItsIdeographWasNotPrinted)
+{
+    const struct { const char* printed; const char* reads; } cases[] = {
+        {"收入金额 本页合计 2", "收入金额 本页合计 2"},
+        {"部首⼊与⻚", "部首⼊与⻚"},  // U+2F0A, U+2EDA alone
+        {"入⼊", "入入"},            // one glyph for both: the ideograph
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed);
+        ListReportTemplate t;
+        t.title = QStringLiteral("表");
+        t.pageNumberText.clear();
+        t.dateTimeFormat.clear();
+        t.columns = {ReportColumn::text(QString(), QStringLiteral("Text"), 0)};
+        t.hasSummary = false;
+        t.hasPageFooter = false;
+        ReportTable table;
+        table.fields = {QStringLiteral("Text")};
+        table.rows = {{QString::fromUtf8(c.printed)}};
+        const QString pdf = render(t, table, QStringLiteral("radical.pdf"));
+        const QStringList lines = runPdftotext({pdf, QStringLiteral("-")}).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.mid(0, 2).join(u'|').toStdString(), std::string("表|") + c.reads);
+    }
+}
+
 TEST_F(ListReport, ThePreviewShowsTheSamePagesAsThePdf)
 {
     TestDatabase db;
@@ -475,6 +603,22 @@ TEST_F(ListReport, ThePreviewShowsTheSamePagesAsThePdf)
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->pageCount(), pages.size());
     EXPECT_EQ(preview->orientation(), QPageLayout::Landscape);
+
+    // Printed from the preview to a PDF file: the same pages, the same text,
+    // titled by the report (not by its file name).
+    const QString printed = dir_.filePath(QStringLiteral("printed.pdf"));
+    dialog->printer()->setOutputFileName(printed);
+    preview->print();
+    // (The printer prints the time of printing.)
+    const QRegularExpression time(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+    auto normalised = [&time](QStringList pages) {
+        for (QString& page : pages)
+            page = page.remove(time).simplified();
+        return pages;
+    };
+    EXPECT_EQ(normalised(pageTexts(printed)), normalised(pages));
+    EXPECT_EQ(pdfTitle(printed), QStringLiteral("家庭账簿收入报表"));
+    EXPECT_EQ(pdfTitle(dir_.filePath(QStringLiteral("r.pdf"))), QStringLiteral("家庭账簿收入报表"));
     dialog->close();
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -180,6 +180,11 @@ TEST_F(SheetExportTest, ListSheetWithTitleHeaderRowsTotalsAndStandardPage)
     EXPECT_EQ(title.vAlign, QStringLiteral("center"));
     EXPECT_FALSE(title.thinBorderAllSides);
     EXPECT_FALSE(x->style(QStringLiteral("G1")).thinBorderAllSides);
+    // The title's row holds a 16-point line with its leading (1.3 times the
+    // size), so the title clears the header's rule; other rows keep the default.
+    EXPECT_GE(x->rowHeights.value(1), 16 * 1.3);
+    EXPECT_LE(x->rowHeights.value(1), 30);
+    EXPECT_EQ(x->rowHeights.keys(), QList<int>{1});
     const InspectedStyle header = x->style(QStringLiteral("C2"));
     EXPECT_EQ(header.fontSize, 12);
     EXPECT_FALSE(header.bold);
@@ -188,6 +193,25 @@ TEST_F(SheetExportTest, ListSheetWithTitleHeaderRowsTotalsAndStandardPage)
         EXPECT_TRUE(x->style(QLatin1String(ref)).thinBorderAllSides) << ref;
     EXPECT_EQ(x->style(QStringLiteral("C3")).hAlign, QString());
     EXPECT_FALSE(x->cells.contains(QStringLiteral("A6")));
+}
+
+// Identifiers keep their text in the file; amounts and counts are numbers.
+TEST_F(SheetExportTest, IdentifiersStayTextInTheWrittenFile)
+{
+    SheetLayouts::ListSheet options;
+    options.title = QStringLiteral("家庭账簿-账户表");
+    options.headers = QStringList{"序号", "编号", "卡号", "月份", "笔数", "金额"};
+    options.rows = {{"007", "6222021234567890123", "2024-03", "12", "1,234.50"}};
+    const auto x = inspectXlsx(exportDoc(SheetLayouts::listSheet(options)));
+    ASSERT_TRUE(x);
+    const struct { const char* ref; const char* text; bool number; } cases[] = {
+        {"B3", "007", false}, {"C3", "6222021234567890123", false}, {"D3", "2024-03", false},
+        {"E3", "12", true},   {"F3", "1234.5", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(x->isNumber(QLatin1String(c.ref)), c.number) << c.ref;
+        EXPECT_EQ(x->text(QLatin1String(c.ref)), QString::fromLatin1(c.text)) << c.ref;
+    }
 }
 
 // The page setups of the different exports, and the plain form.

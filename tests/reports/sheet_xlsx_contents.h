@@ -1,6 +1,6 @@
 #pragma once
 // Looks inside a written .xlsx the way a spreadsheet program would: the
-// worksheet's cells, merges, column widths, margins, orientation and footer,
+// worksheet's cells, merges, column widths, row heights, margins, orientation and footer,
 // and the resolved font, alignment, border and number format of each cell.
 
 #include "import/zip_archive.h"
@@ -30,6 +30,7 @@ struct InspectedSheet {
     QMap<QString, InspectedCell> cells; // by reference, "A1"
     QStringList merges;
     QMap<int, double> widths; // column (1-based) -> width as stored
+    QMap<int, double> rowHeights; // row (1-based) -> height in points, rows with a height of their own
     QHash<QString, double> margins; // left, right, top, bottom (inches)
     QString orientation;
     QString paperSize;
@@ -101,6 +102,8 @@ inline std::optional<InspectedSheet> inspectXlsx(const QString& path)
                 s.cells[ref] = {a.value(QLatin1String("t")).toString(), QString(), a.value(QLatin1String("s")).toInt()};
             } else if (n == QLatin1String("v")) {
                 s.cells[ref].value = x.readElementText();
+            } else if (n == QLatin1String("row") && a.hasAttribute(QLatin1String("ht"))) {
+                s.rowHeights[a.value(QLatin1String("r")).toInt()] = a.value(QLatin1String("ht")).toDouble();
             } else if (n == QLatin1String("mergeCell")) {
                 s.merges << a.value(QLatin1String("ref")).toString();
             } else if (n == QLatin1String("col")) {

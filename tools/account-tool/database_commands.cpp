@@ -2,6 +2,8 @@
 
 #include "command.h"
 
+#include "books/book_check_service.h"
+#include "data/data_file_check.h"
 #include "data/database.h"
 
 #include <QDir>
@@ -12,7 +14,7 @@ int runInit(const QStringList& args);
 int runCheck(const QStringList& args);
 
 const ToolCommand kInit{"init", "init PATH    create a new data file from the delivered schema", runInit};
-const ToolCommand kCheck{"check", "check PATH   check a data file's integrity and version", runCheck};
+const ToolCommand kCheck{"check", "check PATH   check a data file (integrity, version, schema) and its books; exit 1 with findings", runCheck};
 const ToolCommandRegistrar initRegistrar(kInit);
 const ToolCommandRegistrar checkRegistrar(kCheck);
 
@@ -33,7 +35,16 @@ int runCheck(const QStringList& args)
 {
     if (args.size() != 1)
         return toolUsageError(kCheck);
-    const QStringList problems = Database::checkFile(args.first());
+    QStringList problems = checkDataFile(args.first());
+    if (problems.isEmpty()) {
+        // The file is sound: now the books in it.
+        try {
+            Database db(args.first());
+            problems = BookCheckService(db).check();
+        } catch (const DbError& e) {
+            problems << e.message();
+        }
+    }
     if (problems.isEmpty()) {
         toolOut() << "ok" << Qt::endl;
         return ToolOk;

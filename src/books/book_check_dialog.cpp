@@ -1,0 +1,117 @@
+#include "books/book_check_dialog.h"
+
+#include "app/app_context.h"
+#include "books/book_check_service.h"
+#include "data/database.h"
+#include "ui/dialog_buttons.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <memory>
+
+TfrmBookCheck::TfrmBookCheck(AppContext& ctx, QWidget* parent)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx)
+{
+    setObjectName(QStringLiteral("TfrmBookCheck"));
+    setWindowTitle(QStringLiteral("检查账簿"));
+    auto* layout = new QVBoxLayout(this);
+    auto* hint = new QLabel(QStringLiteral("核对每个账户的余额与资金流动日志、每条记录与其日志、已还/已收/收益金额与明细记录。"
+                                           "只检查，不修改任何数据。"),
+                            this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("ProgressCheck"));
+    layout->addWidget(progress_);
+    report_ = new QPlainTextEdit(this);
+    report_->setObjectName(QStringLiteral("MemReport"));
+    report_->setReadOnly(true);
+    report_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(report_, 1);
+    const DialogButtons buttons = addDialogButtons(this, {QStringLiteral("重新检查"), "ButCheck", "ButExit"}, [this] { runCheck(); });
+    again_ = buttons.action;
+    layout->addLayout(buttons.row);
+    resize(720, 460);
+}
+
+TfrmBookCheck::~TfrmBookCheck()
+{
+    cancel_ = true;
+    if (worker_)
+        worker_->wait();
+}
+
+void TfrmBookCheck::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!started_) {
+        started_ = true;
+        QMetaObject::invokeMethod(this, &TfrmBookCheck::runCheck, Qt::QueuedConnection);
+    }
+}
+
+void TfrmBookCheck::reject()
+{
+    // Closing while the check runs stops it first.
+    if (running_) {
+        cancel_ = true;
+        closeWhenDone_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TfrmBookCheck::runCheck()
+{
+    if (running_ || !ctx_.db)
+        return;
+    running_ = true;
+    started_ = true;
+    cancel_ = false;
+    again_->setEnabled(false);
+    report_->setPlainText(QStringLiteral("正在检查……"));
+    progress_->setRange(0, 0);
+
+    // Its own connection on its own thread: the window stays responsive and
+    // the program's connection is left alone.
+    const QString path = ctx_.db->path();
+    result_.clear();
+    worker_.reset(QThread::create([this, path] {
+        try {
+            Database db(path);
+            result_ = BookCheckService(db).check([this](int done, int total) {
+                QMetaObject::invokeMethod(progress_, [this, done, total] {
+                    progress_->setRange(0, total);
+                    progress_->setValue(done);
+                });
+                return !cancel_.load();
+            });
+        } catch (const DbError& e) {
+            result_ = {e.message()};
+        }
+    }));
+    connect(worker_.get(), &QThread::finished, this, &TfrmBookCheck::showResult);
+    worker_->start();
+}
+
+void TfrmBookCheck::showResult()
+{
+    worker_->wait();
+    findings_ = result_;
+    report_->setPlainText(findings_.isEmpty()
+                              ? QStringLiteral("检查完毕：账簿一致，未发现问题。")
+                              : QStringLiteral("检查完毕：发现 %1 处问题。\n").arg(findings_.size()) + findings_.join(u'\n'));
+    progress_->setRange(0, 1);
+    progress_->setValue(1);
+    again_->setEnabled(true);
+    running_ = false;
+    if (closeWhenDone_)
+        QDialog::reject();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The book check: reads every book of a data file and reports where the books
+// disagree with themselves — a balance against its journal, a journal row's
+// running balance, a record against its journal rows, a settled amount
+// against its child rows, a name no list holds, an amount beyond the money
+// limit.  It only reads: the journal may have been edited on purpose, so a
+// finding is reported, never repaired.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Database;
+
+class BookCheckService {
+public:
+    explicit BookCheckService(Database& db);
+
+    // One line per finding, in plain Chinese (what, where, by how much); empty
+    // when the books are sound.  `progress(done, total)` is called between
+    // steps; returning false stops the check (the result then ends with a
+    // line that says so).
+    QStringList check(const std::function<bool(int done, int total)>& progress = {});
+
+    // Findings of one kind stop being listed after this many; a last line
+    // tells how many more there were.
+    static constexpr int kListedPerKind = 50;
+
+private:
+    Database& db_;
+};

@@ -1,0 +1,151 @@
+// Restore takes only a complete data file of this program, never changes the
+// chosen file, and tells the truth about what happened.
+
+#include "support/test_database.h"
+
+#include "books/backup_service.h"
+#include "data/data_file_check.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Runs SQL on a file through a plain connection (as another tool would).
+void sqlOn(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << " in " << sql;
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+class Restore : public ::testing::Test {
+protected:
+    TestDatabase t;
+    BackupService backups{t.dm(), t.folder()};
+
+    // A sound backup of the current book, then a change so that a restore shows.
+    QString goodBackup(const QString& name)
+    {
+        const QString path = t.folder() + u'/' + name;
+        EXPECT_TRUE(backups.backup(path));
+        return path;
+    }
+    void laterChange() { t.addBook(QStringLiteral("后来的账簿")); }
+};
+
+TEST_F(Restore, FilesThatAreNotACompleteDataFileAreRefusedAndChangeNothing)
+{
+    const QString base = goodBackup(QStringLiteral("base.hlx"));
+    laterChange();
+    const QString before = t.dump();
+
+    // Each case: a change made to a copy of a sound backup, and a word the refusal names.
+    const struct { const char* name; const char* sql; const char* finding; } cases[] = {
+        {"only UList", nullptr, "缺少数据表"},
+        {"own trigger",
+         "CREATE TRIGGER t AFTER INSERT ON UList BEGIN UPDATE SAccount SET AMoney=0; DELETE FROM OutTable; END;", "触发器"},
+        {"own view", "CREATE VIEW v AS SELECT * FROM InTable;", "视图"},
+        {"dropped table", "DROP TABLE BList;", "缺少数据表 BList"},
+        {"dropped column", "ALTER TABLE InTable DROP COLUMN Remark;", "缺少列 Remark"},
+        {"extra column", "ALTER TABLE UList ADD COLUMN x INTEGER NOT NULL DEFAULT 0;", "多出列 x"},
+        {"column of another type",
+         "ALTER TABLE SZTable RENAME TO old; CREATE TABLE SZTable (theDate TEXT NOT NULL DEFAULT '', theSM INTEGER NOT NULL DEFAULT 0,"
+         " theSC INTEGER NOT NULL DEFAULT 0, theZM INTEGER NOT NULL DEFAULT 0, theZC INTEGER NOT NULL DEFAULT 0,"
+         " theJY TEXT NOT NULL DEFAULT 0, theBC REAL NOT NULL DEFAULT 0, ID INTEGER PRIMARY KEY AUTOINCREMENT); DROP TABLE old;",
+         "类型不符"},
+        {"unique index", "CREATE UNIQUE INDEX u ON InTable(IMoney);", "索引"},
+        {"other version", "PRAGMA user_version=2;", "版本"},
+    };
+    for (const auto& c : cases) {
+        const QString file = t.folder() + QStringLiteral("/case.hlx");
+        QFile::remove(file);
+        if (c.sql) {
+            ASSERT_TRUE(QFile::copy(base, file));
+            sqlOn(file, c.sql);
+        } else {
+            // The smallest impostor: one table named UList and the right version.
+            sqlOn(file, "CREATE TABLE UList(x); PRAGMA user_version=1;");
+        }
+        const QByteArray chosen = digest(file);
+        const QStringList around = filesIn(t.folder() + QStringLiteral("/Data"));
+
+        EXPECT_FALSE(backups.restore(file)) << c.name;
+        EXPECT_TRUE(backups.lastProblems().join(u'\n').contains(QString::fromUtf8(c.finding)))
+            << c.name << ": " << backups.lastProblems().join(u'\n').toStdString();
+        EXPECT_EQ(t.dump(), before) << c.name;
+        EXPECT_TRUE(t.state().bookOpen()) << c.name;
+        EXPECT_EQ(digest(file), chosen) << c.name;
+        EXPECT_EQ(filesIn(t.folder() + QStringLiteral("/Data")), around) << c.name << ": nothing left behind";
+    }
+    EXPECT_TRUE(checkDataFile(base).isEmpty());
+}
+
+TEST_F(Restore, TheChosenFileIsOnlyRead)
+{
+    // A backup left in WAL mode with its journal files beside it: restoring it
+    // works on a copy; the chosen file, its mode and its neighbours stay as they were.
+    // It also predates an index of the schema: the restored file gets it.
+    const QString file = goodBackup(QStringLiteral("wal.hlx"));
+    sqlOn(file, "DROP INDEX InTable_BName_ID; PRAGMA journal_mode=WAL;");
+    laterChange();
+    const QByteArray chosen = digest(file);
+    const QStringList neighbours = filesIn(t.folder());
+
+    ASSERT_TRUE(backups.restore(file)) << backups.lastProblems().join(u'\n').toStdString();
+    EXPECT_EQ(digest(file), chosen);
+    EXPECT_EQ(filesIn(t.folder()), neighbours);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SBook WHERE BName='后来的账簿'")).toInt(), 0);
+    // The file's header says rollback journal (1), not WAL (2), for reading and writing.
+    QFile restored(t.path());
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(restored.read(20).mid(18, 2), QByteArray("\x01\x01", 2));
+    EXPECT_EQ(filesIn(t.folder() + QStringLiteral("/Data")), QStringList{QStringLiteral("db.hlx")});
+    EXPECT_TRUE(t.db().exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name='InTable_BName_ID'")));
+    EXPECT_TRUE(checkDataFile(t.path()).isEmpty());
+    EXPECT_EQ(checkDataFile(file).join(u'\n'), QStringLiteral("缺少索引：CREATE INDEX InTable_BName_ID ON InTable(BName, ID)"));
+    EXPECT_EQ(digest(file), chosen) << "checking reads only";
+}
+
+TEST_F(Restore, AFailureAfterTheSwapPutsTheOldFileBack)
+{
+    laterChange();
+    const QString before = t.dump();
+    // A prepared restore whose copy will not open as a data file after the swap.
+    BackupService::PreparedRestore p;
+    p.safety = t.folder() + QStringLiteral("/kept.hlx");
+    ASSERT_TRUE(backups.backup(p.safety));
+    p.staged = t.path() + QStringLiteral(".restoring");
+    {
+        QFile f(p.staged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    EXPECT_FALSE(backups.finishRestore(p));
+    EXPECT_FALSE(backups.lastProblems().isEmpty());
+    EXPECT_EQ(t.dump(), before);
+    EXPECT_TRUE(t.state().bookOpen());
+    EXPECT_TRUE(checkDataFile(t.path()).isEmpty());
+    EXPECT_FALSE(QFile::exists(p.staged));
+}
+
+} // namespace
