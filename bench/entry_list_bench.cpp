@@ -3,11 +3,14 @@
 // after a title click; each against the floor of one bare count-and-sum statement on the
 // same file.  Each prints "ratio <name> <median>" (target: at most 2).  Then
 // the list is scrolled to its end and the process memory printed (target:
-// under 200 MiB).
+// under 200 MiB).  The journal of a million rows is opened the way its
+// window opens it (first rows, count and both totals) against the bare count
+// and sums of the same rows: "ratio journal_open <median>" (target: at most 2).
 
 #include "bookkeeping/entry_service.h"
 #include "data/database.h"
 #include "data/program_state.h"
+#include "reports/list_filter.h"
 #include "ui/query_table_model.h"
 
 #include <QCoreApplication>
@@ -79,9 +82,43 @@ struct MillionIncomes {
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
+        check(sqlite3_prepare_v2(h, "INSERT INTO UList(BName,theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,theE) "
+                                    "VALUES(?,?,?,?,?,?,?,?,?,'新增')", -1, &insert, nullptr), h);
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray date = QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            sqlite3_bind_text(insert, 1, book.constData(), int(book.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, cats[i % 3].constData(), int(cats[i % 3].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 4, "", 0, SQLITE_STATIC);
+            sqlite3_bind_int64(insert, 5, i % 2 ? 0 : 100 + i % 5000);
+            sqlite3_bind_int64(insert, 6, i % 2 ? 100 + i % 3000 : 0);
+            sqlite3_bind_text(insert, 7, accounts[i % 2].constData(), int(accounts[i % 2].size()), SQLITE_STATIC);
+            sqlite3_bind_int64(insert, 8, i);
+            sqlite3_bind_text(insert, 9, members[i % 2].constData(), int(members[i % 2].size()), SQLITE_STATIC);
+            check(sqlite3_step(insert), h);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
         check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
     }
 };
+
+// The journal's floor: count and both totals of the book's rows in one bare statement.
+double bareJournalCountAndSums(MillionIncomes& b)
+{
+    sqlite3* h = b.db->handle();
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(h, "SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName=?", -1, &stmt, nullptr), h);
+    const QByteArray book = b.state.CurrentBookName.toUtf8();
+    sqlite3_bind_text(stmt, 1, book.constData(), int(book.size()), SQLITE_STATIC);
+    check(sqlite3_step(stmt), h);
+    volatile qint64 sink = sqlite3_column_int64(stmt, 0) + sqlite3_column_int64(stmt, 1) + sqlite3_column_int64(stmt, 2);
+    (void)sink;
+    sqlite3_finalize(stmt);
+    return double(timer.nsecsElapsed());
+}
 
 // The floor: count and total of the book's incomes in one bare statement.
 double bareCountAndSum(MillionIncomes& b)
@@ -241,6 +278,31 @@ int main(int argc, char** argv)
         }
         std::printf("debt_list: %.1f ms\n", median(ms));
         std::printf("ratio debt_list %.2f\n", median(ratios));
+    // The journal opened on every row of the book: its totals, its count and first rows.
+    if (only.isEmpty() || only.contains(QLatin1String("journal_open"))) {
+        bareJournalCountAndSums(b);
+        std::vector<double> ratios, ms;
+        for (int run = 0; run < kRuns; ++run) {
+            const double floor = bareJournalCountAndSums(b);
+            QElapsedTimer timer;
+            timer.start();
+            ListFilterValues v;
+            v.names = QList<std::optional<QString>>(journalDescriptor().names.size());
+            v.sortItem = -1;
+            const ListFilter f(journalDescriptor(), b.state.CurrentBookName, v);
+            const ListTotals totals = f.totals(*b.db);
+            QueryTableModel model(*b.db);
+            model.setMoneyColumns({QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("本次余额")});
+            model.setQuery(f.listQuery());
+            showRows(model, 0);
+            const double open = double(timer.nsecsElapsed());
+            if (totals.count != n || model.rowCount() != n)
+                throw std::runtime_error("journal rows missing");
+            ratios.push_back(open / floor);
+            ms.push_back(open / 1e6);
+        }
+        std::printf("journal_open: %.1f ms\n", median(ms));
+        std::printf("ratio journal_open %.2f\n", median(ratios));
         std::fflush(stdout);
     }
 

@@ -27,6 +27,8 @@
 #include "reports/cross_table_window.h"
 #include "reports/period_report_window.h"
 #include "reports/statistics_window.h"
+#include "bookkeeping/journal_window.h"
+#include "reports/result_list_window.h"
 
 namespace {
 
@@ -35,6 +37,12 @@ constexpr WindowKind Dialog = WindowKind::Dialog;
 constexpr WindowKind Action = WindowKind::Action;
 constexpr bool Refresh = true;
 constexpr bool Keep = false;
+
+// A result or record list made from its descriptor.
+std::function<QWidget*(AppContext&)> resultList(const char* name)
+{
+    return [name](AppContext& c) -> QWidget* { return new ResultListWindow(c, *resultListDescriptor(QString::fromLatin1(name))); };
+}
 
 } // namespace
 
@@ -58,20 +66,20 @@ WindowTable programWindows()
         {"TfrmOut_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Expense); }},
         {"TfrmT_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Investment); }},
         {"TfrmB_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmB_Manage(c, userLoginTokens()); }},
-        {"TfrmP_In", Working, Keep, {}},
-        {"TfrmP_Out", Working, Keep, {}},
-        {"TfrmP_A", Working, Keep, {}},
-        {"TfrmP_B", Working, Keep, {}},
-        {"TfrmP_D", Working, Keep, {}},
+        {"TfrmP_In", Working, Keep, resultList("TfrmP_In")},
+        {"TfrmP_Out", Working, Keep, resultList("TfrmP_Out")},
+        {"TfrmP_A", Working, Keep, resultList("TfrmP_A")},
+        {"TfrmP_B", Working, Keep, resultList("TfrmP_B")},
+        {"TfrmP_D", Working, Keep, resultList("TfrmP_D")},
         {"TfrmE_I", Working, Keep, [](AppContext& c) -> QWidget* { return new AnalysisWindow(c, BookSide::Income); }},
         {"TfrmE_O", Working, Keep, [](AppContext& c) -> QWidget* { return new AnalysisWindow(c, BookSide::Expense); }},
         {"TfrmSZ_M", Working, Keep, [](AppContext& c) -> QWidget* { return new PeriodReportWindow(c, PeriodKind::Month); }},
         {"TfrmSZ_Y", Working, Keep, [](AppContext& c) -> QWidget* { return new PeriodReportWindow(c, PeriodKind::Year); }},
-        {"TfrmBR_Q", Working, Keep, {}},
-        {"TfrmDR_Q", Working, Keep, {}},
-        {"TfrmTZ_Qu", Working, Keep, {}},
-        {"TfrmTR_Q", Working, Keep, {}},
-        {"TfrmPage3", Working, Keep, {}},
+        {"TfrmBR_Q", Working, Keep, resultList("TfrmBR_Q")},
+        {"TfrmDR_Q", Working, Keep, resultList("TfrmDR_Q")},
+        {"TfrmTZ_Qu", Working, Keep, resultList("TfrmTZ_Qu")},
+        {"TfrmTR_Q", Working, Keep, resultList("TfrmTR_Q")},
+        {"TfrmPage3", Working, Keep, [](AppContext& c) -> QWidget* { return new JournalWindow(c); }},
         {"TfrmA_Q", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmA_Q(c); }},
         {"TfrmUWarn", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmUWarn(c); }},
         {"TfrmP_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Contact); }},

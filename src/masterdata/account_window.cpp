@@ -1,3 +1,4 @@
+#include "bookkeeping/journal_window.h"
 #include "masterdata/account_window.h"
 
 #include "data/program_state.h"
@@ -267,5 +268,14 @@ void AccountWindow::M1Click()
 
 void AccountWindow::V1Click()
 {
-    // The account's fund-flow journal opens here once the journal window exists.
+    if (!onNamedRow())
+        return;
+    // The journal belongs to this window and closes with it.
+    if (journal_)
+        journal_->close();
+    journal_ = new JournalWindow(ctx_, this);
+    journal_->setWindowFlag(Qt::Window);
+    journal_->resize(1000, 600);
+    journal_->showAccount(name_->text());
+    journal_->show();
 }

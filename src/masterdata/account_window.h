@@ -9,7 +9,10 @@
 #include "masterdata/account_service.h"
 #include "masterdata/master_list_window.h"
 
+#include <QPointer>
+
 class QComboBox;
+class JournalWindow;
 class QLineEdit;
 
 class AccountWindow : public MasterListWindow {
@@ -53,4 +56,5 @@ private:
     QComboBox* member_ = nullptr;
     QLineEdit* balance_ = nullptr;
     QLineEdit* remark_ = nullptr;
+    QPointer<JournalWindow> journal_;
 };

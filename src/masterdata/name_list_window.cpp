@@ -1,3 +1,4 @@
+#include "bookkeeping/journal_window.h"
 #include "masterdata/name_list_window.h"
 
 #include "data/program_state.h"
@@ -277,5 +278,14 @@ void NameListWindow::A1Click()
 
 void NameListWindow::V1Click()
 {
-    // The member's fund-flow journal opens here once the journal window exists.
+    if (!onNamedRow())
+        return;
+    // The journal belongs to this window and closes with it.
+    if (journal_)
+        journal_->close();
+    journal_ = new JournalWindow(ctx_, this);
+    journal_->setWindowFlag(Qt::Window);
+    journal_->resize(1000, 600);
+    journal_->showMember(name_->text());
+    journal_->show();
 }

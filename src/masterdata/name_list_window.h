@@ -8,8 +8,11 @@
 #include "masterdata/name_list_service.h"
 #include "masterdata/master_list_window.h"
 
+#include <QPointer>
+
 class QCheckBox;
 class QDateEdit;
+class JournalWindow;
 class QLineEdit;
 class QStackedWidget;
 
@@ -60,4 +63,5 @@ private:
     QLineEdit* birthdayText_ = nullptr;
     QCheckBox* hasBirthday_ = nullptr;
     QDateEdit* birthdayPicker_ = nullptr;
+    QPointer<JournalWindow> journal_;
 };

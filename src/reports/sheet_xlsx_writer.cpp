@@ -1,38 +1,26 @@
 #include "reports/sheet_xlsx_writer.h"
 
 #include <QFile>
-#include <QSet>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace {
-
-QString styleKey(const SheetStyle& s, const QString& numberFormat)
-{
-    QString k;
-    k += s.fontName ? *s.fontName : QStringLiteral("-");
-    k += QLatin1Char('|') + (s.fontSize ? QString::number(*s.fontSize) : QStringLiteral("-"));
-    k += QLatin1Char('|') + QString::number(s.bold.value_or(false));
-    k += QLatin1Char('|') + QString::number(int(s.hAlign.value_or(SheetHAlign::General)));
-    k += QLatin1Char('|') + QString::number(s.vAlign ? int(*s.vAlign) : -1);
-    k += QLatin1Char('|') + QString::number(s.border.value_or(false));
-    k += QLatin1Char('|') + numberFormat;
-    return k;
-}
 
 class Formats {
 public:
     explicit Formats(lxw_workbook* wb) : wb_(wb) {}
 
-    // nullptr when the cell needs no format at all.
+    // nullptr when the cell needs no format at all.  A sheet uses a handful of
+    // formats, so they are found by comparing with the few made so far.
     lxw_format* get(const SheetStyle* style, const QString& numberFormat)
     {
         static const SheetStyle none;
         const SheetStyle& s = style ? *style : none;
         if (s.isEmpty() && numberFormat.isEmpty())
             return nullptr;
-        const QString key = styleKey(s, numberFormat);
-        if (auto it = cache_.constFind(key); it != cache_.constEnd())
-            return *it;
+        for (const Made& m : made_)
+            if (m.numberFormat == numberFormat && m.style == s)
+                return m.format;
         lxw_format* f = workbook_add_format(wb_);
         if (s.fontName)
             format_set_font_name(f, s.fontName->toUtf8().constData());
@@ -57,13 +45,18 @@ public:
             format_set_border(f, LXW_BORDER_THIN);
         if (!numberFormat.isEmpty())
             format_set_num_format(f, numberFormat.toUtf8().constData());
-        cache_.insert(key, f);
+        made_.push_back({s, numberFormat, f});
         return f;
     }
 
 private:
+    struct Made {
+        SheetStyle style;
+        QString numberFormat;
+        lxw_format* format;
+    };
     lxw_workbook* wb_;
-    QHash<QString, lxw_format*> cache_;
+    std::vector<Made> made_;
 };
 
 double inches(double points) { return points / 72.0; }
@@ -123,14 +116,11 @@ QString write(const SheetDoc& doc, const QString& path)
 
     // Every cell with a value or a style of its own, merged ones included
     // (a merged area keeps each cell's borders).
-    QSet<std::pair<int, int>> written;
-    for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) {
+    for (auto it = cells.constBegin(); it != cells.constEnd(); ++it)
         if (writeCell(it.key()) != LXW_NO_ERROR)
             error = QStringLiteral("cannot write cell %1").arg(SheetRange::cell(it.key().first, it.key().second).toString());
-        written.insert(it.key());
-    }
     for (auto it = styles.constBegin(); it != styles.constEnd(); ++it)
-        if (!written.contains(it.key()) && writeCell(it.key()) != LXW_NO_ERROR)
+        if (!cells.contains(it.key()) && writeCell(it.key()) != LXW_NO_ERROR)
             error = QStringLiteral("cannot format cell %1").arg(SheetRange::cell(it.key().first, it.key().second).toString());
 
     for (auto it = doc.columnWidths().constBegin(); it != doc.columnWidths().constEnd(); ++it)

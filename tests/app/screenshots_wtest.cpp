@@ -43,6 +43,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QCheckBox>
+#include <QPrintPreviewDialog>
+#include "reports/result_list_window.h"
+#include "ui/list_report.h"
 
 #include <functional>
 
@@ -180,6 +184,7 @@ private slots:
     void newBookDialogs();
     void planAlertNoteWindows();
     void reportWindows();
+    void listWindows();
 
 private:
     void save(const QString& name, const QImage& image, QSize size = {});
@@ -509,6 +514,35 @@ void ScreenshotsTest::reportWindows()
                 save(QStringLiteral("%1-%2.png").arg(QLatin1String(w.file), QLatin1String(names[page])),
                      demo.main->grab().toImage(), QSize(1024, 618));
             }
+void ScreenshotsTest::listWindows()
+{
+    Program demo(true);
+    const WindowShot windows[] = {
+        {"ActQueryIn", "TfrmP_In", "list-income"},       {"ActQueryOut", "TfrmP_Out", "list-expense"},
+        {"ActQueryA", "TfrmP_A", "list-transfers"},      {"ActQueryB", "TfrmP_B", "list-debts"},
+        {"ActQueryD", "TfrmP_D", "list-claims"},         {"ActQueryT", "TfrmTZ_Qu", "list-investments"},
+        {"ActRecordsB", "TfrmBR_Q", "list-repayments"},  {"ActRecordsD", "TfrmDR_Q", "list-collections"},
+        {"ActRecordsT", "TfrmTR_Q", "list-returns"},     {"ActJournal", "TfrmPage3", "journal"},
+    };
+    for (const WindowShot& w : windows) {
+        demo.main->findChild<QAction*>(QLatin1String(w.action))->trigger();
+        auto* window = qobject_cast<ResultListWindow*>(demo.main->workingWindows().window(QLatin1String(w.window)));
+        QVERIFY2(window, w.window);
+        window->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(false);   // every date
+        window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        QTest::qWait(20);
+        save(QStringLiteral("%1.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
+        if (QLatin1String(w.window) == QLatin1String("TfrmP_In")) {
+            // The first page of the printed list, as the preview shows it.
+            window->setReportSink([this](const ListReportTemplate& t, const ReportTable& rows, QWidget* parent) {
+                QPrintPreviewDialog* preview = newListReportPreview(t, rows, parent);
+                preview->resize(1024, 760);
+                preview->show();
+                QTest::qWait(50);
+                save(QStringLiteral("list-income-print.png"), preview->grab().toImage());
+                preview->close();
+            });
+            window->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->click();
         }
     }
 }

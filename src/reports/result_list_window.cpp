@@ -1,0 +1,222 @@
+#include "reports/result_list_window.h"
+
+#include "data/database.h"
+#include "data/program_state.h"
+#include "reports/list_filter_widget.h"
+#include "ui/message_service.h"
+#include "ui/query_table_model.h"
+#include "ui/sheet_opener.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QTableView* listGrid(QWidget* parent, const char* name, QueryTableModel* model)
+{
+    auto* g = new QTableView(parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setModel(model);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setDefaultSectionSize(22);
+    return g;
+}
+
+QStringList moneyTitles(const QList<ListColumnDesc>& columns)
+{
+    QStringList t;
+    for (const ListColumnDesc& c : columns)
+        if (c.money)
+            t << c.title;
+    return t;
+}
+
+} // namespace
+
+ResultListWindow::ResultListWindow(AppContext& ctx, const ListDescriptor& d, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), d_(d)
+{
+    setObjectName(QString::fromLatin1(d.windowClass));
+    setWindowTitle(d.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    const QDate today = ctx.state && !ctx.state->TodayText.isEmpty()
+                            ? QDate::fromString(ctx.state->TodayText, QStringLiteral("yyyy-MM-dd"))
+                            : QDate::currentDate();
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    panel_ = new ListFilterWidget(d, ctx.boxes, today.isValid() ? today : QDate::currentDate(), this);
+    top->addWidget(panel_, 1);
+    auto* buttons = new QVBoxLayout;
+    QPushButton* query = button(this, "BitBtn1", QStringLiteral("查询"));
+    excel_ = button(this, "BitBtn2", QStringLiteral("Excel"));
+    excel_->setEnabled(false);
+    buttons->addWidget(query);
+    buttons->addWidget(excel_);
+    if (d.print) {
+        print_ = button(this, "BitBtn4", QStringLiteral("打印"));
+        print_->setEnabled(false);
+        buttons->addWidget(print_);
+        connect(print_, &QPushButton::clicked, this, &ResultListWindow::BitBtn4Click);
+    }
+    QPushButton* exit = button(this, "BitBtn3", QStringLiteral("退出"));
+    buttons->addWidget(exit);
+    top->addLayout(buttons);
+    layout->addLayout(top);
+    connect(query, &QPushButton::clicked, this, &ResultListWindow::BitBtn1Click);
+    connect(excel_, &QPushButton::clicked, this, &ResultListWindow::BitBtn2Click);
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+
+    model_ = new QueryTableModel(*ctx.db, this);
+    model_->setMoneyColumns(moneyTitles(d.columns));
+    grid_ = listGrid(this, "DBGrid1", model_);
+    if (d.detail) {
+        auto* split = new QSplitter(Qt::Vertical, this);
+        split->setObjectName(QStringLiteral("Splitter1"));
+        split->addWidget(grid_);
+        detailModel_ = new QueryTableModel(*ctx.db, this);
+        detailModel_->setMoneyColumns(moneyTitles(d.detail->columns));
+        detailGrid_ = listGrid(split, "DBGrid2", detailModel_);
+        split->addWidget(detailGrid_);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 1);
+        layout->addWidget(split, 1);
+        connect(grid_, &QTableView::clicked, this, &ResultListWindow::DBGrid1CellClick);
+    } else {
+        layout->addWidget(grid_, 1);
+    }
+
+    auto* status = new QHBoxLayout;
+    const char* names[] = {"Label2", "Label3", "Label5"};
+    for (int i = 0; i <= d.totals.size() && i < 3; ++i) {
+        auto* l = new QLabel(i == 0 ? d.countLabel : d.totals[i - 1].label + QStringLiteral("："), this);
+        l->setObjectName(QString::fromLatin1(names[i]));
+        status->addWidget(l);
+        labels_ << l;
+    }
+    status->addStretch(1);
+    where_ = new QLabel(this);
+    where_->setObjectName(QStringLiteral("LabWhere"));
+    where_->hide();
+    status->addWidget(where_);
+    layout->addLayout(status);
+}
+
+QString ResultListWindow::book() const { return ctx_.state ? ctx_.state->CurrentBookName : QString(); }
+
+std::optional<ListFilter> ResultListWindow::shownFilter() const
+{
+    if (!last_)
+        return std::nullopt;
+    ListFilterValues v = *last_;
+    panel_->applySort(v);
+    return ListFilter(d_, book(), v);
+}
+
+void ResultListWindow::BitBtn1Click()
+{
+    last_ = panel_->values();
+    Ref();
+    queried();
+}
+
+void ResultListWindow::preset(const QString& column, const QString& name)
+{
+    const int i = panel_->nameIndex(column);
+    if (i < 0)
+        return;
+    panel_->preset(i, name);
+    ListFilterValues v = panel_->values();
+    v.dateTicked = false;
+    v.remark.reset();
+    for (int k = 0; k < v.names.size(); ++k)
+        v.names[k] = k == i ? std::optional<QString>(name) : std::nullopt;
+    last_ = v;
+    Ref();
+}
+
+void ResultListWindow::Ref()
+{
+    const std::optional<ListFilter> f = shownFilter();
+    if (!f)
+        return;
+    try {
+        const ListTotals t = f->totals(*ctx_.db);
+        model_->setQuery(f->listQuery());
+        labels_[0]->setText(d_.countLabel + QString::number(t.count));
+        for (int i = 0; i < d_.totals.size() && i + 1 < labels_.size(); ++i)
+            labels_[i + 1]->setText(d_.totals[i].label + QStringLiteral("：")
+                                    + (t.sums.value(i) ? t.sums[i]->toDisplay() : QString()));
+    } catch (const DbError& e) {
+        ctx_.messages->error(this, QString(), e.message());
+        return;
+    }
+    for (const ListColumnDesc& c : d_.columns)
+        if (c.hidden)
+            grid_->setColumnHidden(model_->columnOf(c.title), true);
+    for (const auto& [title, px] : d_.columnWidths)
+        if (model_->columnOf(title) >= 0)
+            grid_->setColumnWidth(model_->columnOf(title), px);
+    where_->setText(f->conditionSql());
+    shown_ = f->values();
+    excel_->setEnabled(true);
+    if (print_)
+        print_->setEnabled(true);
+}
+
+void ResultListWindow::DBGrid1CellClick()
+{
+    const QModelIndex at = grid_->currentIndex();
+    if (!d_.detail || !last_ || model_->rowCount() == 0 || !at.isValid())
+        return;
+    const ListFilter f(d_, book(), *last_);
+    detailModel_->setQuery(f.detailQuery(model_->id(at.row())));
+    detailGrid_->setColumnHidden(detailModel_->columnOf(QStringLiteral("ID")), true);
+}
+
+void ResultListWindow::BitBtn2Click()
+{
+    // The list as it shows.
+    if (!shown_)
+        return;
+    const std::optional<ListFilter> f = ListFilter(d_, book(), *shown_);
+    try {
+        const std::optional<SheetDoc> doc = buildExportSheet(*ctx_.db, *f, this);
+        if (!doc)
+            return;
+        const QString message = SheetExport::runOnDesktop(*doc, *ctx_.desktop);
+        if (!message.isEmpty())
+            ctx_.messages->error(this, QString(), message);
+    } catch (const DbError& e) {
+        ctx_.messages->error(this, QString(), e.message());
+    }
+}
+
+void ResultListWindow::BitBtn4Click()
+{
+    // The last query's conditions, sorted as the boxes read now.
+    const std::optional<ListFilter> f = shownFilter();
+    if (!f || !d_.print)
+        return;
+    try {
+        const std::optional<ReportTable> rows = readPrintRows(*ctx_.db, *f, this);
+        if (rows)
+            sink_(listReportTemplate(d_), *rows, this);
+    } catch (const DbError& e) {
+        ctx_.messages->error(this, QString(), e.message());
+    }
+}

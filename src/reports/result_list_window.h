@@ -1,0 +1,67 @@
+#pragma once
+// The filtered lists of the report menu (income, expenses, transfers, debts,
+// claims, investments and the repayment, collection and return records): one
+// window made from its descriptor.  "查询" lists the records of the ticked
+// conditions with their count and totals; the debt, claim and investment lists
+// show the movements of the clicked record below; "打印" prints the list as it
+// was last queried (sorted as the boxes now read) and "Excel" exports it.
+
+#include "app/app_context.h"
+#include "reports/list_filter.h"
+#include "ui/list_output.h"
+
+#include <QWidget>
+#include <optional>
+
+class ListFilterWidget;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QueryTableModel;
+
+class ResultListWindow : public QWidget {
+    Q_OBJECT
+public:
+    ResultListWindow(AppContext& ctx, const ListDescriptor& d, QWidget* parent = nullptr);
+
+    const ListDescriptor& descriptor() const { return d_; }
+    ListFilterWidget* filterPanel() const { return panel_; }
+    QueryTableModel* model() const { return model_; }
+    QueryTableModel* detailModel() const { return detailModel_; }
+    // Where prints go (the preview unless a test says otherwise).
+    void setReportSink(ReportSink sink) { sink_ = std::move(sink); }
+
+    // Lists with only this name box ticked (the openers of the journal).
+    void preset(const QString& column, const QString& name);
+    // Rebuilds the list from the last query's conditions, sorted as the boxes read now.
+    void Ref();
+    QTableView* grid() const { return grid_; }
+
+public slots:
+    void BitBtn1Click();   // 查询
+    void BitBtn2Click();   // Excel
+    void BitBtn4Click();   // 打印
+    void DBGrid1CellClick();
+
+protected:
+    // After the first "查询" (the journal attaches its pop-up menu).
+    virtual void queried() {}
+    // The filter of the list shown; valid after a query.
+    std::optional<ListFilter> shownFilter() const;
+    QString book() const;
+
+    AppContext& ctx_;
+    const ListDescriptor& d_;
+    ListFilterWidget* panel_ = nullptr;
+    QueryTableModel* model_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QueryTableModel* detailModel_ = nullptr;
+    QTableView* detailGrid_ = nullptr;
+    QPushButton* excel_ = nullptr;
+    QPushButton* print_ = nullptr;
+    QList<QLabel*> labels_;     // Label2 (count), Label3 and Label5 (totals)
+    QLabel* where_ = nullptr;   // LabWhere
+    std::optional<ListFilterValues> last_;    // the conditions of the last query or opener
+    std::optional<ListFilterValues> shown_;   // and the sort the list shows
+    ReportSink sink_ = previewSink();
+};

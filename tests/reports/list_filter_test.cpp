@@ -1,0 +1,236 @@
+// The filter object of the report lists and the journal: the conditions of
+// the boxes alone and combined against a naive filter of the same rows, the
+// totals, the joined record lists, the export sheet read back from a real
+// .xlsx and the printed list read back from a PDF.
+
+#include "data/database.h"
+#include "reports/list_filter.h"
+#include "reports/sheet_xlsx_writer.h"
+#include "reports/pdf_text.h"
+#include "reports/sheet_xlsx_contents.h"
+#include "support/test_database.h"
+#include "ui/list_output.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The printed list needs fonts, so the whole program runs with a GUI
+// application (made before the first test makes a plain one).
+class GuiApp : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance())
+            return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "list-filter-test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+};
+const auto* const kGuiApp = ::testing::AddGlobalTestEnvironment(new GuiApp);
+
+const QString kBook = QStringLiteral("家庭账簿");
+
+struct Income {
+    QString date, name, account, member, remark;
+    qint64 cents;
+};
+
+const QList<Income> kIncome = {
+    {"2024-03-01", "工资", "现金", "爸爸", "三月", 500000},
+    {"2024-03-15", "奖金", "银行卡", "妈妈", "it's 50% done", 120050},
+    {"2024-04-02", "工资", "银行卡", "爸爸", "", 500000},
+    {"2024-04-20", "利息", "现金", "妈妈", "a_b", 1234},
+    {"2024-05-01", "工资", "现金", "爸爸", "四月补发", 30000},
+};
+
+void addIncome(Database& db, const QString& book = kBook)
+{
+    for (const Income& r : kIncome)
+        writeOnce(db, QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName, FName, Remark) VALUES(?,?,?,?,?,?,?)"),
+               {book, r.date, r.name, r.cents, r.account, r.member, r.remark});
+}
+
+ListFilterValues values(const ListDescriptor& d)
+{
+    ListFilterValues v;
+    v.from = QDate(2024, 3, 1);
+    v.to = QDate(2024, 4, 30);
+    v.names = QList<std::optional<QString>>(d.names.size());
+    return v;
+}
+
+QList<qint64> listedIds(Database& db, const ListFilter& f)
+{
+    QList<qint64> ids;
+    f.forEachRow(db, [&](const QVariantList& row) {
+        ids << row.value(0).toLongLong();
+        return true;
+    });
+    return ids;
+}
+
+} // namespace
+
+TEST(ListFilter, BoxesAloneAndCombinedMatchANaiveFilter)
+{
+    TestDatabase t;
+    addIncome(t.db());
+    addIncome(t.db(), QStringLiteral("别的账簿"));   // never listed
+    const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
+
+    struct Case {
+        const char* name;
+        std::function<void(ListFilterValues&)> set;
+        std::function<bool(const Income&)> keep;
+    };
+    const QList<Case> cases = {
+        {"nothing ticked", [](ListFilterValues&) {}, [](const Income&) { return true; }},
+        {"dates", [](ListFilterValues& v) { v.dateTicked = true; },
+         [](const Income& r) { return r.date >= "2024-03-01" && r.date <= "2024-04-30"; }},
+        {"category", [](ListFilterValues& v) { v.names[0] = QStringLiteral("工资"); }, [](const Income& r) { return r.name == "工资"; }},
+        {"account", [](ListFilterValues& v) { v.names[1] = QStringLiteral("现金"); }, [](const Income& r) { return r.account == "现金"; }},
+        {"member", [](ListFilterValues& v) { v.names[2] = QStringLiteral("妈妈"); }, [](const Income& r) { return r.member == "妈妈"; }},
+        {"remark with quote and percent", [](ListFilterValues& v) { v.remark = QStringLiteral("'s 50%"); },
+         [](const Income& r) { return r.remark.contains("'s 50%"); }},
+        {"underscore is no wildcard", [](ListFilterValues& v) { v.remark = QStringLiteral("_"); },
+         [](const Income& r) { return r.remark.contains("_"); }},
+        {"empty remark matches every remark", [](ListFilterValues& v) { v.remark = QString(); }, [](const Income&) { return true; }},
+        {"quote in a name matches nothing", [](ListFilterValues& v) { v.names[0] = QStringLiteral("工资' OR '1'='1"); },
+         [](const Income&) { return false; }},
+        {"combined", [](ListFilterValues& v) {
+             v.dateTicked = true;
+             v.names[0] = QStringLiteral("工资");
+             v.names[2] = QStringLiteral("爸爸");
+         },
+         [](const Income& r) { return r.date <= "2024-04-30" && r.name == "工资" && r.member == "爸爸"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFilterValues v = values(d);
+        c.set(v);
+        const ListFilter f(d, kBook, v);
+        QList<qint64> expected;
+        qint64 sum = 0;
+        for (int i = 0; i < kIncome.size(); ++i)
+            if (c.keep(kIncome[i])) {
+                expected << i + 1;
+                sum += kIncome[i].cents;
+            }
+        QList<qint64> ids = listedIds(t.db(), f);
+        EXPECT_EQ(ids, expected);   // by date ascending, which is the insertion order here
+        const ListTotals totals = f.totals(t.db());
+        EXPECT_EQ(totals.count, expected.size());
+        ASSERT_EQ(totals.sums.size(), 1);
+        if (expected.isEmpty())
+            EXPECT_FALSE(totals.sums[0]);
+        else
+            EXPECT_EQ(totals.sums[0]->cents(), sum);
+        EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM (%1)").arg(f.printSql()), f.printParams()).toLongLong(),
+                  expected.size());
+    }
+}
+
+TEST(ListFilter, SortItemsAndDirection)
+{
+    TestDatabase t;
+    addIncome(t.db());
+    const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
+    ListFilterValues v = values(d);
+    v.sortItem = 2;   // 金额
+    v.descending = true;
+    EXPECT_EQ(listedIds(t.db(), ListFilter(d, kBook, v)), (QList<qint64>{3, 1, 2, 5, 4}));
+    // The transfer list has no sort group: newest first.
+    const ListDescriptor& a = *resultListDescriptor(QStringLiteral("TfrmP_A"));
+    for (const char* date : {"2024-01-02", "2024-03-01", "2024-02-01"})
+        writeOnce(t.db(), QStringLiteral("INSERT INTO ChangeT(BName, CDate, OldN, NewN, CMoney) VALUES(?,?,'现金','银行卡',100)"),
+                   {kBook, QString::fromLatin1(date)});
+    EXPECT_EQ(listedIds(t.db(), ListFilter(a, kBook, values(a))), (QList<qint64>{2, 3, 1}));
+}
+
+TEST(ListFilter, RecordListsJoinTheirParentsAndTotalGains)
+{
+    TestDatabase t;
+    Database& db = t.db();
+    writeOnce(db, QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney) VALUES(?, '2024-03-01', '老王', 100000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney) VALUES(1, ?, '2024-03-05', 20000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney) VALUES(99, ?, '2024-03-06', 30000)"), {kBook});
+    const ListDescriptor& br = *resultListDescriptor(QStringLiteral("TfrmBR_Q"));
+    ListFilterValues v = values(br);
+    v.names[0] = QStringLiteral("老王");
+    const ListFilter f(br, kBook, v);
+    EXPECT_EQ(listedIds(db, f), QList<qint64>{1});
+    EXPECT_EQ(f.totals(db).sums[0]->cents(), 20000);
+
+    writeOnce(db, QStringLiteral("INSERT INTO TTable(BName, TDate, TName, TMoney) VALUES(?, '2024-03-01', '股票', 100000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO TTableR(TID, BName, RDate, RMoney, SMoney) VALUES(1, ?, '2024-03-05', 50000, 3000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO TTableR(TID, BName, RDate, RMoney, SMoney) VALUES(1, ?, '2024-03-06', 50000, -5000)"), {kBook});
+    const ListDescriptor& tr = *resultListDescriptor(QStringLiteral("TfrmTR_Q"));
+    const ListTotals totals = ListFilter(tr, kBook, values(tr)).totals(db);
+    EXPECT_EQ(totals.count, 2);
+    EXPECT_EQ(totals.sums[0]->cents(), -2000);
+}
+
+TEST(ListFilter, ExportWrittenAndReadBack)
+{
+    TestDatabase t;
+    addIncome(t.db());
+    const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
+    ListFilterValues v = values(d);
+    v.names[1] = QStringLiteral("现金");   // date box unticked: the title still carries the pickers
+    const std::optional<SheetDoc> doc = buildExportSheet(t.db(), ListFilter(d, kBook, v), nullptr);
+    ASSERT_TRUE(doc);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.xlsx"));
+    ASSERT_EQ(SheetXlsxWriter::write(*doc, path), QString());
+    const std::optional<InspectedSheet> s = inspectXlsx(path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->text("A1"), QStringLiteral("家庭账簿-收入表（2024-03-01至2024-04-30）"));
+    EXPECT_EQ(s->merges, QStringList{QStringLiteral("A1:G1")});
+    const QStringList header{"序号", "日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"};
+    for (int c = 0; c < header.size(); ++c)
+        EXPECT_EQ(s->text(sheetColumnLetters(c + 1) + "2"), header[c]);
+    EXPECT_EQ(s->text("C3"), QStringLiteral("工资"));
+    EXPECT_EQ(s->text("D4"), QStringLiteral("12.34"));
+    EXPECT_TRUE(s->isNumber("D4"));
+    EXPECT_EQ(s->text("G5"), QStringLiteral("四月补发"));
+    EXPECT_EQ(s->text("A6"), QStringLiteral("合计"));
+    EXPECT_EQ(s->text("B6"), QStringLiteral("3"));
+    EXPECT_EQ(s->text("D6"), QStringLiteral("5312.34"));
+    const QList<double> widths{4, 10, 12, 10, 12, 12, 56};
+    for (int c = 0; c < widths.size(); ++c)
+        EXPECT_NEAR(s->widths.value(c + 1), widths[c], 0.72) << c;   // the stored width carries the padding
+    EXPECT_EQ(s->orientation, QStringLiteral("landscape"));
+
+    // The journal's totals row: income and expense in columns 5 and 6, no count.
+    writeOnce(t.db(), QStringLiteral("INSERT INTO UList(BName, theDate, AName, theIn, theOut) VALUES(?, '2024-03-01', '现金', 1000, 0)"), {kBook});
+    writeOnce(t.db(), QStringLiteral("INSERT INTO UList(BName, theDate, AName, theIn, theOut) VALUES(?, '2024-03-02', '现金', 0, 250)"), {kBook});
+    const ListFilter j(journalDescriptor(), kBook, values(journalDescriptor()));
+    const QMap<int, QString> totals = j.exportTotals(j.totals(t.db()));
+    EXPECT_EQ(totals, (QMap<int, QString>{{1, "合计"}, {5, "10"}, {6, "2.5"}}));
+}
+
+TEST(ListFilter, PrintedListReadBackFromPdf)
+{
+    TestDatabase t;
+    addIncome(t.db());
+    const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
+    const std::optional<ReportTable> rows = readPrintRows(t.db(), ListFilter(d, kBook, values(d)), nullptr);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rows.size(), kIncome.size());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
+    ASSERT_TRUE(writeListReportPdf(listReportTemplate(d), *rows, pdf));
+    const QString text = pdfLayoutText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("家庭账簿收入报表"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("本页合计 5")));
+    EXPECT_TRUE(text.contains(QStringLiteral("合计 5")));
+    EXPECT_TRUE(text.contains(QStringLiteral("11,512.84")));
+}

@@ -1,0 +1,174 @@
+// The debt list and the journal driven by clicks: query, the repayments of a
+// clicked debt, export and print of the list; the journal of one account,
+// its recomputation, the edit dialog and deleting what is listed.
+
+#include "bookkeeping/journal_window.h"
+#include "data/database.h"
+#include "masterdata/master_window_helpers.h"
+#include "reports/list_filter_widget.h"
+#include "reports/result_list_window.h"
+#include "reports/pdf_text.h"
+#include "reports/sheet_xlsx_contents.h"
+#include "ui/desktop_service.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kBook = QStringLiteral("家庭账簿");
+
+QString label(const QWidget* w, const char* name)
+{
+    auto* l = child<QLabel>(w, name);
+    return l ? l->text() : QString();
+}
+
+void clickRow(QTableView* grid, int row)
+{
+    const QModelIndex at = grid->model()->index(row, 1);
+    grid->scrollTo(at);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+}
+
+QAction* popupItem(const QWidget* w, const char* name)
+{
+    return w->findChild<QAction*>(QLatin1String(name));
+}
+
+} // namespace
+
+class ResultListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void debtListQueryDetailExportPrint();
+    void journalOfOneAccount();
+};
+
+void ResultListTest::debtListQueryDetailExportPrint()
+{
+    WindowFixture f;
+    RecordingDesktopService desktop;
+    f.ctx.desktop = &desktop;
+    Database& db = f.db();
+    writeOnce(db, QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney, AName, FName, RMoney) VALUES(?, '2024-01-05', '老王', 100000, '现金', '爸爸', 30000)"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney, AName, FName) VALUES(?, '2024-02-05', '老李', 50000, '现金', '妈妈')"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney, Remark) VALUES(1, ?, '2024-01-20', 10000, '第一次')"), {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO BorrowR(BID, BName, RDate, RMoney, Remark) VALUES(1, ?, '2024-02-20', 20000, '第二次')"), {kBook});
+
+    ResultListWindow w(f.ctx, *resultListDescriptor(QStringLiteral("TfrmP_B")));
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(1000, 600);
+    w.show();
+    QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    child<QCheckBox>(&w, "CheckBox1")->setChecked(false);   // every date
+    click(&w, "BitBtn1");
+    QCOMPARE(label(&w, "Label2"), QStringLiteral("笔数：2"));
+    QCOMPARE(label(&w, "Label3"), QStringLiteral("合计金额：1,500.00"));
+    QVERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+
+    auto* grid = child<QTableView>(&w, "DBGrid1");
+    clickRow(grid, 0);
+    QueryTableModel* detail = w.detailModel();
+    QCOMPARE(detail->rowCount(), 2);
+    QCOMPARE(detail->value(0, QStringLiteral("备注")).toString(), QStringLiteral("第二次"));   // newest first
+    clickRow(grid, 1);
+    QCOMPARE(detail->rowCount(), 0);
+
+    click(&w, "BitBtn2");
+    QCOMPARE(desktop.openedUrls.size(), 1);
+    const std::optional<InspectedSheet> sheet = inspectXlsx(desktop.openedUrls[0].toLocalFile());
+    QVERIFY(sheet);
+    QVERIFY(sheet->text("A1").startsWith(QStringLiteral("家庭账簿-债务表（")));
+    QCOMPARE(sheet->text("C3"), QStringLiteral("老王"));
+    QCOMPARE(sheet->text("G3"), QStringLiteral("300"));
+    QCOMPARE(sheet->text("A5"), QStringLiteral("合计"));
+    QCOMPARE(sheet->text("D5"), QStringLiteral("1500"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("debts.pdf"));
+    w.setReportSink([&](const ListReportTemplate& t, const ReportTable& rows, QWidget*) { writeListReportPdf(t, rows, pdf); });
+    click(&w, "BitBtn4");
+    const QString text = pdfLayoutText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("家庭账簿债务报表")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("合计 2")));
+}
+
+void ResultListTest::journalOfOneAccount()
+{
+    WindowFixture f;
+    Database& db = f.db();
+    for (const char* a : {"现金", "银行卡"})
+        writeOnce(db, QStringLiteral("INSERT INTO SAccount(BName, AName) VALUES(?, ?)"), {kBook, QString::fromUtf8(a)});
+    auto add = [&](const char* account, qint64 in, qint64 out) {
+        writeOnce(db, QStringLiteral("INSERT INTO UList(BName, theDate, theType, AName, FName, theIn, theOut, AMoney, theE) "
+                              "VALUES(?, '2024-03-01', '工资', ?, '爸爸', ?, ?, 1, '新增')"),
+               {kBook, QString::fromUtf8(account), in, out});
+    };
+    add("现金", 100000, 0);
+    add("银行卡", 700, 0);
+    add("现金", 0, 20000);
+    add("现金", 5000, 0);
+
+    auto* owner = new QWidget;
+    auto* w = new JournalWindow(f.ctx, owner);
+    w->showAccount(QStringLiteral("现金"));
+    QCOMPARE(label(w, "Label2"), QStringLiteral("记录：3"));
+    QCOMPARE(label(w, "Label3"), QStringLiteral("收入合计：1,050.00"));
+    QCOMPARE(label(w, "Label5"), QStringLiteral("支出合计：200.00"));
+
+    popupItem(w, "J1")->trigger();
+    auto balances = [&] {
+        QList<qint64> b;
+        for (int r = 0; r < w->model()->rowCount(); ++r)
+            b << w->model()->value(r, QStringLiteral("本次余额")).toLongLong();
+        return b;
+    };
+    QCOMPARE(balances(), (QList<qint64>{100000, 80000, 85000}));
+
+    // The edit dialog refuses a text that is no number and keeps the row.
+    bool missed = false;
+    onDialog(QStringLiteral("TfrmPage3_M"), [&](QDialog* d) {
+        type(d, "Edit3", QStringLiteral("abc"));
+        click(d, "ButSave");
+        QCOMPARE(f.messages.last().text, QStringLiteral("收入格式错误！请重新录入！"));
+        QVERIFY(d->isVisible());
+        type(d, "Edit3", QStringLiteral("1200"));
+        click(d, "ButSave");
+    }, &missed);
+    child<QTableView>(w, "DBGrid1")->setCurrentIndex(w->model()->index(0, 1));
+    popupItem(w, "M1")->trigger();
+    QVERIFY(!missed);
+    QCOMPARE(f.messages.last().text, QStringLiteral("资金流动日志 修改成功！"));
+    QCOMPARE(w->model()->value(0, QStringLiteral("收入")).toLongLong(), 120000);
+
+    // Delete all listed: the other account keeps its row.
+    f.messages.answer(true);
+    popupItem(w, "A1")->trigger();
+    QCOMPARE(label(w, "Label2"), QStringLiteral("记录：0"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(AName) FROM UList")).toString(), QStringLiteral("银行卡"));
+
+    // Without an account chosen, recomputing asks for one.
+    auto* box = child<QComboBox>(w, "DBLookupComboBox1");
+    box->setCurrentIndex(-1);
+    child<QCheckBox>(w, "CheckBox2")->setChecked(false);
+    click(w, "BitBtn1");
+    QCOMPARE(label(w, "Label2"), QStringLiteral("记录：1"));
+    popupItem(w, "J1")->trigger();
+    QCOMPARE(f.messages.last().text, QStringLiteral("请选择 账户名称！"));
+
+    // The journal closes with its owner.
+    QPointer<JournalWindow> alive(w);
+    delete owner;
+    QVERIFY(alive.isNull());
+}
+
+QTEST_MAIN(ResultListTest)
+#include "result_list_wtest.moc"
