@@ -514,6 +514,10 @@ void ScreenshotsTest::reportWindows()
                 save(QStringLiteral("%1-%2.png").arg(QLatin1String(w.file), QLatin1String(names[page])),
                      demo.main->grab().toImage(), QSize(1024, 618));
             }
+        }
+    }
+}
+
 void ScreenshotsTest::listWindows()
 {
     Program demo(true);
