@@ -278,6 +278,9 @@ int main(int argc, char** argv)
         }
         std::printf("debt_list: %.1f ms\n", median(ms));
         std::printf("ratio debt_list %.2f\n", median(ratios));
+        std::fflush(stdout);
+    }
+
     // The journal opened on every row of the book: its totals, its count and first rows.
     if (only.isEmpty() || only.contains(QLatin1String("journal_open"))) {
         bareJournalCountAndSums(b);
