@@ -270,7 +270,7 @@ int main(int argc, char** argv)
             model.setMoneyColumns({QStringLiteral("债务金额"), QStringLiteral("已还金额")});
             model.setQuery(debts.listSql({}), debts.listParams({}));
             showRows(model, 0);
-            volatile qint64 total = debts.summary({}).total.cents();
+            volatile qint64 total = debts.summary({}).total.saturated().cents();
             (void)total;
             const double list = double(timer.nsecsElapsed());
             ratios.push_back(list / floor);
