@@ -135,8 +135,8 @@ void EntryWindow::buildFields()
     int combos = 0;
     QWidget* lastEditor = nullptr;
     for (int i = 0; i < int(info_.fields.size()); ++i) {
-        const EntryField& spec = info_.fields[size_t(i)];
-        Field f{spec.role, spec.title};
+        const EntryField& described = info_.fields[size_t(i)];
+        Field f{described.role, described.title};
         f.shown = new QLineEdit(detailGroup());
         f.shown->setObjectName(QLatin1String(shownName(f.role)));
         QWidget* editor = f.shown;
@@ -159,7 +159,7 @@ void EntryWindow::buildFields()
             break;
         default: {
             f.shown->setReadOnly(true);
-            if (!spec.names)
+            if (!described.names)
                 break;
             auto* box = new QComboBox(detailGroup());
             box->setObjectName(QStringLiteral("ComboBox%1").arg(++combos));
@@ -172,7 +172,7 @@ void EntryWindow::buildFields()
         }
         }
 
-        auto* label = new QLabel(spec.label, detailGroup());
+        auto* label = new QLabel(described.label, detailGroup());
         linkLabel(label, editor);
         if (editor != f.shown)
             nameField(f.shown, label->text());
@@ -407,9 +407,9 @@ void EntryWindow::beginNew()
     field(Role::Amount)->shown->clear();
     field(Role::Remark)->shown->clear();
     // Fields without a preset keep their last texts.
-    for (const EntryField& spec : info_.fields)
-        if (QComboBox* box = spec.preset ? pickList(spec.role) : nullptr)
-            box->setEditText((*ctx_.state).*spec.preset);
+    for (const EntryField& described : info_.fields)
+        if (QComboBox* box = described.preset ? pickList(described.role) : nullptr)
+            box->setEditText((*ctx_.state).*described.preset);
     datePicker_->setFocus();
 }
 
