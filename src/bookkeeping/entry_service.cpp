@@ -491,7 +491,7 @@ void EntryService::store(qint64 id, const EntryFields& f, Money amount)
     }
 }
 
-std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId, QString* warning, const QString& event)
+std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId, QString* warning, const BookingSource& source)
 {
     const EntryFields input = withCleanNames(typed);
     Money amount;
@@ -504,14 +504,14 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
 
     Transaction tx(db_);
     ensureNames(f);
-    if (info_.countsUse) {
+    if (info_.countsUse && source.countsUse) {
         for (const EntryField& field : info_.fields)
             if (field.names && field.role != EntryRole::Member)
                 dm_.myCountUp(*field.names, entryText(f, field.role));
     }
     store(0, f, amount);
     const qint64 id = dm_.myRetID();
-    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, event);
+    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, source.event);
     tx.commit();
 
     if (newId)

@@ -158,6 +158,17 @@ const EntryKindInfo& entryKindInfo(EntryKind kind);
 
 // The journal events.
 inline const QString kEventNew = QStringLiteral("新增");
+
+// Where a new booking comes from: its journal event, and whether it raises the
+// use counts of its names (only what the user types does; planned and
+// imported bookings do not).
+struct BookingSource {
+    QString event;
+    bool countsUse = true;
+};
+inline const BookingSource kTyped{kEventNew, true};
+inline const BookingSource kPlanned{kEventNew, false};
+inline const BookingSource kImported{QStringLiteral("导入"), false};
 inline const QString kEventImport = QStringLiteral("导入");
 
 // A booking as the entry fields hold it; the amount is the typed text.
@@ -220,12 +231,12 @@ public:
 
     std::optional<EntryRecord> record(qint64 id) const;
 
-    // A new booking: names created when missing, use counts, balances, record
-    // and journal rows (`event`: "新增" typed or planned, "导入" imported), in
-    // one transaction.  `newId` receives the record's key; `warning` the
+    // A new booking: names created when missing, use counts (typed only),
+    // balances, record and journal rows with the source's event, in one
+    // transaction (part of the caller's when one is open).  `newId` receives the record's key; `warning` the
     // monthly-limit message when the kind warns and the month passed it.
     std::optional<Refusal> add(const EntryFields& f, qint64* newId = nullptr, QString* warning = nullptr,
-                               const QString& event = kEventNew);
+                               const BookingSource& source = kTyped);
     // The stored booking is undone ("恢复") and the new one applied ("修改").
     // Refused when the record no longer exists.
     std::optional<Refusal> edit(qint64 id, const EntryFields& f);

@@ -251,6 +251,6 @@ void PlanService::executeOne(const PlanRow& plan)
         throw DbError(QStringLiteral("暂不能执行%1计划").arg(plan.type));
     // The one booking path of the program writes the record, its balance and its journal row.
     const EntryFields f{plan.date, plan.name, plan.amount.toPlain(), plan.account, QString(), plan.member, plan.remark};
-    if (auto refusal = EntryService(dm_, *booking).add(f, nullptr, nullptr, kEventNew))
+    if (auto refusal = EntryService(dm_, *booking).add(f, nullptr, nullptr, kPlanned))
         throw DbError(refusal->message);
 }
