@@ -73,7 +73,12 @@ struct Program {
             dm.NewAccount(u("现金"), u("爸爸"));
             tx.commit();
         }
-        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, programWindows());
+        // No book dialog at start-up: the working windows and the import dialogs only.
+        WindowTable windows = programWindows();
+        for (WindowEntry& e : windows)
+            if (e.kind != WindowKind::Working && !e.name.startsWith(u("TfrmD_")))
+                e.create = {};
+        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
         if (!main->FormCreate())
             throw std::runtime_error("start-up failed");
         main->state().CurrentBookName = kBook;
