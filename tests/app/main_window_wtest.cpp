@@ -8,12 +8,8 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "data/database.h"
-#include "support/test_database.h"
-#include "ui/desktop_service.h"
+#include "support/window_helpers.h"
 #include "ui/figure_label.h"
-#include "ui/scripted_messages.h"
-#include "ui/sound_player.h"
-#include "ui/working_windows.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -62,22 +58,15 @@ protected:
     }
 };
 
-struct Shell {
-    QTemporaryDir dir;
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
+struct Shell : ProgramWindow {
     WindowTable windows = programWindows();
     QStringList dialogsRun;
-    std::unique_ptr<TfrmMain> main;
 
     QString folder() const { return dir.path(); }
-    QString database() const { return dir.filePath(QStringLiteral("Data/db.hlx")); }
+    QString database() const { return dataFile(); }
 
-    Shell(bool withDatabase = true)
+    Shell(bool withDatabase = true) : ProgramWindow(withDatabase)
     {
-        if (withDatabase)
-            Database::create(database());
         // Every working window exists as a probe; dialogs are recorded and not shown.
         for (WindowEntry& e : windows) {
             const QString name = e.name;
@@ -108,23 +97,15 @@ struct Shell {
                 e.create = std::move(create);
     }
 
-    bool start()
-    {
-        main = std::make_unique<TfrmMain>(folder(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
-        return main->FormCreate();
-    }
+    bool start() { return ProgramWindow::start(windows); }
 
     // The program as the user meets it: started, a book opened, shown.
     void startWithBook(const QString& book = QStringLiteral("家庭账簿"))
     {
         QVERIFY(start());
-        main->state().CurrentBookName = book;
-        main->bookOpened();
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        openBook(book);
     }
 
-    Database& db() { return *main->context().db; }
     QAction* action(const char* name) { return main->findChild<QAction*>(QLatin1String(name)); }
     void trigger(const char* name)
     {

@@ -8,7 +8,6 @@
 #include "alerts/alert_settings_window.h"
 #include "alerts/sound_dialog.h"
 #include "app/main_window.h"
-#include "support/test_database.h"
 #include "books/backup_dialog.h"
 #include "books/book_manage_window.h"
 #include "books/change_password_dialog.h"
@@ -27,11 +26,8 @@
 #include "plans/plan_list_window.h"
 #include "plans/plan_new_dialog.h"
 #include "plans/plan_service.h"
+#include "support/window_helpers.h"
 #include "ui/record_window.h"
-#include "ui/desktop_service.h"
-#include "ui/scripted_messages.h"
-#include "ui/sound_player.h"
-#include "ui/working_windows.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -54,19 +50,11 @@
 
 namespace {
 
-struct Program {
-    QTemporaryDir dir;
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
-    std::unique_ptr<TfrmMain> main;
-
+struct Program : ProgramWindow {
     explicit Program(bool demo)
     {
-        const QString file = dir.filePath(QStringLiteral("Data/db.hlx"));
-        Database::create(file);
         if (demo) {
-            Database db(file);
+            Database db(dataFile());
             SampleBookOptions options;
             options.book = QStringLiteral("我的家庭账簿");
             options.records = 1200;
@@ -74,15 +62,13 @@ struct Program {
             options.lastDay = QDate(2026, 6, 30);
             fillSampleBook(db, options);
         }
-        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound});
         // Start without the book dialogs: the book is opened below.
-        WindowTable& table = main->windowTable();
-        WindowTable kept = table;
-        for (WindowEntry& e : table)
+        WindowTable windows = programWindows();
+        for (WindowEntry& e : windows)
             if (e.name == QLatin1String("TfrmNewBook") || e.name == QLatin1String("TfrmOpenBook"))
                 e.create = {};
-        const bool started = main->FormCreate();
-        table = kept;
+        const bool started = start(windows);
+        main->windowTable() = programWindows();
         if (!started)
             return;
         if (demo) {

@@ -2,126 +2,39 @@
 // file, by clicks: a new debt, a repayment, its deletion in the records
 // window, an increase, and an investment return with its income record.
 
-#include "app/main_window.h"
 #include "bookkeeping/entry_window.h"
-#include "data/database.h"
-#include "support/test_database.h"
-#include "ui/desktop_service.h"
-#include "ui/scripted_messages.h"
-#include "ui/sound_player.h"
-#include "ui/working_windows.h"
+#include "support/window_helpers.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QDialog>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-
-#include <stdexcept>
 
 namespace {
 
 const QString kBook = QStringLiteral("家庭账簿");
 
-template <class T>
-T* child(QObject* parent, const QString& name)
-{
-    T* c = parent ? parent->findChild<T*>(name) : nullptr;
-    if (!c)
-        throw std::runtime_error("missing control " + name.toStdString());
-    return c;
-}
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->clear();
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-void click(QWidget* w, const char* button)
-{
-    QPushButton* b = child<QPushButton>(w, QLatin1String(button));
-    if (!b->isVisible() || !b->isEnabled())
-        throw std::runtime_error(std::string("button not clickable: ") + button);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-// Runs `handle` on the next modal dialog that appears.
-void onNextDialog(std::function<void(QDialog*)> handle)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            handle(dialog);
-        }
-    });
-    timer->start(10);
-}
-
-struct Program {
-    QTemporaryDir dir;
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
-    std::unique_ptr<TfrmMain> main;
-
+// The program on a book with one member, two accounts and an investment.
+struct Program : ProgramWindow {
     Program()
     {
-        const QString file = dir.filePath(QStringLiteral("Data/db.hlx"));
-        Database::create(file);
-        {
-            Database db(file);
-            ProgramState state;
-            state.CurrentBookName = kBook;
-            TfrmDM dm(db, state);
-            writeOnce(db, QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kBook});
-            writeOnce(db, QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
-            Transaction tx(db);
+        addBook(kBook, [](TfrmDM& dm) {
             dm.NewFamily(QStringLiteral("爸爸"));
             for (const char* a : {"现金", "银行卡"})
                 dm.NewAccount(QString::fromUtf8(a), QStringLiteral("爸爸"));
             dm.mySaveNew(NameList::Investment, QStringLiteral("股票"));
-            tx.commit();
-        }
-        WindowTable windows = programWindows();
-        for (WindowEntry& e : windows)
-            if (e.kind != WindowKind::Working)
-                e.create = {};
-        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
-        if (!main->FormCreate())
-            throw std::runtime_error("start-up failed");
-        ProgramState& s = main->state();
-        s.CurrentBookName = kBook;
-        s.DefaultFamilyMember = QStringLiteral("爸爸");
-        s.DefaultAccount = QStringLiteral("现金");
-        main->bookOpened();
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main.get()))
-            throw std::runtime_error("main window not shown");
+        });
+        startOn(kBook, [](ProgramState& s) {
+            s.DefaultFamilyMember = QStringLiteral("爸爸");
+            s.DefaultAccount = QStringLiteral("现金");
+        });
     }
 
-    Database& db() { return *main->context().db; }
     QString scalar(const QString& sql) { return db().scalar(sql).toString(); }
-    QString balance(const char* account) { return main->context().dm->RetAMoney(QString::fromUtf8(account)).toPlain(); }
 
     EntryWindow* open(const char* action, const char* windowClass)
     {
-        child<QAction>(main.get(), QLatin1String(action))->trigger();
-        return qobject_cast<EntryWindow*>(main->workingWindows().window(QLatin1String(windowClass)));
+        return qobject_cast<EntryWindow*>(ProgramWindow::open(action, windowClass));
     }
 };
-
-QString label(QWidget* w, const char* name) { return child<QLabel>(w, QLatin1String(name))->text(); }
 
 } // namespace
 

@@ -4,35 +4,18 @@
 // the menu conditions, the filter dialog with delete-all, the monthly alert
 // messages and the expense monthly limit.
 
-#include "app/main_window.h"
 #include "bookkeeping/entry_filter_dialog.h"
 #include "bookkeeping/entry_window.h"
-#include "data/database.h"
-#include "support/test_database.h"
-#include "ui/desktop_service.h"
-#include "ui/scripted_messages.h"
-#include "ui/sound_player.h"
-#include "ui/working_windows.h"
+#include "support/window_helpers.h"
 
 #include <QAccessible>
-#include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDateEdit>
-#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-
-#include <stdexcept>
 
 Q_DECLARE_METATYPE(EntryKind)
 
@@ -42,36 +25,6 @@ const QString kBook = QStringLiteral("家庭账簿");
 const QString kDay = QStringLiteral("yyyy-MM-dd");
 
 QString today() { return QDate::currentDate().toString(kDay); }
-
-// A child by object name; a missing one fails the test.
-template <class T>
-T* child(QObject* parent, const QString& name)
-{
-    T* c = parent ? parent->findChild<T*>(name) : nullptr;
-    if (!c)
-        throw std::runtime_error("missing control " + name.toStdString());
-    return c;
-}
-
-// Types text key by key, as a keyboard does (Chinese included).
-void type(QWidget* w, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-// Replaces a pick list's text by what is typed.
-void typeInto(QComboBox* box, const QString& text)
-{
-    box->lineEdit()->clear();
-    type(box->lineEdit(), text);
-}
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->clear();
-    type(edit, text);
-}
 
 // Handles every modal dialog as it appears, while it lives.
 class ModalWatcher {
@@ -94,58 +47,30 @@ private:
 };
 
 // The program on a book with two members, four accounts and a few categories.
-struct Program {
-    QTemporaryDir dir;
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
-    std::unique_ptr<TfrmMain> main;
-
+struct Program : ProgramWindow {
     Program(const std::function<void(ProgramState&)>& settings = {})
     {
-        const QString file = dir.filePath(QStringLiteral("Data/db.hlx"));
-        Database::create(file);
-        {
-            Database db(file);
-            ProgramState state;
-            state.CurrentBookName = kBook;
-            TfrmDM dm(db, state);
-            writeOnce(db, QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kBook});
-            writeOnce(db, QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
+        addBook(kBook, [](TfrmDM& dm) {
             for (const char* m : {"爸爸", "妈妈"})
-                { Transaction tx_(dm.db()); dm.NewFamily(QString::fromUtf8(m)); tx_.commit(); }
+                dm.NewFamily(QString::fromUtf8(m));
             for (const char* a : {"现金", "银行卡", "支付宝", "信用卡"})
-                { Transaction tx_(dm.db()); dm.NewAccount(QString::fromUtf8(a), QStringLiteral("爸爸")); tx_.commit(); }
+                dm.NewAccount(QString::fromUtf8(a), QStringLiteral("爸爸"));
             for (const char* c : {"工资", "股息", "奖金", "加班费"})
-                { Transaction tx_(dm.db()); dm.mySaveNew(NameList::Income, QString::fromUtf8(c)); tx_.commit(); }
+                dm.mySaveNew(NameList::Income, QString::fromUtf8(c));
             for (const char* c : {"食品", "水电"})
-                { Transaction tx_(dm.db()); dm.mySaveNew(NameList::Expense, QString::fromUtf8(c)); tx_.commit(); }
-        }
-        // Only the working windows: no book dialog at start-up.
-        WindowTable windows = programWindows();
-        for (WindowEntry& e : windows)
-            if (e.kind != WindowKind::Working)
-                e.create = {};
-        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
-        if (!main->FormCreate())
-            throw std::runtime_error("start-up failed");
-        ProgramState& s = main->state();
-        s.CurrentBookName = kBook;
-        s.DefaultFamilyMember = QStringLiteral("爸爸");
-        s.DefaultAccount = QStringLiteral("现金");
-        s.DefaultIncomeCategory = QStringLiteral("奖金");
-        s.DefaultExpenseCategory = QStringLiteral("食品");
-        if (settings)
-            settings(s);
-        main->bookOpened();
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main.get()))
-            throw std::runtime_error("main window not shown");
+                dm.mySaveNew(NameList::Expense, QString::fromUtf8(c));
+        });
+        startOn(kBook, [&settings](ProgramState& s) {
+            s.DefaultFamilyMember = QStringLiteral("爸爸");
+            s.DefaultAccount = QStringLiteral("现金");
+            s.DefaultIncomeCategory = QStringLiteral("奖金");
+            s.DefaultExpenseCategory = QStringLiteral("食品");
+            if (settings)
+                settings(s);
+        });
     }
 
-    Database& db() { return *main->context().db; }
     QString scalar(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toString(); }
-    QString balance(const char* account) { return main->context().dm->RetAMoney(QString::fromUtf8(account)).toPlain(); }
 
     // Journal rows after `afterId` as "account in/out event".
     QStringList journal(qint64 afterId = 0)
@@ -173,24 +98,14 @@ struct Program {
     EntryWindow* open(EntryKind kind)
     {
         const char* action = kind == EntryKind::Income ? "ActIncome" : kind == EntryKind::Expense ? "ActExpense" : "ActTransfer";
-        child<QAction>(main.get(), QLatin1String(action))->trigger();
-        return qobject_cast<EntryWindow*>(main->workingWindows().window(QLatin1String(entryKindInfo(kind).windowClass)));
+        return qobject_cast<EntryWindow*>(ProgramWindow::open(action, entryKindInfo(kind).windowClass));
     }
 };
 
-QString text(QWidget* w, const char* label) { return child<QLabel>(w, QLatin1String(label))->text(); }
 QComboBox* box(QWidget* w, const char* name) { return child<QComboBox>(w, QLatin1String(name)); }
 QLineEdit* edit(QWidget* w, const char* name) { return child<QLineEdit>(w, QLatin1String(name)); }
-void click(QWidget* w, const char* button)
-{
-    QPushButton* b = child<QPushButton>(w, QLatin1String(button));
-    if (!b->isVisible() || !b->isEnabled())
-        throw std::runtime_error(std::string("button not clickable: ") + button);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-void menu(QWidget* w, const char* item) { child<QAction>(w, QLatin1String(item))->trigger(); }
 
-QStringList labels(const EntryWindow* w) { return {text(const_cast<EntryWindow*>(w), "LabCount"), text(const_cast<EntryWindow*>(w), "LabSum")}; }
+QStringList labels(const EntryWindow* w) { return {label(const_cast<EntryWindow*>(w), "LabCount"), label(const_cast<EntryWindow*>(w), "LabSum")}; }
 QStringList counted(int n, const char* total) { return {QStringLiteral("记账： %1").arg(n), QStringLiteral("合计： ") + QLatin1String(total)}; }
 
 } // namespace
@@ -223,7 +138,7 @@ void EntryWindowTest::incomeByClicks()
     QCOMPARE(w->windowTitle(), QStringLiteral("收入"));
     QCOMPARE(w->detailGroup()->title(), QStringLiteral("收入"));
     QCOMPARE(labels(w), counted(0, "0.00"));
-    menu(w, "Q1");
+    trigger(w, "Q1");
     auto* grid = child<QTableView>(w, QStringLiteral("DBGrid1"));
     QVERIFY(grid->isColumnHidden(0));
     QCOMPARE(grid->columnWidth(w->model()->columnOf(QStringLiteral("备注"))), 405);
@@ -527,20 +442,20 @@ void EntryWindowTest::menuConditions()
     // The book asks for this month only.
     QCOMPARE(labels(w), counted(2, "20.00"));
     const QString monthStart = QDate(now.year(), now.month(), 1).toString(kDay);
-    QVERIFY(text(w, "LabWhere").contains(monthStart));
+    QVERIFY(label(w, "LabWhere").contains(monthStart));
 
     const struct { const char* item; int count; const char* total; bool mentionsMonth; } steps[] = {
         {"L1", 2, "20.00", true}, {"Q1", 4, "40.00", false}, {"D1", 2, "20.00", true}};
     for (const auto& s : steps) {
-        menu(w, s.item);
+        trigger(w, s.item);
         QCOMPARE(labels(w), counted(s.count, s.total));
         QCOMPARE(w->model()->rowCount(), s.count);
-        QCOMPARE(text(w, "LabWhere").contains(monthStart), s.mentionsMonth);
+        QCOMPARE(label(w, "LabWhere").contains(monthStart), s.mentionsMonth);
     }
     QCOMPARE(child<QMenu>(w, QStringLiteral("PopupMenu1"))->actions().size(), 5);
 
     // A title click sorts the rows shown; the remark column keeps its width.
-    menu(w, "Q1");
+    trigger(w, "Q1");
     auto* grid = child<QTableView>(w, QStringLiteral("DBGrid1"));
     const int date = w->model()->columnOf(QStringLiteral("日期"));
     QHeaderView* header = grid->horizontalHeader();
@@ -612,7 +527,7 @@ void EntryWindowTest::filterDialogs()
         click(w, "ButQuery");
     }
     QCOMPARE(labels(w), counted(1, "5.00"));
-    QVERIFY(text(w, "LabWhere").endsWith(QStringLiteral("FName='妈妈'")));
+    QVERIFY(label(w, "LabWhere").endsWith(QStringLiteral("FName='妈妈'")));
 }
 
 void EntryWindowTest::deleteAllAfterAFilter()
@@ -640,17 +555,17 @@ void EntryWindowTest::deleteAllAfterAFilter()
     }
     QVERIFY(ticked);
     QCOMPARE(labels(w), counted(2, "500.00"));
-    QVERIFY(text(w, "LabWhere").contains(QStringLiteral("AName='银行卡'")));
+    QVERIFY(label(w, "LabWhere").contains(QStringLiteral("AName='银行卡'")));
 
     // No keeps everything; Yes deletes the listed rows only.
     const QString before = dumpDatabase(p.db());
     p.messages.answer(false);
-    menu(w, "D2");
+    trigger(w, "D2");
     QCOMPARE(dumpDatabase(p.db()), before);
     QCOMPARE(labels(w), counted(2, "500.00"));
     const qint64 mark = p.lastJournalId();
     p.messages.answer(true);
-    menu(w, "D2");
+    trigger(w, "D2");
     QCOMPARE(p.messages.last().text, QStringLiteral("确认要删除吗？该删除将不可恢复！"));
     // In list order: newest first.
     QCOMPARE(p.journal(mark), (QStringList{QStringLiteral("银行卡 0/300 删除"), QStringLiteral("银行卡 0/200 删除")}));
@@ -660,9 +575,9 @@ void EntryWindowTest::deleteAllAfterAFilter()
 
     // An empty list asks nothing.
     const int asked = int(p.messages.shown.size());
-    menu(w, "D2");
+    trigger(w, "D2");
     QCOMPARE(int(p.messages.shown.size()), asked);
-    menu(w, "Q1");
+    trigger(w, "Q1");
     QCOMPARE(labels(w), counted(3, "220.00"));
 }
 

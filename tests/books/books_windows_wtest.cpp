@@ -2,18 +2,13 @@
 // with remembered book and log-in, the book list with delete and rename, the
 // password change, backup and restore.
 
-#include "app/main_window.h"
 #include "books/backup_dialog.h"
 #include "books/book_manage_window.h"
 #include "books/change_password_dialog.h"
 #include "books/open_book_dialog.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
-#include "support/test_database.h"
-#include "ui/desktop_service.h"
-#include "ui/scripted_messages.h"
-#include "ui/sound_player.h"
-#include "ui/working_windows.h"
+#include "support/window_helpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,18 +37,12 @@ const QString kTrip = QStringLiteral("旅行账簿");
 
 // The program as started by a user, with this test's own store of remembered
 // log-ins.  The start-up's book dialog is recorded, not shown.
-struct Program {
-    QTemporaryDir dir;
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
+struct Program : ProgramWindow {
     SettingsTokenStore tokens{dir.filePath(QStringLiteral("logins.ini"))};
     QStringList dialogsRun;
-    std::unique_ptr<TfrmMain> main;
 
     Program()
     {
-        Database::create(dataFile());
         WindowTable windows = programWindows();
         for (WindowEntry& e : windows) {
             const QString name = e.name;
@@ -65,17 +54,11 @@ struct Program {
                     return nullptr;
                 };
         }
-        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
-        if (!main->FormCreate())
+        if (!start(windows))
             qFatal("the program did not start");
         main->show();
         dialogsRun.clear();
     }
-
-    QString dataFile() const { return dir.filePath(QStringLiteral("Data/db.hlx")); }
-    AppContext& ctx() { return main->context(); }
-    Database& db() { return *ctx().db; }
-    ProgramState& state() { return main->state(); }
 
     void addBook(const QString& name, const QString& password = QString(), const QString& date = QStringLiteral("2024-01-01"))
     {
@@ -97,36 +80,11 @@ struct Program {
     }
 };
 
-template <class T>
-T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QLatin1String(name));
-    if (!c)
-        qFatal("no %s", name);
-    return c;
-}
-
-QString focused(QWidget* window)
-{
-    return window->focusWidget() ? window->focusWidget()->objectName() : QString();
-}
-
 std::unique_ptr<TfrmOpenBook> showLogIn(Program& p)
 {
     auto dialog = std::make_unique<TfrmOpenBook>(p.ctx(), p.tokens);
     dialog->show();
     return dialog;
-}
-
-// Runs `drive` on the next modal dialog as soon as it is shown.
-void onNextDialog(std::function<void(QDialog*)> drive, int tries = 300)
-{
-    QTimer::singleShot(10, [drive, tries] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            drive(d);
-        else if (tries > 0)
-            onNextDialog(drive, tries - 1);
-    });
 }
 
 } // namespace

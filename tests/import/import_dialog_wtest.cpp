@@ -3,93 +3,32 @@
 // cannot be read, a sheet refused for one bad row, and a good sheet imported
 // with its message and the dashboard recomputed.
 
-#include "app/main_window.h"
-#include "data/database.h"
 #include "import/import_dialog.h"
 #include "import/import_sheets.h"
-#include "support/test_database.h"
+#include "support/window_helpers.h"
 #include "support/xls_helper.h"
-#include "ui/desktop_service.h"
-#include "ui/scripted_messages.h"
-#include "ui/sound_player.h"
-#include "ui/working_windows.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-
-#include <stdexcept>
 
 namespace {
 
 const QString kBook = QStringLiteral("家庭账簿");
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-template <class T>
-T* child(QObject* parent, const QString& name)
-{
-    T* c = parent ? parent->findChild<T*>(name) : nullptr;
-    if (!c)
-        throw std::runtime_error("missing control " + name.toStdString());
-    return c;
-}
-
-void click(QWidget* w, const char* button)
-{
-    auto* b = child<QAbstractButton>(w, QLatin1String(button));
-    if (!b->isVisible() || !b->isEnabled())
-        throw std::runtime_error(std::string("button not clickable: ") + button);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-struct Program {
-    QTemporaryDir dir;
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
-    std::unique_ptr<TfrmMain> main;
-
+struct Program : ProgramWindow {
     Program()
     {
         useBuiltXlsHelper();
-        const QString file = dir.filePath(QStringLiteral("Data/db.hlx"));
-        Database::create(file);
-        {
-            Database db(file);
-            ProgramState state;
-            state.CurrentBookName = kBook;
-            TfrmDM dm(db, state);
-            Transaction tx(db);
-            db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kBook});
-            db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
+        addBook(kBook, [](TfrmDM& dm) {
             dm.NewFamily(u("爸爸"));
             dm.NewAccount(u("现金"), u("爸爸"));
-            tx.commit();
-        }
+        });
         // No book dialog at start-up: the working windows and the import dialogs only.
-        WindowTable windows = programWindows();
-        for (WindowEntry& e : windows)
-            if (e.kind != WindowKind::Working && !e.name.startsWith(u("TfrmD_")))
-                e.create = {};
-        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
-        if (!main->FormCreate())
-            throw std::runtime_error("start-up failed");
-        main->state().CurrentBookName = kBook;
-        main->bookOpened();
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main.get()))
-            throw std::runtime_error("main window not shown");
+        startOn(kBook, {}, [](const WindowEntry& e) { return e.name.startsWith(u("TfrmD_")); });
     }
-
-    AppContext& ctx() { return main->context(); }
-    Database& db() { return *ctx().db; }
 
     QString sheet(const char* name, const std::vector<SheetSpec>& sheets)
     {

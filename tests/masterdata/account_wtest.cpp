@@ -2,7 +2,7 @@
 // the refusals in their order, adjusting the balance up and down, changing
 // the account, deleting only at zero, and the title-click sort.
 
-#include "master_window_helpers.h"
+#include "support/window_helpers.h"
 
 #include "masterdata/account_window.h"
 

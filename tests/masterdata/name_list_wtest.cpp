@@ -2,7 +2,7 @@
 // states and pop-up editors, what each of the five kinds shows, and the
 // family birthday that only changes when the user changes it.
 
-#include "master_window_helpers.h"
+#include "support/window_helpers.h"
 
 #include "masterdata/name_code_dialog.h"
 #include "masterdata/name_list_window.h"
@@ -39,13 +39,6 @@ const QString kEntryEdit = QStringLiteral("detail1 new0 med0 del0 save00 saveEdi
 QString lastMessage(const ScriptedMessageService& m)
 {
     return m.shown.isEmpty() ? QString() : m.shown.last().text;
-}
-
-void trigger(QWidget* w, const char* action)
-{
-    QAction* a = w->findChild<QAction*>(QLatin1String(action));
-    QVERIFY2(a, action);
-    a->trigger();
 }
 
 QString visibleTitles(NameListWindow& w)

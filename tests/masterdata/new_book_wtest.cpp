@@ -2,7 +2,7 @@
 // file to an open book (book, family members, accounts, log-in), and a
 // further book whose lists are copied, built in or empty.
 
-#include "master_window_helpers.h"
+#include "support/window_helpers.h"
 
 #include "app/main_window.h"
 #include "books/new_book_dialog.h"
@@ -47,12 +47,9 @@ private slots:
 
 void NewBookTest::firstUseWizardEndsInAnOpenBook()
 {
-    QTemporaryDir dir;
-    Database::create(dir.filePath(QStringLiteral("Data/db.hlx")));
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
-    TfrmMain main(dir.path(), {&messages, &desktop, &sound});
+    ProgramWindow p;
+    TfrmMain& main = p.make();
+    ScriptedMessageService& messages = p.messages;
     const QString book = QStringLiteral("我家账簿");
     bool missed[4] = {};
     QStringList reached;
@@ -195,12 +192,9 @@ void NewBookTest::furtherBookTakesListsFromBooks()
 
 void NewBookTest::escapeOnTheFamilyStepSaysHowToGoOn()
 {
-    QTemporaryDir dir;
-    Database::create(dir.filePath(QStringLiteral("Data/db.hlx")));
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
-    TfrmMain main(dir.path(), {&messages, &desktop, &sound});
+    ProgramWindow p;
+    TfrmMain& main = p.make();
+    ScriptedMessageService& messages = p.messages;
     bool missed[2] = {};
     onDialog(QStringLiteral("TfrmNewBook"), [&](QDialog* d) {
         onDialog(QStringLiteral("TfrmNewF"), [&](QDialog* step) { QTest::keyClick(step, Qt::Key_Escape); }, &missed[1]);

@@ -1,7 +1,7 @@
 // The preference dialogs: sort orders saved and the program ended at once,
 // default items and flags saved and applied to the open book at once.
 
-#include "master_window_helpers.h"
+#include "support/window_helpers.h"
 
 #include "app/main_window.h"
 #include "masterdata/preferences_dialog.h"
@@ -25,28 +25,21 @@ private slots:
 
 void PreferencesTest::sortOrdersEndTheProgram()
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Data/db.hlx"));
-    Database::create(file);
+    ProgramWindow p;
     {
-        Database db(file);
+        Database db(p.dataFile());
         // A stored list order outside the choices ticks no button.
         writeOnce(db, QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES('家庭账簿','','2024-01-01','',9,3)"));
         writeOnce(db, QStringLiteral("INSERT INTO SMRX(BName) VALUES('家庭账簿')"));
     }
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
     WindowTable windows = programWindows();
     for (WindowEntry& e : windows)
         if (e.name == QLatin1String("TfrmOpenBook"))
             e.create = [](AppContext&) -> QWidget* { return nullptr; };
-    TfrmMain main(dir.path(), {&messages, &desktop, &sound}, windows);
-    QVERIFY(main.FormCreate());
-    main.state().CurrentBookName = QStringLiteral("家庭账簿");
-    main.bookOpened();
-    main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(p.start(windows));
+    p.openBook(QStringLiteral("家庭账簿"));
+    TfrmMain& main = *p.main;
+    ScriptedMessageService& messages = p.messages;
     auto codes = [&] { return main.context().db->scalar(QStringLiteral("SELECT thePX||'/'||theJZPX FROM SBook")).toString(); };
 
     bool missed = false;

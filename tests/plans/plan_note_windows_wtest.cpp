@@ -5,96 +5,32 @@
 
 #include "alerts/alert_settings_window.h"
 #include "alerts/sound_dialog.h"
-#include "app/main_window.h"
-#include "data/database.h"
 #include "import/spreadsheet_reader.h"
 #include "notes/note_dialog.h"
 #include "notes/note_query_window.h"
 #include "plans/plan_list_window.h"
 #include "plans/plan_new_dialog.h"
-#include "support/test_database.h"
-#include "ui/desktop_service.h"
+#include "support/window_helpers.h"
 #include "ui/query_table_model.h"
-#include "ui/scripted_messages.h"
-#include "ui/sound_player.h"
-#include "ui/working_windows.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <stdexcept>
 
 namespace {
 
 const QString kBook = QStringLiteral("家庭账簿");
 QString day(int offset) { return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd")); }
 
-template <class T>
-T* child(QObject* parent, const QString& name)
-{
-    T* c = parent ? parent->findChild<T*>(name) : nullptr;
-    if (!c)
-        throw std::runtime_error("missing control " + name.toStdString());
-    return c;
-}
-
-void click(QWidget* w, const char* button)
-{
-    auto* b = child<QAbstractButton>(w, QLatin1String(button));
-    if (!b->isVisible() || !b->isEnabled())
-        throw std::runtime_error(std::string("button not clickable: ") + button);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-void type(QWidget* w, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-QString text(QWidget* w, const char* label) { return child<QLabel>(w, QLatin1String(label))->text(); }
-
-void choose(QWidget* w, const char* box, const QString& item)
-{
-    auto* b = child<QComboBox>(w, QLatin1String(box));
-    b->setCurrentIndex(b->findText(item));
-    if (b->currentText() != item)
-        throw std::runtime_error("no such item " + item.toStdString());
-}
-
 // The program on a book with two members, two accounts, categories and a contact.
-struct Program {
-    QTemporaryDir dir;
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
-    std::unique_ptr<TfrmMain> main;
-
+struct Program : ProgramWindow {
     Program()
     {
-        const QString file = dir.filePath(QStringLiteral("Data/db.hlx"));
-        Database::create(file);
-        {
-            Database db(file);
-            ProgramState state;
-            state.CurrentBookName = kBook;
-            TfrmDM dm(db, state);
-            Transaction tx(db);
-            db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kBook});
-            db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
+        addBook(kBook, [](TfrmDM& dm) {
             for (const char* m : {"爸爸", "妈妈"})
                 dm.NewFamily(QString::fromUtf8(m));
             for (const char* a : {"现金", "银行卡"})
@@ -103,39 +39,17 @@ struct Program {
                 dm.mySaveNew(NameList::Income, QString::fromUtf8(c));
             dm.mySaveNew(NameList::Expense, QStringLiteral("食品"));
             dm.mySaveNew(NameList::Contact, QStringLiteral("老王"));
-            tx.commit();
-        }
-        // Only the working windows: no book dialog at start-up.
-        WindowTable windows = programWindows();
-        for (WindowEntry& e : windows)
-            if (e.kind != WindowKind::Working)
-                e.create = {};
-        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
-        if (!main->FormCreate())
-            throw std::runtime_error("start-up failed");
-        ProgramState& s = main->state();
-        s.CurrentBookName = kBook;
-        s.DefaultFamilyMember = QStringLiteral("爸爸");
-        s.DefaultAccount = QStringLiteral("现金");
-        s.DefaultIncomeCategory = QStringLiteral("奖金");
-        s.DefaultExpenseCategory = QStringLiteral("食品");
-        s.DefaultContact = QStringLiteral("老王");
-        main->bookOpened();
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main.get()))
-            throw std::runtime_error("main window not shown");
+        });
+        startOn(kBook, [](ProgramState& s) {
+            s.DefaultFamilyMember = QStringLiteral("爸爸");
+            s.DefaultAccount = QStringLiteral("现金");
+            s.DefaultIncomeCategory = QStringLiteral("奖金");
+            s.DefaultExpenseCategory = QStringLiteral("食品");
+            s.DefaultContact = QStringLiteral("老王");
+        });
     }
 
-    AppContext& ctx() { return main->context(); }
-    Database& db() { return *ctx().db; }
     qint64 count(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toLongLong(); }
-    QString balance(const char* account) { return ctx().dm->RetAMoney(QString::fromUtf8(account)).toPlain(); }
-
-    QWidget* open(const char* action, const char* window)
-    {
-        child<QAction>(main.get(), QLatin1String(action))->trigger();
-        return main->workingWindows().window(QLatin1String(window));
-    }
 };
 
 } // namespace
@@ -158,10 +72,10 @@ void PlanNoteWindowsTest::newPlanThenExecute()
     {
         TfrmPlan_New dialog(p.ctx());
         dialog.show();
-        QCOMPARE(text(&dialog, "LabName"), QStringLiteral("收入类别："));
+        QCOMPARE(label(&dialog, "LabName"), QStringLiteral("收入类别："));
         QCOMPARE(child<QComboBox>(&dialog, QStringLiteral("DBComName0"))->currentText(), QStringLiteral("奖金"));
         click(&dialog, "RBKind2");
-        QCOMPARE(text(&dialog, "LabName"), QStringLiteral("债  权  人："));
+        QCOMPARE(label(&dialog, "LabName"), QStringLiteral("债  权  人："));
         QCOMPARE(child<QComboBox>(&dialog, QStringLiteral("DBComName2"))->currentText(), QStringLiteral("老王"));
         click(&dialog, "RBKind0");
         choose(&dialog, "DBComName0", QStringLiteral("工资"));
@@ -193,8 +107,8 @@ void PlanNoteWindowsTest::newPlanThenExecute()
     QVERIFY(w);
     QVERIFY(!child<QPushButton>(w, QStringLiteral("ButRun"))->isEnabled());
     click(w, "ButQuery");
-    QCOMPARE(text(w, "LabCount"), QStringLiteral("笔数：3"));
-    QCOMPARE(text(w, "LabSum"), QStringLiteral("合计金额：450"));
+    QCOMPARE(label(w, "LabCount"), QStringLiteral("笔数：3"));
+    QCOMPARE(label(w, "LabSum"), QStringLiteral("合计金额：450"));
     p.messages.answer(true);
     click(w, "ButRun");
     QCOMPARE(p.messages.shown[p.messages.shown.size() - 2].text, QStringLiteral("确认要执行全部计划吗？该执行将不可恢复！"));
@@ -204,7 +118,7 @@ void PlanNoteWindowsTest::newPlanThenExecute()
     QCOMPARE(p.count(QStringLiteral("SELECT count(*) FROM InTable WHERE IMoney=15000")), 2);
     QCOMPARE(p.balance("现金"), QStringLiteral("300"));
     QCOMPARE(p.count(QStringLiteral("SELECT count(*) FROM UList WHERE theE='新增' AND theIn=15000 AND theT='InTable'")), 2);
-    QCOMPARE(text(w, "LabCount"), QStringLiteral("笔数：1"));
+    QCOMPARE(label(w, "LabCount"), QStringLiteral("笔数：1"));
     QCOMPARE(p.count(QStringLiteral("SELECT count(*) FROM UPlan WHERE PState='否' AND PDate=?"), {day(1)}), 1);
 }
 
@@ -220,7 +134,7 @@ void PlanNoteWindowsTest::duePlansDialog()
     {
         TfrmPlan_Now dialog(p.ctx());
         dialog.show();
-        QCOMPARE(text(&dialog, "LabCount"), QStringLiteral("笔数：3"));
+        QCOMPARE(label(&dialog, "LabCount"), QStringLiteral("笔数：3"));
         QCOMPARE(dialog.list()->model()->titles().value(3), QStringLiteral("计划名称"));
         p.messages.answer(true);
         click(&dialog, "ButRun");
@@ -233,8 +147,8 @@ void PlanNoteWindowsTest::duePlansDialog()
     QCOMPARE(p.count(QStringLiteral("SELECT count(*) FROM UList WHERE theT='Borrow' AND theType='债务' AND theIn=50000")), 1);
     {
         TfrmPlan_Now dialog(p.ctx());
-        QCOMPARE(text(&dialog, "LabCount"), QStringLiteral("笔数：0"));
-        QCOMPARE(text(&dialog, "LabSum"), QStringLiteral("合计金额："));
+        QCOMPARE(label(&dialog, "LabCount"), QStringLiteral("笔数：0"));
+        QCOMPARE(label(&dialog, "LabSum"), QStringLiteral("合计金额："));
     }
 }
 
@@ -249,16 +163,16 @@ void PlanNoteWindowsTest::viewDeletes()
     QWidget* w = p.open("ActPlanView", "TfrmPlan_V");
     QVERIFY(!child<QPushButton>(w, QStringLiteral("ButExcel"))->isEnabled());
     click(w, "RBKind1");   // choosing a kind runs the query
-    QCOMPARE(text(w, "LabCount"), QStringLiteral("笔数：2"));
+    QCOMPARE(label(w, "LabCount"), QStringLiteral("笔数：2"));
     QCOMPARE(child<QCheckBox>(w, QStringLiteral("CheckName"))->text(), QStringLiteral("支出类别"));
     const int asked = int(p.messages.shown.size());
     child<QAction>(w, QStringLiteral("N1"))->trigger();
     QCOMPARE(p.messages.shown.size(), asked + 1);   // no question
     QCOMPARE(p.messages.last().text, QStringLiteral("数据删除成功！"));
-    QCOMPARE(text(w, "LabCount"), QStringLiteral("笔数：1"));
+    QCOMPARE(label(w, "LabCount"), QStringLiteral("笔数：1"));
     p.messages.answer(true);
     child<QAction>(w, QStringLiteral("N2"))->trigger();
-    QCOMPARE(text(w, "LabCount"), QStringLiteral("笔数：0"));
+    QCOMPARE(label(w, "LabCount"), QStringLiteral("笔数：0"));
     QCOMPARE(p.count(QStringLiteral("SELECT count(*) FROM UPlan")), 1);
 
     click(w, "ButExcel");
@@ -355,7 +269,7 @@ void PlanNoteWindowsTest::noteByClicks()
     type(child<QLineEdit>(w, QStringLiteral("EditContent")), QStringLiteral("买菜"));
     QVERIFY(child<QCheckBox>(w, QStringLiteral("CheckContent"))->isChecked());
     click(w, "ButQuery");
-    QCOMPARE(text(w, "LabCount"), QStringLiteral("记录：1"));
+    QCOMPARE(label(w, "LabCount"), QStringLiteral("记录：1"));
 
     click(w, "ButExcel");
     QCOMPARE(p.desktop.openedUrls.size(), 1);
@@ -366,7 +280,7 @@ void PlanNoteWindowsTest::noteByClicks()
 
     p.messages.answer(true);
     child<QAction>(w, QStringLiteral("D1"))->trigger();
-    QCOMPARE(text(w, "LabCount"), QStringLiteral("记录：0"));
+    QCOMPARE(label(w, "LabCount"), QStringLiteral("记录：0"));
     QCOMPARE(p.count(QStringLiteral("SELECT count(*) FROM UThing")), 0);
 }
 

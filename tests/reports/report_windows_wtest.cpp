@@ -3,7 +3,7 @@
 // analysis charts, the account query (also from a dashboard picture) and a
 // monthly category workbook.  Exports are read back from the written files.
 
-#include "masterdata/master_window_helpers.h"
+#include "support/window_helpers.h"
 
 #include "app/main_window.h"
 #include "reports/account_query_window.h"
@@ -79,12 +79,6 @@ int gridRows(const QObject* w, const char* grid)
     return view ? view->model()->rowCount() : -1;
 }
 
-QString labelText(const QObject* w, const char* name)
-{
-    auto* l = child<QLabel>(w, name);
-    return l ? l->text() : QStringLiteral("<missing>");
-}
-
 } // namespace
 
 class ReportWindowsTest : public QObject {
@@ -115,9 +109,9 @@ void ReportWindowsTest::periodReports()
     QCOMPARE(gridRow(&w, "DBGrid1", 11),
              (QStringList{"2025-03", "1,000.00", "1", "128.45", "2", "871.55", "0.12845"}));
     QCOMPARE(gridRow(&w, "DBGrid1", 10), (QStringList{"2025-02", "0.00", "0", "0.00", "0", "0.00", "0"}));
-    QCOMPARE(labelText(&w, "Label1"), QStringLiteral("数量：12"));
-    QCOMPARE(labelText(&w, "Label2"), QStringLiteral("收入合计：6000"));
-    QCOMPARE(labelText(&w, "Label7"), QStringLiteral("结余合计：5871.55"));
+    QCOMPARE(label(&w, "Label1"), QStringLiteral("数量：12"));
+    QCOMPARE(label(&w, "Label2"), QStringLiteral("收入合计：6000"));
+    QCOMPARE(label(&w, "Label7"), QStringLiteral("结余合计：5871.55"));
 
     // From later than to: the message, nothing changes.
     child<QDateEdit>(&w, "DateTimePicker1")->setDate(QDate(2025, 4, 1));
@@ -167,8 +161,8 @@ void ReportWindowsTest::statistics()
     click(&w, "BitBtn1");
     QCOMPARE(gridRow(&w, "DBGrid1", 0), (QStringList{"工资", "1", "5,000.00"}));
     QCOMPARE(gridRow(&w, "DBGrid2", 0), (QStringList{"餐饮", "1", "123.45"}));
-    QCOMPARE(labelText(&w, "Label3"), QStringLiteral("笔数：2"));
-    QCOMPARE(labelText(&w, "Label7"), QStringLiteral("合计金额：128.45"));
+    QCOMPARE(label(&w, "Label3"), QStringLiteral("笔数：2"));
+    QCOMPARE(label(&w, "Label7"), QStringLiteral("合计金额：128.45"));
 
     auto* grouping = child<QComboBox>(&w, "ComboBox1");
     QVERIFY(!grouping->isEditable());
@@ -210,8 +204,8 @@ void ReportWindowsTest::analysisCharts()
     grouping->setCurrentIndex(grouping->findText(QStringLiteral("支出类别")));
     click(&w, "BitBtn1");
     QCOMPARE(gridRows(&w, "DBGrid1"), 2);
-    QCOMPARE(labelText(&w, "Label2"), QStringLiteral("数量：2"));
-    QCOMPARE(labelText(&w, "Label3"), QStringLiteral("合计金额：128.45"));
+    QCOMPARE(label(&w, "Label2"), QStringLiteral("数量：2"));
+    QCOMPARE(label(&w, "Label3"), QStringLiteral("合计金额：128.45"));
     auto* bars = qobject_cast<QBarSeries*>(w.chart(0)->chart()->series().value(0));
     QVERIFY(bars);
     QCOMPARE(bars->barSets().value(0)->count(), 2);
@@ -244,12 +238,12 @@ void ReportWindowsTest::accountQuery()
     QCOMPARE(gridRows(&w, "DBGrid1"), 0);
     w.showAccountType(QStringLiteral("信用卡"));
     QCOMPARE(gridRows(&w, "DBGrid1"), 1);
-    QCOMPARE(labelText(&w, "Label3"), QStringLiteral("账户余额：-50.00"));
+    QCOMPARE(label(&w, "Label3"), QStringLiteral("账户余额：-50.00"));
     QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
     child<QCheckBox>(&w, "CheckBox1")->setChecked(false);
     click(&w, "BitBtn1");
     QCOMPARE(gridRows(&w, "DBGrid1"), 2);
-    QCOMPARE(labelText(&w, "Label2"), QStringLiteral("账户记录：2"));
+    QCOMPARE(label(&w, "Label2"), QStringLiteral("账户记录：2"));
     click(&w, "BitBtn2");
     auto sheet = f.lastSheet();
     QVERIFY(sheet);
@@ -272,31 +266,23 @@ void ReportWindowsTest::crossTableWorkbook()
 
 void ReportWindowsTest::dashboardOpensAccountQuery()
 {
-    QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("Data/db.hlx"));
-    Database::create(data);
+    ProgramWindow p;
+    p.addBook(kBook);
     {
-        Database db(data);
-        writeOnce(db, QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?, '', '2024-01-01', '', 5, 3)"), {kBook});
-        writeOnce(db, QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
+        Database db(p.dataFile());
         const QString acc = QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)");
         writeOnce(db, acc, {QStringLiteral("招行信用卡"), kBook, -5000, QStringLiteral("信用卡"), QStringLiteral("爸爸"), QStringLiteral("启用")});
         writeOnce(db, acc, {QStringLiteral("旧信用卡"), kBook, -100, QStringLiteral("信用卡"), QStringLiteral("爸爸"), QStringLiteral("停用")});
         writeOnce(db, acc, {QStringLiteral("钱包"), kBook, 800, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用")});
     }
-    ScriptedMessageService messages;
-    RecordingDesktopService desktop;
-    RecordingSoundPlayer sound;
     WindowTable windows = programWindows();
     for (WindowEntry& e : windows)
         if (e.kind == WindowKind::Dialog)
             e.create = [](AppContext&) -> QWidget* { return nullptr; };
-    TfrmMain main(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
-    QVERIFY(main.FormCreate());
-    main.state().CurrentBookName = kBook;
-    main.bookOpened();
-    main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(p.start(windows));
+    p.openBook(kBook);
+    TfrmMain& main = *p.main;
+    const RecordingDesktopService& desktop = p.desktop;
     auto* picture = main.findChild<QLabel*>(QStringLiteral("ImgCredit"));
     QVERIFY(picture);
     QTest::mouseClick(picture, Qt::LeftButton);

@@ -4,7 +4,7 @@
 
 #include "bookkeeping/journal_window.h"
 #include "data/database.h"
-#include "masterdata/master_window_helpers.h"
+#include "support/window_helpers.h"
 #include "reports/list_filter_widget.h"
 #include "reports/result_list_window.h"
 #include "reports/pdf_text.h"
@@ -24,12 +24,6 @@
 namespace {
 
 const QString kBook = QStringLiteral("家庭账簿");
-
-QString label(const QWidget* w, const char* name)
-{
-    auto* l = child<QLabel>(w, name);
-    return l ? l->text() : QString();
-}
 
 void clickRow(QTableView* grid, int row)
 {
