@@ -3,6 +3,7 @@
 // book.  Prints "ratio booking <median>" (target: at most 10), then the cost
 // of bookings each in its own action, as a user makes them.
 
+#include "bench_support.h"
 #include "bookkeeping/entry_service.h"
 #include "data/database.h"
 #include "data/program_state.h"
@@ -23,31 +24,9 @@ namespace {
 
 constexpr int kRuns = 3;
 
-int envOr(const char* name, int fallback)
-{
-    const char* env = std::getenv(name);
-    return env ? std::atoi(env) : fallback;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Database> db;
-    ProgramState state;
-    std::unique_ptr<TfrmDM> dm;
-
+struct Fixture : BenchBook {
     Fixture()
     {
-        const QString path = dir.filePath(QStringLiteral("db.hlx"));
-        Database::create(path);
-        db = std::make_unique<Database>(path);
-        state.CurrentBookName = QStringLiteral("我的家庭账簿");
-        dm = std::make_unique<TfrmDM>(*db, state);
         Transaction tx(*db);
         for (const QString& a : sampleAccounts())
             dm->NewAccount(a, QStringLiteral("爸爸"));

@@ -5,6 +5,7 @@
 // "ratio status_totals <x>" (medians; target for the status totals: <= 0.1).
 
 #include "app/dashboard.h"
+#include "bench_support.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
 
@@ -29,8 +30,7 @@ struct GeneratedBook {
 
     GeneratedBook()
     {
-        const char* env = std::getenv("ACCOUNT_BENCH_ROWS");
-        options.records = env ? std::atoi(env) : 1000000;
+        options.records = envOr("ACCOUNT_BENCH_ROWS", 1000000);
         path = dir.filePath(QStringLiteral("db.hlx"));
         Database::create(path);
         db = std::make_unique<Database>(path);
@@ -51,13 +51,6 @@ GeneratedBook& book()
 
 std::vector<double> floorNs, dashboardNs, totalsNs;
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The floor: every account's balance re-summed from its journal rows.
 void ResumAllBalances(benchmark::State& st)

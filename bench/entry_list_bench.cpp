@@ -7,6 +7,7 @@
 // window opens it (first rows, count and both totals) against the bare count
 // and sums of the same rows: "ratio journal_open <median>" (target: at most 2).
 
+#include "bench_support.h"
 #include "bookkeeping/entry_service.h"
 #include "data/database.h"
 #include "data/program_state.h"
@@ -31,57 +32,19 @@ namespace {
 
 constexpr int kRuns = 5;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
-
-struct MillionIncomes {
-    QTemporaryDir dir;
-    std::unique_ptr<Database> db;
-    ProgramState state;
-    std::unique_ptr<TfrmDM> dm;
-    int rows = 0;
+struct MillionIncomes : BenchBook {
+    int rows = envOr("ACCOUNT_BENCH_ROWS", 1000000);
 
     MillionIncomes()
+        : BenchBook(QStringLiteral("db.hlx"), [](ProgramState& s) { s.EntrySortOrder = QStringLiteral("2"); })   // by date, then by entry
     {
-        const char* env = std::getenv("ACCOUNT_BENCH_ROWS");
-        rows = env ? std::atoi(env) : 1000000;
-        const QString path = dir.filePath(QStringLiteral("db.hlx"));
-        Database::create(path);
-        db = std::make_unique<Database>(path);
-        state.CurrentBookName = QStringLiteral("我的家庭账簿");
-        state.EntrySortOrder = QStringLiteral("2");   // by date, then by entry
-        dm = std::make_unique<TfrmDM>(*db, state);
         // The rows are written with the bare engine: only the reading is measured.
         sqlite3* h = db->handle();
-        sqlite3_stmt* insert = nullptr;
-        check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
-        check(sqlite3_prepare_v2(h, "INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)",
-                                 -1, &insert, nullptr), h);
         const QByteArray book = state.CurrentBookName.toUtf8();
+        insertBareIncomes(h, book, rows, 10);
+        sqlite3_stmt* insert = nullptr;
         const QList<QByteArray> cats = {"工资", "奖金", "分红"}, accounts = {"现金", "银行卡"}, members = {"爸爸", "妈妈"};
-        for (int i = 0; i < rows; ++i) {
-            const QByteArray date = QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-            const QByteArray remark = i % 10 ? QByteArray() : QStringLiteral("备注%1").arg(i % 977).toUtf8();
-            sqlite3_bind_text(insert, 1, book.constData(), int(book.size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 2, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, cats[i % 3].constData(), int(cats[i % 3].size()), SQLITE_STATIC);
-            sqlite3_bind_int64(insert, 4, 100 + (qint64(i) * 7919) % 1000000);
-            sqlite3_bind_text(insert, 5, accounts[i % 2].constData(), int(accounts[i % 2].size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 6, members[i % 2].constData(), int(members[i % 2].size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 7, remark.constData(), int(remark.size()), SQLITE_TRANSIENT);
-            check(sqlite3_step(insert), h);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
+        check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
         check(sqlite3_prepare_v2(h, "INSERT INTO UList(BName,theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,theE) "
                                     "VALUES(?,?,?,?,?,?,?,?,?,'新增')", -1, &insert, nullptr), h);
         for (int i = 0; i < rows; ++i) {

@@ -5,6 +5,7 @@
 // fresh book in the same run.  Prints "ratio import <median>" (target: at most
 // 3) and the peak memory of an import (target: under 200 MiB).
 
+#include "bench_support.h"
 #include "data/database.h"
 #include "data/program_state.h"
 #include "datagen/sample_book.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <sqlite3.h>
-#include <xlsxwriter.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,18 +33,6 @@
 namespace {
 
 constexpr int kRuns = 3;
-
-int envOr(const char* name, int fallback)
-{
-    const char* env = std::getenv(name);
-    return env ? std::atoi(env) : fallback;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The workbook as a spreadsheet program stores it: shared strings, a date
 // style on the date column.  Written in a child process, so that the writer's
@@ -60,51 +47,14 @@ bool writeWorkbook(const QString& path, int rows)
         waitpid(child, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
-    lxw_format* date = workbook_add_format(wb);
-    format_set_num_format(date, "yyyy-mm-dd");
-    const char* titles[] = {"日期", "支出类别", "金额", "账户名称", "家庭成员", "备注"};
-    for (int c = 0; c < 6; ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c), titles[c], nullptr);
-    std::vector<std::string> categories, accounts, members;
-    for (const QString& s : sampleExpenseCategories())
-        categories.push_back(s.toStdString());
-    for (const QString& s : sampleAccounts())
-        accounts.push_back(s.toStdString());
-    for (const QString& s : sampleMembers())
-        members.push_back(s.toStdString());
-    std::mt19937 rng(20240305);
-    for (int r = 1; r <= rows; ++r) {
-        const lxw_row_t row = lxw_row_t(r);
-        worksheet_write_number(ws, row, 0, 42000 + rng() % 3650, date);
-        worksheet_write_string(ws, row, 1, categories[rng() % categories.size()].c_str(), nullptr);
-        worksheet_write_number(ws, row, 2, double(rng() % 100000) / 100, nullptr);
-        worksheet_write_string(ws, row, 3, accounts[rng() % accounts.size()].c_str(), nullptr);
-        worksheet_write_string(ws, row, 4, members[rng() % members.size()].c_str(), nullptr);
-        if (rng() % 3 == 0) {
-            const std::string remark = "备注" + std::to_string(rng() % 5000);
-            worksheet_write_string(ws, row, 5, remark.c_str(), nullptr);
-        }
-    }
-    _exit(workbook_close(wb) == LXW_NO_ERROR ? 0 : 1);
+    const ExpenseSheetNames names{sampleExpenseCategories(), sampleAccounts(), sampleMembers()};
+    _exit(writeExpenseWorkbook(path, rows, names, 42000, 3650, 3) ? 0 : 1);
 }
 
 // A fresh book with the household's names, as a book that imports its history has.
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Database> db;
-    ProgramState state;
-    std::unique_ptr<TfrmDM> dm;
-
-    Fixture()
+struct Fixture : BenchBook {
+    Fixture() : BenchBook(QStringLiteral("Data/db.hlx"))
     {
-        const QString path = dir.filePath(QStringLiteral("Data/db.hlx"));
-        QDir().mkpath(dir.filePath(QStringLiteral("Data")));
-        Database::create(path);
-        db = std::make_unique<Database>(path);
-        state.CurrentBookName = QStringLiteral("我的家庭账簿");
-        dm = std::make_unique<TfrmDM>(*db, state);
         Transaction tx(*db);
         for (const QString& m : sampleMembers())
             dm->NewFamily(m);

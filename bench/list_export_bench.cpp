@@ -4,6 +4,7 @@
 // same cells from prepared values.  Prints "ratio export <median>" (target: at
 // most 3).
 
+#include "bench_support.h"
 #include "data/database.h"
 #include "reports/list_filter.h"
 #include "reports/sheet_xlsx_writer.h"
@@ -27,12 +28,6 @@ namespace {
 constexpr int kRuns = 5;
 const QString kBook = QStringLiteral("我的家庭账簿");
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Cell {
     bool number;
     double value;
@@ -44,35 +39,12 @@ struct Cell {
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const char* env = std::getenv("ACCOUNT_BENCH_ROWS");
-    const int rows = env ? std::atoi(env) : 100000;
+    const int rows = envOr("ACCOUNT_BENCH_ROWS", 100000);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("db.hlx"));
     Database::create(path);
     Database db(path);
-    {
-        sqlite3* h = db.handle();
-        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(h, "INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)", -1, &insert, nullptr);
-        const QByteArray book = kBook.toUtf8();
-        const QList<QByteArray> cats = {"工资", "奖金", "分红"}, accounts = {"现金", "银行卡"}, members = {"爸爸", "妈妈"};
-        for (int i = 0; i < rows; ++i) {
-            const QByteArray date = QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-            const QByteArray remark = QStringLiteral("备注%1").arg(i % 977).toUtf8();
-            sqlite3_bind_text(insert, 1, book.constData(), int(book.size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 2, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, cats[i % 3].constData(), int(cats[i % 3].size()), SQLITE_STATIC);
-            sqlite3_bind_int64(insert, 4, 100 + (qint64(i) * 7919) % 1000000);
-            sqlite3_bind_text(insert, 5, accounts[i % 2].constData(), int(accounts[i % 2].size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 6, members[i % 2].constData(), int(members[i % 2].size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 7, remark.constData(), int(remark.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    }
+    insertBareIncomes(db.handle(), kBook.toUtf8(), rows, 1);
     const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
     ListFilterValues v;
     v.from = QDate(2016, 1, 1);

@@ -3,6 +3,7 @@
 // insert and the plan's state, through the plain SQLite C API on the same
 // file in the same run.  Prints "ratio plans_execute <median>" (target <= 10).
 
+#include "bench_support.h"
 #include "data/database.h"
 #include "data/program_state.h"
 #include "datagen/sample_book.h"
@@ -18,26 +19,11 @@
 
 namespace {
 
-int planCount()
-{
-    const char* env = std::getenv("ACCOUNT_BENCH_PLANS");
-    return env ? std::atoi(env) : 10000;
-}
+int planCount() { return envOr("ACCOUNT_BENCH_PLANS", 10000); }
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Database> db;
-    ProgramState state;
-    std::unique_ptr<TfrmDM> dm;
-
-    explicit Fixture(int plans)
+struct Fixture : BenchBook {
+    explicit Fixture(int plans) : BenchBook(QStringLiteral("db.hlx"), [](ProgramState& s) { s.TodayText = QStringLiteral("2030-01-01"); })
     {
-        const QString path = dir.filePath(QStringLiteral("db.hlx"));
-        Database::create(path);
-        db = std::make_unique<Database>(path);
-        state.CurrentBookName = QStringLiteral("我的家庭账簿");
-        state.TodayText = QStringLiteral("2030-01-01");
-        dm = std::make_unique<TfrmDM>(*db, state);
         Transaction tx(*db);
         dm->NewFamily(QStringLiteral("爸爸"));
         for (const QString& a : sampleAccounts())
@@ -126,12 +112,6 @@ double bareSeconds(Fixture& f, const QList<PlanRow>& plans)
     sqlite3_exec(h, "UPDATE UPlan SET PState='否'; DELETE FROM InTable; DELETE FROM OutTable; DELETE FROM UList; "
                     "UPDATE SAccount SET AMoney=0;", nullptr, nullptr, nullptr);
     return seconds;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // ACCOUNT_BENCH_ROWS sets the number of records (default 1,000,000);
 // ACCOUNT_BENCH_FILE keeps the generated file between runs.
 
+#include "bench_support.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
 #include "reports/report_service.h"
@@ -56,12 +57,6 @@ double ms(const std::function<void()>& f)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Pair {
     const char* name;
     std::function<void()> floor, report;
@@ -99,7 +94,6 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const char* rowsEnv = std::getenv("ACCOUNT_BENCH_ROWS");
     const char* fileEnv = std::getenv("ACCOUNT_BENCH_FILE");
     QTemporaryDir dir;
     const QString path = fileEnv ? QString::fromLocal8Bit(fileEnv) : dir.filePath(QStringLiteral("db.hlx"));
@@ -108,7 +102,7 @@ int main(int argc, char** argv)
         Database db(path);
         SampleBookOptions options;
         options.book = kBook;
-        options.records = rowsEnv ? std::atoi(rowsEnv) : 1000000;
+        options.records = envOr("ACCOUNT_BENCH_ROWS", 1000000);
         options.years = 10;
         options.lastDay = kLastDay;
         QElapsedTimer t;

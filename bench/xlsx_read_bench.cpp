@@ -3,6 +3,7 @@
 // against merely unzipping and parsing the same XML parts with expat. The
 // reader should take at most twice the bare work.
 
+#include "bench_support.h"
 #include "import/spreadsheet_reader.h"
 
 #include <QDir>
@@ -10,44 +11,16 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <expat.h>
-#include <xlsxwriter.h>
 #include <zip.h>
 
 #include <cstdio>
 #include <map>
-#include <random>
 #include <string>
 
 namespace {
 
 constexpr int kRows = 100000;
 QString g_path;
-
-bool writeWorkbook(const QString& path)
-{
-    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
-    lxw_format* date = workbook_add_format(wb);
-    format_set_num_format(date, "yyyy-mm-dd");
-    const char* titles[] = {"日期", "支出类别", "金额", "账户名称", "家庭成员", "备注"};
-    for (int c = 0; c < 6; ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c), titles[c], nullptr);
-    const char* categories[] = {"餐饮", "交通", "房租", "水电", "通讯", "服装", "医疗", "教育"};
-    const char* accounts[] = {"现金", "工商银行", "建设银行", "支付宝", "微信"};
-    const char* members[] = {"爸爸", "妈妈", "儿子"};
-    std::mt19937 rng(20240305);
-    for (int r = 1; r <= kRows; ++r) {
-        const lxw_row_t row = lxw_row_t(r);
-        worksheet_write_number(ws, row, 0, 45000 + rng() % 700, date);
-        worksheet_write_string(ws, row, 1, categories[rng() % 8], nullptr);
-        worksheet_write_number(ws, row, 2, double(rng() % 100000) / 100, nullptr);
-        worksheet_write_string(ws, row, 3, accounts[rng() % 5], nullptr);
-        worksheet_write_string(ws, row, 4, members[rng() % 3], nullptr);
-        const std::string remark = "备注" + std::to_string(rng() % 5000);
-        worksheet_write_string(ws, row, 5, remark.c_str(), nullptr);
-    }
-    return workbook_close(wb) == LXW_NO_ERROR;
-}
 
 void BM_Reader(benchmark::State& state)
 {
@@ -113,7 +86,10 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     g_path = dir.filePath(QStringLiteral("expenses.xlsx"));
-    if (!writeWorkbook(g_path)) {
+    const ExpenseSheetNames names{{"餐饮", "交通", "房租", "水电", "通讯", "服装", "医疗", "教育"},
+                                  {"现金", "工商银行", "建设银行", "支付宝", "微信"},
+                                  {"爸爸", "妈妈", "儿子"}};
+    if (!writeExpenseWorkbook(g_path, kRows, names, 45000, 700, 1)) {
         std::fprintf(stderr, "cannot write the benchmark workbook\n");
         return 1;
     }

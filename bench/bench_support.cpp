@@ -1,0 +1,100 @@
+#include "bench_support.h"
+
+#include <QDate>
+#include <QFile>
+#include <sqlite3.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+int envOr(const char* name, int fallback)
+{
+    const char* env = std::getenv(name);
+    return env ? std::atoi(env) : fallback;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+BenchBook::BenchBook(const QString& file, const std::function<void(ProgramState&)>& settings)
+    : path(dir.filePath(file))
+{
+    Database::create(path);
+    db = std::make_unique<Database>(path);
+    state.CurrentBookName = QStringLiteral("我的家庭账簿");
+    if (settings)
+        settings(state);
+    dm = std::make_unique<TfrmDM>(*db, state);
+}
+
+void insertBareIncomes(sqlite3* h, const QByteArray& book, int rows, int remarkEvery)
+{
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
+    check(sqlite3_prepare_v2(h, "INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)",
+                             -1, &insert, nullptr), h);
+    const QList<QByteArray> cats = {"工资", "奖金", "分红"}, accounts = {"现金", "银行卡"}, members = {"爸爸", "妈妈"};
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray date = QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        const QByteArray remark = i % remarkEvery ? QByteArray() : QStringLiteral("备注%1").arg(i % 977).toUtf8();
+        sqlite3_bind_text(insert, 1, book.constData(), int(book.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, cats[i % 3].constData(), int(cats[i % 3].size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 4, 100 + (qint64(i) * 7919) % 1000000);
+        sqlite3_bind_text(insert, 5, accounts[i % 2].constData(), int(accounts[i % 2].size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 6, members[i % 2].constData(), int(members[i % 2].size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 7, remark.constData(), int(remark.size()), SQLITE_TRANSIENT);
+        check(sqlite3_step(insert), h);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
+}
+
+bool writeExpenseWorkbook(const QString& path, int rows, const ExpenseSheetNames& names, int firstDay, int days, int remarkOneIn)
+{
+    const auto utf8 = [](const QStringList& list) {
+        std::vector<std::string> out;
+        for (const QString& s : list)
+            out.push_back(s.toStdString());
+        return out;
+    };
+    const std::vector<std::string> categories = utf8(names.categories), accounts = utf8(names.accounts),
+                                   members = utf8(names.members);
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy-mm-dd");
+    const char* titles[] = {"日期", "支出类别", "金额", "账户名称", "家庭成员", "备注"};
+    for (int c = 0; c < 6; ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), titles[c], nullptr);
+    std::mt19937 rng(20240305);
+    for (int r = 1; r <= rows; ++r) {
+        const lxw_row_t row = lxw_row_t(r);
+        worksheet_write_number(ws, row, 0, firstDay + rng() % unsigned(days), date);
+        worksheet_write_string(ws, row, 1, categories[rng() % categories.size()].c_str(), nullptr);
+        worksheet_write_number(ws, row, 2, double(rng() % 100000) / 100, nullptr);
+        worksheet_write_string(ws, row, 3, accounts[rng() % accounts.size()].c_str(), nullptr);
+        worksheet_write_string(ws, row, 4, members[rng() % members.size()].c_str(), nullptr);
+        if (remarkOneIn == 1 || rng() % unsigned(remarkOneIn) == 0) {
+            const std::string remark = "备注" + std::to_string(rng() % 5000);
+            worksheet_write_string(ws, row, 5, remark.c_str(), nullptr);
+        }
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
