@@ -4,13 +4,17 @@ namespace {
 
 const QString kAmountField = QStringLiteral("提醒金额");
 
-std::optional<Refusal> checkAmount(const QString& typed, Money* amount)
+// The amount and the hint of an alert; adding and changing word a blank hint
+// apart (`blankHint`).
+std::optional<Refusal> checkAmountAndHint(const QString& typed, const QString& hint, const QString& blankHint, Money* amount)
 {
     if (typed.trimmed().isEmpty())
         return Refusal{QStringLiteral("提醒金额 不能为空！请重新录入！"), InputField::Amount};
     const std::optional<Money> parsed = Money::parse(typed.trimmed(), false);
     if (!parsed)
         return Refusal{moneyFormatError(kAmountField), InputField::Amount};
+    if (hint.trimmed().isEmpty())
+        return Refusal{blankHint, InputField::Remark};
     *amount = *parsed;
     return std::nullopt;
 }
@@ -49,10 +53,8 @@ std::optional<Refusal> AlertSettingsService::add(const QString& kind, const QStr
     if (member.trimmed().isEmpty())
         return Refusal{QStringLiteral("请选择 家庭成员！"), InputField::Member};
     Money value;
-    if (auto refusal = checkAmount(amount, &value))
+    if (auto refusal = checkAmountAndHint(amount, hint, QStringLiteral("提醒提示  不能为空！请重新录入！"), &value))
         return refusal;
-    if (hint.trimmed().isEmpty())
-        return Refusal{QStringLiteral("提醒提示  不能为空！请重新录入！"), InputField::Remark};
     Transaction tx(db_);
     if (db_.exists(QStringLiteral("SELECT 1 FROM UWarn WHERE FName=? AND BName=? AND theType=?"),
                    {member.trimmed(), dm_.book(), kind}))
@@ -69,10 +71,8 @@ std::optional<Refusal> AlertSettingsService::add(const QString& kind, const QStr
 std::optional<Refusal> AlertSettingsService::update(qint64 id, const QString& amount, const QString& hint)
 {
     Money value;
-    if (auto refusal = checkAmount(amount, &value))
+    if (auto refusal = checkAmountAndHint(amount, hint, QStringLiteral("提醒提示 不能为空！请重新录入！"), &value))
         return refusal;
-    if (hint.trimmed().isEmpty())
-        return Refusal{QStringLiteral("提醒提示 不能为空！请重新录入！"), InputField::Remark};
     Transaction tx(db_);
     db_.run(QStringLiteral("UPDATE UWarn SET WMoney=?, Remark=? WHERE ID=? AND BName=?"),
             {value.cents(), hint.trimmed(), id, dm_.book()});

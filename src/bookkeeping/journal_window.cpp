@@ -21,6 +21,16 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+JournalWindow* JournalWindow::reopen(QPointer<JournalWindow>& slot, AppContext& ctx, QWidget* owner)
+{
+    if (slot)
+        slot->close();
+    slot = new JournalWindow(ctx, owner);
+    slot->setWindowFlag(Qt::Window);
+    slot->resize(1000, 600);
+    return slot;
+}
+
 JournalWindow::JournalWindow(AppContext& ctx, QWidget* parent) : ResultListWindow(ctx, journalDescriptor(), parent)
 {
     popup_ = new QMenu(this);

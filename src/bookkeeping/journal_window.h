@@ -6,6 +6,7 @@
 #include "reports/result_list_window.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QComboBox;
 class QDateEdit;
@@ -15,6 +16,10 @@ class JournalWindow : public ResultListWindow {
     Q_OBJECT
 public:
     explicit JournalWindow(AppContext& ctx, QWidget* parent = nullptr);
+
+    // A new journal in place of the one `slot` held (closed), a window of its
+    // own that belongs to `owner` and closes with it; shown by the caller.
+    static JournalWindow* reopen(QPointer<JournalWindow>& slot, AppContext& ctx, QWidget* owner);
 
     // The openers of the accounts and family windows.
     void showAccount(const QString& account) { preset(QStringLiteral("AName"), account); }

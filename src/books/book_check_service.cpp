@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/money.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -196,6 +197,20 @@ public:
         if (++count_ <= BookCheckService::kListedPerKind)
             out_ << line;
     }
+    // Runs `sql` and adds a finding for each row `finding` has something to
+    // say about (an empty text: nothing wrong), after the row's book (its
+    // first column).
+    void eachRow(Database& db, const QString& sql, const QVariantList& params,
+                 const std::function<QString(const QSqlQuery&)>& finding)
+    {
+        QSqlQuery& q = db.run(sql, params);
+        while (q.next()) {
+            const QString said = finding(q);
+            if (!said.isEmpty())
+                add(where(q.value(0).toString()) + said);
+        }
+        q.finish();
+    }
 
 private:
     QStringList& out_;
@@ -210,38 +225,31 @@ QString mismatch(const MoneyTotal& have, const MoneyTotal& want)
 void checkBalances(Database& db, QStringList& out)
 {
     {
-        Findings f(out);
-        QSqlQuery& q = db.run(QStringLiteral(
+        Findings(out).eachRow(db, QStringLiteral(
             "SELECT a.BName, a.AName, a.AMoney,"
             " (SELECT MONEYSUM(u.theIn) FROM UList u WHERE u.BName=a.BName AND u.AName=a.AName),"
             " (SELECT MONEYSUM(u.theOut) FROM UList u WHERE u.BName=a.BName AND u.AName=a.AName)"
-            " FROM SAccount a ORDER BY a.BName, a.ID"));
-        while (q.next()) {
+            " FROM SAccount a ORDER BY a.BName, a.ID"), {}, [](const QSqlQuery& q) {
             const MoneyTotal balance = total(q.value(2)), journal = total(q.value(3)) - total(q.value(4));
-            if (!(balance == journal))
-                f.add(where(q.value(0).toString()) +
-                      QStringLiteral("账户“%1”的余额为 %2，日志（开户加收入减支出）合计为 %3（相差 %4）")
-                          .arg(q.value(1).toString(), amount(balance), amount(journal), amount(balance - journal)));
-        }
-        q.finish();
+            if (balance == journal)
+                return QString();
+            return QStringLiteral("账户“%1”的余额为 %2，日志（开户加收入减支出）合计为 %3（相差 %4）")
+                .arg(q.value(1).toString(), amount(balance), amount(journal), amount(balance - journal));
+        });
     }
-    Findings f(out);
-    QSqlQuery& q = db.run(QStringLiteral(
+    Findings(out).eachRow(db, QStringLiteral(
         "SELECT u.BName, u.AName, MONEYSUM(u.theIn), MONEYSUM(u.theOut), count(*) FROM UList u"
         " WHERE NOT EXISTS (SELECT 1 FROM SAccount a WHERE a.BName=u.BName AND a.AName=u.AName)"
-        " GROUP BY u.BName, u.AName ORDER BY u.BName, u.AName"));
-    while (q.next()) {
+        " GROUP BY u.BName, u.AName ORDER BY u.BName, u.AName"), {}, [](const QSqlQuery& q) {
         const MoneyTotal net = total(q.value(2)) - total(q.value(3));
         const QString account = q.value(1).toString();
         if (account.isEmpty())
-            f.add(where(q.value(0).toString()) +
-                  QStringLiteral("日志中有 %1 行没有账户名称（收入减支出合计 %2）").arg(q.value(4).toLongLong()).arg(amount(net)));
-        else if (!net.isZero())
-            f.add(where(q.value(0).toString()) +
-                  QStringLiteral("日志中账户“%1”的 %2 行合计 %3，但账户列表中没有该账户")
-                      .arg(account).arg(q.value(4).toLongLong()).arg(amount(net)));
-    }
-    q.finish();
+            return QStringLiteral("日志中有 %1 行没有账户名称（收入减支出合计 %2）").arg(q.value(4).toLongLong()).arg(amount(net));
+        if (!net.isZero())
+            return QStringLiteral("日志中账户“%1”的 %2 行合计 %3，但账户列表中没有该账户")
+                .arg(account).arg(q.value(4).toLongLong()).arg(amount(net));
+        return QString();
+    });
 }
 
 bool checkRunningBalances(Database& db, QStringList& out, const std::function<bool()>& keepGoing)
@@ -287,32 +295,27 @@ void checkRecords(Database& db, const RecordKind& k, QStringList& out)
     if (k.effect) {
         // All accounts together: the journal rows of each record, then records with none.
         const QString effect = QString::fromLatin1(k.effect);
-        QSqlQuery& q = db.run(QStringLiteral(
+        f.eachRow(db, QStringLiteral(
             "SELECT j.BName, j.theID, r.%2, j.i, j.o, %3 FROM"
             " (SELECT BName, theID, MONEYSUM(theIn) i, MONEYSUM(theOut) o FROM UList WHERE theT=? GROUP BY BName, theID) j"
             " LEFT JOIN %1 r ON r.ID=j.theID ORDER BY j.BName, j.theID")
-                                  .arg(table, QLatin1String(k.dateColumn), effect.arg(QStringLiteral("j.theID"))),
-                              {table});
-        while (q.next()) {
+                          .arg(table, QLatin1String(k.dateColumn), effect.arg(QStringLiteral("j.theID"))),
+                  {table}, [&](const QSqlQuery& q) {
             const MoneyTotal have = total(q.value(3)) - total(q.value(4)), want = total(q.value(5));
             if (have == want || (have < want && k.writeOffs))
-                continue;
-            f.add(where(q.value(0).toString()) + label(q.value(1), q.value(2)) +
-                  QStringLiteral("的日志收入减支出合计为 ") + mismatch(have, want));
-        }
-        q.finish();
-        QSqlQuery& none = db.run(QStringLiteral(
+                return QString();
+            return label(q.value(1), q.value(2)) + QStringLiteral("的日志收入减支出合计为 ") + mismatch(have, want);
+        });
+        f.eachRow(db, QStringLiteral(
             "SELECT r.BName, r.ID, r.%2, %3 FROM %1 r WHERE NOT EXISTS (SELECT 1 FROM UList u WHERE u.theT=? AND u.theID=r.ID)"
             " ORDER BY r.BName, r.ID")
-                                     .arg(table, QLatin1String(k.dateColumn), effect.arg(QStringLiteral("r.ID"))),
-                                 {table});
-        while (none.next()) {
+                          .arg(table, QLatin1String(k.dateColumn), effect.arg(QStringLiteral("r.ID"))),
+                  {table}, [&](const QSqlQuery& none) {
             const MoneyTotal want = total(none.value(3));
-            if (!want.isZero())
-                f.add(where(none.value(0).toString()) + label(none.value(1), none.value(2)) +
-                      QStringLiteral("没有日志行，应合计 %1").arg(amount(want)));
-        }
-        none.finish();
+            if (want.isZero())
+                return QString();
+            return label(none.value(1), none.value(2)) + QStringLiteral("没有日志行，应合计 %1").arg(amount(want));
+        });
         return;
     }
 
@@ -321,34 +324,32 @@ void checkRecords(Database& db, const RecordKind& k, QStringList& out)
     for (const Side& s : k.sides)
         expected += QStringLiteral(" + CASE WHEN r.%1=j.AName THEN %2 ELSE 0 END")
                         .arg(QLatin1String(s.accountColumn), QLatin1String(s.amount));
-    QSqlQuery& q = db.run(QStringLiteral(
+    f.eachRow(db, QStringLiteral(
         "SELECT j.BName, j.theID, r.%2, j.AName, j.i, j.o, 0%3 FROM"
         " (SELECT BName, theID, AName, MONEYSUM(theIn) i, MONEYSUM(theOut) o FROM UList WHERE theT=?"
         "  GROUP BY BName, theID, AName) j"
         " LEFT JOIN %1 r ON r.ID=j.theID ORDER BY j.BName, j.theID, j.AName")
-                              .arg(table, QLatin1String(k.dateColumn), expected),
-                          {table});
-    while (q.next()) {
+                      .arg(table, QLatin1String(k.dateColumn), expected),
+              {table}, [&](const QSqlQuery& q) {
         const MoneyTotal have = total(q.value(4)) - total(q.value(5)), want = total(q.value(6));
-        if (!(have == want))
-            f.add(where(q.value(0).toString()) + label(q.value(1), q.value(2)) +
-                  QStringLiteral("在账户“%1”的日志合计为 ").arg(q.value(3).toString()) + mismatch(have, want));
-    }
-    q.finish();
+        if (have == want)
+            return QString();
+        return label(q.value(1), q.value(2)) + QStringLiteral("在账户“%1”的日志合计为 ").arg(q.value(3).toString()) +
+               mismatch(have, want);
+    });
     for (const Side& s : k.sides) {
         const QString column = QLatin1String(s.accountColumn);
-        QSqlQuery& none = db.run(QStringLiteral(
+        f.eachRow(db, QStringLiteral(
             "SELECT r.BName, r.ID, r.%2, r.%3, %4 FROM %1 r WHERE %4<>0%5"
             " AND NOT EXISTS (SELECT 1 FROM UList u WHERE u.theT=? AND u.theID=r.ID AND u.AName=r.%3)"
             " ORDER BY r.BName, r.ID")
-                                     .arg(table, QLatin1String(k.dateColumn), column, QLatin1String(s.amount),
-                                          k.movesNothing ? QStringLiteral(" AND NOT (%1)").arg(QString::fromUtf8(k.movesNothing))
-                                                         : QString()),
-                                 {table});
-        while (none.next())
-            f.add(where(none.value(0).toString()) + label(none.value(1), none.value(2)) +
-                  QStringLiteral("在账户“%1”没有日志行，应合计 %2").arg(none.value(3).toString(), amount(total(none.value(4)))));
-        none.finish();
+                          .arg(table, QLatin1String(k.dateColumn), column, QLatin1String(s.amount),
+                               k.movesNothing ? QStringLiteral(" AND NOT (%1)").arg(QString::fromUtf8(k.movesNothing))
+                                              : QString()),
+                  {table}, [&](const QSqlQuery& none) {
+            return label(none.value(1), none.value(2)) +
+                   QStringLiteral("在账户“%1”没有日志行，应合计 %2").arg(none.value(3).toString(), amount(total(none.value(4))));
+        });
     }
 }
 
@@ -356,27 +357,25 @@ void checkSettlements(Database& db, QStringList& out)
 {
     Findings f(out);
     for (const Settlement& s : kSettlements) {
-        QSqlQuery& q = db.run(QStringLiteral("SELECT p.BName, p.ID, p.RMoney, (SELECT MONEYSUM(c.%3) FROM %2 c WHERE c.%4=p.ID)"
-                                             " FROM %1 p ORDER BY p.BName, p.ID")
-                                  .arg(QLatin1String(s.table), QLatin1String(s.childTable), QLatin1String(s.childAmount),
-                                       QLatin1String(s.keyColumn)));
-        while (q.next()) {
+        f.eachRow(db, QStringLiteral("SELECT p.BName, p.ID, p.RMoney, (SELECT MONEYSUM(c.%3) FROM %2 c WHERE c.%4=p.ID)"
+                                     " FROM %1 p ORDER BY p.BName, p.ID")
+                          .arg(QLatin1String(s.table), QLatin1String(s.childTable), QLatin1String(s.childAmount),
+                               QLatin1String(s.keyColumn)),
+                  {}, [&](const QSqlQuery& q) {
             const MoneyTotal have = total(q.value(2)), want = total(q.value(3));
-            if (!(have == want))
-                f.add(where(q.value(0).toString()) +
-                      QStringLiteral("%1（ID %2）的%3为 %4，%5合计为 %6（相差 %7）")
-                          .arg(L(s.caption), q.value(1).toString(), L(s.settledCaption), amount(have), L(s.childCaption),
-                               amount(want), amount(have - want)));
-        }
-        q.finish();
-        QSqlQuery& orphans = db.run(QStringLiteral("SELECT c.BName, c.ID, c.%2 FROM %1 c WHERE NOT EXISTS"
-                                                   " (SELECT 1 FROM %3 p WHERE p.ID=c.%2) ORDER BY c.BName, c.ID")
-                                        .arg(QLatin1String(s.childTable), QLatin1String(s.keyColumn), QLatin1String(s.table)));
-        while (orphans.next())
-            f.add(where(orphans.value(0).toString()) +
-                  QStringLiteral("%1（ID %2）所属的%3（ID %4）不存在")
-                      .arg(L(s.childCaption), orphans.value(1).toString(), L(s.caption), orphans.value(2).toString()));
-        orphans.finish();
+            if (have == want)
+                return QString();
+            return QStringLiteral("%1（ID %2）的%3为 %4，%5合计为 %6（相差 %7）")
+                .arg(L(s.caption), q.value(1).toString(), L(s.settledCaption), amount(have), L(s.childCaption),
+                     amount(want), amount(have - want));
+        });
+        f.eachRow(db, QStringLiteral("SELECT c.BName, c.ID, c.%2 FROM %1 c WHERE NOT EXISTS"
+                                     " (SELECT 1 FROM %3 p WHERE p.ID=c.%2) ORDER BY c.BName, c.ID")
+                          .arg(QLatin1String(s.childTable), QLatin1String(s.keyColumn), QLatin1String(s.table)),
+                  {}, [&](const QSqlQuery& orphans) {
+            return QStringLiteral("%1（ID %2）所属的%3（ID %4）不存在")
+                .arg(L(s.childCaption), orphans.value(1).toString(), L(s.caption), orphans.value(2).toString());
+        });
     }
 }
 
@@ -384,20 +383,18 @@ void checkNames(Database& db, QStringList& out)
 {
     Findings f(out);
     for (const NameUse& n : kNameUses) {
-        QSqlQuery& q = db.run(QStringLiteral("SELECT r.BName, r.%2, count(*) FROM %1 r WHERE NOT EXISTS"
-                                             " (SELECT 1 FROM %3 l WHERE l.BName=r.BName AND l.%4=r.%2)%5"
-                                             " GROUP BY r.BName, r.%2 ORDER BY r.BName, r.%2")
-                                  .arg(QLatin1String(n.table), QLatin1String(n.column), QLatin1String(n.listTable),
-                                       QLatin1String(n.listColumn),
-                                       n.exempt ? QStringLiteral(" AND NOT (%1)").arg(QString::fromUtf8(n.exempt)) : QString()));
-        while (q.next()) {
+        f.eachRow(db, QStringLiteral("SELECT r.BName, r.%2, count(*) FROM %1 r WHERE NOT EXISTS"
+                                     " (SELECT 1 FROM %3 l WHERE l.BName=r.BName AND l.%4=r.%2)%5"
+                                     " GROUP BY r.BName, r.%2 ORDER BY r.BName, r.%2")
+                          .arg(QLatin1String(n.table), QLatin1String(n.column), QLatin1String(n.listTable),
+                               QLatin1String(n.listColumn),
+                               n.exempt ? QStringLiteral(" AND NOT (%1)").arg(QString::fromUtf8(n.exempt)) : QString()),
+                  {}, [&](const QSqlQuery& q) {
             const QString name = q.value(1).toString();
-            f.add(where(q.value(0).toString()) +
-                  (name.isEmpty() ? QStringLiteral("%1 条%2没有%3").arg(q.value(2).toString(), L(n.caption), L(n.listCaption))
+            return name.isEmpty() ? QStringLiteral("%1 条%2没有%3").arg(q.value(2).toString(), L(n.caption), L(n.listCaption))
                                   : QStringLiteral("%1 条%2使用的%3“%4”不在%3列表中")
-                                        .arg(q.value(2).toString(), L(n.caption), L(n.listCaption), name)));
-        }
-        q.finish();
+                                        .arg(q.value(2).toString(), L(n.caption), L(n.listCaption), name);
+        });
     }
 }
 
@@ -405,26 +402,24 @@ void checkAmounts(Database& db, QStringList& out)
 {
     Findings f(out);
     for (const AmountColumn& a : kAmounts) {
-        QSqlQuery& q = db.run(QStringLiteral("SELECT BName, ID, %2, typeof(%2) FROM %1"
-                                             " WHERE typeof(%2)<>'integer' OR %2>? OR %2<? ORDER BY BName, ID")
-                                  .arg(QLatin1String(a.table), QLatin1String(a.column)),
-                              {Money::kMaxCents, -Money::kMaxCents});
-        while (q.next())
-            f.add(where(q.value(0).toString()) +
-                  (q.value(3).toString() == QLatin1String("integer")
+        f.eachRow(db, QStringLiteral("SELECT BName, ID, %2, typeof(%2) FROM %1"
+                                     " WHERE typeof(%2)<>'integer' OR %2>? OR %2<? ORDER BY BName, ID")
+                          .arg(QLatin1String(a.table), QLatin1String(a.column)),
+                  {Money::kMaxCents, -Money::kMaxCents}, [&](const QSqlQuery& q) {
+            return q.value(3).toString() == QLatin1String("integer")
                        ? QStringLiteral("%1（ID %2）为 %3，超出金额上限 %4")
                              .arg(L(a.caption), q.value(1).toString(), amount(total(q.value(2))),
                                   Money::fromCents(Money::kMaxCents).toDisplay())
-                       : QStringLiteral("%1（ID %2）不是整数分：%3").arg(L(a.caption), q.value(1).toString(), q.value(2).toString())));
-        q.finish();
+                       : QStringLiteral("%1（ID %2）不是整数分：%3").arg(L(a.caption), q.value(1).toString(), q.value(2).toString());
+        });
     }
     for (const AmountColumn& a : kWholeCents) {
-        QSqlQuery& q = db.run(QStringLiteral("SELECT BName, ID, %2 FROM %1 WHERE typeof(%2)<>'integer' ORDER BY BName, ID")
-                                  .arg(QLatin1String(a.table), QLatin1String(a.column)));
-        while (q.next())
-            f.add(where(q.value(0).toString()) + QStringLiteral("%1（ID %2）不是整数分：%3，已超出可记录的范围")
-                                                     .arg(L(a.caption), q.value(1).toString(), q.value(2).toString()));
-        q.finish();
+        f.eachRow(db, QStringLiteral("SELECT BName, ID, %2 FROM %1 WHERE typeof(%2)<>'integer' ORDER BY BName, ID")
+                          .arg(QLatin1String(a.table), QLatin1String(a.column)),
+                  {}, [&](const QSqlQuery& q) {
+            return QStringLiteral("%1（ID %2）不是整数分：%3，已超出可记录的范围")
+                .arg(L(a.caption), q.value(1).toString(), q.value(2).toString());
+        });
     }
 }
 

@@ -271,11 +271,6 @@ void AccountWindow::V1Click()
     if (!onNamedRow())
         return;
     // The journal belongs to this window and closes with it.
-    if (journal_)
-        journal_->close();
-    journal_ = new JournalWindow(ctx_, this);
-    journal_->setWindowFlag(Qt::Window);
-    journal_->resize(1000, 600);
-    journal_->showAccount(name_->text());
+    JournalWindow::reopen(journal_, ctx_, this)->showAccount(name_->text());
     journal_->show();
 }

@@ -281,11 +281,6 @@ void NameListWindow::V1Click()
     if (!onNamedRow())
         return;
     // The journal belongs to this window and closes with it.
-    if (journal_)
-        journal_->close();
-    journal_ = new JournalWindow(ctx_, this);
-    journal_->setWindowFlag(Qt::Window);
-    journal_->resize(1000, 600);
-    journal_->showMember(name_->text());
+    JournalWindow::reopen(journal_, ctx_, this)->showMember(name_->text());
     journal_->show();
 }

@@ -8,6 +8,7 @@
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 #include "ui/query_table_model.h"
+#include "ui/report_controls.h"
 #include "ui/record_window.h"
 #include "ui/sheet_opener.h"
 
@@ -108,14 +109,7 @@ TfrmUThing_Q::TfrmUThing_Q(AppContext& ctx, QWidget* parent) : QWidget(parent), 
     top->addWidget(sorting);
 
     model_ = new QueryTableModel(*ctx_.db, this);
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("DBGrid1"));
-    grid_->setModel(model_);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setAlternatingRowColors(true);
-    grid_->verticalHeader()->setDefaultSectionSize(24);
+    grid_ = ReportControls::rowGrid(model_, this);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         for (const QString& hidden : {QStringLiteral("账薄名称"), QStringLiteral("Detail"), QStringLiteral("ID")})

@@ -7,6 +7,7 @@
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 #include "ui/query_table_model.h"
+#include "ui/report_controls.h"
 #include "ui/sheet_opener.h"
 
 #include <QButtonGroup>
@@ -81,14 +82,7 @@ PlanListWindow::PlanListWindow(AppContext& ctx, const PlanListOptions& options, 
 
     model_ = new QueryTableModel(*ctx_.db, this);
     model_->setMoneyColumns({QStringLiteral("金额")});
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("DBGrid1"));
-    grid_->setModel(model_);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setAlternatingRowColors(true);
-    grid_->verticalHeader()->setDefaultSectionSize(24);
+    grid_ = ReportControls::rowGrid(model_, this);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         if (model_->columnOf(QStringLiteral("ID")) >= 0)
             grid_->setColumnHidden(model_->columnOf(QStringLiteral("ID")), true);

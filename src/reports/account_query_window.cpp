@@ -51,17 +51,14 @@ TfrmA_Q::TfrmA_Q(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
     g->addWidget(remark_, 1, 3);
     typeCheck_->setChecked(false);
 
-    auto* query = button(QStringLiteral("查询"), "BitBtn1", this);
-    excel_ = button(QStringLiteral("Excel"), "BitBtn2", this);
-    auto* exit = button(QStringLiteral("退出"), "BitBtn3", this);
-    excel_->setEnabled(false);
-    query->setDefault(true);
-    connect(query, &QPushButton::clicked, this, &TfrmA_Q::BitBtn1Click);
+    const RunButtons buttons = runButtons(QStringLiteral("查询"), this);
+    excel_ = buttons.excel;
+    buttons.run->setDefault(true);
+    connect(buttons.run, &QPushButton::clicked, this, &TfrmA_Q::BitBtn1Click);
     connect(excel_, &QPushButton::clicked, this, &TfrmA_Q::BitBtn2Click);
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
     auto* top = new QHBoxLayout;
     top->addWidget(box);
-    for (QPushButton* b : {query, excel_, exit})
+    for (QPushButton* b : {buttons.run, excel_, buttons.exit})
         top->addWidget(b);
     top->addStretch();
 

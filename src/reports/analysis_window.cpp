@@ -75,16 +75,13 @@ AnalysisWindow::AnalysisWindow(AppContext& ctx, BookSide side, QWidget* parent)
     for (QComboBox* b : {category_.box, account_.box, member_.box})
         b->setCurrentIndex(-1);
 
-    auto* run = button(QStringLiteral("统计"), "BitBtn1", this);
-    excel_ = button(QStringLiteral("Excel"), "BitBtn2", this);
-    auto* exit = button(QStringLiteral("退出"), "BitBtn3", this);
-    excel_->setEnabled(false);
-    connect(run, &QPushButton::clicked, this, &AnalysisWindow::BitBtn1Click);
+    const RunButtons buttons = runButtons(QStringLiteral("统计"), this);
+    excel_ = buttons.excel;
+    connect(buttons.run, &QPushButton::clicked, this, &AnalysisWindow::BitBtn1Click);
     connect(excel_, &QPushButton::clicked, this, &AnalysisWindow::BitBtn2Click);
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
     auto* top = new QHBoxLayout;
     top->addWidget(box);
-    for (QPushButton* b : {run, excel_, exit})
+    for (QPushButton* b : {buttons.run, excel_, buttons.exit})
         top->addWidget(b);
     top->addStretch();
 

@@ -63,15 +63,13 @@ SideBySideReportWindow::SideBySideReportWindow(AppContext& ctx, const Options& o
     account_.box->setCurrentIndex(-1);
     member_.box->setCurrentIndex(-1);
 
-    run_ = button(QStringLiteral("统计"), "BitBtn1", this);
-    excel_ = button(QStringLiteral("Excel"), "BitBtn2", this);
-    auto* exit = button(QStringLiteral("退出"), "BitBtn3", this);
-    excel_->setEnabled(false);
+    const RunButtons runRow = runButtons(QStringLiteral("统计"), this);
+    run_ = runRow.run;
+    excel_ = runRow.excel;
     connect(run_, &QPushButton::clicked, this, &SideBySideReportWindow::BitBtn1Click);
     connect(excel_, &QPushButton::clicked, this, &SideBySideReportWindow::BitBtn2Click);
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {run_, excel_, exit})
+    for (QPushButton* b : {run_, excel_, runRow.exit})
         buttons->addWidget(b);
     auto* top = new QHBoxLayout;
     top->addWidget(box);

@@ -2,6 +2,7 @@
 
 #include "ui/action_guard.h"
 #include "ui/message_service.h"
+#include "ui/report_controls.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,15 +31,8 @@ RecordWindow::RecordWindow(AppContext& ctx, RecordWindowOptions options, QWidget
     model_ = new QueryTableModel(*ctx_.db, this);
     model_->setMoneyColumns(options_.moneyColumns);
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("DBGrid1"));
-    grid_->setModel(model_);
+    grid_ = ReportControls::rowGrid(model_, this);
     grid_->setToolTip(options_.gridToolTip);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setAlternatingRowColors(true);
-    grid_->verticalHeader()->setDefaultSectionSize(24);
     grid_->horizontalHeader()->setSectionsClickable(options_.titleSort);
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);

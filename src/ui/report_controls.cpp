@@ -56,6 +56,30 @@ QPushButton* button(const QString& caption, const char* objectName, QWidget* par
     return b;
 }
 
+RunButtons runButtons(const QString& runCaption, QWidget* window)
+{
+    RunButtons b;
+    b.run = button(runCaption, "BitBtn1", window);
+    b.excel = button(QStringLiteral("Excel"), "BitBtn2", window);
+    b.exit = button(QStringLiteral("退出"), "BitBtn3", window);
+    b.excel->setEnabled(false);
+    QObject::connect(b.exit, &QPushButton::clicked, window, &QWidget::close);
+    return b;
+}
+
+QTableView* rowGrid(QAbstractItemModel* model, QWidget* parent)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(QStringLiteral("DBGrid1"));
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(true);
+    view->verticalHeader()->setDefaultSectionSize(24);
+    return view;
+}
+
 QTableView* grid(const char* objectName, QWidget* parent)
 {
     auto* view = new QTableView(parent);

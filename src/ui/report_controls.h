@@ -10,6 +10,7 @@
 #include <optional>
 
 class Database;
+class QAbstractItemModel;
 class QBoxLayout;
 class QProgressDialog;
 class QCheckBox;
@@ -40,8 +41,19 @@ QDateEdit* dateEdit(const QDate& date, const char* objectName, QWidget* parent);
 
 QPushButton* button(const QString& caption, const char* objectName, QWidget* parent);
 
+// The buttons of a report window: run (BitBtn1, `runCaption`), Excel (BitBtn2,
+// off until there is a result) and exit (BitBtn3, closes `window`).
+struct RunButtons {
+    QPushButton* run = nullptr;
+    QPushButton* excel = nullptr;
+    QPushButton* exit = nullptr;
+};
+RunButtons runButtons(const QString& runCaption, QWidget* window);
+
 // A read-only grid over its own item model.
 QTableView* grid(const char* objectName, QWidget* parent);
+// The read-only grid DBGrid1 of whole rows over `model`, one row selected at a time.
+QTableView* rowGrid(QAbstractItemModel* model, QWidget* parent);
 // Replaces the grid's rows: texts by column; the columns named in
 // `rightAligned` (by index) are right-aligned.
 void fillGrid(QTableView* view, const QStringList& headers, const QList<QStringList>& rows,
