@@ -66,38 +66,37 @@ struct MillionIncomes : BenchBook {
     }
 };
 
-// The journal's floor: count and both totals of the book's rows in one bare statement.
-double bareJournalCountAndSums(MillionIncomes& b)
+// A floor: one bare aggregate statement over the book's rows, its first
+// `columns` values read.
+double bareAggregate(MillionIncomes& b, const char* sql, int columns)
 {
     sqlite3* h = b.db->handle();
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(h, "SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName=?", -1, &stmt, nullptr), h);
+    check(sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr), h);
     const QByteArray book = b.state.CurrentBookName.toUtf8();
     sqlite3_bind_text(stmt, 1, book.constData(), int(book.size()), SQLITE_STATIC);
     check(sqlite3_step(stmt), h);
-    volatile qint64 sink = sqlite3_column_int64(stmt, 0) + sqlite3_column_int64(stmt, 1) + sqlite3_column_int64(stmt, 2);
+    qint64 sum = 0;
+    for (int c = 0; c < columns; ++c)
+        sum += sqlite3_column_int64(stmt, c);
+    volatile qint64 sink = sum;
     (void)sink;
     sqlite3_finalize(stmt);
     return double(timer.nsecsElapsed());
 }
 
-// The floor: count and total of the book's incomes in one bare statement.
+// The journal's floor: count and both totals of the book's rows.
+double bareJournalCountAndSums(MillionIncomes& b)
+{
+    return bareAggregate(b, "SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName=?", 3);
+}
+
+// The floor: count and total of the book's incomes.
 double bareCountAndSum(MillionIncomes& b)
 {
-    sqlite3* h = b.db->handle();
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(h, "SELECT count(*), sum(IMoney) FROM InTable WHERE BName=?", -1, &stmt, nullptr), h);
-    const QByteArray book = b.state.CurrentBookName.toUtf8();
-    sqlite3_bind_text(stmt, 1, book.constData(), int(book.size()), SQLITE_STATIC);
-    check(sqlite3_step(stmt), h);
-    volatile qint64 sink = sqlite3_column_int64(stmt, 0) + sqlite3_column_int64(stmt, 1);
-    (void)sink;
-    sqlite3_finalize(stmt);
-    return double(timer.nsecsElapsed());
+    return bareAggregate(b, "SELECT count(*), sum(IMoney) FROM InTable WHERE BName=?", 2);
 }
 
 // A screenful of rows from `first`, as the view shows them.

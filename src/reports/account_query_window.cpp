@@ -58,8 +58,7 @@ TfrmA_Q::TfrmA_Q(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
     connect(excel_, &QPushButton::clicked, this, &TfrmA_Q::BitBtn2Click);
     auto* top = new QHBoxLayout;
     top->addWidget(box);
-    for (QPushButton* b : {buttons.run, excel_, buttons.exit})
-        top->addWidget(b);
+    top->addLayout(buttons.row);
     top->addStretch();
 
     grid_ = grid("DBGrid1", this);

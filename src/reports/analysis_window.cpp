@@ -81,8 +81,7 @@ AnalysisWindow::AnalysisWindow(AppContext& ctx, BookSide side, QWidget* parent)
     connect(excel_, &QPushButton::clicked, this, &AnalysisWindow::BitBtn2Click);
     auto* top = new QHBoxLayout;
     top->addWidget(box);
-    for (QPushButton* b : {buttons.run, excel_, buttons.exit})
-        top->addWidget(b);
+    top->addLayout(buttons.row);
     top->addStretch();
 
     grid_ = grid("DBGrid1", this);

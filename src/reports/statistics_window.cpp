@@ -68,12 +68,9 @@ SideBySideReportWindow::SideBySideReportWindow(AppContext& ctx, const Options& o
     excel_ = runRow.excel;
     connect(run_, &QPushButton::clicked, this, &SideBySideReportWindow::BitBtn1Click);
     connect(excel_, &QPushButton::clicked, this, &SideBySideReportWindow::BitBtn2Click);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {run_, excel_, runRow.exit})
-        buttons->addWidget(b);
     auto* top = new QHBoxLayout;
     top->addWidget(box);
-    top->addLayout(buttons);
+    top->addLayout(runRow.row);
     top->addStretch();
 
     leftBox_ = new QGroupBox(o.leftTitle, this);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -64,6 +65,9 @@ RunButtons runButtons(const QString& runCaption, QWidget* window)
     b.exit = button(QStringLiteral("退出"), "BitBtn3", window);
     b.excel->setEnabled(false);
     QObject::connect(b.exit, &QPushButton::clicked, window, &QWidget::close);
+    b.row = new QHBoxLayout;
+    for (QPushButton* button : {b.run, b.excel, b.exit})
+        b.row->addWidget(button);
     return b;
 }
 

@@ -18,6 +18,7 @@ class QComboBox;
 class QDate;
 class QDateEdit;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStandardItemModel;
@@ -41,12 +42,14 @@ QDateEdit* dateEdit(const QDate& date, const char* objectName, QWidget* parent);
 
 QPushButton* button(const QString& caption, const char* objectName, QWidget* parent);
 
-// The buttons of a report window: run (BitBtn1, `runCaption`), Excel (BitBtn2,
-// off until there is a result) and exit (BitBtn3, closes `window`).
+// The buttons of a report window in a row: run (BitBtn1, `runCaption`),
+// Excel (BitBtn2, off until there is a result) and exit (BitBtn3, closes
+// `window`).
 struct RunButtons {
     QPushButton* run = nullptr;
     QPushButton* excel = nullptr;
     QPushButton* exit = nullptr;
+    QHBoxLayout* row = nullptr;
 };
 RunButtons runButtons(const QString& runCaption, QWidget* window);
 
