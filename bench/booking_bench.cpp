@@ -48,11 +48,13 @@ struct Fixture {
         db = std::make_unique<Database>(path);
         state.CurrentBookName = QStringLiteral("我的家庭账簿");
         dm = std::make_unique<TfrmDM>(*db, state);
+        Transaction tx(*db);
         for (const QString& a : sampleAccounts())
             dm->NewAccount(a, QStringLiteral("爸爸"));
         for (const QString& c : sampleIncomeCategories())
             dm->mySaveNew(NameList::Income, c);
         dm->NewFamily(QStringLiteral("爸爸"));
+        tx.commit();
     }
 };
 

@@ -15,6 +15,7 @@
 #include "books/open_book_dialog.h"
 #include "bookkeeping/entry_window.h"
 #include "books/new_book_dialog.h"
+#include "import/import_dialog.h"
 #include "masterdata/account_window.h"
 #include "masterdata/name_list_window.h"
 #include "masterdata/preferences_dialog.h"
@@ -42,6 +43,12 @@ constexpr bool Keep = false;
 std::function<QWidget*(AppContext&)> resultList(const char* name)
 {
     return [name](AppContext& c) -> QWidget* { return new ResultListWindow(c, *resultListDescriptor(QString::fromLatin1(name))); };
+}
+
+// An import dialog made from its row.
+std::function<QWidget*(AppContext&)> importDialog(const char* name)
+{
+    return [name](AppContext& c) -> QWidget* { return new ImportDialog(c, *importKindInfo(name)); };
 }
 
 } // namespace
@@ -96,12 +103,12 @@ WindowTable programWindows()
         {"TfrmMRX", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmMRX(c); }},
         {"TfrmPlan_New", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmPlan_New(c); }},
         {"TfrmPlan_Now", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmPlan_Now(c); }},
-        {"TfrmD_In", Dialog, Refresh, {}},
-        {"TfrmD_Out", Dialog, Refresh, {}},
-        {"TfrmD_A", Dialog, Refresh, {}},
-        {"TfrmD_B", Dialog, Refresh, {}},
-        {"TfrmD_D", Dialog, Refresh, {}},
-        {"TfrmD_T", Dialog, Refresh, {}},
+        {"TfrmD_In", Dialog, Refresh, importDialog("TfrmD_In")},
+        {"TfrmD_Out", Dialog, Refresh, importDialog("TfrmD_Out")},
+        {"TfrmD_A", Dialog, Refresh, importDialog("TfrmD_A")},
+        {"TfrmD_B", Dialog, Refresh, importDialog("TfrmD_B")},
+        {"TfrmD_D", Dialog, Refresh, importDialog("TfrmD_D")},
+        {"TfrmD_T", Dialog, Refresh, importDialog("TfrmD_T")},
         {"TfrmSound", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmSound(c); }},
         {"TfrmUThing_In", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmUThing_In(c); }},
         {"TfrmBookCheck", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmBookCheck(c); }},

@@ -498,7 +498,7 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
     if (auto refusal = validate(input, false, &amount))
         return refusal;
     EntryFields f = input;
-    if (info_.remarkNamesAccounts)
+    if (info_.remarkNamesAccounts && source.remarkNamesAccounts)
         f.remark = f.remark + u' ' + entryText(f, info_.sides.front().role) + QStringLiteral("->") +
                    entryText(f, info_.sides.back().role);
 
@@ -519,6 +519,12 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
     if (warning)
         *warning = monthLimitWarning(f);
     return std::nullopt;
+}
+
+std::optional<Refusal> EntryService::check(const EntryFields& typed) const
+{
+    Money amount;
+    return validate(withCleanNames(typed), false, &amount);
 }
 
 QString EntryService::monthLimitWarning(const EntryFields& f) const

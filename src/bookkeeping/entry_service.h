@@ -162,13 +162,16 @@ inline const QString kEventNew = QStringLiteral("新增");
 // Where a new booking comes from: its journal event, and whether it raises the
 // use counts of its names (only what the user types does; planned and
 // imported bookings do not).
+// A transfer typed in its window gets " source->target" after its remark; an
+// imported one keeps the remark of its file.
 struct BookingSource {
     QString event;
     bool countsUse = true;
+    bool remarkNamesAccounts = true;
 };
 inline const BookingSource kTyped{kEventNew, true};
 inline const BookingSource kPlanned{kEventNew, false};
-inline const BookingSource kImported{QStringLiteral("导入"), false};
+inline const BookingSource kImported{QStringLiteral("导入"), false, false};
 inline const QString kEventImport = QStringLiteral("导入");
 
 // A booking as the entry fields hold it; the amount is the typed text.
@@ -237,6 +240,9 @@ public:
     // monthly-limit message when the kind warns and the month passed it.
     std::optional<Refusal> add(const EntryFields& f, qint64* newId = nullptr, QString* warning = nullptr,
                                const BookingSource& source = kTyped);
+    // The checks of add without writing anything: why add would refuse the
+    // booking, or nothing.
+    std::optional<Refusal> check(const EntryFields& f) const;
     // The stored booking is undone ("恢复") and the new one applied ("修改").
     // Refused when the record no longer exists.
     std::optional<Refusal> edit(qint64 id, const EntryFields& f);

@@ -123,6 +123,7 @@ SheetTable SheetTableBuilder::finish()
             titles[c] = titles[c].trimmed();
     table.titles = std::move(titles);
     table.rows = rows_.mid(first + 1);
+    table.titleRow = int(first);
     rows_.clear();
     return table;
 }

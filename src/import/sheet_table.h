@@ -15,6 +15,10 @@ struct SheetTable {
     // rows in between are kept (as rows of empty texts). A row may hold fewer
     // entries than there are titles: the missing cells are empty.
     QList<QStringList> rows;
+    // Where the title row stands in the sheet (0 for the first row), so that
+    // a row can be named as the spreadsheet numbers it: data row i is the
+    // sheet's row titleRow + 2 + i.
+    int titleRow = 0;
 
     // Position of the first column with this title, -1 when there is none.
     int column(const QString& title) const;

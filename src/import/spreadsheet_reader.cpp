@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace SpreadsheetReader {
 
 namespace {
@@ -57,6 +59,7 @@ SheetReadResult parseHelperOutput(const QByteArray& bytes)
         ok = false;
     for (const QJsonValue& row : rows.toArray())
         r.table.rows.append(stringList(row, &ok));
+    r.table.titleRow = std::max(0, o.value(QStringLiteral("titleRow")).toInt());
     if (!ok)
         return SheetReadResult::failure(SheetMessages::damaged());
     return r;

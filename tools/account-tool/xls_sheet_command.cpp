@@ -4,7 +4,7 @@
 // program down with it.
 //
 // Output (UTF-8, one JSON object): {"error": "..."} for a message for the
-// user, or {"titles": [...], "rows": [[...], ...]}. Exit 0 either way.
+// user, or {"titles": [...], "rows": [[...], ...], "titleRow": n}. Exit 0 either way.
 
 #include "command.h"
 
@@ -36,6 +36,7 @@ int runXlsSheet(const QStringList& args)
             rows.append(QJsonArray::fromStringList(row));
         out.insert(QStringLiteral("titles"), QJsonArray::fromStringList(r.table.titles));
         out.insert(QStringLiteral("rows"), rows);
+        out.insert(QStringLiteral("titleRow"), r.table.titleRow);
     }
     const QByteArray bytes = QJsonDocument(out).toJson(QJsonDocument::Compact);
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout) != 0)
