@@ -155,6 +155,9 @@ BillLines read(const QString& path, std::optional<BillEncoding> encoding)
         for (qsizetype c = 0; c < first.size(); ++c)
             if (first[c] == QStringLiteral("F%1").arg(c + 1))
                 first[c].clear();
+        // Lines numbered as the sheet numbers its rows.
+        for (int i = 0; i < r.table.titleRow; ++i)
+            out.lines << QStringList();
         out.lines << first;
         for (QStringList& row : r.table.rows) {
             for (QString& cell : row)

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -102,7 +103,7 @@ QString billDate(const QString& text)
     return date;
 }
 
-QString fileKey(const BillSheet& sheet, const BillRow& r)
+QString fileKey(const BillRow& r)
 {
     if (!r.tradeNo.isEmpty())
         return QStringLiteral("N\x1f") + r.tradeNo;
@@ -110,7 +111,11 @@ QString fileKey(const BillSheet& sheet, const BillRow& r)
         .arg(r.time)
         .arg(r.amount.cents())
         .arg(l1(entryKindInfo(*r.kind).table), r.account.toCaseFolded(), r.counterpart);
-    Q_UNUSED(sheet);
+}
+
+EntryFields fieldsOf(const BillRow& r)
+{
+    return {r.date, r.category, r.amount.toPlain(), r.account, QString(), r.member, r.remark};
 }
 
 } // namespace
@@ -195,9 +200,12 @@ QString billSource(const QList<QStringList>& lines, int titleLine, const QString
     return QStringLiteral("表头:") + billLayoutKey(lines.value(titleLine));
 }
 
-QString billCheckMessage(int line, const QString& title, const QString& problem)
+QString programFolderOfDataFile(const QString& dataFile)
 {
-    return QStringLiteral("第%1行“%2”：%3").arg(line).arg(title, problem);
+    QDir dir = QFileInfo(dataFile).absoluteDir();
+    if (dir.dirName().compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0)
+        dir.cdUp();
+    return dir.absolutePath();
 }
 
 int BillSheet::importCount() const
@@ -208,7 +216,10 @@ int BillSheet::importCount() const
     return n;
 }
 
-BillImportService::BillImportService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
+BillImportService::BillImportService(TfrmDM& dm, const QString& programFolder)
+    : dm_(dm), db_(dm.db()), programFolder_(programFolder)
+{
+}
 
 BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine, const BillMapping& mapping,
                                   const QString& source) const
@@ -254,8 +265,7 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
             continue;
         }
         if (r.date.isEmpty()) {
-            r.problem = QStringLiteral("不是日期");
-            r.problemTitle = title(BillRole::Date);
+            r.problem = QStringLiteral("“%1”列的 %2 不是有效的日期！").arg(title(BillRole::Date), importQuoted(dateText));
             sheet.rows << r;
             continue;
         }
@@ -272,8 +282,7 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
                     continue;
                 const std::optional<Money> m = billAmount(t);
                 if (!m) {
-                    r.problem = moneyFormatError(QString());
-                    r.problemTitle = title(role);
+                    r.problem = QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(title(role), importQuoted(t));
                     break;
                 }
                 *target = Money::fromCents(std::llabs(m->cents()));
@@ -282,8 +291,7 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
         } else {
             const std::optional<Money> m = billAmount(amountText);
             if (!m) {
-                r.problem = moneyFormatError(QString());
-                r.problemTitle = title(BillRole::Amount);
+                r.problem = QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(title(BillRole::Amount), importQuoted(amountText));
             } else {
                 amount = *m;
             }
@@ -344,7 +352,7 @@ void BillImportService::classify(BillSheet& sheet, const BillOptions& o) const
         r.member = Gbk::truncateToBytes(r.member, kNameBytes);
         if (!r.problem.isEmpty()) {
             r.state = BillRowState::Error;
-            r.reason = r.problemTitle + u' ' + r.problem;
+            r.reason = r.problem;
         } else if (r.state == BillRowState::NotARecord || !r.kind) {
             // kept as read
         } else {
@@ -371,7 +379,7 @@ void BillImportService::classify(BillSheet& sheet, const BillOptions& o) const
 
             r.state = BillRowState::Import;
             r.reason.clear();
-            const QString key = fileKey(sheet, r);
+            const QString key = fileKey(r);
             if (skippedStatus(r.status)) {
                 r.state = BillRowState::Skipped;
                 r.reason = r.status;
@@ -397,75 +405,66 @@ std::optional<Refusal> BillImportService::check(const BillSheet& sheet) const
         return Refusal{QStringLiteral("没有找到标题行，请指定标题行！")};
     const BillMapping& m = sheet.mapping;
     if (m.column(BillRole::Date) < 0)
-        return Refusal{QStringLiteral("请选择 交易时间 所在的列！")};
+        return Refusal{QStringLiteral("请选择 %1 所在的列！").arg(billRoleInfo(BillRole::Date).caption)};
     if (m.column(BillRole::Amount) < 0 && m.column(BillRole::Income) < 0 && m.column(BillRole::Expense) < 0)
-        return Refusal{QStringLiteral("请选择 金额 所在的列！")};
-    const EntryKindInfo& anyKind = entryKindInfo(EntryKind::Expense);
+        return Refusal{QStringLiteral("请选择 %1 所在的列！").arg(billRoleInfo(BillRole::Amount).caption)};
     int count = 0;
     for (const BillRow& r : sheet.rows) {
         if (!r.include)
             continue;
         if (r.state == BillRowState::Error)
-            return Refusal{billCheckMessage(r.line, r.problemTitle, r.problem), InputField::Amount};
+            return importRowRefusal(r.line, r.problem);
         if (!r.kind)
             continue;
         ++count;
-        const EntryKindInfo& info = entryKindInfo(*r.kind);
+        const EntryService entries(dm_, *r.kind);
         if (r.category.isEmpty())
-            return Refusal{billCheckMessage(r.line, info.field(EntryRole::Category)->title,
-                                            QStringLiteral("没有类别，请设置类别规则或默认类别！")),
-                           InputField::Category};
-        if (r.account.isEmpty())
-            return Refusal{billCheckMessage(r.line, anyKind.field(EntryRole::Account)->title, QStringLiteral("请选择账户！")),
-                           InputField::Account};
-        if (r.member.isEmpty())
-            return Refusal{billCheckMessage(r.line, anyKind.field(EntryRole::Member)->title, QStringLiteral("请选择家庭成员！")),
-                           InputField::Member};
+            return importRowRefusal(r.line, QStringLiteral("没有%1，请设置类别规则或默认类别！")
+                                                .arg(entries.info().field(EntryRole::Category)->title));
+        if (auto refusal = entries.check(fieldsOf(r)))
+            return importRowRefusal(r.line, refusal->message);
     }
     if (count == 0)
         return Refusal{kBillNothingToImport};
     return std::nullopt;
 }
 
-std::optional<Refusal> BillImportService::import(const BillSheet& sheet, Result* result, const std::function<QString()>& snapshot,
-                                                 const std::function<bool(int, int)>& progress)
+BillImportService::Result BillImportService::import(const BillSheet& sheet, const ImportService::Progress& progress)
 {
-    if (auto refusal = check(sheet))
-        return refusal;
-    Result out;
-    const int total = sheet.importCount();
-    if (snapshot)
-        out.snapshot = snapshot();
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-
-    Transaction tx(db_);
-    out.batch = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Batch), 0) + 1 FROM BillImport")).toLongLong();
-    for (const BillRow& r : sheet.rows) {
-        if (!r.include || !r.kind)
-            continue;
-        if (progress && !progress(out.imported, total))
-            return Refusal{QStringLiteral("导入已取消，没有导入任何记录。")};
-        EntryService entries(dm_, *r.kind);
-        const EntryFields f{r.date, r.category, r.amount.toPlain(), r.account, QString(), r.member, r.remark};
-        qint64 id = 0;
-        if (auto refusal = entries.add(f, &id, nullptr, kImported)) {
-            refusal->message = billCheckMessage(r.line, entries.info().field(EntryRole::Category)->title, refusal->message);
-            return refusal;
+    Result result;
+    if (auto refusal = check(sheet)) {
+        result.written.refusal = refusal;
+        return result;
+    }
+    std::vector<ImportRecord> records;
+    std::vector<const BillRow*> rows;
+    for (const BillRow& r : sheet.rows)
+        if (r.include && r.kind) {
+            records.push_back({*r.kind, fieldsOf(r)});
+            rows.push_back(&r);
         }
-        // What was stored, read back: the edit check compares with it.
-        const EntryRecord stored = *entries.record(id);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    qint64 batch = 0;
+    // Inside the write's transaction: each record with the bill line it came
+    // from, as stored (the undo compares with it).
+    auto remember = [&](qsizetype index, qint64 id) {
+        if (batch == 0)
+            batch = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Batch), 0) + 1 FROM BillImport")).toLongLong();
+        const BillRow& r = *rows[size_t(index)];
+        const EntryService entries(dm_, *r.kind);
+        const std::optional<EntryRecord> stored = entries.record(id);
+        if (!stored)
+            throw DbError(kRecordGone);
         db_.run(QStringLiteral("INSERT INTO BillImport(BName,Batch,Source,TradeNo,TTime,Party,theT,theID,theDate,theType,"
                                "theMoney,AName,FName,Remark,theTime) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                {dm_.book(), out.batch, sheet.source, r.tradeNo, r.time, r.counterpart, l1(entries.info().table), id,
-                 stored.date, stored.category, stored.amount.cents(), stored.account, stored.member, stored.remark, now});
-        ++out.imported;
-    }
-    if (progress)
-        progress(out.imported, total);
-    tx.commit();
-    if (result)
-        *result = out;
-    return std::nullopt;
+                {dm_.book(), batch, sheet.source, r.tradeNo, r.time, r.counterpart, l1(entries.info().table), id,
+                 stored->date, stored->category, stored->amount.cents(), stored->account, stored->member, stored->remark, now});
+    };
+    ImportService importer(dm_, programFolder_);
+    result.written = importer.write(records, progress, remember);
+    if (result.written.ok())
+        result.batch = batch;
+    return result;
 }
 
 std::optional<BillImportService::LastImport> BillImportService::lastImport() const

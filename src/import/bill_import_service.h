@@ -12,6 +12,7 @@
 #include "data/money.h"
 #include "data/refusal.h"
 #include "import/bill_file.h"
+#include "import/import_service.h"
 
 #include <QDateTime>
 #include <array>
@@ -78,8 +79,7 @@ struct BillRow {
     std::optional<EntryKind> kind;
     Money amount;
     QString counterpart, description, columnCategory, status, tradeNo, method;
-    QString problem;             // why the line cannot be read (an error row)
-    QString problemTitle;        // the column title it names
+    QString problem;             // why the line cannot be read (an error row), naming the column
     // Chosen per row in the dialog; empty: the file's.
     QString accountOverride, memberOverride;
     std::optional<bool> includeOverride;
@@ -109,16 +109,14 @@ struct BillSheet {
     int importCount() const;
 };
 
-// Row and column in one message, as the user sees the file.
-QString billCheckMessage(int line, const QString& title, const QString& problem);
-
 // The source of a bill: "支付宝" or "微信" when the text before the titles or
 // the file name says so, else "表头:" + the layout key.
 QString billSource(const QList<QStringList>& lines, int titleLine, const QString& fileName);
 
 class BillImportService {
 public:
-    explicit BillImportService(TfrmDM& dm);
+    // programFolder holds Data/db.hlx and Backup/ (the snapshot's place).
+    BillImportService(TfrmDM& dm, const QString& programFolder);
 
     // The rows of the lines under the title line read with the mapping.
     BillSheet read(const QList<QStringList>& lines, int titleLine, const BillMapping& mapping, const QString& source) const;
@@ -129,19 +127,15 @@ public:
     // The first reason the included rows cannot be booked, with row and column.
     std::optional<Refusal> check(const BillSheet& sheet) const;
 
-    // Books every included row in one transaction and remembers it.  Before
-    // anything is written, `snapshot` (when set) keeps a copy of the data file
-    // and returns its path; an exception from it stops the import.
-    // `progress` gets (done, total) and may return false to cancel: nothing is
-    // then written.  Returns the refusal when nothing was written.
+    // Books every included row through the import's write (snapshot in
+    // Backup/, one transaction) and remembers each record with its bill line.
+    // `written.batch` names the import.
     struct Result {
-        int imported = 0;
+        ImportService::Written written;
         qint64 batch = 0;
-        QString snapshot;
+        bool ok() const { return written.ok(); }
     };
-    std::optional<Refusal> import(const BillSheet& sheet, Result* result,
-                                  const std::function<QString()>& snapshot = {},
-                                  const std::function<bool(int, int)>& progress = {});
+    Result import(const BillSheet& sheet, const ImportService::Progress& progress = {});
 
     // The last bill import of the open book that can still be taken back.
     struct LastImport {
@@ -160,7 +154,12 @@ private:
 
     TfrmDM& dm_;
     Database& db_;
+    QString programFolder_;
 };
+
+// The program folder of a data file: the folder above Data/, or the file's
+// own folder when it is elsewhere.
+QString programFolderOfDataFile(const QString& dataFile);
 
 // Messages.
 inline const QString kBillNothingToUndo = QStringLiteral("没有可以撤销的账单导入！");

@@ -8,9 +8,8 @@
 #include "data/database.h"
 #include "import/bill_import_service.h"
 #include "import/bill_settings.h"
-#include "import/import_snapshot.h"
 
-#include <QFileInfo>
+#include <QDir>
 
 namespace {
 
@@ -89,7 +88,7 @@ int runImportBill(const QStringList& args)
             toolErr() << "account-tool import-bill: 没有找到标题行（需要日期或时间的一列和金额的一列）" << Qt::endl;
             return ToolFailed;
         }
-        BillImportService service(dm);
+        BillImportService service(dm, programFolderOfDataFile(dataFile));
         BillSheet sheet = service.read(file.lines, titleLine, presetMapping(file.lines[titleLine]),
                                        billSource(file.lines, titleLine, billFile));
         BillOptions options{account, member, state.DefaultIncomeCategory, state.DefaultExpenseCategory, BillSettings().rules()};
@@ -111,6 +110,10 @@ int runImportBill(const QStringList& args)
                 toolOut() << (r.kind ? QStringLiteral("（") + r.reason + QStringLiteral("）") : u' ' + r.reason);
             toolOut() << Qt::endl;
         }
+        if (sheet.importCount() == 0) {
+            toolOut() << "没有要导入的记录：导入 0 条，跳过 " << skipped << " 条" << Qt::endl;
+            return ToolOk;
+        }
         if (auto refusal = service.check(sheet)) {
             toolErr() << "account-tool import-bill: " << refusal->message << Qt::endl;
             return ToolFailed;
@@ -119,14 +122,14 @@ int runImportBill(const QStringList& args)
             toolOut() << "试导入：将导入 " << sheet.importCount() << " 条，跳过 " << skipped << " 条（未写入）" << Qt::endl;
             return ToolOk;
         }
-        BillImportService::Result result;
-        const QString backupFolder = ImportSnapshot::backupFolderOf(QFileInfo(dataFile).absoluteFilePath());
-        if (auto refusal = service.import(sheet, &result, [&] { return ImportSnapshot::take(db, backupFolder); })) {
-            toolErr() << "account-tool import-bill: " << refusal->message << Qt::endl;
+        const BillImportService::Result result = service.import(sheet);
+        if (!result.ok()) {
+            toolErr() << "account-tool import-bill: "
+                      << (result.written.refusal ? result.written.refusal->message : QStringLiteral("导入已取消")) << Qt::endl;
             return ToolFailed;
         }
-        toolOut() << "导入 " << result.imported << " 条，跳过 " << skipped << " 条；导入前的数据已保存到 " << result.snapshot
-                  << Qt::endl;
+        toolOut() << "导入 " << result.written.count << " 条，跳过 " << skipped << " 条；导入前的数据已备份为 "
+                  << QDir::toNativeSeparators(result.written.snapshot) << Qt::endl;
     } catch (const DbError& e) {
         toolErr() << "account-tool import-bill: " << e.message() << Qt::endl;
         return ToolFailed;
