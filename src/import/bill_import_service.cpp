@@ -301,7 +301,7 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
             continue;
         }
         if (directionColumn) {
-            const QString d = squeezed(cell(BillRole::Direction));
+            const QString d = squeezed(meaningful(cell(BillRole::Direction)));
             if (incomeWords().contains(d))
                 r.kind = EntryKind::Income;
             else if (expenseWords().contains(d))
