@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "data/data_services.h"
+#include "data/database.h"
 #include "data/program_state.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
@@ -440,16 +441,28 @@ void TfrmD_Bill::remap()
     const int line = titleLine_->value() - 1;
     sheet_ = service_.read(lines_.lines, line, m, billSource(lines_.lines, line, path_));
     source_->setText(QStringLiteral("来源：") + sheet_.source);
-    service_.classify(sheet_, options());
+    classifyRows();
     model_->reset();
     showSheet();
+}
+
+void TfrmD_Bill::classifyRows()
+{
+    try {
+        service_.classify(sheet_, options());
+    } catch (const DbError& e) {
+        // The file could not take the table of remembered imports (read-only).
+        for (BillRow& r : sheet_.rows)
+            r.include = false;
+        ctx_.messages->error(this, kCaption, e.message());
+    }
 }
 
 void TfrmD_Bill::reclassify()
 {
     if (updating_ || sheet_.titleLine < 0)
         return;
-    service_.classify(sheet_, options());
+    classifyRows();
     model_->refresh();
     showSheet();
 }

@@ -45,6 +45,7 @@ private:
     void reread();        // encoding changed: the file again
     void remap();         // title line or a column changed
     void reclassify();    // account, member, rules or a line's choice changed
+    void classifyRows();
     void showSheet();
     BillOptions options() const;
 
