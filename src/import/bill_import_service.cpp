@@ -309,7 +309,8 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
             r.amount = Money::fromCents(std::llabs(amount.cents()));
             if (!r.kind) {
                 r.state = BillRowState::Neutral;
-                r.reason = d.isEmpty() ? QStringLiteral("不计收支") : QStringLiteral("不计收支（%1）").arg(d);
+                const QString neutral = QStringLiteral("不计收支");
+                r.reason = d.isEmpty() || d == neutral ? neutral : neutral + QStringLiteral("（%1）").arg(d);
             }
         } else {
             if (amount.cents() > 0)

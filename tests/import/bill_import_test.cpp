@@ -340,8 +340,10 @@ TEST_F(Bills, ARowThatCannotBeReadStopsTheImportNamingRowAndColumn)
         EXPECT_TRUE(r.written.refusal->message.contains(u(c.words)));
         EXPECT_EQ(t.dump(), before);
         EXPECT_TRUE(QDir(QDir(t.folder()).filePath(u("Backup"))).isEmpty());
-        // Unticked, the row is left out and the rest goes in.
-        bad->includeOverride = false;
+        // Unticked, the row (and its repeat) is left out and the rest can go in.
+        for (BillRow& row : sheet.rows)
+            if (row.state == BillRowState::Error)
+                row.includeOverride = false;
         service.classify(sheet, options);
         EXPECT_TRUE(service.check(sheet) == std::nullopt);
     }
@@ -408,7 +410,9 @@ TEST_F(Bills, UndoIsRefusedWhenARecordChangedSince)
         q.finish();
         for (const auto& [table, rid] : left) {
             EntryService s(dm, table == u("InTable") ? EntryKind::Income : EntryKind::Expense);
-            s.remove(rid);
+            if (s.record(rid)) {
+                ASSERT_EQ(s.remove(rid), std::nullopt);
+            }
         }
         db.run(u("DELETE FROM BillImport"));
         tx.commit();
