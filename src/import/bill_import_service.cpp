@@ -125,7 +125,8 @@ const std::vector<BillRoleInfo>& billRoles()
     auto list = [](const char* words) { return QString::fromUtf8(words).split(u'|'); };
     static const std::vector<BillRoleInfo> roles = {
         {BillRole::Date, QStringLiteral("交易时间"),
-         list("交易时间|交易创建时间|付款时间|交易日期|记账日期|记账时间|入账日期|日期|时间")},
+         // A bank that gives the day and the time of day in two columns: the day.
+         list("交易日期|记账日期|入账日期|交易时间|交易创建时间|付款时间|记账时间|日期|时间")},
         {BillRole::Amount, QStringLiteral("金额"), list("金额(元)|金额|交易金额|交易金额(元)|发生额|交易额")},
         {BillRole::Direction, QStringLiteral("收/支"), list("收/支|收支|收支类型|资金方向|借贷标志|借贷|收/付")},
         {BillRole::Income, QStringLiteral("收入金额"), list("收入金额|收入|收入(元)|存入金额|存入|贷方金额|贷方发生额")},
@@ -372,6 +373,9 @@ void BillImportService::classify(BillSheet& sheet, const BillOptions& o) const
                 }
             if (category.isEmpty())
                 category = *r.kind == EntryKind::Income ? o.defaultIncomeCategory : o.defaultExpenseCategory;
+            // A book without default categories: the built-in catch-all ones.
+            if (category.trimmed().isEmpty())
+                category = *r.kind == EntryKind::Income ? kBillOtherIncome : kBillOtherExpense;
             r.category = Gbk::truncateToBytes(NameText::clean(category), kNameBytes);
             QString remark = r.counterpart;
             if (!r.description.isEmpty() && r.description != r.counterpart)

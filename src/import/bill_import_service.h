@@ -49,6 +49,8 @@ BillMapping presetMapping(const QStringList& titles);
 // A key that names a layout of titles (for the remembered mappings).
 QString billLayoutKey(const QStringList& titles);
 
+// A row's category: the bill's own (a mapped category column), else the first
+// rule that matches, else the book's default, else 其他收入 / 其他支出.
 // A user's category rule: a row whose description or counterpart contains
 // `text` gets `category`; `kind` limits it to incomes ("收入") or expenses
 // ("支出"), empty applies to both.  Rules are tried in order.
@@ -60,6 +62,10 @@ struct BillRule {
 };
 inline const QString kBillIncome = QStringLiteral("收入");
 inline const QString kBillExpense = QStringLiteral("支出");
+// The categories of rows that neither the bill, a rule nor the book's
+// defaults name (both are among a new book's categories).
+inline const QString kBillOtherIncome = QStringLiteral("其他收入");
+inline const QString kBillOtherExpense = QStringLiteral("其他支出");
 
 enum class BillRowState {
     Import,       // booked when included (the default)

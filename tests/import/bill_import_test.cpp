@@ -253,6 +253,12 @@ TEST_F(Bills, RulesGiveCategoriesInOrderAfterTheBillsOwn)
         EXPECT_EQ(sheet.rows[3].category, u(c.expense));
         EXPECT_EQ(sheet.rows[2].category, u(c.income));
     }
+    // A book without default categories: the catch-all ones.
+    options.rules = {};
+    options.defaultIncomeCategory.clear();
+    options.defaultExpenseCategory.clear();
+    EXPECT_EQ(sheetOf(path).rows[3].category, kBillOtherExpense);
+    EXPECT_EQ(sheetOf(path).rows[2].category, kBillOtherIncome);
     // A category column of the bill comes first.
     options.rules = {{u("拉面"), u("规则类别"), QString()}};
     EXPECT_EQ(sheetOf(gbkFile(u("alipay.csv"), kAlipay)).rows[0].category, u("餐饮美食"));
@@ -422,29 +428,40 @@ TEST_F(Bills, UndoIsRefusedWhenARecordChangedSince)
 
 TEST_F(Bills, AnOlderDataFileGetsTheTableWhenOpened)
 {
-    const QString path = QDir(t.folder()).filePath(u("old.hlx"));
-    Database::create(path);
-    {
+    auto olderFile = [&](const QString& name) {
+        const QString path = QDir(t.folder()).filePath(name);
+        Database::create(path);
         Database old(path);
         old.execScript(u("DROP TABLE BillImport"));
-    }
-    // A file from before the table is still a complete data file.
-    EXPECT_EQ(checkDataFile(path), QStringList());
-    Database old(path);
-    old.addMissingTables();
-    old.addMissingIndexes();
-    Database fresh(t.path());
-    const QString tableSql = u("SELECT sql FROM sqlite_master WHERE tbl_name='BillImport' ORDER BY name");
-    QStringList want, have;
-    for (auto [database, list] : {std::pair{&fresh, &want}, std::pair{&old, &have}}) {
-        QSqlQuery& q = database->run(tableSql);
+        return path;
+    };
+    auto schemaOf = [](Database& database) {
+        QStringList sql;
+        QSqlQuery& q = database.run(u("SELECT sql FROM sqlite_master WHERE tbl_name='BillImport' ORDER BY name"));
         while (q.next())
-            *list << q.value(0).toString();
+            sql << q.value(0).toString();
         q.finish();
-    }
+        return sql;
+    };
+    const QStringList want = schemaOf(db);
     EXPECT_EQ(want.size(), 4);   // the table and its three indexes
-    EXPECT_EQ(have, want);
-    EXPECT_EQ(checkDataFile(path), QStringList());
+
+    // Opened by the program.
+    const QString opened = olderFile(u("opened.hlx"));
+    EXPECT_EQ(checkDataFile(opened), QStringList());   // still a complete data file
+    {
+        Database old(opened);
+        EXPECT_TRUE(schemaOf(old).isEmpty());
+        old.addMissingTables();
+        old.addMissingIndexes();
+        EXPECT_EQ(schemaOf(old), want);
+    }
+    EXPECT_EQ(checkDataFile(opened), QStringList());
+    // A restore's copy is made ready by its check.
+    const QString restored = olderFile(u("restored.hlx"));
+    EXPECT_EQ(checkDataFile(restored, {}, true), QStringList());
+    Database copy(restored);
+    EXPECT_EQ(schemaOf(copy), want);
 }
 
 TEST_F(Bills, CommandLineImportsOnceAndTellsWhy)
