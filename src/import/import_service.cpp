@@ -131,6 +131,14 @@ ImportService::ImportService(TfrmDM& dm, const QString& programFolder) : dm_(dm)
 
 ImportService::Checked ImportService::check(const ImportKindInfo& kind, const SheetTable& sheet, const Progress& progress) const
 {
+    Checked out = checkRows(kind, sheet, progress);
+    if (!out.ok())
+        out.records.clear();   // a refused sheet gives nothing to write
+    return out;
+}
+
+ImportService::Checked ImportService::checkRows(const ImportKindInfo& kind, const SheetTable& sheet, const Progress& progress) const
+{
     Checked out;
     std::vector<int> positions;
     for (const ImportColumn& c : kind.columns) {
@@ -148,7 +156,6 @@ ImportService::Checked ImportService::check(const ImportKindInfo& kind, const Sh
     for (qsizetype row = 0; row < total; ++row) {
         if (progress && row % 1024 == 0 && !progress(row, total)) {
             out.cancelled = true;
-            out.records.clear();
             return out;
         }
         const qint64 sheetRow = sheet.titleRow + 2 + row;

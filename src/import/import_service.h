@@ -92,6 +92,8 @@ public:
     static QString snapshotName(const QDateTime& when);
 
 private:
+    Checked checkRows(const ImportKindInfo& kind, const SheetTable& sheet, const Progress& progress) const;
+
     TfrmDM& dm_;
     QString programFolder_;
 };

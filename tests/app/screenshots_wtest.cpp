@@ -17,6 +17,8 @@
 #include "data/database.h"
 #include "datagen/sample_book.h"
 #include "import/bill_import_dialog.h"
+#include "import/import_dialog.h"
+#include "import/import_sheets.h"
 #include "masterdata/account_dialog.h"
 #include "masterdata/name_code_dialog.h"
 #include "masterdata/preferences_dialog.h"
@@ -187,6 +189,7 @@ private slots:
     void planAlertNoteWindows();
     void reportWindows();
     void listWindows();
+    void importDialog();
     void billImport();
 
 private:
@@ -552,6 +555,24 @@ void ScreenshotsTest::listWindows()
             window->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->click();
         }
     }
+}
+
+void ScreenshotsTest::importDialog()
+{
+    Program demo(true);
+    const QString file = scratch_.filePath(QStringLiteral("支出.xlsx"));
+    std::vector<QStringList> rows{{"日期", "支出类别", "金额", "账户名称", "家庭成员", "备注"}};
+    const char* lines[][5] = {{"餐饮", "#58.5", "现金", "妈妈", "早市"}, {"交通", "#12", "工商银行卡", "爸爸", ""},
+                              {"水电", "#236.8", "工商银行卡", "爸爸", "二月电费"}, {"服装", "#399", "支付宝", "妈妈", "春装"},
+                              {"医疗", "#85.3", "现金", "爸爸", "感冒药"}, {"餐饮", "#126", "微信钱包", "儿子", "同学聚餐"}};
+    int day = 0;
+    for (const auto& l : lines)
+        rows.push_back({QStringLiteral("@%1").arg(45352 + 3 * day++), QString::fromUtf8(l[0]), QString::fromUtf8(l[1]),
+                        QString::fromUtf8(l[2]), QString::fromUtf8(l[3]), QString::fromUtf8(l[4])});
+    QVERIFY(writeWorkbook(file, rows));
+    ImportDialog dialog(demo.main->context(), *importKindInfo("TfrmD_Out"));
+    QVERIFY(dialog.openFile(file));
+    shot(dialog, QStringLiteral("import-expense.png"));
 }
 
 QTEST_MAIN(ScreenshotsTest)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,0 +1,220 @@
+// The import dialogs inside the main window, by clicks, on a real data file:
+// opened from the 导入 menu after the working window closes, files that
+// cannot be read, a sheet refused for one bad row, and a good sheet imported
+// with its message and the dashboard recomputed.
+
+#include "app/main_window.h"
+#include "data/database.h"
+#include "import/import_dialog.h"
+#include "import/import_sheets.h"
+#include "support/test_database.h"
+#include "support/xls_helper.h"
+#include "ui/desktop_service.h"
+#include "ui/scripted_messages.h"
+#include "ui/sound_player.h"
+#include "ui/working_windows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kBook = QStringLiteral("家庭账簿");
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+template <class T>
+T* child(QObject* parent, const QString& name)
+{
+    T* c = parent ? parent->findChild<T*>(name) : nullptr;
+    if (!c)
+        throw std::runtime_error("missing control " + name.toStdString());
+    return c;
+}
+
+void click(QWidget* w, const char* button)
+{
+    auto* b = child<QAbstractButton>(w, QLatin1String(button));
+    if (!b->isVisible() || !b->isEnabled())
+        throw std::runtime_error(std::string("button not clickable: ") + button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+struct Program {
+    QTemporaryDir dir;
+    ScriptedMessageService messages;
+    RecordingDesktopService desktop;
+    RecordingSoundPlayer sound;
+    std::unique_ptr<TfrmMain> main;
+
+    Program()
+    {
+        useBuiltXlsHelper();
+        const QString file = dir.filePath(QStringLiteral("Data/db.hlx"));
+        Database::create(file);
+        {
+            Database db(file);
+            ProgramState state;
+            state.CurrentBookName = kBook;
+            TfrmDM dm(db, state);
+            Transaction tx(db);
+            db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kBook});
+            db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
+            dm.NewFamily(u("爸爸"));
+            dm.NewAccount(u("现金"), u("爸爸"));
+            tx.commit();
+        }
+        // No book dialog at start-up: the working windows and the import dialogs only.
+        WindowTable windows = programWindows();
+        for (WindowEntry& e : windows)
+            if (e.kind != WindowKind::Working && !e.name.startsWith(u("TfrmD_")))
+                e.create = {};
+        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
+        if (!main->FormCreate())
+            throw std::runtime_error("start-up failed");
+        main->state().CurrentBookName = kBook;
+        main->bookOpened();
+        main->show();
+        if (!QTest::qWaitForWindowExposed(main.get()))
+            throw std::runtime_error("main window not shown");
+    }
+
+    AppContext& ctx() { return main->context(); }
+    Database& db() { return *ctx().db; }
+
+    QString sheet(const char* name, const std::vector<SheetSpec>& sheets)
+    {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        if (!writeWorkbook(path, sheets))
+            throw std::runtime_error("workbook not written");
+        return path;
+    }
+    QString sheet(const char* name, const std::vector<QStringList>& rows) { return sheet(name, {{u("Sheet1"), rows}}); }
+};
+
+const QStringList kTitles{u("日期"), u("支出类别"), u("金额"), u("账户名称"), u("家庭成员"), u("备注")};
+
+} // namespace
+
+class ImportDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void openedFromTheMenu();
+    void importByClicks();
+};
+
+// 导入 closes the working window and opens the kind's dialog; the dashboard
+// shows the imported totals once it closes.
+void ImportDialogTest::openedFromTheMenu()
+{
+    Program p;
+    p.main->findChild<QAction*>(QStringLiteral("ActExpense"))->trigger();
+    QVERIFY(p.main->workingWindows().anyOpen());
+    const QString file = p.sheet("支出.xlsx", {kTitles, {u("2024-03-05"), u("餐饮"), u("#25.5"), u("现金"), u("爸爸"), u("")}});
+    const struct { const char* action; const char* dialog; const char* caption; int lastWidth; } rows[] = {
+        {"ActImportIn", "TfrmD_In", "收入导入", 140},   {"ActImportOut", "TfrmD_Out", "支出导入", 140},
+        {"ActImportA", "TfrmD_A", "账户转账导入", 180}, {"ActImportB", "TfrmD_B", "债务导入", 180},
+        {"ActImportD", "TfrmD_D", "债权导入", 180},     {"ActImportT", "TfrmD_T", "投资导入", 180},
+    };
+    for (const auto& r : rows) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<ImportDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->objectName(), QLatin1String(r.dialog));
+            QCOMPARE(dialog->windowTitle(), u(r.caption));
+            QVERIFY(!p.main->workingWindows().anyOpen());
+            QVERIFY(child<QLabel>(dialog, QStringLiteral("Label1"))->text().startsWith(u("打开的EXCEL文件的底部一定是Sheet1")));
+            QVERIFY(!child<QPushButton>(dialog, QStringLiteral("ButImport"))->isEnabled());
+            if (QLatin1String(r.dialog) == QLatin1String("TfrmD_Out")) {
+                p.messages.answerFile(file);
+                click(dialog, "ButOpen");
+                QCOMPARE(p.messages.shown.last().filter,
+                         u("Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|Excel文件(*.xls)|*.xls|Excel文件(*.xlsx)|*.xlsx"));
+                auto* grid = child<QTableView>(dialog, QStringLiteral("DBGrid1"));
+                QCOMPARE(grid->columnWidth(0), 100);
+                QCOMPARE(grid->columnWidth(5), r.lastWidth);
+                click(dialog, "ButImport");
+            } else {
+                click(dialog, "ButExit");
+            }
+            seen = true;
+        });
+        p.main->findChild<QAction*>(QLatin1String(r.action))->trigger();
+        QVERIFY(seen);
+    }
+    QVERIFY(p.messages.last().text.startsWith(u("数据导入 保存成功！")));
+    QCOMPARE(p.ctx().dm->RetAMoney(u("现金")).toPlain(), u("-25.5"));
+    // The dashboard was recomputed after the dialog closed.
+    const QList<QLabel*> labels = p.main->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text().contains(u("-25.50")); }));
+}
+
+// Files that cannot be read, a refused sheet that leaves the book alone, then
+// the import of a good sheet.
+void ImportDialogTest::importByClicks()
+{
+    Program p;
+    ImportDialog dialog(p.ctx(), *importKindInfo("TfrmD_Out"));
+    dialog.show();
+    auto* importButton = child<QPushButton>(&dialog, QStringLiteral("ButImport"));
+    auto* group = child<QGroupBox>(&dialog, QStringLiteral("GroupBox2"));
+
+    const QString damaged = p.dir.filePath(QStringLiteral("坏.xlsx"));
+    {
+        QFile f(damaged);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 this is no workbook");
+    }
+    const struct { const char* what; QString file; QString message; } unreadable[] = {
+        {"no Sheet1", p.sheet("别的表.xlsx", {{u("数据"), {kTitles}}}), u("Excel文件中没有名为Sheet1的工作表！")},
+        {"damaged", damaged, u("Excel文件已损坏，无法读取！")},
+    };
+    for (const auto& c : unreadable) {
+        p.messages.answerFile(c.file);
+        click(&dialog, "ButOpen");
+        QCOMPARE(p.messages.last().text, c.message);
+        QVERIFY2(!importButton->isEnabled(), c.what);
+        QCOMPARE(group->title(), u("EXCEL数据"));
+    }
+
+    // A sheet whose second row lacks its member: refused, nothing written, the dialog stays.
+    const QString before = dumpDatabase(p.db());
+    p.messages.answerFile(p.sheet("缺成员.xlsx", {kTitles,
+                                                  {u("2024-03-05"), u("餐饮"), u("10"), u("现金"), u("爸爸"), u("")},
+                                                  {u("2024-03-06"), u("餐饮"), u("20"), u("现金"), u(""), u("")}}));
+    click(&dialog, "ButOpen");
+    QCOMPARE(group->title(), u("EXCEL数据  共有 2 条数据"));
+    click(&dialog, "ButImport");
+    QVERIFY(p.messages.last().text.contains(u("第3行")));
+    QVERIFY(p.messages.last().text.contains(u("家庭成员")));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dumpDatabase(p.db()), before);
+
+    // The .xls of another spreadsheet program: three records.
+    p.messages.answerFile(QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/import/fixtures/others.xls"));
+    click(&dialog, "ButOpen");
+    QCOMPARE(group->title(), u("EXCEL数据  共有 3 条数据"));
+    QCOMPARE(child<QTableView>(&dialog, QStringLiteral("DBGrid1"))->model()->headerData(0, Qt::Horizontal).toString(), u("备注"));
+    click(&dialog, "ButImport");
+    const QString message = p.messages.last().text;
+    QVERIFY2(message.startsWith(u("数据导入 保存成功！")), qPrintable(message));
+    QVERIFY(message.contains(u("共导入 3 条数据")));
+    QVERIFY(message.contains(u("导入前 ")));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(p.db().scalar(u("SELECT count(*) FROM OutTable")).toInt(), 3);
+    QCOMPARE(p.db().scalar(u("SELECT count(*) FROM UList WHERE theE='导入'")).toInt(), 3);
+}
+
+QTEST_MAIN(ImportDialogTest)
+#include "import_dialog_wtest.moc"
