@@ -35,6 +35,7 @@
 #include "ui/working_windows.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -600,7 +601,9 @@ void ScreenshotsTest::billImport()
     f.close();
     BillSettings settings(scratch_.filePath(QStringLiteral("bill-settings.ini")));
     TfrmD_Bill dialog(ctx, demo.main.get(), &settings);
+    dialog.findChild<QComboBox*>(QStringLiteral("CbAccount"))->setCurrentText(ctx.dm->pickList(PickList::Account).value(0));
+    dialog.findChild<QComboBox*>(QStringLiteral("CbMember"))->setCurrentText(ctx.dm->pickList(PickList::Family).value(0));
     QVERIFY(dialog.openFile(bill));
-    QCOMPARE(dialog.sheet().importCount(), 3);
-    shot(dialog, QStringLiteral("bill-import.png"), QSize(1000, 640));
+    QCOMPARE(dialog.sheet().importCount(), 4);
+    shot(dialog, QStringLiteral("bill-import.png"));
 }
