@@ -157,6 +157,14 @@ void BillImportTest::mappingBoxesAndRules()
     QCOMPARE(dialog.roleBox(BillRole::Amount)->currentText(), u("金额"));
     QCOMPARE(dialog.roleBox(BillRole::Direction)->currentText(), u("收/支"));
 
+    // The encoding can be overridden: read as UTF-8 the GBK bill has no titles.
+    auto* encoding = dialog.findChild<QComboBox*>(u("CbEncoding"));
+    encoding->setCurrentIndex(encoding->findText(u("UTF-8")));
+    QVERIFY(fx.messages.last().text.startsWith(u("没有找到标题行")));
+    QCOMPARE(dialog.sheet().importCount(), 0);
+    encoding->setCurrentIndex(encoding->findText(u("GB18030")));
+    QCOMPARE(dialog.sheet().importCount(), 3);
+
     // Without the description the remark is the counterpart alone.
     dialog.roleBox(BillRole::Description)->setCurrentIndex(0);
     QCOMPARE(dialog.sheet().rows[0].remark, u("兰州拉面馆"));
