@@ -365,6 +365,12 @@ TEST_F(Bills, UndoTakesBackExactlyTheLastImport)
     ASSERT_EQ(service.lastImport()->batch, r.batch);
     EXPECT_EQ(service.lastImport()->count, 3);
 
+    // A category renamed since is no change of the records.
+    {
+        Transaction tx(db);
+        dm.renameName(NameList::Expense, u("交通出行"), u("出行"));
+        tx.commit();
+    }
     int removed = 0;
     ASSERT_EQ(service.undoLast(&removed), std::nullopt);
     EXPECT_EQ(removed, 3);
