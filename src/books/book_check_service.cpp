@@ -32,6 +32,11 @@ struct Side {
     const char* amount;
 };
 
+// The income and expense records an investment return books (and their offsets
+// when it is deleted) carry the investment's category and move nothing: the
+// return's own journal rows did.
+const char* const kInvestmentResult = "r.Remark IN ('投资收益','投资亏损','删除投资记录')";
+
 // A kind of record whose journal rows (theT = table, theID = ID) must net to
 // its effect.  Per-account kinds list their sides; kinds whose amount is
 // later settled or changed are checked over all accounts together, by
@@ -43,22 +48,20 @@ struct RecordKind {
     const char* dateColumn;
     std::vector<Side> sides;
     const char* effect = nullptr;
-    // Records of the kind that move nothing by design (the income or expense
-    // an investment return books beside its own journal rows).
+    // Records of the kind that move nothing by design (SQL over "r").
     const char* movesNothing = nullptr;
-    // A claim written off keeps its journal rows but owes nothing any more:
-    // while this holds (SQL over "r"), its journal may show more money out
-    // than its amounts explain.
-    const char* writtenOff = nullptr;
+    // A claim written off keeps its journal rows but owes nothing any more,
+    // and the write-off leaves no row of its own; the claim may be lent more
+    // or edited afterwards.  So its journal may show more money out than its
+    // amounts explain, never less.
+    bool writeOffs = false;
 };
 
 const std::vector<RecordKind>& recordKinds()
 {
     static const std::vector<RecordKind> kinds = {
-        {"InTable", "收入记录", "IDate", {{"AName", "r.IMoney"}}, nullptr,
-         "r.Remark IN ('投资收益','投资亏损','删除投资记录')"},
-        {"OutTable", "支出记录", "ODate", {{"AName", "-r.OMoney"}}, nullptr,
-         "r.Remark IN ('投资收益','投资亏损','删除投资记录')"},
+        {"InTable", "收入记录", "IDate", {{"AName", "r.IMoney"}}, nullptr, kInvestmentResult},
+        {"OutTable", "支出记录", "ODate", {{"AName", "-r.OMoney"}}, nullptr, kInvestmentResult},
         {"ChangeT", "转账记录", "CDate", {{"OldN", "-r.CMoney"}, {"NewN", "r.CMoney"}}},
         {"BorrowR", "还债记录", "RDate", {{"AName", "-r.RMoney"}}},
         {"DebtR", "收债记录", "RDate", {{"AName", "r.RMoney"}}},
@@ -71,7 +74,7 @@ const std::vector<RecordKind>& recordKinds()
         {"Borrow", "债务记录", "BDate", {},
          "COALESCE(r.BMoney+r.RMoney,0)-(SELECT MONEYSUM(theMoney) FROM BList WHERE BID=%1)"},
         {"Debt", "债权记录", "DDate", {},
-         "-(COALESCE(r.DMoney+r.RMoney,0)-(SELECT MONEYSUM(theMoney) FROM DList WHERE DID=%1))", nullptr, "r.DMoney=0"},
+         "-(COALESCE(r.DMoney+r.RMoney,0)-(SELECT MONEYSUM(theMoney) FROM DList WHERE DID=%1))", nullptr, true},
         {"TTable", "投资记录", "TDate", {},
          "-(COALESCE(r.TMoney,0)+(SELECT MONEYSUM(RMoney) FROM TTableR WHERE TID=%1)"
          "-(SELECT MONEYSUM(theMoney) FROM TList WHERE TID=%1))"},
@@ -104,11 +107,14 @@ struct NameUse {
     const char* listTable;
     const char* listColumn;
     const char* listCaption;   // "收入类别"
+    const char* exempt = nullptr;   // rows that need not hold a name of the list (SQL over "r")
 };
 
 const NameUse kNameUses[] = {
-    {"InTable", "IName", "收入记录", "InD", "IName", "收入类别"},
-    {"OutTable", "OName", "支出记录", "OutD", "OName", "支出类别"},
+    // An investment's result keeps the investment's category, also after the
+    // category is renamed.
+    {"InTable", "IName", "收入记录", "InD", "IName", "收入类别", kInvestmentResult},
+    {"OutTable", "OName", "支出记录", "OutD", "OName", "支出类别", kInvestmentResult},
     {"TTable", "TName", "投资记录", "TD", "TName", "投资类别"},
     {"Borrow", "BPro", "债务记录", "PD", "PName", "往来人员"},
     {"Debt", "DPro", "债权记录", "PD", "PName", "往来人员"},
@@ -282,15 +288,14 @@ void checkRecords(Database& db, const RecordKind& k, QStringList& out)
         // All accounts together: the journal rows of each record, then records with none.
         const QString effect = QString::fromLatin1(k.effect);
         QSqlQuery& q = db.run(QStringLiteral(
-            "SELECT j.BName, j.theID, r.%2, j.i, j.o, %3, COALESCE(%4,0) FROM"
+            "SELECT j.BName, j.theID, r.%2, j.i, j.o, %3 FROM"
             " (SELECT BName, theID, MONEYSUM(theIn) i, MONEYSUM(theOut) o FROM UList WHERE theT=? GROUP BY BName, theID) j"
             " LEFT JOIN %1 r ON r.ID=j.theID ORDER BY j.BName, j.theID")
-                                  .arg(table, QLatin1String(k.dateColumn), effect.arg(QStringLiteral("j.theID")),
-                                       QLatin1String(k.writtenOff ? k.writtenOff : "0")),
+                                  .arg(table, QLatin1String(k.dateColumn), effect.arg(QStringLiteral("j.theID"))),
                               {table});
         while (q.next()) {
             const MoneyTotal have = total(q.value(3)) - total(q.value(4)), want = total(q.value(5));
-            if (have == want || (have < want && q.value(6).toBool()))
+            if (have == want || (have < want && k.writeOffs))
                 continue;
             f.add(where(q.value(0).toString()) + label(q.value(1), q.value(2)) +
                   QStringLiteral("的日志收入减支出合计为 ") + mismatch(have, want));
@@ -337,7 +342,7 @@ void checkRecords(Database& db, const RecordKind& k, QStringList& out)
             " AND NOT EXISTS (SELECT 1 FROM UList u WHERE u.theT=? AND u.theID=r.ID AND u.AName=r.%3)"
             " ORDER BY r.BName, r.ID")
                                      .arg(table, QLatin1String(k.dateColumn), column, QLatin1String(s.amount),
-                                          k.movesNothing ? QStringLiteral(" AND NOT (%1)").arg(QLatin1String(k.movesNothing))
+                                          k.movesNothing ? QStringLiteral(" AND NOT (%1)").arg(QString::fromUtf8(k.movesNothing))
                                                          : QString()),
                                  {table});
         while (none.next())
@@ -380,10 +385,11 @@ void checkNames(Database& db, QStringList& out)
     Findings f(out);
     for (const NameUse& n : kNameUses) {
         QSqlQuery& q = db.run(QStringLiteral("SELECT r.BName, r.%2, count(*) FROM %1 r WHERE NOT EXISTS"
-                                             " (SELECT 1 FROM %3 l WHERE l.BName=r.BName AND l.%4=r.%2)"
+                                             " (SELECT 1 FROM %3 l WHERE l.BName=r.BName AND l.%4=r.%2)%5"
                                              " GROUP BY r.BName, r.%2 ORDER BY r.BName, r.%2")
                                   .arg(QLatin1String(n.table), QLatin1String(n.column), QLatin1String(n.listTable),
-                                       QLatin1String(n.listColumn)));
+                                       QLatin1String(n.listColumn),
+                                       n.exempt ? QStringLiteral(" AND NOT (%1)").arg(QString::fromUtf8(n.exempt)) : QString()));
         while (q.next()) {
             const QString name = q.value(1).toString();
             f.add(where(q.value(0).toString()) +

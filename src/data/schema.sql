@@ -142,6 +142,7 @@ CREATE TABLE InTable (
 CREATE INDEX InTable_BName_IDate ON InTable(BName, IDate);
 CREATE INDEX InTable_BName_ID ON InTable(BName, ID);
 CREATE INDEX InTable_BName_IMoney ON InTable(BName, IMoney);
+CREATE INDEX InTable_BName_IName ON InTable(BName, IName);
 -- Reports read every column they group or sum from this index alone.
 CREATE INDEX InTable_BName_IDate_report ON InTable(BName, IDate, IName, AName, FName, IMoney);
 
@@ -158,6 +159,7 @@ CREATE TABLE OutTable (
 CREATE INDEX OutTable_BName_ODate ON OutTable(BName, ODate);
 CREATE INDEX OutTable_BName_ID ON OutTable(BName, ID);
 CREATE INDEX OutTable_BName_OMoney ON OutTable(BName, OMoney);
+CREATE INDEX OutTable_BName_OName ON OutTable(BName, OName);
 CREATE INDEX OutTable_BName_ODate_report ON OutTable(BName, ODate, OName, AName, FName, OMoney);
 
 CREATE TABLE ChangeT (

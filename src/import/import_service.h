@@ -84,7 +84,8 @@ public:
 
     // Snapshot, then every record booked in one transaction.  A record the
     // booking engine refuses, an engine error, an exception of `written` or a
-    // stop undoes all of them.
+    // stop undoes all of them.  A user action of its own: called with no
+    // transaction open, so that the snapshot is the book as committed.
     Written write(const std::vector<ImportRecord>& records, const Progress& progress = {},
                   const RecordWritten& written = {});
 

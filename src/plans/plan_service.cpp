@@ -23,11 +23,11 @@ const PlanKindInfo& planKindInfo(PlanKind kind)
         {PlanKind::Expense, QStringLiteral("支出"), QStringLiteral("支出类别："), QStringLiteral("支出类别"), PickList::Expense, &ProgramState::DefaultExpenseCategory,
          EntryKind::Expense},
         {PlanKind::Debt, QStringLiteral("债务"), QStringLiteral("债  权  人："), QStringLiteral("债权人"), PickList::Contact, &ProgramState::DefaultContact,
-         std::nullopt},
+         EntryKind::Debt},
         {PlanKind::Claim, QStringLiteral("债权"), QStringLiteral("债  务  人："), QStringLiteral("债务人"), PickList::Contact, &ProgramState::DefaultContact,
-         std::nullopt},
+         EntryKind::Claim},
         {PlanKind::Investment, QStringLiteral("投资"), QStringLiteral("投资类别："), QStringLiteral("投资类别"),
-         PickList::Investment, &ProgramState::DefaultInvestmentCategory, std::nullopt},
+         PickList::Investment, &ProgramState::DefaultInvestmentCategory, EntryKind::Investment},
     }};
     return infos[static_cast<size_t>(kind)];
 }
@@ -246,11 +246,9 @@ void PlanService::executeOne(const PlanRow& plan)
     const std::optional<PlanKind> kind = planKindOf(plan.type);
     if (!kind)
         throw DbError(QStringLiteral("未知的计划类别：") + plan.type);
-    const std::optional<EntryKind> booking = planKindInfo(*kind).booking;
-    if (!booking)
-        throw DbError(QStringLiteral("暂不能执行%1计划").arg(plan.type));
-    // The one booking path of the program writes the record, its balance and its journal row.
+    // The one booking path of the program writes the record, its balance and
+    // its journal row; the plan's name is the record's category or contact.
     const EntryFields f{plan.date, plan.name, plan.amount.toPlain(), plan.account, QString(), plan.member, plan.remark};
-    if (auto refusal = EntryService(dm_, *booking).add(f, nullptr, nullptr, kPlanned))
+    if (auto refusal = EntryService(dm_, planKindInfo(*kind).booking).add(f, nullptr, nullptr, kPlanned))
         throw DbError(refusal->message);
 }

@@ -22,9 +22,8 @@ struct PlanKindInfo {
     QString nameTitle;     // the name box and list column: "收入类别"
     PickList names;        // where the name is picked from
     QString ProgramState::*preset;   // the book's default name of the kind
-    // The booking kind an execution writes through; none while the booking
-    // service has no such kind (those plans wait).
-    std::optional<EntryKind> booking;
+    // The booking kind an execution writes through.
+    EntryKind booking;
 };
 const PlanKindInfo& planKindInfo(PlanKind kind);
 const QList<PlanKind>& planKinds();

@@ -11,9 +11,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -406,9 +409,15 @@ bool QueryTableModel::sortIdsHere() const
     collation = collation.toUpper();
     if (collation != QLatin1String("BINARY") && collation != QLatin1String("NOCASE") && collation != QLatin1String("GBK"))
         return false;
-    // In ID order the rows are read where they lie, not by jumps along another index.
-    const QByteArray sql =
-        QStringLiteral("SELECT %1, ID FROM %2%3 ORDER BY ID").arg(t.expression, query_.from, whereSql({})).toUtf8();
+    // In ID order the rows are read where they lie, not by jumps along another
+    // index.  When the list holds most of the table's rows, reading the table
+    // straight through beats looking each row up from an index on the condition.
+    const qint64 tableRows = db_.scalar(QStringLiteral("SELECT max(ID) FROM %1").arg(query_.from)).toLongLong();
+    const bool readWholeTable = qint64(count_) * 2 >= tableRows;
+    const QByteArray sql = QStringLiteral("SELECT %1, ID FROM %2%3%4 ORDER BY ID")
+                               .arg(t.expression, query_.from, readWholeTable ? QStringLiteral(" NOT INDEXED") : QString(),
+                                    whereSql({}))
+                               .toUtf8();
     const bool keyDesc = t.descending, idDesc = ord[1].descending;
     auto collationBytes = [&](const char* text, int size) {
         if (collation == QLatin1String("GBK"))
@@ -439,8 +448,12 @@ bool QueryTableModel::sortIdsHere() const
     enum { Unknown, Integers, Texts, Mixed } mode = Unknown;
     std::vector<std::pair<qint64, qint64>> pairs;
     pairs.reserve(size_t(count_));
-    QHash<QByteArray, qint64> slotOf;
-    std::vector<QByteArray> distinct;
+    // The distinct texts, looked up by a plain hash (most rows repeat the
+    // text of a row shortly before, often the one just before).
+    std::deque<std::string> distinct;
+    std::unordered_map<std::string_view, qint64> slotOf;
+    std::string_view lastText;
+    qint64 lastSlot = -1;
     while (mode != Mixed && sqlite3_step(stmt) == SQLITE_ROW) {
         const qint64 id = sqlite3_column_int64(stmt, 1);
         const int type = sqlite3_column_type(stmt, 0);
@@ -452,37 +465,59 @@ bool QueryTableModel::sortIdsHere() const
                 mode = Texts;
             qint64 slot = -1;   // NULL before every text
             if (type == SQLITE_TEXT) {
-                const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                                                               sqlite3_column_bytes(stmt, 0));
-                auto at = slotOf.constFind(raw);
-                if (at == slotOf.constEnd()) {
-                    at = slotOf.insert(QByteArray(raw.constData(), raw.size()), qint64(distinct.size()));
-                    distinct.push_back(at.key());
+                const std::string_view raw(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                           size_t(sqlite3_column_bytes(stmt, 0)));
+                if (lastSlot < 0 || raw != lastText) {
+                    auto at = slotOf.find(raw);
+                    if (at == slotOf.end()) {
+                        distinct.emplace_back(raw);
+                        at = slotOf.emplace(distinct.back(), qint64(distinct.size() - 1)).first;
+                    }
+                    lastText = at->first;
+                    lastSlot = at->second;
                 }
-                slot = *at;
+                slot = lastSlot;
             }
             pairs.emplace_back(slot, id);
         } else {
             mode = Mixed;
         }
     }
-    if (mode == Texts) {
-        // Ranks of the distinct texts in the collation; equal texts share one.
+    if (mode == Texts || (mode == Unknown && !pairs.empty())) {
+        // Ranks of the distinct texts in the collation (equal texts share one,
+        // NULL comes first).  The rows arrived in ID order, so placing them in
+        // their rank's bucket keeps the ID order within a bucket: no sort of
+        // the rows is needed.
+        sqlite3_finalize(stmt);
         std::vector<std::pair<std::string, qint64>> order;
         order.reserve(distinct.size());
         for (size_t i = 0; i < distinct.size(); ++i)
-            order.emplace_back(collationBytes(distinct[i].constData(), int(distinct[i].size())), qint64(i));
+            order.emplace_back(collationBytes(distinct[i].data(), int(distinct[i].size())), qint64(i));
         std::sort(order.begin(), order.end());
         std::vector<qint64> rank(distinct.size());
-        qint64 r = 0;
+        qint64 ranks = 1;   // rank 0 is NULL
         for (size_t i = 0; i < order.size(); ++i) {
             if (i > 0 && order[i].first != order[i - 1].first)
-                ++r;
-            rank[size_t(order[i].second)] = r;
+                ++ranks;
+            rank[size_t(order[i].second)] = ranks;
         }
-        for (auto& p : pairs)
-            if (p.first >= 0)
-                p.first = rank[size_t(p.first)];
+        ++ranks;
+        std::vector<qint64> start(size_t(ranks) + 1, 0);
+        for (auto& p : pairs) {
+            p.first = p.first < 0 ? 0 : rank[size_t(p.first)];
+            ++start[size_t(keyDesc ? ranks - 1 - p.first : p.first) + 1];
+        }
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        ids_.assign(pairs.size(), 0);
+        auto place = [&](const std::pair<qint64, qint64>& p) {
+            ids_[size_t(start[size_t(keyDesc ? ranks - 1 - p.first : p.first)]++)] = p.second;
+        };
+        if (idDesc)
+            std::for_each(pairs.rbegin(), pairs.rend(), place);
+        else
+            std::for_each(pairs.begin(), pairs.end(), place);
+        return true;
     }
     if (mode != Mixed) {
         sqlite3_finalize(stmt);

@@ -212,21 +212,25 @@ void PlanNoteWindowsTest::duePlansDialog()
 {
     Program p;
     Transaction tx(p.db());
-    for (const auto& [type, name, cents] : {std::tuple{"收入", "工资", 10000}, std::tuple{"支出", "食品", 2500}})
+    for (const auto& [type, name, cents] :
+         {std::tuple{"收入", "工资", 10000}, std::tuple{"支出", "食品", 2500}, std::tuple{"债务", "老王", 50000}})
         p.db().run(QStringLiteral("INSERT INTO UPlan(BName,PType,PDate,PName,PMoney,AName,FName,PState) VALUES(?,?,?,?,?,'现金','爸爸','否')"),
                    {kBook, QString::fromUtf8(type), day(-3), QString::fromUtf8(name), cents});
     tx.commit();
     {
         TfrmPlan_Now dialog(p.ctx());
         dialog.show();
-        QCOMPARE(text(&dialog, "LabCount"), QStringLiteral("笔数：2"));
+        QCOMPARE(text(&dialog, "LabCount"), QStringLiteral("笔数：3"));
         QCOMPARE(dialog.list()->model()->titles().value(3), QStringLiteral("计划名称"));
         p.messages.answer(true);
         click(&dialog, "ButRun");
         QCOMPARE(p.messages.last().text, QStringLiteral("计划执行成功！"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
-    QCOMPARE(p.balance("现金"), QStringLiteral("75"));
+    QCOMPARE(p.balance("现金"), QStringLiteral("575"));
+    // The debt plan is a new debt owed to its contact, with nothing repaid.
+    QCOMPARE(p.count(QStringLiteral("SELECT count(*) FROM Borrow WHERE BPro='老王' AND BMoney=50000 AND RMoney=0 AND BDate=?"), {day(-3)}), 1);
+    QCOMPARE(p.count(QStringLiteral("SELECT count(*) FROM UList WHERE theT='Borrow' AND theType='债务' AND theIn=50000")), 1);
     {
         TfrmPlan_Now dialog(p.ctx());
         QCOMPARE(text(&dialog, "LabCount"), QStringLiteral("笔数：0"));

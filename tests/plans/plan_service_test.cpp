@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 QDate d(const char* text) { return QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd")); }
@@ -88,6 +91,7 @@ struct Plans : ::testing::Test {
         t.dm().mySaveNew(NameList::Income, QStringLiteral("工资"));
         t.dm().mySaveNew(NameList::Expense, QStringLiteral("水电"));
         t.dm().mySaveNew(NameList::Contact, QStringLiteral("老王"));
+        t.dm().mySaveNew(NameList::Investment, QStringLiteral("股票"));
         tx.commit();
     }
 
@@ -108,12 +112,13 @@ struct Plans : ::testing::Test {
     qint64 count(const QString& sql, const QVariantList& params = {}) { return t.db().scalar(sql, params).toLongLong(); }
 
     // A waiting plan inserted as the new-plan dialog stores it.
-    qint64 waiting(const QString& type, const QString& date, const QString& name, qint64 cents, const QString& book = {})
+    qint64 waiting(const QString& type, const QString& date, const QString& name, qint64 cents, const QString& book = {},
+                   const QString& account = QStringLiteral("现金"), const QString& remark = {})
     {
         Transaction tx(t.db());
         t.db().run(QStringLiteral("INSERT INTO UPlan(BName,PType,PDate,PName,PMoney,AName,FName,PState,Remark) "
-                                  "VALUES(?,?,?,?,?,'现金','爸爸','否','')"),
-                   {book.isEmpty() ? t.state().CurrentBookName : book, type, date, name, cents});
+                                  "VALUES(?,?,?,?,?,?,'爸爸','否',?)"),
+                   {book.isEmpty() ? t.state().CurrentBookName : book, type, date, name, cents, account, remark});
         const qint64 id = t.db().lastInsertId();
         tx.commit();
         return id;
@@ -252,6 +257,95 @@ TEST_F(Plans, ExecutesDueOnesEachWhole)
     const PlanRunResult again = plans.execute(listed, t.state().TodayText);
     EXPECT_EQ(again.executed, 0);
     EXPECT_EQ(t.dm().RetAMoney(QStringLiteral("现金")).cents(), 7000);
+}
+
+TEST_F(Plans, ExecutesEveryKindAsItsRecord)
+{
+    // What each kind of plan becomes: its table and columns, the journal kind
+    // (empty: the plan's name) and whether the money comes in.
+    struct Kind { const char* type; const char* table; const char* date; const char* name; const char* money; const char* word; int sign; };
+    const Kind kinds[] = {
+        {"收入", "InTable", "IDate", "IName", "IMoney", "", +1},
+        {"支出", "OutTable", "ODate", "OName", "OMoney", "", -1},
+        {"债务", "Borrow", "BDate", "BPro", "BMoney", "债务", +1},
+        {"债权", "Debt", "DDate", "DPro", "DMoney", "债权", -1},
+        {"投资", "TTable", "TDate", "TName", "TMoney", "", -1},
+    };
+    struct Plan { const char* type; const char* date; const char* name; qint64 cents; const char* account; const char* remark; };
+    const Plan due[] = {
+        {"收入", "2024-03-01", "工资", 500000, "银行卡", "三月工资"},
+        {"支出", "2024-03-02", "水电", 12345, "现金", ""},
+        {"债务", "2024-03-03", "老王", 200000, "银行卡", "借'周转'"},
+        {"债权", "2024-03-04", "老王", 30000, "现金", "借给老王"},
+        {"债权", "2024-03-04", "老王", 99900, "现金", "失败的一笔"},   // fails below and waits
+        {"投资", "2024-03-05", "股票", 150000, "银行卡", "买入"},
+        {"债务", "2024-03-06", "老王", 4200, "现金", ""},
+    };
+    for (const Plan& p : due)
+        waiting(QString::fromUtf8(p.type), QString::fromLatin1(p.date), QString::fromUtf8(p.name), p.cents, {},
+                QString::fromUtf8(p.account), QString::fromUtf8(p.remark));
+    {
+        Transaction tx(t.db());
+        t.db().run(QStringLiteral("UPDATE SAccount SET theCount=3"));
+        for (const char* list : {"InD", "OutD", "TD", "PD"})
+            t.db().run(QStringLiteral("UPDATE %1 SET theCount=7").arg(QLatin1String(list)));
+        tx.commit();
+    }
+    auto useCounts = [&] {
+        QStringList out;
+        for (const char* list : {"SAccount", "InD", "OutD", "TD", "PD"})
+            out << t.db().scalar(QStringLiteral("SELECT group_concat(theCount) FROM %1").arg(QLatin1String(list))).toString();
+        return out;
+    };
+    const QStringList countsBefore = useCounts();
+    t.db().execScript(QStringLiteral("CREATE TEMP TRIGGER fail_claim BEFORE INSERT ON Debt WHEN NEW.DMoney=99900 "
+                                     "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;"));
+
+    const PlanRunResult r = plans.execute(plans.rows(plans.dueBy(t.state().TodayText)), t.state().TodayText);
+    EXPECT_EQ(r.executed, 6);
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_TRUE(r.failures[0].contains(QStringLiteral("999.00"))) << r.failures[0].toStdString();
+
+    // Each executed plan: its record, one journal row on its account, its state 是.
+    std::map<QString, qint64> balance;
+    for (const Plan& p : due) {
+        const Kind& k = *std::find_if(std::begin(kinds), std::end(kinds), [&](const Kind& x) { return qstrcmp(x.type, p.type) == 0; });
+        const QString table = QLatin1String(k.table);
+        const bool failed = p.cents == 99900;
+        const QVariantList key{QString::fromLatin1(p.date), QString::fromUtf8(p.name), p.cents, QString::fromUtf8(p.account),
+                               QString::fromUtf8(p.remark)};
+        const QVariant id = t.db().scalar(QStringLiteral("SELECT ID FROM %1 WHERE %2=? AND %3=? AND %4=? AND AName=? AND "
+                                                         "FName='爸爸' AND Remark=? AND BName='家庭账簿'")
+                                              .arg(table, QLatin1String(k.date), QLatin1String(k.name), QLatin1String(k.money)),
+                                          key);
+        EXPECT_EQ(id.isValid(), !failed) << p.type << " " << p.date;
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM UPlan WHERE PMoney=? AND PState=?"),
+                        {p.cents, failed ? QStringLiteral("否") : QStringLiteral("是")}), 1) << p.type;
+        if (failed)
+            continue;
+        if (table != QLatin1String("InTable") && table != QLatin1String("OutTable"))
+            EXPECT_EQ(count(QStringLiteral("SELECT RMoney FROM %1 WHERE ID=?").arg(table), {id}), 0) << "nothing settled yet";
+        const QString word = *k.word ? QString::fromUtf8(k.word) : QString::fromUtf8(p.name);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM UList WHERE theT=? AND theID=? AND theDate=? AND theType=? AND Remark=? "
+                                       "AND theIn=? AND theOut=? AND AName=? AND FName='爸爸' AND theE='新增' AND BName='家庭账簿'"),
+                        {table, id, QString::fromLatin1(p.date), word, QString::fromUtf8(p.remark), k.sign > 0 ? p.cents : 0,
+                         k.sign > 0 ? 0 : p.cents, QString::fromUtf8(p.account)}),
+                  1)
+            << p.type;
+        balance[QString::fromUtf8(p.account)] += k.sign * p.cents;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM UList")), 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Debt")), 1);
+    for (const auto& [account, cents] : balance)
+        EXPECT_EQ(t.dm().RetAMoney(account).cents(), cents) << account.toStdString();
+    // Every journal row's balance after is its account's running total.
+    QSqlQuery& q = t.db().run(QStringLiteral("SELECT AName, theIn - theOut, AMoney FROM UList ORDER BY ID"));
+    std::map<QString, qint64> running;
+    while (q.next())
+        EXPECT_EQ(running[q.value(0).toString()] += q.value(1).toLongLong(), q.value(2).toLongLong());
+    q.finish();
+    expectBalancesMatchJournal();
+    EXPECT_EQ(useCounts(), countsBefore);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "reports/account_query_window.h"
 #include "reports/analysis_window.h"
 #include "reports/cross_table_window.h"
+#include "reports/pdf_text.h"
 #include "reports/period_report_window.h"
 #include "reports/sheet_xlsx_contents.h"
 #include "reports/statistics_window.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QPieSeries>
 #include <QPrintPreviewDialog>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 
@@ -85,14 +85,6 @@ QString labelText(const QObject* w, const char* name)
     return l ? l->text() : QStringLiteral("<missing>");
 }
 
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 } // namespace
 
 class ReportWindowsTest : public QObject {
@@ -148,12 +140,16 @@ void ReportWindowsTest::periodReports()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("month.pdf"));
     QVERIFY(writeListReportPdf(w.printTemplate(), w.printTable(), pdf));
-    // Compatibility forms (radicals some PDF writers put for ideographs) read as the ideographs.
-    const QString printed = pdfText(pdf).normalized(QString::NormalizationForm_KC);
-    QVERIFY2(printed.contains(QStringLiteral("收支月统计表")), qPrintable(printed));
-    QVERIFY2(printed.contains(QStringLiteral("2025-03")) && printed.contains(QStringLiteral("871.55"))
-                 && printed.contains(QStringLiteral("0.13")),
-             qPrintable(printed));
+    // The text read back is the printed text itself, line by line (only the
+    // layout's spacing between columns is let go).
+    const QString printed = pdfLayoutText(pdf);
+    QStringList lines;
+    for (const QString& line : printed.split(u'\n'))
+        lines << line.simplified();
+    for (const QString& line : {QStringLiteral("收支月统计表"), QStringLiteral("序号 月份 收入金额 收入笔数 支出金额 支出笔数 结余"),
+                                QStringLiteral("12 2025-03 1,000.00 1 128.45 2 871.55 0.13"),
+                                QStringLiteral("合计 12 6,000.00 2 128.45 2 5,871.55")})
+        QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + printed));
 
     PeriodReportWindow y(f.ctx, PeriodKind::Year);
     QCOMPARE(child<QDateEdit>(&y, "DateTimePicker1")->date(), QDate(2024, 1, 1));
