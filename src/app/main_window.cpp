@@ -127,6 +127,7 @@ bool TfrmMain::FormCreate()
     removeInterruptedWork(files_);
     try {
         db_ = std::make_unique<Database>(files_.database());
+        db_->addMissingTables();
         db_->addMissingIndexes();
     } catch (const DbError& e) {
         services_.messages->error(this, QString(), e.message());

@@ -15,6 +15,7 @@
 #include "books/open_book_dialog.h"
 #include "bookkeeping/entry_window.h"
 #include "books/new_book_dialog.h"
+#include "import/bill_import_dialog.h"
 #include "import/import_dialog.h"
 #include "masterdata/account_window.h"
 #include "masterdata/name_list_window.h"
@@ -109,6 +110,11 @@ WindowTable programWindows()
         {"TfrmD_B", Dialog, Refresh, importDialog("TfrmD_B")},
         {"TfrmD_D", Dialog, Refresh, importDialog("TfrmD_D")},
         {"TfrmD_T", Dialog, Refresh, importDialog("TfrmD_T")},
+        {"TfrmD_Bill", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmD_Bill(c); }},
+        {"UndoBillImport", Action, Refresh, [](AppContext& c) -> QWidget* {
+             undoLastBillImport(c, c.shellWidget());
+             return nullptr;
+         }},
         {"TfrmSound", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmSound(c); }},
         {"TfrmUThing_In", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmUThing_In(c); }},
         {"TfrmBookCheck", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmBookCheck(c); }},
@@ -239,6 +245,9 @@ MenuTable programMenus()
         opens("MenuImport", "ActImportD", "债权导入 &D", "TfrmD_D"),
         separator("MenuImport", "SepImport3"),
         opens("MenuImport", "ActImportT", "投资导入 &T", "TfrmD_T"),
+        separator("MenuImport", "SepImport4"),
+        opens("MenuImport", "ActImportBill", "账单导入 &L", "TfrmD_Bill"),
+        opens("MenuImport", "ActUndoBill", "撤销上次导入 &U", "UndoBillImport"),
 
         menu("MenuReport", "报表中心【&R】", BookOnly),
         opens("MenuReport", "ActAccountQuery", "账户查询 &X", "TfrmA_Q"),

@@ -22,8 +22,8 @@ const std::vector<const char*>& bookTables()
     // SBook last: a book goes after everything that belongs to it.
     static const std::vector<const char*> tables = {
         "InD", "OutD", "TD", "PD", "SFamily", "SAccount", "InTable", "OutTable", "ChangeT", "Borrow", "BorrowR", "BList",
-        "Debt", "DebtR", "DList", "TTable", "TTableR", "TList", "UList", "UPlan", "UWarn", "UThing", "SMRB", "SMRX",
-        "SBook"};
+        "Debt", "DebtR", "DList", "TTable", "TTableR", "TList", "UList", "UPlan", "UWarn", "UThing", "BillImport", "SMRB",
+        "SMRX", "SBook"};
     return tables;
 }
 
@@ -36,16 +36,18 @@ const std::vector<NameColumn>& nameColumns(NameList list)
         {{"BList", "FName"}, {"Borrow", "FName"}, {"BorrowR", "FName"}, {"Debt", "FName"}, {"DebtR", "FName"},
          {"DList", "FName"}, {"InTable", "FName"}, {"OutTable", "FName"}, {"SMRX", "FName"}, {"TList", "FName"},
          {"TTable", "FName"}, {"TTableR", "FName"}, {"UList", "FName"}, {"UPlan", "FName"}, {"ChangeT", "FName"},
-         {"SAccount", "FName"}, {"UWarn", "FName"}, {"UThing", "FName"}},
+         {"SAccount", "FName"}, {"UWarn", "FName"}, {"UThing", "FName"}, {"BillImport", "FName"}},
         // Account
         {{"BList", "AName"}, {"Borrow", "AName"}, {"BorrowR", "AName"}, {"Debt", "AName"}, {"DebtR", "AName"},
          {"DList", "AName"}, {"InTable", "AName"}, {"OutTable", "AName"}, {"SMRX", "AName"}, {"TList", "AName"},
          {"TTable", "AName"}, {"TTableR", "AName"}, {"UList", "AName"}, {"UPlan", "AName"}, {"ChangeT", "OldN"},
-         {"ChangeT", "NewN"}},
+         {"ChangeT", "NewN"}, {"BillImport", "AName"}},
         // Income
-        {{"InTable", "IName"}, {"UPlan", "PName", "PType", "收入"}, {"UList", "theType", "theT", "InTable"}, {"SMRX", "IName"}},
+        {{"InTable", "IName"}, {"UPlan", "PName", "PType", "收入"}, {"UList", "theType", "theT", "InTable"}, {"SMRX", "IName"},
+         {"BillImport", "theType", "theT", "InTable"}},
         // Expense
-        {{"OutTable", "OName"}, {"UPlan", "PName", "PType", "支出"}, {"UList", "theType", "theT", "OutTable"}, {"SMRX", "OName"}},
+        {{"OutTable", "OName"}, {"UPlan", "PName", "PType", "支出"}, {"UList", "theType", "theT", "OutTable"}, {"SMRX", "OName"},
+         {"BillImport", "theType", "theT", "OutTable"}},
         // Investment
         {{"TTable", "TName"}, {"UPlan", "PName", "PType", "投资"}, {"UList", "theType", "theT", "TTable"}, {"SMRX", "TName"}},
         // Contact

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Connection {
@@ -77,9 +79,16 @@ QStringList columnsOf(sqlite3* db, const QString& table)
     return cols;
 }
 
+bool isAddedTable(const QString& name)
+{
+    return std::any_of(std::begin(kAddedTables), std::end(kAddedTables), [&](const char* t) { return name == QLatin1String(t); });
+}
+
 // `missingIndexes` receives the statements of delivered indexes the file
-// lacks (only speed depends on them); everything else that differs is a problem.
-QStringList compareWithDelivered(sqlite3* db, QStringList* missingIndexes)
+// lacks (only speed depends on them), `missingTables` those of the program's
+// later tables it lacks (a file from before them); everything else that
+// differs is a problem.
+QStringList compareWithDelivered(sqlite3* db, QStringList* missingIndexes, QStringList* missingTables)
 {
     QStringList problems;
     Connection ref;
@@ -100,6 +109,8 @@ QStringList compareWithDelivered(sqlite3* db, QStringList* missingIndexes)
         if (found == actual.cend() || found->type != want.type) {
             if (found != actual.cend())
                 problems << QStringLiteral("%1 不是本程序的%2").arg(name, table ? QStringLiteral("数据表") : QStringLiteral("索引"));
+            else if (table && isAddedTable(name))
+                *missingTables << want.sql;
             else if (table)
                 problems << QStringLiteral("缺少数据表 %1").arg(name);
             else
@@ -183,8 +194,8 @@ QStringList checkDataFile(const QString& path, const std::function<bool()>& keep
     if (version != kSchemaVersion)
         return {QStringLiteral("数据库文件的版本（%1）与本程序（%2）不符").arg(version).arg(kSchemaVersion)};
 
-    QStringList missingIndexes;
-    QStringList problems = compareWithDelivered(c.db, &missingIndexes);
+    QStringList missingIndexes, missingTables;
+    QStringList problems = compareWithDelivered(c.db, &missingIndexes, &missingTables);
     if (!problems.isEmpty())
         return problems;
 
@@ -197,9 +208,17 @@ QStringList checkDataFile(const QString& path, const std::function<bool()>& keep
     for (const QStringList& r : list)
         if (r.value(0) != QLatin1String("ok"))
             problems << r.value(0);
-    // A file from before an index was added to the schema: a copy about to be
-    // used gets the index; otherwise it is reported.
+    // A file from before a later table or an index was added to the schema: a
+    // copy about to be used gets them; a missing index is reported otherwise
+    // (a later table's indexes go with the table).
+    if (writable)
+        missingIndexes = missingTables + missingIndexes;
     for (const QString& index : missingIndexes) {
+        const bool ofMissingTable = std::any_of(missingTables.begin(), missingTables.end(), [&](const QString& t) {
+            return index.contains(QStringLiteral(" ON %1(").arg(t.section(u' ', 2, 2)));
+        });
+        if (!writable && ofMissingTable)
+            continue;
         if (!writable) {
             problems << QStringLiteral("缺少索引：%1").arg(index.simplified());
             continue;

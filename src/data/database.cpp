@@ -176,6 +176,27 @@ void Database::addMissingIndexes()
     }
 }
 
+QString Database::schemaTableStatement(const QString& table)
+{
+    const QRegularExpression create(QStringLiteral(R"(^CREATE TABLE %1 \([^;]*\);)").arg(QRegularExpression::escape(table)),
+                                    QRegularExpression::MultilineOption);
+    return create.match(QString::fromUtf8(kSchemaSql)).captured(0);
+}
+
+void Database::addMissingTables()
+{
+    // A file that cannot take the table (read-only) is used without it; the
+    // actions that need it then fail with the engine's message.
+    for (const char* table : kAddedTables) {
+        if (exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"), {QString::fromLatin1(table)}))
+            continue;
+        try {
+            execScript(schemaTableStatement(QString::fromLatin1(table)));
+        } catch (const DbError&) {
+        }
+    }
+}
+
 void Database::close()
 {
     statements_.clear();

@@ -43,6 +43,11 @@ public:
     // version lacks (they only speed up reading).  The program calls it on the
     // file it works on, never on a file it only checks.
     void addMissingIndexes();
+    // Adds the program's later tables (kAddedTables) that the file lacks;
+    // called before addMissingIndexes, which then makes their indexes.
+    void addMissingTables();
+    // The schema's CREATE TABLE statement of `table`; empty when there is none.
+    static QString schemaTableStatement(const QString& table);
     QSqlDatabase connection() const { return QSqlDatabase::database(connectionName_, false); }
     sqlite3* handle() const { return handle_; }
 

@@ -1,7 +1,8 @@
 -- The database delivered with the program: every table with its reference rows.
 -- Money columns hold integer cents; dates are 'yyyy-mm-dd' text; names compare
--- without letter case.  The program never creates tables: this file is turned
--- into Data/db.hlx by the build and by `account-tool init`.
+-- without letter case.  This file is turned into Data/db.hlx by the build and
+-- by `account-tool init`; the program itself only adds the tables of its own
+-- that came later (kAddedTables) to older files.
 -- Booking tables carry two indexes per book: by date (month and year ranges,
 -- date order) and by key (the newest-first lists of a million rows).  Income
 -- and expense also carry (book, amount), from which the status line's totals
@@ -361,6 +362,32 @@ CREATE TABLE SZTable (
   theBC   REAL NOT NULL DEFAULT 0,
   ID      INTEGER PRIMARY KEY AUTOINCREMENT
 );
+
+-- Remembered bill imports: one row per record a bill line became, so that a
+-- bill imported again adds nothing and the last import can be taken back.
+-- The record's fields as written are kept to tell whether it was changed since.
+-- Files made before this table existed get it when the program opens them.
+CREATE TABLE BillImport (
+  BName   TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  Batch   INTEGER NOT NULL DEFAULT 0,
+  Source  TEXT NOT NULL DEFAULT '',
+  TradeNo TEXT NOT NULL DEFAULT '',
+  TTime   TEXT NOT NULL DEFAULT '',
+  Party   TEXT NOT NULL DEFAULT '',
+  theT    TEXT NOT NULL DEFAULT '',
+  theID   INTEGER NOT NULL DEFAULT 0,
+  theDate TEXT NOT NULL DEFAULT '',
+  theType TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  theMoney INTEGER NOT NULL DEFAULT 0,
+  AName   TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  FName   TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  Remark  TEXT NOT NULL DEFAULT '',
+  theTime TEXT NOT NULL DEFAULT '',
+  ID      INTEGER PRIMARY KEY AUTOINCREMENT
+);
+CREATE INDEX BillImport_BName_Source_TradeNo ON BillImport(BName, Source, TradeNo);
+CREATE INDEX BillImport_BName_TTime ON BillImport(BName, TTime);
+CREATE INDEX BillImport_BName_Batch ON BillImport(BName, Batch);
 
 INSERT INTO SBase(ID, theB) VALUES (1, '否');
 INSERT INTO SAType(theName) VALUES ('现金'), ('银行卡'), ('电子账户'), ('信用卡'), ('其它');

@@ -295,6 +295,16 @@ ImportService::Written ImportService::write(const std::vector<ImportRecord>& rec
     return w;
 }
 
+Refusal importRowRefusal(qint64 sheetRow, const QString& what)
+{
+    return rowRefusal(sheetRow, what);
+}
+
+QString importQuoted(const QString& text)
+{
+    return quoted(text);
+}
+
 QString importSuccessMessage(const ImportService::Written& w)
 {
     return QStringLiteral("数据导入 保存成功！\n共导入 %1 条数据。\n导入前的数据已备份为 Backup 文件夹中的“%2”。")

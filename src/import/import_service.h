@@ -99,5 +99,11 @@ private:
     QString programFolder_;
 };
 
+// The refusal of a bad cell: the row as the file numbers it, what is wrong,
+// and that nothing was imported (the bill import words its checks the same).
+Refusal importRowRefusal(qint64 sheetRow, const QString& what);
+// A cell's text in quotes for such a message, shortened when long.
+QString importQuoted(const QString& text);
+
 // "数据导入 保存成功！" with the count and the snapshot's name.
 QString importSuccessMessage(const ImportService::Written& w);

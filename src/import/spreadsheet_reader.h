@@ -11,12 +11,19 @@
 
 namespace SpreadsheetReader {
 
+// An empty sheetName reads the workbook's first worksheet.
 SheetReadResult readSheet(const QString& path, const QString& sheetName);
 
 // The worksheet named "Sheet1", wherever it stands among the sheets.
 inline SheetReadResult readSheet1(const QString& path)
 {
     return readSheet(path, QStringLiteral("Sheet1"));
+}
+
+// The first worksheet, whatever its name (bills of banks and payment apps).
+inline SheetReadResult readFirstSheet(const QString& path)
+{
+    return readSheet(path, QString());
 }
 
 // The program that reads .xls files. By default account-tool next to the

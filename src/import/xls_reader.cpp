@@ -62,7 +62,7 @@ SheetReadResult readSheet(const QString& path, const QString& sheetName)
     if (freexl_get_info(xls.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
         return SheetReadResult::failure(SheetMessages::damaged());
 
-    int found = -1;
+    int found = sheetName.isEmpty() && sheets > 0 ? 0 : -1;
     for (int pass = 0; pass < 2 && found < 0; ++pass)
         for (unsigned int i = 0; i < sheets && i < 65535; ++i) {
             const char* name = nullptr;
@@ -74,6 +74,8 @@ SheetReadResult readSheet(const QString& path, const QString& sheetName)
                 break;
             }
         }
+    if (found < 0 && sheetName.isEmpty())
+        return SheetReadResult::failure(SheetMessages::damaged());
     if (found < 0)
         return SheetReadResult::failure(SheetMessages::noSheet(sheetName));
     if (freexl_select_active_worksheet(xls.h, (unsigned short)found) != FREEXL_OK)

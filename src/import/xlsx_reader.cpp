@@ -589,6 +589,8 @@ SheetReadResult readArchive(ZipArchive& zip, const QString& sheetName)
         return SheetReadResult::failure(err);
 
     const WorkbookHandler::Sheet* sheet = nullptr;
+    if (sheetName.isEmpty() && !workbook.sheets.empty())
+        sheet = &workbook.sheets.front();
     for (const auto& s : workbook.sheets)
         if (s.name == sheetName) {
             sheet = &s;
@@ -600,6 +602,8 @@ SheetReadResult readArchive(ZipArchive& zip, const QString& sheetName)
                 sheet = &s;
                 break;
             }
+    if (!sheet && sheetName.isEmpty())
+        return SheetReadResult::failure(SheetMessages::damaged());
     if (!sheet)
         return SheetReadResult::failure(SheetMessages::noSheet(sheetName));
     const Relationship* sheetRel = rels.byId(sheet->rid);

@@ -15,6 +15,7 @@
 #include "books/open_book_dialog.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
+#include "import/bill_import_dialog.h"
 #include "import/import_dialog.h"
 #include "import/import_sheets.h"
 #include "masterdata/account_dialog.h"
@@ -30,7 +31,9 @@
 #include "ui/record_window.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -174,6 +177,7 @@ private slots:
     void reportWindows();
     void listWindows();
     void importDialog();
+    void billImport();
 
 private:
     void save(const QString& name, const QImage& image, QSize size = {});
@@ -560,3 +564,32 @@ void ScreenshotsTest::importDialog()
 
 QTEST_MAIN(ScreenshotsTest)
 #include "screenshots_wtest.moc"
+
+void ScreenshotsTest::billImport()
+{
+    Program demo(true);
+    AppContext& ctx = demo.main->context();
+    // A small payment-app bill: lines above the titles, a refund, a neutral row.
+    const QString bill = scratch_.filePath(QStringLiteral("微信支付账单.csv"));
+    QFile f(bill);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF");
+    f.write(QStringLiteral("微信支付账单明细\n微信昵称：[示例]\n起始时间：[2026-06-01 00:00:00] 终止时间：[2026-06-30 23:59:59]\n\n"
+                           "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+                           "2026-06-03 08:12:40,商户消费,早餐店,豆浆油条,支出,¥9.50,零钱,支付成功,4200100001,A1,/\n"
+                           "2026-06-05 12:30:00,商户消费,某某超市,\"日用品, 水果\",支出,\"¥1,268.00\",招商银行储蓄卡,支付成功,4200100002,A2,/\n"
+                           "2026-06-06 09:00:00,商户消费,某某超市,日用品-退款,收入,¥68.00,招商银行储蓄卡,已全额退款,4200100003,A3,/\n"
+                           "2026-06-08 20:15:00,微信红包,张三,/,收入,¥200.00,/,已存入零钱,1000100004,/,/\n"
+                           "2026-06-09 10:00:00,零钱提现,招商银行储蓄卡,/,/,¥500.00,零钱,提现已到账,1000100005,/,/\n"
+                           "2026-06-12 18:40:00,商户消费,电影院,电影票2张,支出,¥90.00,零钱,支付成功,4200100006,A6,/\n"
+                           "2026-06-12 18:40:00,商户消费,电影院,电影票2张,支出,¥90.00,零钱,支付成功,4200100006,A6,/\n")
+                .toUtf8());
+    f.close();
+    BillSettings settings(scratch_.filePath(QStringLiteral("bill-settings.ini")));
+    TfrmD_Bill dialog(ctx, demo.main.get(), &settings);
+    dialog.findChild<QComboBox*>(QStringLiteral("CbAccount"))->setCurrentText(ctx.dm->pickList(PickList::Account).value(0));
+    dialog.findChild<QComboBox*>(QStringLiteral("CbMember"))->setCurrentText(ctx.dm->pickList(PickList::Family).value(0));
+    QVERIFY(dialog.openFile(bill));
+    QCOMPARE(dialog.sheet().importCount(), 4);
+    shot(dialog, QStringLiteral("bill-import.png"));
+}

@@ -26,6 +26,8 @@ void fillEveryTable(Database& db, const QString& book)
                    .arg(QLatin1String(table)),
                {book});
     writeOnce(db, QStringLiteral("INSERT INTO UWarn(theType,FName,WMoney,Remark,BName,theState) VALUES('支出','爸爸',100,'',?,'启用')"), {book});
+    writeOnce(db, QStringLiteral("INSERT INTO BillImport(BName,Batch,Source,TradeNo,theT,theID,AName,FName) "
+                                 "VALUES(?,1,'支付宝','T1','OutTable',1,'现金','爸爸')"), {book});
 }
 
 int rowsOf(Database& db, const QString& table, const QString& book)

@@ -49,6 +49,7 @@ TEST(Catalog, EveryColumnHoldingANameIsRewrittenByItsRename)
         {"UPlan", "PName", "PType", "投资", NameList::Investment}, {"UPlan", "PName", "PType", "债务", NameList::Contact},
         {"UPlan", "PName", "PType", "债权", NameList::Contact}, {"UList", "theType", "theT", "InTable", NameList::Income},
         {"UList", "theType", "theT", "OutTable", NameList::Expense}, {"UList", "theType", "theT", "TTable", NameList::Investment},
+        {"BillImport", "theType", "theT", "InTable", NameList::Income}, {"BillImport", "theType", "theT", "OutTable", NameList::Expense},
         {"SMRX", "PName", nullptr, nullptr, NameList::Contact}};
     std::map<NameList, std::set<Place>> expected;
     for (auto it = schema.begin(); it != schema.end(); ++it)

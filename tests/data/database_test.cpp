@@ -52,6 +52,7 @@ const std::vector<std::pair<const char*, const char*>> kTables = {
     {"UWarn", "theType FName WMoney Remark BName theState ID"},
     {"UThing", "BName TDate FName Title Detail Summary ID"},
     {"SZTable", "theDate theSM theSC theZM theZC theJY theBC ID"},
+    {"BillImport", "BName Batch Source TradeNo TTime Party theT theID theDate theType theMoney AName FName Remark theTime ID"},
 };
 
 TEST(Schema, DeliveredFileHasEveryTableColumnAndReferenceRow)

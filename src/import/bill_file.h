@@ -1,0 +1,45 @@
+#pragma once
+// A bill exported by a bank or a payment app, read as lines of cells: CSV in
+// UTF-8 (with or without a byte-order mark) or GB18030, or the first sheet of
+// an .xlsx/.xls file.  Such exports begin with lines of free text; the line
+// of titles is found by its titles.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+enum class BillEncoding { Utf8, Gb18030 };
+
+struct BillLines {
+    QList<QStringList> lines;   // every line of the file, cells trimmed
+    bool isText = false;        // a CSV (the encoding applies)
+    BillEncoding encoding = BillEncoding::Utf8;
+    QString error;              // a message for the user; empty when read
+    bool ok() const { return error.isEmpty(); }
+};
+
+namespace BillFile {
+
+// UTF-8 when the bytes start with its byte-order mark or are valid UTF-8,
+// else GB18030 (which holds GBK and GB2312).
+BillEncoding detectEncoding(const QByteArray& bytes);
+QString decode(const QByteArray& bytes, BillEncoding encoding);
+QString encodingName(BillEncoding encoding);   // "UTF-8", "GB18030"
+
+// Lines of comma-separated cells (a tab or semicolon when the text uses that
+// instead); quoted cells may hold separators, doubled quotes and line breaks.
+// Cells are trimmed, and the ="..." form spreadsheets use to keep digits as
+// text gives its inner text.
+QList<QStringList> parseCsv(const QString& text);
+
+// Reads the file: a spreadsheet by its content, anything else as CSV in the
+// given encoding or the detected one.
+BillLines read(const QString& path, std::optional<BillEncoding> encoding = std::nullopt);
+
+// The first line (0-based) holding a date-like title (时间, 日期) and an
+// amount-like one (金额, 收入, 支出 ...); -1 when there is none.
+int findTitleLine(const QList<QStringList>& lines);
+
+} // namespace BillFile

@@ -1,0 +1,664 @@
+#include "import/bill_import_dialog.h"
+
+#include "app/app_context.h"
+#include "data/data_services.h"
+#include "data/database.h"
+#include "data/program_state.h"
+#include "ui/dialog_buttons.h"
+#include "ui/message_service.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("账单导入");
+const QString kNone = QStringLiteral("（无）");
+
+QString stateText(const BillRow& r)
+{
+    switch (r.state) {
+    case BillRowState::Import: return QStringLiteral("导入");
+    case BillRowState::Skipped: return QStringLiteral("跳过：") + r.reason;
+    case BillRowState::Duplicate: return QStringLiteral("重复：") + r.reason;
+    case BillRowState::Neutral: return QStringLiteral("跳过：") + r.reason;
+    case BillRowState::NotARecord: return r.reason;
+    case BillRowState::Error: return QStringLiteral("错误：") + r.reason;
+    }
+    return {};
+}
+
+} // namespace
+
+// What each line of the bill becomes; the tick, the account and the family
+// member of a line can be changed here.
+class BillRowsModel : public QAbstractTableModel {
+public:
+    enum Column { Include, Line, State, Date, Kind, Amount, Category, Account, Member, Remark, Count };
+
+    BillRowsModel(BillSheet& sheet, std::function<void()> changed, QObject* parent)
+        : QAbstractTableModel(parent), sheet_(sheet), changed_(std::move(changed))
+    {
+    }
+
+    void reset()
+    {
+        beginResetModel();
+        shown_.clear();
+        for (qsizetype i = 0; i < sheet_.rows.size(); ++i)
+            if (sheet_.rows[i].state != BillRowState::NotARecord)
+                shown_ << i;
+        endResetModel();
+    }
+    void refresh()
+    {
+        if (!shown_.isEmpty())
+            emit dataChanged(index(0, 0), index(int(shown_.size()) - 1, Count - 1));
+    }
+    BillRow& row(int r) { return sheet_.rows[shown_[r]]; }
+    const BillRow& row(int r) const { return sheet_.rows[shown_[r]]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shown_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : Count; }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        static const QStringList titles{QStringLiteral("导入"), QStringLiteral("行"),   QStringLiteral("说明"),
+                                        QStringLiteral("日期"), QStringLiteral("收/支"), QStringLiteral("金额"),
+                                        QStringLiteral("类别"), QStringLiteral("账户"), QStringLiteral("家庭成员"),
+                                        QStringLiteral("备注")};
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return titles.value(section);
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        const BillRow& r = row(index.row());
+        const bool bookable = r.kind || r.state == BillRowState::Error;
+        if (index.column() == Include && bookable)
+            f |= Qt::ItemIsUserCheckable;
+        if ((index.column() == Account || index.column() == Member) && r.kind)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const BillRow& r = row(index.row());
+        if (role == Qt::CheckStateRole && index.column() == Include)
+            return r.include ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::BackgroundRole) {
+            switch (r.state) {
+            case BillRowState::Import: return {};
+            case BillRowState::Error: return QColor(255, 214, 214);
+            case BillRowState::Duplicate: return QColor(225, 225, 225);
+            default: return QColor(255, 245, 204);
+            }
+        }
+        if (role == Qt::TextAlignmentRole && index.column() == Amount)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::ToolTipRole && index.column() == State)
+            return stateText(r);
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        switch (index.column()) {
+        case Line: return r.line;
+        case State: return stateText(r);
+        case Date: return r.date;
+        case Kind: return r.kind ? (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) : QString();
+        case Amount: return r.kind || r.amount.cents() ? r.amount.toDisplay() : QString();
+        case Category: return r.kind ? r.category : QString();
+        case Account: return r.kind ? r.account : QString();
+        case Member: return r.kind ? r.member : QString();
+        case Remark: return r.kind ? r.remark : QString();
+        default: return {};
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid())
+            return false;
+        BillRow& r = row(index.row());
+        if (role == Qt::CheckStateRole && index.column() == Include)
+            r.includeOverride = value.toInt() == Qt::Checked;
+        else if (role == Qt::EditRole && index.column() == Account)
+            r.accountOverride = value.toString().trimmed();
+        else if (role == Qt::EditRole && index.column() == Member)
+            r.memberOverride = value.toString().trimmed();
+        else
+            return false;
+        changed_();
+        return true;
+    }
+
+private:
+    BillSheet& sheet_;
+    std::function<void()> changed_;
+    QList<qsizetype> shown_;
+};
+
+// The file as read, every line, for finding the line of titles.
+class BillLinesModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setLines(const QList<QStringList>& lines, int titleLine)
+    {
+        beginResetModel();
+        lines_ = lines;
+        titleLine_ = titleLine;
+        width_ = 0;
+        for (const QStringList& l : lines_)
+            width_ = std::max(width_, int(l.size()));
+        endResetModel();
+    }
+    void setTitleLine(int line)
+    {
+        titleLine_ = line;
+        if (!lines_.isEmpty())
+            emit dataChanged(index(0, 0), index(int(lines_.size()) - 1, width_ - 1));
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(lines_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : width_; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return lines_[index.row()].value(index.column());
+        if (role == Qt::FontRole && index.row() == titleLine_) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return o == Qt::Vertical ? QVariant(section + 1) : QVariant(QString(QChar(u'A' + section % 26)));
+    }
+
+private:
+    QList<QStringList> lines_;
+    int titleLine_ = -1;
+    int width_ = 0;
+};
+
+TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
+    : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), service_(*ctx.dm, ctx.folder),
+      ownSettings_(settings ? nullptr : std::make_unique<BillSettings>()), settings_(settings ? settings : ownSettings_.get())
+{
+    setObjectName(QStringLiteral("TfrmD_Bill"));
+    setWindowTitle(kCaption);
+    rules_ = settings_->rules();
+    auto* layout = new QVBoxLayout(this);
+
+    // The file: its encoding and its line of titles.
+    auto* fileGroup = new QGroupBox(QStringLiteral("账单文件"), this);
+    auto* fileRow = new QHBoxLayout(fileGroup);
+    fileLabel_ = new QLabel(QStringLiteral("请打开银行或支付软件导出的账单（CSV、Excel）"), fileGroup);
+    fileLabel_->setObjectName(QStringLiteral("LabFile"));
+    fileRow->addWidget(fileLabel_, 1);
+    fileRow->addWidget(new QLabel(QStringLiteral("编码："), fileGroup));
+    encoding_ = new QComboBox(fileGroup);
+    encoding_->setObjectName(QStringLiteral("CbEncoding"));
+    encoding_->addItem(QStringLiteral("自动"));
+    encoding_->addItem(BillFile::encodingName(BillEncoding::Utf8), int(BillEncoding::Utf8));
+    encoding_->addItem(BillFile::encodingName(BillEncoding::Gb18030), int(BillEncoding::Gb18030));
+    fileRow->addWidget(encoding_);
+    fileRow->addWidget(new QLabel(QStringLiteral("标题行："), fileGroup));
+    titleLine_ = new QSpinBox(fileGroup);
+    titleLine_->setObjectName(QStringLiteral("SpinTitleLine"));
+    titleLine_->setRange(1, 1);
+    fileRow->addWidget(titleLine_);
+    auto* open = new QPushButton(QStringLiteral("打开"), fileGroup);
+    open->setObjectName(QStringLiteral("ButOpen"));
+    open->setAutoDefault(false);
+    fileRow->addWidget(open);
+    layout->addWidget(fileGroup);
+
+    // The columns.
+    auto* mapGroup = new QGroupBox(QStringLiteral("列对应"), this);
+    auto* mapGrid = new QGridLayout(mapGroup);
+    int i = 0;
+    for (const BillRoleInfo& info : billRoles()) {
+        auto* box = new QComboBox(mapGroup);
+        box->setObjectName(QStringLiteral("CbRole%1").arg(int(info.role)));
+        box->setMinimumContentsLength(8);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        roleBoxes_[info.role] = box;
+        auto* label = new QLabel(info.caption + QStringLiteral("："), mapGroup);
+        label->setBuddy(box);
+        mapGrid->addWidget(label, i / 4, (i % 4) * 2);
+        mapGrid->addWidget(box, i / 4, (i % 4) * 2 + 1);
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { remap(); });
+        ++i;
+    }
+    source_ = new QLabel(mapGroup);
+    source_->setObjectName(QStringLiteral("LabSource"));
+    mapGrid->addWidget(source_, i / 4, (i % 4) * 2, 1, 2);
+    layout->addWidget(mapGroup);
+
+    // Where the rows go.
+    auto* toGroup = new QGroupBox(QStringLiteral("导入到"), this);
+    auto* toRow = new QHBoxLayout(toGroup);
+    auto* accountLabel = new QLabel(QStringLiteral("账户名称："), toGroup);
+    account_ = new QComboBox(toGroup);
+    account_->setObjectName(QStringLiteral("CbAccount"));
+    account_->setEditable(true);
+    account_->addItems(ctx.dm->pickList(PickList::Account));
+    account_->setCurrentText(ctx.state->DefaultAccount);
+    accountLabel->setBuddy(account_);
+    auto* memberLabel = new QLabel(QStringLiteral("家庭成员："), toGroup);
+    member_ = new QComboBox(toGroup);
+    member_->setObjectName(QStringLiteral("CbMember"));
+    member_->setEditable(true);
+    member_->addItems(ctx.dm->pickList(PickList::Family));
+    member_->setCurrentText(ctx.state->DefaultFamilyMember);
+    memberLabel->setBuddy(member_);
+    auto* rules = new QPushButton(QStringLiteral("类别规则…"), toGroup);
+    rules->setObjectName(QStringLiteral("ButRules"));
+    rules->setAutoDefault(false);
+    toRow->addWidget(accountLabel);
+    toRow->addWidget(account_, 1);
+    toRow->addWidget(memberLabel);
+    toRow->addWidget(member_, 1);
+    toRow->addWidget(rules);
+    layout->addWidget(toGroup);
+
+    // The preview and the file as read.
+    tabs_ = new QTabWidget(this);
+    grid_ = new QTableView(tabs_);
+    grid_->setObjectName(QStringLiteral("GridBill"));
+    model_ = new BillRowsModel(sheet_, [this] { reclassify(); }, grid_);
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(22);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    tabs_->addTab(grid_, QStringLiteral("导入预览"));
+    raw_ = new QTableView(tabs_);
+    raw_->setObjectName(QStringLiteral("GridLines"));
+    rawModel_ = new BillLinesModel(raw_);
+    raw_->setModel(rawModel_);
+    raw_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    raw_->verticalHeader()->setDefaultSectionSize(22);
+    tabs_->addTab(raw_, QStringLiteral("原始数据"));
+    layout->addWidget(tabs_, 1);
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("LabSummary"));
+    const DialogButtons buttons = addDialogButtons(this, {QStringLiteral("导入"), "ButImport", "ButExit"}, [this] { importRows(); });
+    import_ = buttons.action;
+    import_->setEnabled(false);
+    buttons.row->insertWidget(0, summary_, 1);
+    layout->addLayout(buttons.row);
+
+    connect(open, &QPushButton::clicked, this, [this] { chooseFile(); });
+    connect(encoding_, &QComboBox::currentIndexChanged, this, [this] { reread(); });
+    connect(titleLine_, &QSpinBox::valueChanged, this, [this] {
+        if (updating_)
+            return;
+        updating_ = true;
+        const int line = titleLine_->value() - 1;
+        const QStringList titles = lines_.lines.value(line);
+        const BillMapping m = settings_->mapping(titles).value_or(presetMapping(titles));
+        for (auto& [role, box] : roleBoxes_) {
+            box->clear();
+            box->addItem(kNone, -1);
+            for (int c = 0; c < titles.size(); ++c)
+                box->addItem(titles[c].isEmpty() ? QStringLiteral("第%1列").arg(c + 1) : titles[c], c);
+            box->setCurrentIndex(m.column(role) + 1);
+        }
+        rawModel_->setTitleLine(line);
+        updating_ = false;
+        remap();
+    });
+    connect(account_, &QComboBox::currentTextChanged, this, [this] { reclassify(); });
+    connect(member_, &QComboBox::currentTextChanged, this, [this] { reclassify(); });
+    connect(rules, &QPushButton::clicked, this, [this] { editRules(); });
+    resize(980, 640);
+}
+
+TfrmD_Bill::~TfrmD_Bill() = default;
+
+const BillSheet& TfrmD_Bill::sheet() const { return sheet_; }
+
+void TfrmD_Bill::reject()
+{
+    // Work in progress holds this dialog: it closes when the work is done.
+    if (!busy_)
+        QDialog::reject();
+}
+
+BillOptions TfrmD_Bill::options() const
+{
+    return {account_->currentText(), member_->currentText(), ctx_.state->DefaultIncomeCategory,
+            ctx_.state->DefaultExpenseCategory, rules_};
+}
+
+void TfrmD_Bill::chooseFile()
+{
+    const QString file = ctx_.messages->openFile(this, QStringLiteral("打开"), kBillFileFilter);
+    if (!file.isEmpty())
+        openFile(file);
+}
+
+bool TfrmD_Bill::openFile(const QString& path)
+{
+    path_ = path;
+    updating_ = true;
+    encoding_->setCurrentIndex(0);
+    updating_ = false;
+    reread();
+    return lines_.ok();
+}
+
+void TfrmD_Bill::reread()
+{
+    if (updating_ || path_.isEmpty())
+        return;
+    // A large bill takes a moment: it is read on a thread of its own while
+    // this dialog keeps drawing.
+    const QVariant chosen = encoding_->currentData();
+    const std::optional<BillEncoding> encoding =
+        chosen.isValid() ? std::optional<BillEncoding>(BillEncoding(chosen.toInt())) : std::nullopt;
+    busy_ = true;
+    BillLines read;
+    {
+        QProgressDialog progress(QStringLiteral("正在读取账单文件，请稍候……"), QString(), 0, 0, this);
+        progress.setObjectName(QStringLiteral("BillProgress"));
+        progress.setWindowTitle(kCaption);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        const QString path = path_;
+        std::unique_ptr<QThread> worker(QThread::create([&read, path, encoding] { read = BillFile::read(path, encoding); }));
+        QEventLoop wait;
+        connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+        worker->start();
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        worker->wait();
+    }
+    busy_ = false;
+    lines_ = std::move(read);
+    if (!lines_.ok()) {
+        fileLabel_->setText(QFileInfo(path_).fileName());
+        sheet_ = BillSheet();
+        model_->reset();
+        rawModel_->setLines({}, -1);
+        showSheet();
+        ctx_.messages->warning(this, kCaption, lines_.error);
+        return;
+    }
+    fileLabel_->setText(QFileInfo(path_).fileName());
+    if (lines_.isText) {
+        updating_ = true;
+        encoding_->setItemText(0, QStringLiteral("自动（%1）").arg(BillFile::encodingName(lines_.encoding)));
+        updating_ = false;
+    }
+    encoding_->setEnabled(lines_.isText);
+    const int title = BillFile::findTitleLine(lines_.lines);
+    rawModel_->setLines(lines_.lines, title);
+    titleLine_->setRange(1, std::max(1, int(lines_.lines.size())));
+    // Setting the spin fills the column boxes and reads the rows.
+    const int wanted = (title < 0 ? 0 : title) + 1;
+    if (titleLine_->value() == wanted)
+        emit titleLine_->valueChanged(wanted);
+    else
+        titleLine_->setValue(wanted);
+    if (title < 0)
+        ctx_.messages->warning(this, kCaption, QStringLiteral("没有找到标题行（应有日期或时间的一列和金额的一列），请指定标题行和各列！"));
+}
+
+void TfrmD_Bill::remap()
+{
+    if (updating_ || !lines_.ok() || lines_.lines.isEmpty())
+        return;
+    BillMapping m;
+    for (const auto& [role, box] : roleBoxes_)
+        m.set(role, box->currentData().isValid() ? box->currentData().toInt() : -1);
+    const int line = titleLine_->value() - 1;
+    sheet_ = service_.read(lines_.lines, line, m, billSource(lines_.lines, line, path_));
+    source_->setText(QStringLiteral("来源：") + sheet_.source);
+    classifyRows();
+    model_->reset();
+    showSheet();
+}
+
+void TfrmD_Bill::classifyRows()
+{
+    try {
+        service_.classify(sheet_, options());
+    } catch (const DbError& e) {
+        // The file could not take the table of remembered imports (read-only).
+        for (BillRow& r : sheet_.rows)
+            r.include = false;
+        ctx_.messages->error(this, kCaption, e.message());
+    }
+}
+
+void TfrmD_Bill::reclassify()
+{
+    if (updating_ || sheet_.titleLine < 0)
+        return;
+    classifyRows();
+    model_->refresh();
+    showSheet();
+}
+
+void TfrmD_Bill::showSheet()
+{
+    int skipped = 0, errors = 0, shown = 0;
+    for (const BillRow& r : sheet_.rows) {
+        if (r.state == BillRowState::NotARecord)
+            continue;
+        ++shown;
+        errors += r.include && r.state == BillRowState::Error ? 1 : 0;
+        skipped += r.include ? 0 : 1;
+    }
+    const int count = sheet_.importCount();
+    summary_->setText(QStringLiteral("共 %1 行：导入 %2 条，跳过 %3 条%4")
+                          .arg(shown)
+                          .arg(count)
+                          .arg(skipped)
+                          .arg(errors ? QStringLiteral("，%1 行有错误").arg(errors) : QString()));
+    import_->setEnabled(count > 0 || errors > 0);
+    grid_->resizeColumnsToContents();
+    if (grid_->columnWidth(BillRowsModel::State) > 220)
+        grid_->setColumnWidth(BillRowsModel::State, 220);
+}
+
+void TfrmD_Bill::editRules()
+{
+    BillRulesDialog dialog(rules_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    rules_ = dialog.rules();
+    settings_->setRules(rules_);
+    reclassify();
+}
+
+void TfrmD_Bill::importRows()
+{
+    if (!import_->isEnabled())
+        return;
+    if (auto refusal = service_.check(sheet_)) {
+        ctx_.messages->warning(this, kCaption, refusal->message);
+        return;
+    }
+    busy_ = true;
+    QProgressDialog progress(QStringLiteral("正在导入账单，请稍候……"), QStringLiteral("取消"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("BillProgress"));
+    progress.setWindowTitle(kCaption);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    const BillImportService::Result result = service_.import(sheet_, [&progress](qint64 done, qint64 total) {
+        progress.setMaximum(int(qMin<qint64>(total, INT_MAX)));
+        progress.setValue(int(qMin<qint64>(done, INT_MAX)));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    busy_ = false;
+    if (result.written.cancelled) {
+        ctx_.messages->show(this, QStringLiteral("导入已取消，没有导入任何数据。"));
+        return;
+    }
+    if (result.written.refusal) {
+        ctx_.messages->warning(this, kCaption, result.written.refusal->message);
+        return;
+    }
+    settings_->setMapping(sheet_.titles, sheet_.mapping);
+    ctx_.messages->show(this, importSuccessMessage(result.written));
+    accept();
+}
+
+BillRulesDialog::BillRulesDialog(const std::vector<BillRule>& rules, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmBillRules"));
+    setWindowTitle(QStringLiteral("类别规则"));
+    auto* layout = new QVBoxLayout(this);
+    auto* hint = new QLabel(QStringLiteral("商品说明或交易对方含有“包含文字”的记录使用对应的类别，从上往下第一条符合的规则生效；"
+                                           "账单自带的分类优先。"),
+                            this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    table_ = new QTableWidget(0, 3, this);
+    table_->setObjectName(QStringLiteral("GridRules"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("包含文字"), QStringLiteral("类别"), QStringLiteral("收支")});
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(table_, 1);
+    for (const BillRule& r : rules)
+        addRule(r);
+
+    auto* edits = new QHBoxLayout;
+    const struct {
+        const char* name;
+        QString caption;
+        std::function<void()> run;
+    } actions[] = {
+        {"ButAddRule", QStringLiteral("添加"), [this] {
+             addRule({});
+             table_->setCurrentCell(table_->rowCount() - 1, 0);
+             table_->editItem(table_->item(table_->rowCount() - 1, 0));
+         }},
+        {"ButDeleteRule", QStringLiteral("删除"), [this] {
+             if (table_->currentRow() >= 0)
+                 table_->removeRow(table_->currentRow());
+         }},
+        {"ButRuleUp", QStringLiteral("上移"), [this] { move(-1); }},
+        {"ButRuleDown", QStringLiteral("下移"), [this] { move(+1); }},
+    };
+    for (const auto& a : actions) {
+        auto* b = new QPushButton(a.caption, this);
+        b->setObjectName(QLatin1String(a.name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, a.run);
+        edits->addWidget(b);
+    }
+    edits->addStretch(1);
+    layout->addLayout(edits);
+    const DialogButtons buttons = addDialogButtons(this, {QStringLiteral("确定"), "ButOK", "ButCancel", QStringLiteral("取消")},
+                                                   [this] { accept(); });
+    layout->addLayout(buttons.row);
+    resize(520, 360);
+}
+
+void BillRulesDialog::addRule(const BillRule& rule)
+{
+    const int row = table_->rowCount();
+    table_->insertRow(row);
+    table_->setItem(row, 0, new QTableWidgetItem(rule.text));
+    table_->setItem(row, 1, new QTableWidgetItem(rule.category));
+    auto* kind = new QComboBox(table_);
+    kind->addItems({QStringLiteral("全部"), kBillIncome, kBillExpense});
+    kind->setCurrentIndex(std::max(0, kind->findText(rule.kind)));
+    table_->setCellWidget(row, 2, kind);
+}
+
+void BillRulesDialog::move(int by)
+{
+    const int from = table_->currentRow();
+    const int to = from + by;
+    if (from < 0 || to < 0 || to >= table_->rowCount())
+        return;
+    std::vector<BillRule> all;
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        auto* kind = static_cast<QComboBox*>(table_->cellWidget(r, 2));
+        all.push_back({table_->item(r, 0) ? table_->item(r, 0)->text() : QString(),
+                       table_->item(r, 1) ? table_->item(r, 1)->text() : QString(),
+                       kind->currentIndex() == 0 ? QString() : kind->currentText()});
+    }
+    std::swap(all[size_t(from)], all[size_t(to)]);
+    table_->setRowCount(0);
+    for (const BillRule& r : all)
+        addRule(r);
+    table_->setCurrentCell(to, 0);
+}
+
+std::vector<BillRule> BillRulesDialog::rules() const
+{
+    std::vector<BillRule> out;
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        auto* kind = static_cast<QComboBox*>(table_->cellWidget(r, 2));
+        BillRule rule{table_->item(r, 0) ? table_->item(r, 0)->text().trimmed() : QString(),
+                      table_->item(r, 1) ? table_->item(r, 1)->text().trimmed() : QString(),
+                      kind->currentIndex() == 0 ? QString() : kind->currentText()};
+        if (!rule.text.isEmpty() && !rule.category.isEmpty())
+            out.push_back(rule);
+    }
+    return out;
+}
+
+void undoLastBillImport(AppContext& ctx, QWidget* parent)
+{
+    const QString caption = QStringLiteral("撤销上次导入");
+    BillImportService service(*ctx.dm, ctx.folder);
+    const std::optional<BillImportService::LastImport> last = service.lastImport();
+    if (!last) {
+        ctx.messages->show(parent, kBillNothingToUndo);
+        return;
+    }
+    if (!ctx.messages->question(parent, caption,
+                                QStringLiteral("确认要撤销 %1 的账单导入吗？\n将删除该次导入的 %2 条记录，并恢复账户余额。")
+                                    .arg(last->when)
+                                    .arg(last->count),
+                                false))
+        return;
+    int removed = 0;
+    try {
+        if (auto refusal = service.undoLast(&removed)) {
+            ctx.messages->warning(parent, caption, refusal->message);
+            return;
+        }
+    } catch (const DbError& e) {
+        ctx.messages->error(parent, caption, e.message());
+        return;
+    }
+    ctx.messages->show(parent, QStringLiteral("已撤销上次导入，删除了 %1 条记录。").arg(removed));
+}

@@ -1,0 +1,101 @@
+#pragma once
+// 账单导入: a bill of a bank or a payment app brought into the open book.
+// 打开 reads the file (CSV in any of its encodings, .xlsx, .xls) on a thread
+// of its own; the encoding, the line of titles and the column of every role
+// can be changed, and the preview shows what each line becomes, with the
+// reason for every line that is left out.  The account and the family
+// member are chosen for the file and can be changed per line; category
+// rules are kept in a small editor.  导入 checks, then writes all or nothing
+// (see BillImportService).
+
+#include "import/bill_import_service.h"
+#include "import/bill_settings.h"
+
+#include <QDialog>
+#include <map>
+
+struct AppContext;
+class BillRowsModel;
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class QTableView;
+class QTabWidget;
+class QPushButton;
+
+class TfrmD_Bill : public QDialog {
+    Q_OBJECT
+public:
+    // `settings` keeps the mappings and rules; the user's own when null.
+    TfrmD_Bill(AppContext& ctx, QWidget* parent = nullptr, BillSettings* settings = nullptr);
+    ~TfrmD_Bill() override;
+
+    // Reads and shows a file as 打开 does after the file dialog.
+    bool openFile(const QString& path);
+    const BillSheet& sheet() const;
+    QComboBox* roleBox(BillRole role) const { return roleBoxes_.at(role); }
+    // Runs 导入 (what the button does).
+    void importRows();
+    void editRules();
+
+    void reject() override;
+
+private:
+    void chooseFile();
+    void reread();        // encoding changed: the file again
+    void remap();         // title line or a column changed
+    void reclassify();    // account, member, rules or a line's choice changed
+    void classifyRows();
+    void showSheet();
+    BillOptions options() const;
+
+    AppContext& ctx_;
+    BillImportService service_;
+    std::unique_ptr<BillSettings> ownSettings_;
+    BillSettings* settings_;
+    std::vector<BillRule> rules_;
+    QString path_;
+    BillLines lines_;
+    BillSheet sheet_;
+    bool busy_ = false;
+    bool updating_ = false;
+
+    QLabel* fileLabel_ = nullptr;
+    QComboBox* encoding_ = nullptr;
+    QSpinBox* titleLine_ = nullptr;
+    QLabel* source_ = nullptr;
+    std::map<BillRole, QComboBox*> roleBoxes_;
+    QComboBox* account_ = nullptr;
+    QComboBox* member_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QTableView* raw_ = nullptr;
+    BillRowsModel* model_ = nullptr;
+    class BillLinesModel* rawModel_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QPushButton* import_ = nullptr;
+};
+
+// The category rules: the text a description or counterpart contains, the
+// category it gives and the kind it applies to, tried from the top.
+class BillRulesDialog : public QDialog {
+    Q_OBJECT
+public:
+    BillRulesDialog(const std::vector<BillRule>& rules, QWidget* parent = nullptr);
+    // The rules as the table now holds them (rows without text or category dropped).
+    std::vector<BillRule> rules() const;
+    class QTableWidget* table() const { return table_; }
+    void addRule(const BillRule& rule);
+
+private:
+    void move(int by);
+    class QTableWidget* table_ = nullptr;
+};
+
+// 撤销上次导入: asks, then takes the last bill import of the open book back,
+// telling what happened.
+void undoLastBillImport(AppContext& ctx, QWidget* parent);
+
+// The file dialog's filters.
+inline const QString kBillFileFilter =
+    QStringLiteral("账单文件(*.csv;*.xlsx;*.xls)|*.csv;*.xlsx;*.xls|CSV文件(*.csv)|*.csv|Excel文件(*.xlsx;*.xls)|*.xlsx;*.xls");

@@ -1,0 +1,534 @@
+#include "import/bill_import_service.h"
+
+#include "data/database.h"
+#include "data/gbk.h"
+#include "data/name_text.h"
+#include "import/cell_text.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+inline QString l1(const char* s) { return QString::fromLatin1(s); }
+
+// Limits of what a bill row writes, in code-page-936 bytes.
+constexpr int kNameBytes = NameText::kMaxBytes;
+constexpr int kRemarkBytes = 60;
+
+QString squeezed(const QString& title)
+{
+    QString t = title;
+    t.remove(u' ');
+    t.replace(u'（', u'(').replace(u'）', u')');
+    return t;
+}
+
+// A cell that says "nothing" in the exports ("/", "-", "--").
+QString meaningful(const QString& cell)
+{
+    const QString t = cell.trimmed();
+    if (t == QLatin1String("/") || t == QLatin1String("-") || t == QLatin1String("--") || t == QLatin1String("null"))
+        return {};
+    return t;
+}
+
+// "¥1,234.50", "-12.00", "+3", "1 234,00元"... as Money; nothing when it is no
+// amount a user could type once the currency marks and separators are gone.
+std::optional<Money> billAmount(const QString& text)
+{
+    QString t = text;
+    for (const QString& mark : {QStringLiteral("¥"), QStringLiteral("￥"), QStringLiteral("元"), QStringLiteral("RMB"),
+                                QStringLiteral("CNY"), QStringLiteral(","), QStringLiteral("，"), QStringLiteral(" "),
+                                QStringLiteral("\u00A0")})
+        t.remove(mark, Qt::CaseInsensitive);
+    if (t.startsWith(u'+'))
+        t.remove(0, 1);
+    return Money::parse(t, true);
+}
+
+const QStringList& incomeWords()
+{
+    static const QStringList w{QStringLiteral("收入"), QStringLiteral("收"), QStringLiteral("贷"), QStringLiteral("存入"),
+                               QStringLiteral("转入"), QStringLiteral("入账")};
+    return w;
+}
+const QStringList& expenseWords()
+{
+    static const QStringList w{QStringLiteral("支出"), QStringLiteral("支"), QStringLiteral("借"), QStringLiteral("支取"),
+                               QStringLiteral("转出"), QStringLiteral("出账")};
+    return w;
+}
+
+// Statuses of trades that moved no money (or took it back).
+bool skippedStatus(const QString& status)
+{
+    static const QStringList words{QStringLiteral("失败"), QStringLiteral("关闭"), QStringLiteral("退款"), QStringLiteral("已退"),
+                                   QStringLiteral("退还"), QStringLiteral("撤销"), QStringLiteral("冲正"), QStringLiteral("未付款"),
+                                   QStringLiteral("待付款")};
+    for (const QString& w : words)
+        if (status.contains(w))
+            return true;
+    return false;
+}
+
+QString timeOfDay(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(R"((\d{1,2}):(\d{2})(?::(\d{2}))?)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    return QStringLiteral("%1:%2:%3")
+        .arg(m.captured(1).toInt(), 2, 10, QLatin1Char('0'))
+        .arg(m.captured(2))
+        .arg(m.captured(3).isEmpty() ? QStringLiteral("00") : m.captured(3));
+}
+
+// "2024-01-05 10:22", "2024/1/5", "2024年1月5日", "20240105" as yyyy-mm-dd;
+// empty when it is no date.
+QString billDate(const QString& text)
+{
+    QString t = text.trimmed();
+    static const QRegularExpression compact(QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})(\D.*)?$)"));
+    if (const QRegularExpressionMatch m = compact.match(t); m.hasMatch())
+        t = m.captured(1) + u'-' + m.captured(2) + u'-' + m.captured(3) + m.captured(4);
+    const QString date = CellText::normalizeDate(t);
+    const QDate d = QDate::fromString(date.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid() || date.size() != 10)
+        return {};
+    return date;
+}
+
+QString fileKey(const BillRow& r)
+{
+    if (!r.tradeNo.isEmpty())
+        return QStringLiteral("N\x1f") + r.tradeNo;
+    return QStringLiteral("F\x1f%1\x1f%2\x1f%3\x1f%4\x1f%5")
+        .arg(r.time)
+        .arg(r.amount.cents())
+        .arg(l1(entryKindInfo(*r.kind).table), r.account.toCaseFolded(), r.counterpart);
+}
+
+EntryFields fieldsOf(const BillRow& r)
+{
+    return {r.date, r.category, r.amount.toPlain(), r.account, QString(), r.member, r.remark};
+}
+
+} // namespace
+
+const std::vector<BillRoleInfo>& billRoles()
+{
+    auto list = [](const char* words) { return QString::fromUtf8(words).split(u'|'); };
+    static const std::vector<BillRoleInfo> roles = {
+        {BillRole::Date, QStringLiteral("交易时间"),
+         // A bank that gives the day and the time of day in two columns: the day.
+         list("交易日期|记账日期|入账日期|交易时间|交易创建时间|付款时间|记账时间|日期|时间")},
+        {BillRole::Amount, QStringLiteral("金额"), list("金额(元)|金额|交易金额|交易金额(元)|发生额|交易额")},
+        {BillRole::Direction, QStringLiteral("收/支"), list("收/支|收支|收支类型|资金方向|借贷标志|借贷|收/付")},
+        {BillRole::Income, QStringLiteral("收入金额"), list("收入金额|收入|收入(元)|存入金额|存入|贷方金额|贷方发生额")},
+        {BillRole::Expense, QStringLiteral("支出金额"), list("支出金额|支出|支出(元)|支取金额|支取|借方金额|借方发生额")},
+        {BillRole::Counterpart, QStringLiteral("交易对方"), list("交易对方|对方户名|对方名称|对方账户名称|对方账户名|收/付款方|对方")},
+        {BillRole::Description, QStringLiteral("商品说明"), list("商品说明|商品|商品名称|交易摘要|摘要|用途|附言|交易说明")},
+        {BillRole::Category, QStringLiteral("交易分类"), list("交易分类|分类|类别")},
+        {BillRole::Status, QStringLiteral("交易状态"), list("交易状态|当前状态|状态")},
+        {BillRole::TradeNo, QStringLiteral("交易单号"), list("交易订单号|交易单号|交易号|交易流水号|流水号|订单号")},
+        {BillRole::Method, QStringLiteral("支付方式"), list("收/付款方式|支付方式|付款方式|收款方式")},
+    };
+    return roles;
+}
+
+const BillRoleInfo& billRoleInfo(BillRole role)
+{
+    return billRoles()[size_t(role)];
+}
+
+BillMapping presetMapping(const QStringList& titles)
+{
+    BillMapping m;
+    QStringList plain;
+    for (const QString& t : titles)
+        plain << squeezed(t);
+    QSet<int> taken;
+    for (const BillRoleInfo& info : billRoles()) {
+        for (const QString& want : info.titles) {
+            const int c = int(plain.indexOf(squeezed(want)));
+            if (c >= 0 && !taken.contains(c)) {
+                m.set(info.role, c);
+                taken.insert(c);
+                break;
+            }
+        }
+    }
+    // A bank layout with titles of its own: a date and an amount by their words.
+    auto byWord = [&](BillRole role, const QString& word) {
+        if (m.column(role) >= 0)
+            return;
+        for (int c = 0; c < plain.size(); ++c)
+            if (!taken.contains(c) && plain[c].contains(word)) {
+                m.set(role, c);
+                taken.insert(c);
+                return;
+            }
+    };
+    byWord(BillRole::Date, QStringLiteral("日期"));
+    byWord(BillRole::Date, QStringLiteral("时间"));
+    if (m.column(BillRole::Income) < 0 && m.column(BillRole::Expense) < 0)
+        byWord(BillRole::Amount, QStringLiteral("金额"));
+    return m;
+}
+
+QString billLayoutKey(const QStringList& titles)
+{
+    QStringList plain;
+    for (const QString& t : titles)
+        plain << squeezed(t);
+    return QString::fromLatin1(QCryptographicHash::hash(plain.join(u'\x1f').toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+QString billSource(const QList<QStringList>& lines, int titleLine, const QString& fileName)
+{
+    QString text = QFileInfo(fileName).fileName();
+    for (int i = 0; i < titleLine && i < lines.size(); ++i)
+        text += lines[i].join(u' ');
+    if (text.contains(QStringLiteral("支付宝")) || text.contains(QLatin1String("alipay"), Qt::CaseInsensitive))
+        return QStringLiteral("支付宝");
+    if (text.contains(QStringLiteral("微信")) || text.contains(QLatin1String("wechat"), Qt::CaseInsensitive))
+        return QStringLiteral("微信");
+    return QStringLiteral("表头:") + billLayoutKey(lines.value(titleLine));
+}
+
+QString programFolderOfDataFile(const QString& dataFile)
+{
+    QDir dir = QFileInfo(dataFile).absoluteDir();
+    if (dir.dirName().compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0)
+        dir.cdUp();
+    return dir.absolutePath();
+}
+
+int BillSheet::importCount() const
+{
+    int n = 0;
+    for (const BillRow& r : rows)
+        n += r.include && r.kind ? 1 : 0;
+    return n;
+}
+
+BillImportService::BillImportService(TfrmDM& dm, const QString& programFolder)
+    : dm_(dm), db_(dm.db()), programFolder_(programFolder)
+{
+}
+
+BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine, const BillMapping& mapping,
+                                  const QString& source) const
+{
+    BillSheet sheet;
+    sheet.lines = lines;
+    sheet.titleLine = titleLine;
+    sheet.mapping = mapping;
+    sheet.source = source;
+    if (titleLine < 0 || titleLine >= lines.size())
+        return sheet;
+    sheet.titles = lines[titleLine];
+    auto title = [&](BillRole role) {
+        const int c = mapping.column(role);
+        return c >= 0 && c < sheet.titles.size() && !sheet.titles[c].isEmpty() ? sheet.titles[c] : billRoleInfo(role).caption;
+    };
+    const bool separate = mapping.column(BillRole::Income) >= 0 || mapping.column(BillRole::Expense) >= 0;
+    const bool directionColumn = !separate && mapping.column(BillRole::Direction) >= 0;
+
+    for (int i = titleLine + 1; i < lines.size(); ++i) {
+        BillRow r;
+        r.line = i + 1;
+        r.cells = lines[i];
+        auto cell = [&](BillRole role) {
+            const int c = mapping.column(role);
+            return c >= 0 ? r.cells.value(c).trimmed() : QString();
+        };
+        r.counterpart = meaningful(cell(BillRole::Counterpart));
+        r.description = meaningful(cell(BillRole::Description));
+        r.columnCategory = meaningful(cell(BillRole::Category));
+        r.status = meaningful(cell(BillRole::Status));
+        r.tradeNo = meaningful(cell(BillRole::TradeNo));
+        r.method = meaningful(cell(BillRole::Method));
+
+        const QString dateText = cell(BillRole::Date);
+        const QString amountText = separate ? cell(BillRole::Income) + cell(BillRole::Expense) : cell(BillRole::Amount);
+        r.date = billDate(dateText);
+        if (r.date.isEmpty() && amountText.isEmpty()) {
+            // An empty line, a line of dashes or a total under the rows.
+            r.state = BillRowState::NotARecord;
+            r.reason = QStringLiteral("不是账单记录");
+            sheet.rows << r;
+            continue;
+        }
+        if (r.date.isEmpty()) {
+            r.problem = QStringLiteral("“%1”列的 %2 不是有效的日期！").arg(title(BillRole::Date), importQuoted(dateText));
+            sheet.rows << r;
+            continue;
+        }
+        const QString time = timeOfDay(dateText.mid(8));
+        r.time = time.isEmpty() ? r.date : r.date + u' ' + time;
+
+        // The amount and its direction.
+        Money amount;
+        if (separate) {
+            Money in, out;
+            for (auto [role, target] : {std::pair{BillRole::Income, &in}, std::pair{BillRole::Expense, &out}}) {
+                const QString t = meaningful(cell(role));
+                if (t.isEmpty())
+                    continue;
+                const std::optional<Money> m = billAmount(t);
+                if (!m) {
+                    r.problem = QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(title(role), importQuoted(t));
+                    break;
+                }
+                *target = Money::fromCents(std::llabs(m->cents()));
+            }
+            amount = in - out;
+        } else {
+            const std::optional<Money> m = billAmount(amountText);
+            if (!m) {
+                r.problem = QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(title(BillRole::Amount), importQuoted(amountText));
+            } else {
+                amount = *m;
+            }
+        }
+        if (!r.problem.isEmpty()) {
+            sheet.rows << r;
+            continue;
+        }
+        if (directionColumn) {
+            const QString d = squeezed(meaningful(cell(BillRole::Direction)));
+            if (incomeWords().contains(d))
+                r.kind = EntryKind::Income;
+            else if (expenseWords().contains(d))
+                r.kind = EntryKind::Expense;
+            r.amount = Money::fromCents(std::llabs(amount.cents()));
+            if (!r.kind) {
+                r.state = BillRowState::Neutral;
+                const QString neutral = QStringLiteral("不计收支");
+                r.reason = d.isEmpty() || d == neutral ? neutral : neutral + QStringLiteral("（%1）").arg(d);
+            }
+        } else {
+            if (amount.cents() > 0)
+                r.kind = EntryKind::Income;
+            else if (amount.cents() < 0)
+                r.kind = EntryKind::Expense;
+            r.amount = Money::fromCents(std::llabs(amount.cents()));
+            if (!r.kind) {
+                r.state = BillRowState::Neutral;
+                r.reason = QStringLiteral("金额为0");
+            }
+        }
+        if (r.kind && r.amount.cents() == 0) {
+            r.kind.reset();
+            r.state = BillRowState::Neutral;
+            r.reason = QStringLiteral("金额为0");
+        }
+        sheet.rows << r;
+    }
+    return sheet;
+}
+
+bool BillImportService::importedBefore(const BillSheet& sheet, const BillRow& r) const
+{
+    if (!r.tradeNo.isEmpty())
+        return db_.exists(QStringLiteral("SELECT 1 FROM BillImport WHERE BName=? AND Source=? AND TradeNo=?"),
+                          {dm_.book(), sheet.source, r.tradeNo});
+    return db_.exists(QStringLiteral("SELECT 1 FROM BillImport WHERE BName=? AND TTime=? AND TradeNo='' AND theMoney=? "
+                                     "AND theT=? AND AName=? AND Party=?"),
+                      {dm_.book(), r.time, r.amount.cents(), l1(entryKindInfo(*r.kind).table), r.account, r.counterpart});
+}
+
+void BillImportService::classify(BillSheet& sheet, const BillOptions& o) const
+{
+    QHash<QString, int> seen;   // key -> line of its first row
+    for (BillRow& r : sheet.rows) {
+        r.account = NameText::clean(r.accountOverride.isEmpty() ? o.account : r.accountOverride);
+        r.member = NameText::clean(r.memberOverride.isEmpty() ? o.member : r.memberOverride);
+        r.account = Gbk::truncateToBytes(r.account, kNameBytes);
+        r.member = Gbk::truncateToBytes(r.member, kNameBytes);
+        if (!r.problem.isEmpty()) {
+            r.state = BillRowState::Error;
+            r.reason = r.problem;
+        } else if (r.state == BillRowState::NotARecord || !r.kind) {
+            // kept as read
+        } else {
+            // Category: the bill's own, a rule, or the book's default.
+            const QString kindWord = *r.kind == EntryKind::Income ? kBillIncome : kBillExpense;
+            QString category = r.columnCategory;
+            if (category.isEmpty())
+                for (const BillRule& rule : o.rules) {
+                    if (rule.text.isEmpty() || (!rule.kind.isEmpty() && rule.kind != kindWord))
+                        continue;
+                    if (r.description.contains(rule.text, Qt::CaseInsensitive) ||
+                        r.counterpart.contains(rule.text, Qt::CaseInsensitive)) {
+                        category = rule.category;
+                        break;
+                    }
+                }
+            if (category.isEmpty())
+                category = *r.kind == EntryKind::Income ? o.defaultIncomeCategory : o.defaultExpenseCategory;
+            // A book without default categories: the built-in catch-all ones.
+            if (category.trimmed().isEmpty())
+                category = *r.kind == EntryKind::Income ? kBillOtherIncome : kBillOtherExpense;
+            r.category = Gbk::truncateToBytes(NameText::clean(category), kNameBytes);
+            QString remark = r.counterpart;
+            if (!r.description.isEmpty() && r.description != r.counterpart)
+                remark += (remark.isEmpty() ? QString() : QStringLiteral(" ")) + r.description;
+            r.remark = Gbk::truncateToBytes(remark, kRemarkBytes);
+
+            r.state = BillRowState::Import;
+            r.reason.clear();
+            const QString key = fileKey(r);
+            if (skippedStatus(r.status)) {
+                r.state = BillRowState::Skipped;
+                r.reason = r.status;
+            } else if (importedBefore(sheet, r)) {
+                r.state = BillRowState::Duplicate;
+                r.reason = QStringLiteral("已导入过");
+            } else if (const auto it = seen.constFind(key); it != seen.cend()) {
+                r.state = BillRowState::Duplicate;
+                r.reason = QStringLiteral("与第%1行重复").arg(*it);
+            } else {
+                seen.insert(key, r.line);
+            }
+        }
+        const bool byDefault = r.state == BillRowState::Import || r.state == BillRowState::Error;
+        const bool canBook = r.state != BillRowState::Neutral && r.state != BillRowState::NotARecord;
+        r.include = canBook && r.includeOverride.value_or(byDefault);
+    }
+}
+
+std::optional<Refusal> BillImportService::check(const BillSheet& sheet) const
+{
+    if (sheet.titleLine < 0)
+        return Refusal{QStringLiteral("没有找到标题行，请指定标题行！")};
+    const BillMapping& m = sheet.mapping;
+    if (m.column(BillRole::Date) < 0)
+        return Refusal{QStringLiteral("请选择 %1 所在的列！").arg(billRoleInfo(BillRole::Date).caption)};
+    if (m.column(BillRole::Amount) < 0 && m.column(BillRole::Income) < 0 && m.column(BillRole::Expense) < 0)
+        return Refusal{QStringLiteral("请选择 %1 所在的列！").arg(billRoleInfo(BillRole::Amount).caption)};
+    int count = 0;
+    for (const BillRow& r : sheet.rows) {
+        if (!r.include)
+            continue;
+        if (r.state == BillRowState::Error)
+            return importRowRefusal(r.line, r.problem);
+        if (!r.kind)
+            continue;
+        ++count;
+        const EntryService entries(dm_, *r.kind);
+        if (r.category.isEmpty())
+            return importRowRefusal(r.line, QStringLiteral("没有%1，请设置类别规则或默认类别！")
+                                                .arg(entries.info().field(EntryRole::Category)->title));
+        if (auto refusal = entries.check(fieldsOf(r)))
+            return importRowRefusal(r.line, refusal->message);
+    }
+    if (count == 0)
+        return Refusal{kBillNothingToImport};
+    return std::nullopt;
+}
+
+BillImportService::Result BillImportService::import(const BillSheet& sheet, const ImportService::Progress& progress)
+{
+    Result result;
+    if (auto refusal = check(sheet)) {
+        result.written.refusal = refusal;
+        return result;
+    }
+    std::vector<ImportRecord> records;
+    std::vector<const BillRow*> rows;
+    for (const BillRow& r : sheet.rows)
+        if (r.include && r.kind) {
+            records.push_back({*r.kind, fieldsOf(r)});
+            rows.push_back(&r);
+        }
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    qint64 batch = 0;
+    // Inside the write's transaction: each record with the bill line it came
+    // from, as stored (the undo compares with it).
+    auto remember = [&](qsizetype index, qint64 id) {
+        if (batch == 0)
+            batch = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Batch), 0) + 1 FROM BillImport")).toLongLong();
+        const BillRow& r = *rows[size_t(index)];
+        const EntryService entries(dm_, *r.kind);
+        const std::optional<EntryRecord> stored = entries.record(id);
+        if (!stored)
+            throw DbError(kRecordGone);
+        db_.run(QStringLiteral("INSERT INTO BillImport(BName,Batch,Source,TradeNo,TTime,Party,theT,theID,theDate,theType,"
+                               "theMoney,AName,FName,Remark,theTime) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                {dm_.book(), batch, sheet.source, r.tradeNo, r.time, r.counterpart, l1(entries.info().table), id,
+                 stored->date, stored->category, stored->amount.cents(), stored->account, stored->member, stored->remark, now});
+    };
+    ImportService importer(dm_, programFolder_);
+    result.written = importer.write(records, progress, remember);
+    if (result.written.ok())
+        result.batch = batch;
+    return result;
+}
+
+std::optional<BillImportService::LastImport> BillImportService::lastImport() const
+{
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT Batch, MIN(theTime), COUNT(*) FROM BillImport WHERE BName=? "
+                                          "AND Batch=(SELECT MAX(Batch) FROM BillImport WHERE BName=?) GROUP BY Batch"),
+                           {dm_.book(), dm_.book()});
+    std::optional<LastImport> last;
+    if (q.next())
+        last = LastImport{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt()};
+    q.finish();
+    return last;
+}
+
+std::optional<Refusal> BillImportService::undoLast(int* removed)
+{
+    Transaction tx(db_);
+    const std::optional<LastImport> last = lastImport();
+    if (!last)
+        return Refusal{kBillNothingToUndo};
+    int count = 0;
+    for (EntryKind kind : {EntryKind::Income, EntryKind::Expense}) {
+        const EntryKindInfo& info = entryKindInfo(kind);
+        // A remembered record that is gone or differs in any field from what
+        // was written (renames follow into BillImport, so they are no change).
+        const QString changed = QStringLiteral(
+            "SELECT b.theDate, b.theType, b.theMoney FROM BillImport b WHERE b.BName=? AND b.Batch=? AND b.theT=? AND NOT EXISTS ("
+            "SELECT 1 FROM %1 r WHERE r.ID=b.theID AND r.BName=b.BName AND r.%2=b.theDate AND r.%3=b.theType AND r.%4=b.theMoney "
+            "AND r.%5=b.AName AND r.%6=b.FName AND r.%7=b.Remark) ORDER BY b.ID")
+            .arg(l1(info.table), info.column(EntryRole::Date), info.column(EntryRole::Category), info.column(EntryRole::Amount),
+                 info.column(EntryRole::Account), info.column(EntryRole::Member), info.column(EntryRole::Remark));
+        QSqlQuery& q = db_.run(changed, {dm_.book(), last->batch, l1(info.table)});
+        if (q.next()) {
+            const QString what = QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toString(),
+                                                                Money::fromCents(q.value(2).toLongLong()).toDisplay());
+            q.finish();
+            return Refusal{QStringLiteral("无法撤销上次导入：其中的记录（%1）已被修改或删除。").arg(what)};
+        }
+        q.finish();
+    }
+    QList<std::pair<QString, qint64>> records;
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT theT, theID FROM BillImport WHERE BName=? AND Batch=? ORDER BY ID DESC"),
+                           {dm_.book(), last->batch});
+    while (q.next())
+        records.append({q.value(0).toString(), q.value(1).toLongLong()});
+    q.finish();
+    for (const auto& [table, id] : records) {
+        for (EntryKind kind : {EntryKind::Income, EntryKind::Expense}) {
+            if (table != l1(entryKindInfo(kind).table))
+                continue;
+            EntryService entries(dm_, kind);
+            if (auto refusal = entries.remove(id))
+                return refusal;
+            ++count;
+        }
+    }
+    db_.run(QStringLiteral("DELETE FROM BillImport WHERE BName=? AND Batch=?"), {dm_.book(), last->batch});
+    tx.commit();
+    if (removed)
+        *removed = count;
+    return std::nullopt;
+}

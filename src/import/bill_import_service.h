@@ -1,0 +1,172 @@
+#pragma once
+// Bills of banks and payment apps turned into incomes and expenses of the
+// open book: the columns are mapped (presets recognise the common layouts by
+// their titles), each line is read into a bill row with its direction, amount
+// and status, rows that must not be booked are marked with the reason
+// (failed or refunded trades, neither income nor expense, imported before,
+// repeated in the file), and the rest is written all or nothing.  Every
+// record written is remembered in BillImport, so the same bill imported again
+// adds nothing and the last import can be taken back.
+
+#include "bookkeeping/entry_service.h"
+#include "data/money.h"
+#include "data/refusal.h"
+#include "import/bill_file.h"
+#include "import/import_service.h"
+
+#include <QDateTime>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What a column of a bill holds.
+enum class BillRole { Date, Amount, Direction, Income, Expense, Counterpart, Description, Category, Status, TradeNo, Method };
+inline constexpr int kBillRoleCount = 11;
+
+struct BillRoleInfo {
+    BillRole role;
+    QString caption;          // "交易时间"
+    QStringList titles;       // titles that name it, best first (compared without blanks, either parentheses)
+};
+const std::vector<BillRoleInfo>& billRoles();
+const BillRoleInfo& billRoleInfo(BillRole role);
+
+// Which column (0-based) holds each role; -1 none.  The direction comes from
+// separate income and expense columns when either is mapped, else from a
+// direction column (收/支) when mapped, else from the amount's sign
+// (negative: expense).
+struct BillMapping {
+    std::array<int, kBillRoleCount> columns;
+    BillMapping() { columns.fill(-1); }
+    int column(BillRole r) const { return columns[size_t(r)]; }
+    void set(BillRole r, int column) { columns[size_t(r)] = column; }
+    bool operator==(const BillMapping&) const = default;
+};
+
+// The mapping the titles suggest.
+BillMapping presetMapping(const QStringList& titles);
+// A key that names a layout of titles (for the remembered mappings).
+QString billLayoutKey(const QStringList& titles);
+
+// A row's category: the bill's own (a mapped category column), else the first
+// rule that matches, else the book's default, else 其他收入 / 其他支出.
+// A user's category rule: a row whose description or counterpart contains
+// `text` gets `category`; `kind` limits it to incomes ("收入") or expenses
+// ("支出"), empty applies to both.  Rules are tried in order.
+struct BillRule {
+    QString text;
+    QString category;
+    QString kind;
+    bool operator==(const BillRule&) const = default;
+};
+inline const QString kBillIncome = QStringLiteral("收入");
+inline const QString kBillExpense = QStringLiteral("支出");
+// The categories of rows that neither the bill, a rule nor the book's
+// defaults name (both are among a new book's categories).
+inline const QString kBillOtherIncome = QStringLiteral("其他收入");
+inline const QString kBillOtherExpense = QStringLiteral("其他支出");
+
+enum class BillRowState {
+    Import,       // booked when included (the default)
+    Skipped,      // failed, closed or refunded trade: shown, booked only when ticked
+    Duplicate,    // imported before or repeated in the file: booked only when ticked
+    Neutral,      // neither income nor expense: never booked
+    NotARecord,   // a line of free text among the rows: never booked
+    Error,        // cannot be read: stops the import while included
+};
+
+struct BillRow {
+    int line = 0;                // 1-based line of the file
+    QStringList cells;
+    // Read from the mapped cells.
+    QString date;                // yyyy-mm-dd
+    QString time;                // the date with the time of day when the bill gives it
+    std::optional<EntryKind> kind;
+    Money amount;
+    QString counterpart, description, columnCategory, status, tradeNo, method;
+    QString problem;             // why the line cannot be read (an error row), naming the column
+    // Chosen per row in the dialog; empty: the file's.
+    QString accountOverride, memberOverride;
+    std::optional<bool> includeOverride;
+    // Worked out by classify().
+    QString account, member, category, remark;
+    BillRowState state = BillRowState::Import;
+    QString reason;              // why the row is not booked by default
+    bool include = false;
+};
+
+struct BillOptions {
+    QString account;             // for every row without its own
+    QString member;
+    QString defaultIncomeCategory;
+    QString defaultExpenseCategory;
+    std::vector<BillRule> rules;
+};
+
+struct BillSheet {
+    QList<QStringList> lines;    // the whole file
+    int titleLine = -1;          // 0-based
+    QStringList titles;
+    BillMapping mapping;
+    QString source;              // where the bill comes from: the app's name or the layout
+    QList<BillRow> rows;
+
+    int importCount() const;
+};
+
+// The source of a bill: "支付宝" or "微信" when the text before the titles or
+// the file name says so, else "表头:" + the layout key.
+QString billSource(const QList<QStringList>& lines, int titleLine, const QString& fileName);
+
+class BillImportService {
+public:
+    // programFolder holds Data/db.hlx and Backup/ (the snapshot's place).
+    BillImportService(TfrmDM& dm, const QString& programFolder);
+
+    // The rows of the lines under the title line read with the mapping.
+    BillSheet read(const QList<QStringList>& lines, int titleLine, const BillMapping& mapping, const QString& source) const;
+    // Accounts, members, categories, remarks, duplicates and the default
+    // inclusion of every row, after the options or a row's choices changed.
+    void classify(BillSheet& sheet, const BillOptions& options) const;
+
+    // The first reason the included rows cannot be booked, with row and column.
+    std::optional<Refusal> check(const BillSheet& sheet) const;
+
+    // Books every included row through the import's write (snapshot in
+    // Backup/, one transaction) and remembers each record with its bill line.
+    // `written.batch` names the import.
+    struct Result {
+        ImportService::Written written;
+        qint64 batch = 0;
+        bool ok() const { return written.ok(); }
+    };
+    Result import(const BillSheet& sheet, const ImportService::Progress& progress = {});
+
+    // The last bill import of the open book that can still be taken back.
+    struct LastImport {
+        qint64 batch = 0;
+        QString when;           // yyyy-MM-dd hh:mm:ss
+        int count = 0;
+    };
+    std::optional<LastImport> lastImport() const;
+    // Deletes exactly the records of the last import (balances back, journal
+    // rows "删除") in one transaction; refused when one of them was changed
+    // or deleted since.
+    std::optional<Refusal> undoLast(int* removed = nullptr);
+
+private:
+    bool importedBefore(const BillSheet& sheet, const BillRow& row) const;
+
+    TfrmDM& dm_;
+    Database& db_;
+    QString programFolder_;
+};
+
+// The program folder of a data file: the folder above Data/, or the file's
+// own folder when it is elsewhere.
+QString programFolderOfDataFile(const QString& dataFile);
+
+// Messages.
+inline const QString kBillNothingToUndo = QStringLiteral("没有可以撤销的账单导入！");
+inline const QString kBillNothingToImport = QStringLiteral("没有要导入的记录！");

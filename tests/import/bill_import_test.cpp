@@ -1,0 +1,503 @@
+// Bill import on a real data file: bills in the common layouts written by the
+// tests (a GBK CSV with lines above its titles, a UTF-8 CSV with a byte-order
+// mark, a bank CSV with income and expense columns, an .xlsx), read, mapped,
+// booked, imported again, taken back.
+
+#include "data/data_file_check.h"
+#include "data/gbk.h"
+#include "import/bill_import_service.h"
+#include "import/bill_settings.h"
+#include "import/import_sheets.h"
+#include "support/test_database.h"
+#include "support/xls_helper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+// An Alipay-like bill in GBK: free text above the titles, a 收/支 column, a
+// neutral row, a closed trade, a line repeated and text below the rows.
+const char* const kAlipay =
+    "支付宝交易记录明细查询\n"
+    "账号:[demo@example.com]\n"
+    "起始日期:[2024-01-01 00:00:00]    终止日期:[2024-01-31 23:59:59]\n"
+    "---------------------------------交易记录明细列表------------------------------------\n"
+    "交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,\n"
+    "2024-01-05 12:30:10,餐饮美食,兰州拉面馆,,牛肉面,支出,18.00,余额宝,交易成功,2024010522001,,,\n"
+    "2024-01-06 09:00:00,转账收款,张三,,转账,收入,200.00,余额,交易成功,2024010622002,,,\n"
+    "2024-01-07 10:00:00,投资理财,余额宝,,余额宝-收益发放,不计收支,0.35,,交易成功,2024010722003,,,\n"
+    "2024-01-08 20:00:00,日用百货,超市,,购物,支出,56.50,花呗,交易关闭,2024010822004,,,\n"
+    "2024-01-09 08:00:00,交通出行,地铁,,乘车,支出,4.00,余额,交易成功,2024010922005,,,\n"
+    "2024-01-09 08:00:00,交通出行,地铁,,乘车,支出,4.00,余额,交易成功,2024010922005,,,\n"
+    "------------------------------------------------------------------------------------\n"
+    "共6笔记录\n";
+
+// A WeChat-like bill in UTF-8 with a byte-order mark: "¥1,234.50" amounts,
+// a quoted counterpart holding a comma, a refund, "/" for nothing.
+const char* const kWechat =
+    "\xEF\xBB\xBF微信支付账单明细\n"
+    "微信昵称：[示例]\n"
+    "起始时间：[2024-02-01 00:00:00] 终止时间：[2024-02-29 23:59:59]\n"
+    ",,,,,,,,,,\n"
+    "----------------------微信支付账单明细列表--------------------,,,,,,,,,,\n"
+    "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\r\n"
+    "2024-02-03 18:20:00,商户消费,\"某某电器城, 总店\",电视机,支出,\"¥1,234.50\",零钱,支付成功,4200001\t,10001\t,/\r\n"
+    "2024-02-04 10:00:00,商户消费,某某电器城,电视机-退款,收入,\"¥1,234.50\",零钱,已全额退款,4200002,10002,/\r\n"
+    "2024-02-05 11:11:11,微信红包,李四,/,收入,¥88.88,/,已存入零钱,1000050001,/,/\r\n"
+    "2024-02-06 12:00:00,商户消费,咖啡店,拿铁,支出,¥30.00,零钱,支付成功,4200003,10003,/\r\n";
+
+// A bank statement: separate income and expense columns, no trade numbers,
+// compact dates, two identical lines, a zero line.
+const char* const kBank =
+    "某某银行账户交易明细\n"
+    "账号：6222 **** 1234\n"
+    "交易日期,摘要,对方户名,收入金额,支出金额,账户余额\n"
+    "20240301,工资,某某公司,\"8,000.00\",,\"18,000.00\"\n"
+    "20240302,消费,超市,,120.00,\"17,880.00\"\n"
+    "20240302,消费,超市,,120.00,\"17,760.00\"\n"
+    "20240303,利息,,0.00,,17760.00\n";
+
+struct Expected {
+    int line;
+    BillRowState state;
+    const char* kind;       // "收入", "支出" or ""
+    qint64 cents;
+    const char* date;
+    const char* category;   // "" when not booked
+    const char* remark;
+};
+
+class Bills : public ::testing::Test {
+protected:
+    TestDatabase t;
+    Database& db = t.db();
+    TfrmDM& dm = t.dm();
+    BillImportService service{dm, t.folder()};
+    BillOptions options{u("支付宝"), u("爸爸"), u("其他收入"), u("日常支出"), {}};
+
+    void SetUp() override
+    {
+        useBuiltXlsHelper();
+        Transaction tx(db);
+        dm.NewFamily(u("爸爸"));
+        dm.NewAccount(u("支付宝"), u("爸爸"));
+        tx.commit();
+    }
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = QDir(t.folder()).filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    QString gbkFile(const QString& name, const char* text) { return file(name, Gbk::encode(u(text))); }
+
+    BillSheet sheetOf(const QString& path)
+    {
+        const BillLines lines = BillFile::read(path);
+        EXPECT_TRUE(lines.ok()) << lines.error.toStdString();
+        const int title = BillFile::findTitleLine(lines.lines);
+        BillSheet sheet = service.read(lines.lines, title, presetMapping(lines.lines.value(title)),
+                                       billSource(lines.lines, title, path));
+        service.classify(sheet, options);
+        return sheet;
+    }
+
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return db.scalar(sql, params).toLongLong(); }
+    qint64 balance(const QString& account) { return dm.RetAMoney(account).cents(); }
+    // Every account's balance equals its journal.
+    void expectBalancesMatchJournal()
+    {
+        QSqlQuery& q = db.run(u("SELECT a.AName, a.AMoney, (SELECT COALESCE(SUM(theIn - theOut), 0) FROM UList l "
+                                "WHERE l.BName=a.BName AND l.AName=a.AName) FROM SAccount a"));
+        while (q.next())
+            EXPECT_EQ(q.value(1).toLongLong(), q.value(2).toLongLong()) << q.value(0).toString().toStdString();
+        q.finish();
+    }
+    QString records()
+    {
+        QString out;
+        for (const char* sql : {"SELECT IDate, IName, IMoney, AName, FName, Remark FROM InTable ORDER BY ID",
+                                "SELECT ODate, OName, OMoney, AName, FName, Remark FROM OutTable ORDER BY ID",
+                                "SELECT AName, AMoney FROM SAccount ORDER BY ID"}) {
+            QSqlQuery& q = db.run(u(sql));
+            while (q.next()) {
+                for (int i = 0; i < q.record().count(); ++i)
+                    out += q.value(i).toString() + u'|';
+                out += u'\n';
+            }
+            q.finish();
+        }
+        return out;
+    }
+};
+
+TEST_F(Bills, CommonLayoutsAreFoundAndReadRowByRow)
+{
+    BillSheet xlsxSheet;
+    const QString xlsx = QDir(t.folder()).filePath(u("信用卡账单.xlsx"));
+    // The bill's only sheet has its own name; two empty rows above the text.
+    ASSERT_TRUE(writeWorkbook(xlsx, {SheetSpec{u("账单"),
+                                               {{u("某某银行信用卡账单")},
+                                                {},
+                                                {u("记账日期"), u("交易说明"), u("交易金额"), u("交易单号")},
+                                                {u("2024-03-10 10:00"), u("网上购物"), u("#-25.5"), u("C001")},
+                                                {u("@45362"), u("还款"), u("#1000"), u("C002")},
+                                                {u("2024-03-12"), u("年费"), u("-0"), u("C003")}},
+                                               2}}));
+    const struct {
+        QString path;
+        int titleLine;
+        std::optional<BillEncoding> encoding;
+        QString source;
+        std::vector<std::pair<BillRole, QString>> mapped;   // role -> title
+        std::vector<Expected> rows;
+    } cases[] = {
+        {gbkFile(u("bill1.csv"), kAlipay), 4, BillEncoding::Gb18030, u("支付宝"),
+         {{BillRole::Date, u("交易时间")}, {BillRole::Category, u("交易分类")}, {BillRole::Counterpart, u("交易对方")},
+          {BillRole::Description, u("商品说明")}, {BillRole::Direction, u("收/支")}, {BillRole::Amount, u("金额")},
+          {BillRole::Method, u("收/付款方式")}, {BillRole::Status, u("交易状态")}, {BillRole::TradeNo, u("交易订单号")}},
+         {{6, BillRowState::Import, "支出", 1800, "2024-01-05", "餐饮美食", "兰州拉面馆 牛肉面"},
+          {7, BillRowState::Import, "收入", 20000, "2024-01-06", "转账收款", "张三 转账"},
+          {8, BillRowState::Neutral, "", 35, "2024-01-07", "", ""},
+          {9, BillRowState::Skipped, "支出", 5650, "2024-01-08", "日用百货", "超市 购物"},
+          {10, BillRowState::Import, "支出", 400, "2024-01-09", "交通出行", "地铁 乘车"},
+          {11, BillRowState::Duplicate, "支出", 400, "2024-01-09", "交通出行", "地铁 乘车"},
+          {12, BillRowState::NotARecord, "", 0, "", "", ""},
+          {13, BillRowState::NotARecord, "", 0, "", "", ""}}},
+        {file(u("bill2.csv"), kWechat), 5, BillEncoding::Utf8, u("微信"),
+         {{BillRole::Counterpart, u("交易对方")}, {BillRole::Description, u("商品")}, {BillRole::Amount, u("金额(元)")},
+          {BillRole::Method, u("支付方式")}, {BillRole::Status, u("当前状态")}, {BillRole::TradeNo, u("交易单号")}},
+         {{7, BillRowState::Import, "支出", 123450, "2024-02-03", "日常支出", "某某电器城, 总店 电视机"},
+          {8, BillRowState::Skipped, "收入", 123450, "2024-02-04", "其他收入", "某某电器城 电视机-退款"},
+          {9, BillRowState::Import, "收入", 8888, "2024-02-05", "其他收入", "李四"},
+          {10, BillRowState::Import, "支出", 3000, "2024-02-06", "日常支出", "咖啡店 拿铁"}}},
+        {file(u("bank.csv"), kBank), 2, BillEncoding::Utf8, QString(),
+         {{BillRole::Date, u("交易日期")}, {BillRole::Description, u("摘要")}, {BillRole::Counterpart, u("对方户名")},
+          {BillRole::Income, u("收入金额")}, {BillRole::Expense, u("支出金额")}},
+         {{4, BillRowState::Import, "收入", 800000, "2024-03-01", "其他收入", "某某公司 工资"},
+          {5, BillRowState::Import, "支出", 12000, "2024-03-02", "日常支出", "超市 消费"},
+          {6, BillRowState::Duplicate, "支出", 12000, "2024-03-02", "日常支出", "超市 消费"},
+          {7, BillRowState::Neutral, "", 0, "2024-03-03", "", ""}}},
+        {xlsx, 4, std::nullopt, QString(),
+         {{BillRole::Date, u("记账日期")}, {BillRole::Description, u("交易说明")}, {BillRole::Amount, u("交易金额")},
+          {BillRole::TradeNo, u("交易单号")}},
+         {{6, BillRowState::Import, "支出", 2550, "2024-03-10", "日常支出", "网上购物"},
+          {7, BillRowState::Import, "收入", 100000, "2024-03-11", "其他收入", "还款"},
+          {8, BillRowState::Neutral, "", 0, "2024-03-12", "", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const BillLines lines = BillFile::read(c.path);
+        ASSERT_TRUE(lines.ok()) << lines.error.toStdString();
+        EXPECT_EQ(lines.isText, c.encoding.has_value());
+        if (c.encoding) {
+            EXPECT_EQ(lines.encoding, *c.encoding);
+        }
+        ASSERT_EQ(BillFile::findTitleLine(lines.lines), c.titleLine);
+        const QStringList titles = lines.lines[c.titleLine];
+        const BillMapping m = presetMapping(titles);
+        for (const auto& [role, title] : c.mapped)
+            EXPECT_EQ(titles.value(m.column(role)), title) << billRoleInfo(role).caption.toStdString();
+        const BillSheet sheet = sheetOf(c.path);
+        if (!c.source.isEmpty()) {
+            EXPECT_EQ(sheet.source, c.source);
+        }
+        ASSERT_EQ(sheet.rows.size(), qsizetype(c.rows.size()));
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            const Expected& e = c.rows[i];
+            const BillRow& r = sheet.rows[qsizetype(i)];
+            SCOPED_TRACE(e.line);
+            EXPECT_EQ(r.line, e.line);
+            EXPECT_EQ(r.state, e.state) << r.reason.toStdString();
+            EXPECT_EQ(r.kind ? (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) : QString(), u(e.kind));
+            EXPECT_EQ(r.amount.cents(), e.cents);
+            EXPECT_EQ(r.date, u(e.date));
+            if (r.state != BillRowState::Neutral && r.state != BillRowState::NotARecord) {
+                EXPECT_EQ(r.category, u(e.category));
+                EXPECT_EQ(r.remark, u(e.remark));
+            }
+            EXPECT_EQ(r.include, r.state == BillRowState::Import);
+            EXPECT_EQ(r.reason.isEmpty(), r.state == BillRowState::Import);
+        }
+    }
+    // The trade number loses the tab that keeps it text in a spreadsheet.
+    EXPECT_EQ(sheetOf(file(u("again.csv"), kWechat)).rows[0].tradeNo, u("4200001"));
+}
+
+TEST_F(Bills, RulesGiveCategoriesInOrderAfterTheBillsOwn)
+{
+    const struct {
+        std::vector<BillRule> rules;
+        const char* expense;   // category of the 咖啡店 拿铁 expense
+        const char* income;    // of the 李四 income
+    } cases[] = {
+        {{}, "日常支出", "其他收入"},
+        {{{u("拿铁"), u("饮品"), QString()}}, "饮品", "其他收入"},                         // description
+        {{{u("咖啡"), u("饮品"), kBillExpense}, {u("李四"), u("人情往来"), kBillIncome}}, "饮品", "人情往来"},   // counterpart
+        {{{u("咖啡"), u("早餐"), kBillIncome}}, "日常支出", "其他收入"},                  // another kind's rule
+        {{{u("店"), u("第一条"), QString()}, {u("咖啡"), u("第二条"), QString()}}, "第一条", "其他收入"},   // first match wins
+    };
+    const QString path = file(u("bill.csv"), kWechat);
+    for (const auto& c : cases) {
+        options.rules = c.rules;
+        const BillSheet sheet = sheetOf(path);
+        EXPECT_EQ(sheet.rows[3].category, u(c.expense));
+        EXPECT_EQ(sheet.rows[2].category, u(c.income));
+    }
+    // A book without default categories: the catch-all ones.
+    options.rules = {};
+    options.defaultIncomeCategory.clear();
+    options.defaultExpenseCategory.clear();
+    EXPECT_EQ(sheetOf(path).rows[3].category, kBillOtherExpense);
+    EXPECT_EQ(sheetOf(path).rows[2].category, kBillOtherIncome);
+    // A category column of the bill comes first.
+    options.rules = {{u("拉面"), u("规则类别"), QString()}};
+    EXPECT_EQ(sheetOf(gbkFile(u("alipay.csv"), kAlipay)).rows[0].category, u("餐饮美食"));
+
+    // The rules are kept in the user's settings, in order.
+    BillSettings settings(QDir(t.folder()).filePath(u("settings.ini")));
+    const std::vector<BillRule> rules{{u("咖啡"), u("饮品"), kBillExpense}, {u("工资"), u("工资"), QString()}};
+    settings.setRules(rules);
+    EXPECT_EQ(BillSettings(QDir(t.folder()).filePath(u("settings.ini"))).rules(), rules);
+    const QStringList titles{u("日期"), u("金额"), u("说明")};
+    BillMapping m;
+    m.set(BillRole::Date, 0);
+    m.set(BillRole::Amount, 1);
+    m.set(BillRole::Description, 2);
+    settings.setMapping(titles, m);
+    EXPECT_EQ(settings.mapping(titles), m);
+    EXPECT_FALSE(settings.mapping({u("日期"), u("金额")}).has_value());
+}
+
+TEST_F(Bills, ImportBooksEveryRowOnceAndTheSameBillAgainAddsNothing)
+{
+    const QString path = gbkFile(u("alipay.csv"), kAlipay);
+    const BillImportService::Result first = service.import(sheetOf(path));
+    ASSERT_TRUE(first.ok()) << first.written.refusal->message.toStdString();
+    EXPECT_EQ(first.written.count, 3);
+    EXPECT_TRUE(QFileInfo::exists(first.written.snapshot));
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM OutTable")), 2);
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM InTable")), 1);
+    EXPECT_EQ(balance(u("支付宝")), 20000 - 1800 - 400);
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM UList WHERE theE='导入'")), 3);
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM BillImport WHERE Batch=?"), {first.batch}), 3);
+    expectBalancesMatchJournal();
+    // Imported bookings raise no use counts.
+    EXPECT_EQ(count(u("SELECT theCount FROM SAccount WHERE AName='支付宝'")), 0);
+
+    // Again: every row that was booked is marked, nothing is written.
+    const QString before = t.dump();
+    BillSheet again = sheetOf(path);
+    EXPECT_EQ(again.importCount(), 0);
+    for (int i : {0, 1, 4})
+        EXPECT_EQ(again.rows[i].state, BillRowState::Duplicate) << i;
+    const BillImportService::Result second = service.import(again);
+    EXPECT_FALSE(second.ok());
+    EXPECT_EQ(t.dump(), before);
+
+    // A later bill overlapping the first: only the new trade is booked.  Without
+    // a trade number the date, amount, direction, account and counterpart tell.
+    QString later = u(kAlipay);
+    later.replace(u("2024010922005,,,\n---"), u("2024010922005,,,\n2024-01-20 19:00:00,餐饮美食,面包店,,面包,支出,9.90,余额,交易成功,2024012022009,,,\n---"));
+    const BillImportService::Result third = service.import(sheetOf(gbkFile(u("later.csv"), later.toUtf8().constData())));
+    ASSERT_TRUE(third.ok());
+    EXPECT_EQ(third.written.count, 1);
+
+    const QString bank = file(u("bank.csv"), kBank);
+    ASSERT_TRUE(service.import(sheetOf(bank)).ok());
+    EXPECT_EQ(sheetOf(bank).importCount(), 0);
+    options.account = u("银行卡");   // another account: not the same trade
+    EXPECT_EQ(sheetOf(bank).importCount(), 2);
+    expectBalancesMatchJournal();
+}
+
+TEST_F(Bills, ARowThatCannotBeReadStopsTheImportNamingRowAndColumn)
+{
+    const struct {
+        const char* from;
+        const char* to;
+        const char* words;
+    } cases[] = {
+        {"地铁,,乘车,支出,4.00", "地铁,,乘车,支出,4.0.0", "金额"},
+        {"兰州拉面馆,,牛肉面,支出,18.00", "兰州拉面馆,,牛肉面,支出,¥18.001", "金额"},
+        {"兰州拉面馆,,牛肉面,支出,18.00", "兰州拉面馆,,牛肉面,支出,1234567890123.00", "金额"},
+        {"2024-01-06 09:00:00", "2024-02-30 09:00:00", "交易时间"},
+    };
+    const QString before = t.dump();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        QString text = u(kAlipay);
+        text.replace(u(c.from), u(c.to));
+        BillSheet sheet = sheetOf(gbkFile(u("bad.csv"), text.toUtf8().constData()));
+        const auto bad = std::find_if(sheet.rows.begin(), sheet.rows.end(), [](const BillRow& r) { return r.state == BillRowState::Error; });
+        ASSERT_NE(bad, sheet.rows.end());
+        const BillImportService::Result r = service.import(sheet);
+        ASSERT_TRUE(r.written.refusal);
+        EXPECT_TRUE(r.written.refusal->message.startsWith(QStringLiteral("第%1行").arg(bad->line))) << r.written.refusal->message.toStdString();
+        EXPECT_TRUE(r.written.refusal->message.contains(u(c.words)));
+        EXPECT_EQ(t.dump(), before);
+        EXPECT_TRUE(QDir(QDir(t.folder()).filePath(u("Backup"))).isEmpty());
+        // Unticked, the row (and its repeat) is left out and the rest can go in.
+        for (BillRow& row : sheet.rows)
+            if (row.state == BillRowState::Error)
+                row.includeOverride = false;
+        service.classify(sheet, options);
+        EXPECT_TRUE(service.check(sheet) == std::nullopt);
+    }
+}
+
+TEST_F(Bills, UndoTakesBackExactlyTheLastImport)
+{
+    ASSERT_TRUE(service.import(sheetOf(file(u("bank.csv"), kBank))).ok());
+    const QString afterFirst = records();
+    const qint64 journalRows = count(u("SELECT COUNT(*) FROM UList"));
+    const BillImportService::Result r = service.import(sheetOf(gbkFile(u("alipay.csv"), kAlipay)));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(service.lastImport()->batch, r.batch);
+    EXPECT_EQ(service.lastImport()->count, 3);
+
+    // A category renamed since is no change of the records.
+    {
+        Transaction tx(db);
+        dm.renameName(NameList::Expense, u("交通出行"), u("出行"));
+        tx.commit();
+    }
+    int removed = 0;
+    ASSERT_EQ(service.undoLast(&removed), std::nullopt);
+    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(records(), afterFirst);
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM UList")), journalRows + 6);   // three "导入" and three "删除"
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM UList WHERE theE='删除'")), 3);
+    expectBalancesMatchJournal();
+    // The bill can come in again; the one before is now the last.
+    EXPECT_EQ(sheetOf(gbkFile(u("alipay.csv"), kAlipay)).importCount(), 3);
+    EXPECT_EQ(service.lastImport()->count, 2);
+    ASSERT_EQ(service.undoLast(), std::nullopt);
+    EXPECT_EQ(service.undoLast()->message, kBillNothingToUndo);
+}
+
+TEST_F(Bills, UndoIsRefusedWhenARecordChangedSince)
+{
+    const struct {
+        const char* name;
+        std::function<void(EntryService&, qint64)> change;
+    } cases[] = {
+        {"amount edited", [](EntryService& s, qint64 id) {
+             EntryRecord r = *s.record(id);
+             ASSERT_EQ(s.edit(id, {r.date, r.category, u("19.00"), r.account, {}, r.member, r.remark}), std::nullopt);
+         }},
+        {"remark edited", [](EntryService& s, qint64 id) {
+             EntryRecord r = *s.record(id);
+             ASSERT_EQ(s.edit(id, {r.date, r.category, r.amount.toPlain(), r.account, {}, r.member, u("改过")}), std::nullopt);
+         }},
+        {"deleted", [](EntryService& s, qint64 id) { ASSERT_EQ(s.remove(id), std::nullopt); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BillImportService::Result r = service.import(sheetOf(gbkFile(u("alipay.csv"), kAlipay)));
+        ASSERT_TRUE(r.ok());
+        EntryService expenses(dm, EntryKind::Expense);
+        const qint64 id = count(u("SELECT theID FROM BillImport WHERE Batch=? AND theT='OutTable' ORDER BY ID"), {r.batch});
+        c.change(expenses, id);
+        const QString before = t.dump();
+        const std::optional<Refusal> refusal = service.undoLast();
+        ASSERT_TRUE(refusal);
+        EXPECT_TRUE(refusal->message.contains(u("已被修改或删除"))) << refusal->message.toStdString();
+        EXPECT_EQ(t.dump(), before);
+        // Clean up for the next case: the import's remaining records and memory.
+        Transaction tx(db);
+        QSqlQuery& q = db.run(u("SELECT theT, theID FROM BillImport WHERE Batch=?"), {r.batch});
+        QList<std::pair<QString, qint64>> left;
+        while (q.next())
+            left.append({q.value(0).toString(), q.value(1).toLongLong()});
+        q.finish();
+        for (const auto& [table, rid] : left) {
+            EntryService s(dm, table == u("InTable") ? EntryKind::Income : EntryKind::Expense);
+            if (s.record(rid)) {
+                ASSERT_EQ(s.remove(rid), std::nullopt);
+            }
+        }
+        db.run(u("DELETE FROM BillImport"));
+        tx.commit();
+    }
+    expectBalancesMatchJournal();
+}
+
+TEST_F(Bills, AnOlderDataFileGetsTheTableWhenOpened)
+{
+    auto olderFile = [&](const QString& name) {
+        const QString path = QDir(t.folder()).filePath(name);
+        Database::create(path);
+        Database old(path);
+        old.execScript(u("DROP TABLE BillImport"));
+        return path;
+    };
+    auto schemaOf = [](Database& database) {
+        QStringList sql;
+        QSqlQuery& q = database.run(u("SELECT sql FROM sqlite_master WHERE tbl_name='BillImport' ORDER BY name"));
+        while (q.next())
+            sql << q.value(0).toString();
+        q.finish();
+        return sql;
+    };
+    const QStringList want = schemaOf(db);
+    EXPECT_EQ(want.size(), 4);   // the table and its three indexes
+
+    // Opened by the program.
+    const QString opened = olderFile(u("opened.hlx"));
+    EXPECT_EQ(checkDataFile(opened), QStringList());   // still a complete data file
+    {
+        Database old(opened);
+        EXPECT_TRUE(schemaOf(old).isEmpty());
+        old.addMissingTables();
+        old.addMissingIndexes();
+        EXPECT_EQ(schemaOf(old), want);
+    }
+    EXPECT_EQ(checkDataFile(opened), QStringList());
+    // A restore's copy is made ready by its check.
+    const QString restored = olderFile(u("restored.hlx"));
+    EXPECT_EQ(checkDataFile(restored, {}, true), QStringList());
+    Database copy(restored);
+    EXPECT_EQ(schemaOf(copy), want);
+}
+
+TEST_F(Bills, CommandLineImportsOnceAndTellsWhy)
+{
+    const QString bill = gbkFile(u("alipay.csv"), kAlipay);
+    auto run = [&](QStringList extra) {
+        QProcess p;
+        p.start(u(ACCOUNT_PROGRAM_DIR "/account-tool"),
+                QStringList{u("import-bill"), t.path(), bill, u("--book"), u("家庭账簿"), u("--account"), u("支付宝"),
+                            u("--member"), u("爸爸")} + extra);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString before = t.dump();
+    const QString dry = run({u("--dry-run")});
+    EXPECT_TRUE(dry.contains(u("将导入 3 条"))) << dry.toStdString();
+    EXPECT_EQ(t.dump(), before);
+
+    const QString out = run({});
+    EXPECT_TRUE(out.contains(u("导入 3 条，跳过 3 条"))) << out.toStdString();
+    for (const char* why : {"第8行 跳过 不计收支", "第9行 跳过 支出 2024-01-08", "（交易关闭）", "第11行 重复", "（与第10行重复）"})
+        EXPECT_TRUE(out.contains(u(why))) << why << "\n" << out.toStdString();
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM OutTable")), 2);
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM InTable")), 1);
+
+    const QString again = run({});
+    EXPECT_TRUE(again.contains(u("导入 0 条"))) << again.toStdString();
+    EXPECT_TRUE(again.contains(u("（已导入过）")));
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM OutTable")), 2);
+}
+
+} // namespace

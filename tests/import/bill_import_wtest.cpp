@@ -1,0 +1,191 @@
+// The bill-import dialog on a real data file: a GBK bill opened, its preview
+// with the marks and reasons, a skipped line ticked and a line given its own
+// account, 导入 through the button, the same bill again, 撤销上次导入; the
+// mapping boxes and the rules editor.
+
+#include "app/app_context.h"
+#include "data/gbk.h"
+#include "import/bill_import_dialog.h"
+#include "support/test_database.h"
+#include "ui/scripted_messages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+const char* const kBill =
+    "支付宝交易记录明细查询\n"
+    "账号:[demo@example.com]\n"
+    "交易时间,交易分类,交易对方,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号\n"
+    "2024-01-05 12:30:10,餐饮美食,兰州拉面馆,牛肉面,支出,18.00,余额宝,交易成功,T001\n"
+    "2024-01-06 09:00:00,转账收款,张三,转账,收入,200.00,余额,交易成功,T002\n"
+    "2024-01-07 10:00:00,投资理财,余额宝,收益发放,不计收支,0.35,,交易成功,T003\n"
+    "2024-01-08 20:00:00,日用百货,超市,购物,支出,56.50,花呗,交易关闭,T004\n"
+    "2024-01-09 08:00:00,交通出行,地铁,乘车,支出,4.00,余额,交易成功,T005\n"
+    "共5笔记录\n";
+
+} // namespace
+
+class BillImportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void previewImportAgainAndUndo();
+    void mappingBoxesAndRules();
+};
+
+struct Fixture {
+    TestDatabase t;
+    ScriptedMessageService messages;
+    AppContext ctx;
+    std::unique_ptr<BillSettings> settings;
+    QString bill;
+
+    Fixture()
+    {
+        ctx.folder = t.folder();
+        ctx.db = &t.db();
+        ctx.dm = &t.dm();
+        ctx.state = &t.state();
+        ctx.messages = &messages;
+        settings = std::make_unique<BillSettings>(QDir(t.folder()).filePath(u("settings.ini")));
+        Transaction tx(t.db());
+        t.dm().NewFamily(u("妈妈"));
+        t.dm().NewAccount(u("支付宝"), u("妈妈"));
+        t.dm().NewAccount(u("现金"), u("妈妈"));
+        tx.commit();
+        t.state().DefaultAccount = u("支付宝");
+        t.state().DefaultFamilyMember = u("妈妈");
+        t.state().DefaultIncomeCategory = u("其他收入");
+        t.state().DefaultExpenseCategory = u("日常支出");
+        bill = QDir(t.folder()).filePath(u("alipay.csv"));
+        QFile f(bill);
+        f.open(QIODevice::WriteOnly);
+        f.write(Gbk::encode(u(kBill)));
+    }
+    qint64 count(const char* sql) { return t.db().scalar(u(sql)).toLongLong(); }
+};
+
+void BillImportTest::previewImportAgainAndUndo()
+{
+    Fixture fx;
+    {
+        TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* import = dialog.findChild<QPushButton*>(u("ButImport"));
+        QVERIFY(!import->isEnabled());
+        fx.messages.answerFile(fx.bill);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(u("ButOpen")), Qt::LeftButton);
+        QVERIFY(import->isEnabled());
+        QCOMPARE(dialog.findChild<QComboBox*>(u("CbEncoding"))->currentText(), u("自动（GB18030）"));
+        auto* summary = dialog.findChild<QLabel*>(u("LabSummary"));
+        QCOMPARE(summary->text(), u("共 5 行：导入 3 条，跳过 2 条"));
+
+        // The preview: every line with what it becomes or why it is left out.
+        QAbstractItemModel* grid = dialog.findChild<QTableView*>(u("GridBill"))->model();
+        QCOMPARE(grid->rowCount(), 5);
+        const struct {
+            int row;
+            const char* state;
+            bool ticked;
+        } rows[] = {{0, "导入", true}, {1, "导入", true}, {2, "跳过：不计收支", false}, {3, "跳过：交易关闭", false}, {4, "导入", true}};
+        for (const auto& r : rows) {
+            QCOMPARE(grid->index(r.row, 2).data().toString(), u(r.state));
+            QCOMPARE(grid->index(r.row, 0).data(Qt::CheckStateRole).toInt(), int(r.ticked ? Qt::Checked : Qt::Unchecked));
+        }
+        QCOMPARE(grid->index(0, 9).data().toString(), u("兰州拉面馆 牛肉面"));
+        // A neutral line cannot be ticked; the closed trade can.
+        QVERIFY(!(grid->flags(grid->index(2, 0)) & Qt::ItemIsUserCheckable));
+        QVERIFY(grid->setData(grid->index(3, 0), Qt::Checked, Qt::CheckStateRole));
+        // The first line goes to another account.
+        QVERIFY(grid->setData(grid->index(0, 7), u("现金"), Qt::EditRole));
+        QCOMPARE(summary->text(), u("共 5 行：导入 4 条，跳过 1 条"));
+
+        QTest::mouseClick(import, Qt::LeftButton);
+        QVERIFY2(fx.messages.last().text.startsWith(u("数据导入 保存成功！")), qPrintable(fx.messages.last().text));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(fx.count("SELECT COUNT(*) FROM OutTable"), 3);
+    QCOMPARE(fx.count("SELECT COUNT(*) FROM InTable"), 1);
+    QCOMPARE(fx.count("SELECT AMoney FROM SAccount WHERE AName='现金'"), -1800);
+    QCOMPARE(fx.count("SELECT AMoney FROM SAccount WHERE AName='支付宝'"), 20000 - 5650 - 400);
+    // The mapping of this layout is remembered.
+    QVERIFY(fx.settings->mapping(QStringList{u("交易时间"), u("交易分类"), u("交易对方"), u("商品说明"), u("收/支"), u("金额"),
+                                             u("收/付款方式"), u("交易状态"), u("交易订单号")})
+                .has_value());
+
+    {
+        // The same bill again: every line is known, nothing to import.
+        TfrmD_Bill again(fx.ctx, nullptr, fx.settings.get());
+        QVERIFY(again.openFile(fx.bill));
+        QCOMPARE(again.sheet().importCount(), 0);
+        QVERIFY(!again.findChild<QPushButton*>(u("ButImport"))->isEnabled());
+        QCOMPARE(again.findChild<QTableView*>(u("GridBill"))->model()->index(0, 2).data().toString(), u("重复：已导入过"));
+    }
+
+    // 撤销上次导入 asks (No is the default) and takes the four records back.
+    fx.messages.clear();
+    undoLastBillImport(fx.ctx, nullptr);
+    QCOMPARE(fx.messages.last().kind, ScriptedMessageService::Kind::Question);
+    QVERIFY(!fx.messages.last().defaultYes);
+    QCOMPARE(fx.count("SELECT COUNT(*) FROM OutTable"), 3);
+    fx.messages.answer(true);
+    undoLastBillImport(fx.ctx, nullptr);
+    QCOMPARE(fx.messages.last().text, u("已撤销上次导入，删除了 4 条记录。"));
+    QCOMPARE(fx.count("SELECT COUNT(*) FROM OutTable") + fx.count("SELECT COUNT(*) FROM InTable"), 0);
+    QCOMPARE(fx.count("SELECT COUNT(*) FROM SAccount WHERE AMoney<>0"), 0);
+    undoLastBillImport(fx.ctx, nullptr);
+    QCOMPARE(fx.messages.last().text, kBillNothingToUndo);
+}
+
+void BillImportTest::mappingBoxesAndRules()
+{
+    Fixture fx;
+    TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+    QVERIFY(dialog.openFile(fx.bill));
+    QCOMPARE(dialog.roleBox(BillRole::Amount)->currentText(), u("金额"));
+    QCOMPARE(dialog.roleBox(BillRole::Direction)->currentText(), u("收/支"));
+
+    // The encoding can be overridden: read as UTF-8 the GBK bill has no titles.
+    auto* encoding = dialog.findChild<QComboBox*>(u("CbEncoding"));
+    encoding->setCurrentIndex(encoding->findText(u("UTF-8")));
+    QVERIFY(fx.messages.last().text.startsWith(u("没有找到标题行")));
+    QCOMPARE(dialog.sheet().importCount(), 0);
+    encoding->setCurrentIndex(encoding->findText(u("GB18030")));
+    QCOMPARE(dialog.sheet().importCount(), 3);
+
+    // Without the description the remark is the counterpart alone.
+    dialog.roleBox(BillRole::Description)->setCurrentIndex(0);
+    QCOMPARE(dialog.sheet().rows[0].remark, u("兰州拉面馆"));
+    // Without the bill's categories the book's defaults apply.
+    dialog.roleBox(BillRole::Category)->setCurrentIndex(0);
+    QCOMPARE(dialog.sheet().rows[0].category, u("日常支出"));
+    QCOMPARE(dialog.sheet().rows[1].category, u("其他收入"));
+    // Without an amount column nothing can be imported, and 导入 says why.
+    dialog.roleBox(BillRole::Amount)->setCurrentIndex(0);
+    dialog.importRows();
+    QCOMPARE(fx.messages.last().text, u("请选择 金额 所在的列！"));
+    QCOMPARE(fx.count("SELECT COUNT(*) FROM OutTable"), 0);
+
+    // The rules editor: rows moved, empty rows dropped.
+    BillRulesDialog rules({{u("拉面"), u("餐饮"), kBillExpense}, {u("地铁"), u("交通"), QString()}});
+    rules.addRule({u(""), u("空的"), QString()});
+    rules.table()->setCurrentCell(1, 0);
+    QTest::mouseClick(rules.findChild<QPushButton*>(u("ButRuleUp")), Qt::LeftButton);
+    const std::vector<BillRule> want{{u("地铁"), u("交通"), QString()}, {u("拉面"), u("餐饮"), kBillExpense}};
+    QVERIFY(rules.rules() == want);
+}
+
+QTEST_MAIN(BillImportTest)
+#include "bill_import_wtest.moc"

@@ -1,0 +1,140 @@
+// account-tool import-bill DATAFILE FILE --book NAME --account NAME --member NAME [--dry-run]
+// Imports a bill of a bank or a payment app into a book, as the bill-import
+// dialog does with its presets, and prints every line's fate.
+
+#include "command.h"
+
+#include "data/catalog.h"
+#include "data/database.h"
+#include "import/bill_import_service.h"
+#include "import/bill_settings.h"
+
+#include <QDir>
+
+namespace {
+
+int runImportBill(const QStringList& args);
+
+const ToolCommand kImportBill{
+    "import-bill",
+    "import-bill DATAFILE FILE --book NAME --account NAME --member NAME [--dry-run]\n"
+    "                 import a bank or payment-app bill (CSV, .xlsx, .xls); prints what was imported, skipped and why",
+    runImportBill};
+const ToolCommandRegistrar kRegistrar(kImportBill);
+
+QString stateWord(const BillRow& r)
+{
+    if (r.include && r.kind)
+        return QStringLiteral("导入");
+    switch (r.state) {
+    case BillRowState::Duplicate: return QStringLiteral("重复");
+    case BillRowState::Error: return QStringLiteral("错误");
+    default: return QStringLiteral("跳过");
+    }
+}
+
+int runImportBill(const QStringList& args)
+{
+    QStringList positional;
+    QString book, account, member;
+    bool dryRun = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        QString* target = a == QLatin1String("--book") ? &book : a == QLatin1String("--account") ? &account
+                        : a == QLatin1String("--member")                                         ? &member
+                                                                                                 : nullptr;
+        if (target) {
+            if (i + 1 >= args.size())
+                return toolUsageError(kImportBill);
+            *target = args[++i];
+        } else if (a == QLatin1String("--dry-run")) {
+            dryRun = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return toolUsageError(kImportBill);
+        } else {
+            positional << a;
+        }
+    }
+    if (positional.size() != 2 || book.isEmpty() || account.trimmed().isEmpty() || member.trimmed().isEmpty())
+        return toolUsageError(kImportBill);
+    const QString dataFile = positional[0], billFile = positional[1];
+
+    try {
+        Database db(dataFile);
+        db.addMissingTables();
+        db.addMissingIndexes();
+        ProgramState state;
+        TfrmDM dm(db, state);
+        QSqlQuery& q = db.run(QStringLiteral("SELECT BName, %1 FROM SMRX WHERE BName=?").arg(preferenceColumnList()), {book});
+        if (!q.next()) {
+            q.finish();
+            toolErr() << "account-tool import-bill: 账簿 " << book << " 不存在" << Qt::endl;
+            return ToolFailed;
+        }
+        state.CurrentBookName = q.value(0).toString();
+        QVariantList stored;
+        for (size_t i = 0; i < preferenceColumns().size(); ++i)
+            stored << q.value(int(i) + 1);
+        q.finish();
+        setPreferences(state, stored);
+
+        const BillLines file = BillFile::read(billFile);
+        if (!file.ok()) {
+            toolErr() << "account-tool import-bill: " << file.error << Qt::endl;
+            return ToolFailed;
+        }
+        const int titleLine = BillFile::findTitleLine(file.lines);
+        if (titleLine < 0) {
+            toolErr() << "account-tool import-bill: 没有找到标题行（需要日期或时间的一列和金额的一列）" << Qt::endl;
+            return ToolFailed;
+        }
+        BillImportService service(dm, programFolderOfDataFile(dataFile));
+        BillSheet sheet = service.read(file.lines, titleLine, presetMapping(file.lines[titleLine]),
+                                       billSource(file.lines, titleLine, billFile));
+        BillOptions options{account, member, state.DefaultIncomeCategory, state.DefaultExpenseCategory, BillSettings().rules()};
+        service.classify(sheet, options);
+
+        toolOut() << "来源 " << sheet.source << "，标题行 第" << titleLine + 1 << "行"
+                  << (file.isText ? QStringLiteral("，编码 ") + BillFile::encodingName(file.encoding) : QString()) << Qt::endl;
+        int skipped = 0;
+        for (const BillRow& r : sheet.rows) {
+            if (r.state == BillRowState::NotARecord)
+                continue;
+            const bool booked = r.include && r.kind;
+            skipped += booked ? 0 : 1;
+            toolOut() << "第" << r.line << "行 " << stateWord(r);
+            if (r.kind)
+                toolOut() << ' ' << (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) << ' ' << r.date << ' '
+                          << r.category << ' ' << r.amount.toFixed() << ' ' << r.remark;
+            if (!booked || r.state == BillRowState::Error)
+                toolOut() << (r.kind ? QStringLiteral("（") + r.reason + QStringLiteral("）") : u' ' + r.reason);
+            toolOut() << Qt::endl;
+        }
+        if (sheet.importCount() == 0) {
+            toolOut() << "没有要导入的记录：导入 0 条，跳过 " << skipped << " 条" << Qt::endl;
+            return ToolOk;
+        }
+        if (auto refusal = service.check(sheet)) {
+            toolErr() << "account-tool import-bill: " << refusal->message << Qt::endl;
+            return ToolFailed;
+        }
+        if (dryRun) {
+            toolOut() << "试导入：将导入 " << sheet.importCount() << " 条，跳过 " << skipped << " 条（未写入）" << Qt::endl;
+            return ToolOk;
+        }
+        const BillImportService::Result result = service.import(sheet);
+        if (!result.ok()) {
+            toolErr() << "account-tool import-bill: "
+                      << (result.written.refusal ? result.written.refusal->message : QStringLiteral("导入已取消")) << Qt::endl;
+            return ToolFailed;
+        }
+        toolOut() << "导入 " << result.written.count << " 条，跳过 " << skipped << " 条；导入前的数据已备份为 "
+                  << QDir::toNativeSeparators(result.written.snapshot) << Qt::endl;
+    } catch (const DbError& e) {
+        toolErr() << "account-tool import-bill: " << e.message() << Qt::endl;
+        return ToolFailed;
+    }
+    return ToolOk;
+}
+
+} // namespace
