@@ -3,11 +3,9 @@
 // account, 导入 through the button, the same bill again, 撤销上次导入; the
 // mapping boxes and the rules editor.
 
-#include "app/app_context.h"
 #include "data/gbk.h"
 #include "import/bill_import_dialog.h"
-#include "support/test_database.h"
-#include "ui/scripted_messages.h"
+#include "support/window_helpers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,20 +42,12 @@ private slots:
     void mappingBoxesAndRules();
 };
 
-struct Fixture {
-    TestDatabase t;
-    ScriptedMessageService messages;
-    AppContext ctx;
+struct Fixture : WindowFixture {
     std::unique_ptr<BillSettings> settings;
     QString bill;
 
     Fixture()
     {
-        ctx.folder = t.folder();
-        ctx.db = &t.db();
-        ctx.dm = &t.dm();
-        ctx.state = &t.state();
-        ctx.messages = &messages;
         settings = std::make_unique<BillSettings>(QDir(t.folder()).filePath(u("settings.ini")));
         Transaction tx(t.db());
         t.dm().NewFamily(u("妈妈"));
@@ -83,17 +73,17 @@ void BillImportTest::previewImportAgainAndUndo()
         TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto* import = dialog.findChild<QPushButton*>(u("ButImport"));
+        auto* import = child<QPushButton>(&dialog, u("ButImport"));
         QVERIFY(!import->isEnabled());
         fx.messages.answerFile(fx.bill);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(u("ButOpen")), Qt::LeftButton);
+        click(&dialog, "ButOpen");
         QVERIFY(import->isEnabled());
-        QCOMPARE(dialog.findChild<QComboBox*>(u("CbEncoding"))->currentText(), u("自动（GB18030）"));
-        auto* summary = dialog.findChild<QLabel*>(u("LabSummary"));
+        QCOMPARE(child<QComboBox>(&dialog, u("CbEncoding"))->currentText(), u("自动（GB18030）"));
+        auto* summary = child<QLabel>(&dialog, u("LabSummary"));
         QCOMPARE(summary->text(), u("共 5 行：导入 3 条，跳过 2 条"));
 
         // The preview: every line with what it becomes or why it is left out.
-        QAbstractItemModel* grid = dialog.findChild<QTableView*>(u("GridBill"))->model();
+        QAbstractItemModel* grid = child<QTableView>(&dialog, u("GridBill"))->model();
         QCOMPARE(grid->rowCount(), 5);
         const struct {
             int row;
@@ -130,8 +120,8 @@ void BillImportTest::previewImportAgainAndUndo()
         TfrmD_Bill again(fx.ctx, nullptr, fx.settings.get());
         QVERIFY(again.openFile(fx.bill));
         QCOMPARE(again.sheet().importCount(), 0);
-        QVERIFY(!again.findChild<QPushButton*>(u("ButImport"))->isEnabled());
-        QCOMPARE(again.findChild<QTableView*>(u("GridBill"))->model()->index(0, 2).data().toString(), u("重复：已导入过"));
+        QVERIFY(!child<QPushButton>(&again, u("ButImport"))->isEnabled());
+        QCOMPARE(child<QTableView>(&again, u("GridBill"))->model()->index(0, 2).data().toString(), u("重复：已导入过"));
     }
 
     // 撤销上次导入 asks (No is the default) and takes the four records back.
@@ -158,7 +148,7 @@ void BillImportTest::mappingBoxesAndRules()
     QCOMPARE(dialog.roleBox(BillRole::Direction)->currentText(), u("收/支"));
 
     // The encoding can be overridden: read as UTF-8 the GBK bill has no titles.
-    auto* encoding = dialog.findChild<QComboBox*>(u("CbEncoding"));
+    auto* encoding = child<QComboBox>(&dialog, u("CbEncoding"));
     encoding->setCurrentIndex(encoding->findText(u("UTF-8")));
     QVERIFY(fx.messages.last().text.startsWith(u("没有找到标题行")));
     QCOMPARE(dialog.sheet().importCount(), 0);
@@ -182,7 +172,7 @@ void BillImportTest::mappingBoxesAndRules()
     BillRulesDialog rules({{u("拉面"), u("餐饮"), kBillExpense}, {u("地铁"), u("交通"), QString()}});
     rules.addRule({u(""), u("空的"), QString()});
     rules.table()->setCurrentCell(1, 0);
-    QTest::mouseClick(rules.findChild<QPushButton*>(u("ButRuleUp")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&rules, u("ButRuleUp")), Qt::LeftButton);
     const std::vector<BillRule> want{{u("地铁"), u("交通"), QString()}, {u("拉面"), u("餐饮"), kBillExpense}};
     QVERIFY(rules.rules() == want);
 }
