@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -84,29 +85,22 @@ double bareInsert(const std::vector<BareRow>& rows)
     return double(timer.nsecsElapsed()) / double(rows.size());
 }
 
-double bookInOneTransaction(const std::vector<EntryFields>& rows)
+// Nanoseconds a row to book `rows` on a fresh book, all in one transaction
+// or each in its own action.
+double bookRows(const std::vector<EntryFields>& rows, bool oneTransaction)
 {
     Fixture f;
     QElapsedTimer timer;
     timer.start();
     EntryService income(*f.dm, EntryKind::Income);
-    Transaction tx(*f.db);
+    std::optional<Transaction> tx;
+    if (oneTransaction)
+        tx.emplace(*f.db);
     for (const EntryFields& r : rows)
         if (income.add(r))
             throw std::runtime_error("a booking was refused");
-    tx.commit();
-    return double(timer.nsecsElapsed()) / double(rows.size());
-}
-
-double bookEachItsOwnAction(const std::vector<EntryFields>& rows)
-{
-    Fixture f;
-    QElapsedTimer timer;
-    timer.start();
-    EntryService income(*f.dm, EntryKind::Income);
-    for (const EntryFields& r : rows)
-        if (income.add(r))
-            throw std::runtime_error("a booking was refused");
+    if (tx)
+        tx->commit();
     return double(timer.nsecsElapsed()) / double(rows.size());
 }
 
@@ -126,7 +120,7 @@ int main(int argc, char** argv)
     std::vector<double> ratios, bareNs, bookNs;
     for (int run = 0; run < kRuns; ++run) {
         bareNs.push_back(bareInsert(bare));
-        bookNs.push_back(bookInOneTransaction(rows));
+        bookNs.push_back(bookRows(rows, true));
         ratios.push_back(bookNs.back() / bareNs.back());
     }
     std::printf("%d incomes in one transaction: bare insert %.0f ns/row, booking %.0f ns/row\n", n, median(bareNs),
@@ -134,7 +128,7 @@ int main(int argc, char** argv)
     std::printf("ratio booking %.2f\n", median(ratios));
 
     const int actions = envOr("ACCOUNT_BENCH_ACTIONS", 200);
-    const double each = bookEachItsOwnAction(std::vector<EntryFields>(rows.begin(), rows.begin() + std::min(n, actions)));
+    const double each = bookRows(std::vector<EntryFields>(rows.begin(), rows.begin() + std::min(n, actions)), false);
     std::printf("%d incomes each its own action: %.2f ms each\n", std::min(n, actions), each / 1e6);
     return 0;
 }

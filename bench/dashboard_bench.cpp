@@ -74,28 +74,28 @@ void ResumAllBalances(benchmark::State& st)
     sqlite3_finalize(stmt);
 }
 
-void DashboardRefresh(benchmark::State& st)
+// Times `compute` on the book once an iteration into `samples`.
+template <class Compute>
+void timeEach(benchmark::State& st, std::vector<double>& samples, Compute compute)
 {
     GeneratedBook& b = book();
     for (auto _ : st) {
         QElapsedTimer timer;
         timer.start();
-        const DashboardFigures f = computeDashboard(*b.db, b.options.book);
-        benchmark::DoNotOptimize(f.income);
-        dashboardNs.push_back(double(timer.nsecsElapsed()));
+        const auto figures = compute(b);
+        benchmark::DoNotOptimize(figures.income);
+        samples.push_back(double(timer.nsecsElapsed()));
     }
+}
+
+void DashboardRefresh(benchmark::State& st)
+{
+    timeEach(st, dashboardNs, [](GeneratedBook& b) { return computeDashboard(*b.db, b.options.book); });
 }
 
 void StatusTotals(benchmark::State& st)
 {
-    GeneratedBook& b = book();
-    for (auto _ : st) {
-        QElapsedTimer timer;
-        timer.start();
-        const BookingTotals t = computeBookingTotals(*b.db, b.options.book);
-        benchmark::DoNotOptimize(t.income);
-        totalsNs.push_back(double(timer.nsecsElapsed()));
-    }
+    timeEach(st, totalsNs, [](GeneratedBook& b) { return computeBookingTotals(*b.db, b.options.book); });
 }
 
 } // namespace
