@@ -499,21 +499,21 @@ bool TfrmMain::myfrmClose()
 
 bool TfrmMain::myCheckF()
 {
-    if (dm_->hasAny(NameList::Family))
-        return true;
-    myfrmClose();
-    openWindow(QStringLiteral("TfrmFamily"));
-    services_.messages->show(this, QStringLiteral("您还没有录入 家庭成员，请先录入 家庭成员！"));
-    return false;
+    return needsList(NameList::Family, QStringLiteral("TfrmFamily"), QStringLiteral("家庭成员"));
 }
 
 bool TfrmMain::myCheckA()
 {
-    if (dm_->hasAny(NameList::Account))
+    return needsList(NameList::Account, QStringLiteral("TfrmA_Manage"), QStringLiteral("账户名称"));
+}
+
+bool TfrmMain::needsList(NameList list, const QString& window, const QString& what)
+{
+    if (dm_->hasAny(list))
         return true;
     myfrmClose();
-    openWindow(QStringLiteral("TfrmA_Manage"));
-    services_.messages->show(this, QStringLiteral("您还没有录入 账户名称，请先录入 账户名称！"));
+    openWindow(window);
+    services_.messages->show(this, QStringLiteral("您还没有录入 %1，请先录入 %1！").arg(what));
     return false;
 }
 

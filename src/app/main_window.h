@@ -7,6 +7,7 @@
 #include "app/dashboard.h"
 #include "app/open_window.h"
 #include "app/program_folder.h"
+#include "data/catalog.h"
 #include "data/program_state.h"
 
 #include <QMainWindow>
@@ -92,6 +93,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // True when the book has names in `list`; otherwise the working windows
+    // close, `window` opens to enter them and the user is told so.
+    bool needsList(NameList list, const QString& window, const QString& what);
     void buildMenus();
     void buildToolBar();
     void buildStatusBar();

@@ -26,6 +26,24 @@ const QString kAmountEmpty = QStringLiteral("金额不能为空！请重新录�
 const QString kAmountEmptySpaced = QStringLiteral("金额 不能为空！请重新录入！");
 const QString kPickMember = QStringLiteral("请选择 家庭成员！");
 
+// The account, member and remark fields, alike on every kind with one account.
+EntryField accountField()
+{
+    return {EntryRole::Account, QStringLiteral("账户名称："), QStringLiteral("账户名称"), "AName", NameList::Account,
+            QStringLiteral("请选择 账户名称！"), {}, &ProgramState::DefaultAccount};
+}
+
+EntryField memberField()
+{
+    return {EntryRole::Member, kMemberLabel, QStringLiteral("家庭成员"), "FName", NameList::Family, kPickMember, {},
+            &ProgramState::DefaultFamilyMember};
+}
+
+EntryField remarkField()
+{
+    return {EntryRole::Remark, kRemarkLabel, QStringLiteral("备注"), "Remark", std::nullopt, {}};
+}
+
 // The pop-up conditions of the everyday bookings.
 std::vector<MenuCondition> monthConditions()
 {
@@ -47,11 +65,7 @@ EntryKindInfo categoryKind(const char* windowClass, const char* filterClass, con
              {EntryRole::Category, categoryTitle + QStringLiteral("："), categoryTitle, nameColumn, list,
               QStringLiteral("请选择 ") + categoryTitle + QStringLiteral("！"), {}, defaultCategory},
              {EntryRole::Amount, kAmountLabel, QStringLiteral("金额"), amountColumn, std::nullopt, kAmountEmpty, amountEmptyOnEdit},
-             {EntryRole::Account, QStringLiteral("账户名称："), QStringLiteral("账户名称"), "AName", NameList::Account,
-              QStringLiteral("请选择 账户名称！"), {}, &ProgramState::DefaultAccount},
-             {EntryRole::Member, kMemberLabel, QStringLiteral("家庭成员"), "FName", NameList::Family, kPickMember, {},
-              &ProgramState::DefaultFamilyMember},
-             {EntryRole::Remark, kRemarkLabel, QStringLiteral("备注"), "Remark", std::nullopt, {}}},
+             accountField(), memberField(), remarkField()},
             {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
             {EntryRole::Category, EntryRole::Member, EntryRole::Account},
             {{EntryRole::Account, direction}},
@@ -99,11 +113,7 @@ EntryKindInfo debtKind(const DebtTwin& t)
               &ProgramState::DefaultContact},
              {EntryRole::Amount, t.amountTitle + QStringLiteral("："), t.amountTitle, t.amountColumn, std::nullopt,
               t.amountEmptyNew, t.amountEmptyEdit},
-             {EntryRole::Account, QStringLiteral("账户名称："), QStringLiteral("账户名称"), "AName", NameList::Account,
-              QStringLiteral("请选择 账户名称！"), {}, &ProgramState::DefaultAccount},
-             {EntryRole::Member, kMemberLabel, QStringLiteral("家庭成员"), "FName", NameList::Family, kPickMember, {},
-              &ProgramState::DefaultFamilyMember},
-             {EntryRole::Remark, kRemarkLabel, QStringLiteral("备注"), "Remark", std::nullopt, {}}},
+             accountField(), memberField(), remarkField()},
             {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
             {EntryRole::Member, EntryRole::Account, EntryRole::Category},
             {{EntryRole::Account, t.direction}},
@@ -138,11 +148,7 @@ EntryKindInfo investmentKind()
               QStringLiteral("请选择 投资类别！"), {}, &ProgramState::DefaultInvestmentCategory},
              {EntryRole::Amount, title + QStringLiteral("："), title, "TMoney", std::nullopt,
               QStringLiteral("投资金额 不能为空！请重新录入！")},
-             {EntryRole::Account, QStringLiteral("账户名称："), QStringLiteral("账户名称"), "AName", NameList::Account,
-              QStringLiteral("请选择 账户名称！"), {}, &ProgramState::DefaultAccount},
-             {EntryRole::Member, kMemberLabel, QStringLiteral("家庭成员"), "FName", NameList::Family, kPickMember, {},
-              &ProgramState::DefaultFamilyMember},
-             {EntryRole::Remark, kRemarkLabel, QStringLiteral("备注"), "Remark", std::nullopt, {}}},
+             accountField(), memberField(), remarkField()},
             {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
             {EntryRole::Category, EntryRole::Member, EntryRole::Account},
             {{EntryRole::Account, -1}},
