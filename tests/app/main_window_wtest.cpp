@@ -80,6 +80,9 @@ struct Shell : ProgramWindow {
         }
     }
 
+    // The windows go before the record they write to.
+    ~Shell() { main.reset(); }
+
     // Statements on the file before the program starts.
     void seed(const QStringList& statements)
     {

@@ -59,6 +59,8 @@ struct Program : ProgramWindow {
         main->show();
         dialogsRun.clear();
     }
+    // The windows go before the log-in store and the record they use.
+    ~Program() { main.reset(); }
 
     void addBook(const QString& name, const QString& password = QString(), const QString& date = QStringLiteral("2024-01-01"))
     {
