@@ -4,11 +4,8 @@
 
 #include "support/window_helpers.h"
 
-#include "app/main_window.h"
 #include "books/new_book_dialog.h"
-#include "ui/desktop_service.h"
 #include "ui/record_window.h"
-#include "ui/sound_player.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,10 +3,7 @@
 
 #include "support/window_helpers.h"
 
-#include "app/main_window.h"
 #include "masterdata/preferences_dialog.h"
-#include "ui/desktop_service.h"
-#include "ui/sound_player.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -5,7 +5,6 @@
 
 #include "support/window_helpers.h"
 
-#include "app/main_window.h"
 #include "reports/account_query_window.h"
 #include "reports/analysis_window.h"
 #include "reports/cross_table_window.h"
@@ -13,10 +12,7 @@
 #include "reports/period_report_window.h"
 #include "reports/sheet_xlsx_contents.h"
 #include "reports/statistics_window.h"
-#include "ui/desktop_service.h"
 #include "ui/list_report.h"
-#include "ui/sound_player.h"
-#include "ui/working_windows.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -36,11 +32,8 @@ namespace {
 const QString kBook = QStringLiteral("家庭账簿");
 
 struct ReportFixture : WindowFixture {
-    RecordingDesktopService desktop;
-
     ReportFixture()
     {
-        ctx.desktop = &desktop;
         t.state().TodayText = QStringLiteral("2025-03-15");
         {
             Transaction tx(t.db());

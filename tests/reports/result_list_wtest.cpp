@@ -9,7 +9,6 @@
 #include "reports/result_list_window.h"
 #include "reports/pdf_text.h"
 #include "reports/sheet_xlsx_contents.h"
-#include "ui/desktop_service.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,8 +48,7 @@ private slots:
 void ResultListTest::debtListQueryDetailExportPrint()
 {
     WindowFixture f;
-    RecordingDesktopService desktop;
-    f.ctx.desktop = &desktop;
+    const RecordingDesktopService& desktop = f.desktop;
     Database& db = f.db();
     writeOnce(db, QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney, AName, FName, RMoney) VALUES(?, '2024-01-05', '老王', 100000, '现金', '爸爸', 30000)"), {kBook});
     writeOnce(db, QStringLiteral("INSERT INTO Borrow(BName, BDate, BPro, BMoney, AName, FName) VALUES(?, '2024-02-05', '老李', 50000, '现金', '妈妈')"), {kBook});

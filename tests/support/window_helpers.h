@@ -31,6 +31,7 @@
 struct WindowFixture {
     TestDatabase t;
     ScriptedMessageService messages;
+    RecordingDesktopService desktop;   // what exports open
     PickBoxes boxes{t.dm()};
     AppContext ctx;
 
@@ -42,6 +43,7 @@ struct WindowFixture {
         ctx.state = &t.state();
         ctx.boxes = &boxes;
         ctx.messages = &messages;
+        ctx.desktop = &desktop;
     }
     Database& db() { return t.db(); }
     QVariant scalar(const QString& sql, const QVariantList& params = {}) { return t.db().scalar(sql, params); }
