@@ -44,16 +44,8 @@ protected:
         q.finish();
         return rows;
     }
-    qint64 mark() { return db.scalar(QStringLiteral("SELECT COALESCE(max(ID),0) FROM UList")).toLongLong(); }
-
-    void expectBalancesMatchJournal()
-    {
-        QSqlQuery q(db.connection());
-        q.exec(QStringLiteral("SELECT a.AName, a.AMoney, (SELECT COALESCE(sum(theIn-theOut),0) FROM UList u WHERE u.AName=a.AName AND u.BName=a.BName)"
-                              " FROM SAccount a"));
-        while (q.next())
-            EXPECT_EQ(q.value(1).toLongLong(), q.value(2).toLongLong()) << q.value(0).toString().toStdString();
-    }
+    qint64 mark() { return lastJournalId(db); }
+    void expectBalancesMatchJournal() { ::expectBalancesMatchJournal(db); }
 
     // "outstanding/settled" of a record.
     QString amounts(EntryKind kind, qint64 id)

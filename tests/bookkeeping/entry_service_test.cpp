@@ -41,17 +41,8 @@ protected:
         q.finish();
         return rows;
     }
-    qint64 lastJournalId() { return db.scalar(QStringLiteral("SELECT COALESCE(max(ID),0) FROM UList")).toLongLong(); }
-
-    // Every account's balance equals the sum of its journal.
-    void expectBalancesMatchJournal()
-    {
-        QSqlQuery q(db.connection());
-        q.exec(QStringLiteral("SELECT a.AName, a.AMoney, (SELECT COALESCE(sum(theIn-theOut),0) FROM UList u WHERE u.AName=a.AName AND u.BName=a.BName)"
-                              " FROM SAccount a"));
-        while (q.next())
-            EXPECT_EQ(q.value(1).toLongLong(), q.value(2).toLongLong()) << q.value(0).toString().toStdString();
-    }
+    qint64 lastJournalId() { return ::lastJournalId(db); }
+    void expectBalancesMatchJournal() { ::expectBalancesMatchJournal(db); }
 };
 
 TEST_F(Entries, IncomeAndExpenseMoveBalanceRecordAndJournalTogether)

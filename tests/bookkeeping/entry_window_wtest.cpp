@@ -84,7 +84,7 @@ struct Program : ProgramWindow {
         q.finish();
         return rows;
     }
-    qint64 lastJournalId() { return db().scalar(QStringLiteral("SELECT COALESCE(max(ID),0) FROM UList")).toLongLong(); }
+    qint64 lastJournalId() { return ::lastJournalId(db()); }
 
     // A booking made before the window is opened.
     void book(EntryKind kind, const EntryFields& f)

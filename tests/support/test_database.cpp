@@ -1,6 +1,8 @@
 #include "support/test_database.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
 #include <QSqlRecord>
 
 void ensureQtApp()
@@ -103,4 +105,18 @@ void TestDatabase::clearFailures()
     for (const QString& t : triggers_)
         db_->execScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(t));
     triggers_.clear();
+}
+
+qint64 lastJournalId(Database& db)
+{
+    return db.scalar(QStringLiteral("SELECT COALESCE(max(ID),0) FROM UList")).toLongLong();
+}
+
+void expectBalancesMatchJournal(Database& db)
+{
+    QSqlQuery q(db.connection());
+    q.exec(QStringLiteral("SELECT a.AName, a.AMoney, (SELECT COALESCE(sum(theIn-theOut),0) FROM UList u WHERE u.AName=a.AName AND u.BName=a.BName)"
+                          " FROM SAccount a"));
+    while (q.next())
+        EXPECT_EQ(q.value(1).toLongLong(), q.value(2).toLongLong()) << q.value(0).toString().toStdString();
 }

@@ -20,6 +20,12 @@ QString dumpDatabase(Database& db);
 // connection refuses writes outside a transaction).
 void writeOnce(Database& db, const QString& sql, const QVariantList& params = {});
 
+// The id of the journal's last row (0 when it is empty): the rows an action
+// writes come after it.
+qint64 lastJournalId(Database& db);
+// Every account's balance equals the sum of its journal (a failure names the account).
+void expectBalancesMatchJournal(Database& db);
+
 // The columns of every table of the file, read from the file itself.
 QMap<QString, QStringList> schemaColumns(Database& db);
 // The tables of the file that have `column`.
