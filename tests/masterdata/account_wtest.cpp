@@ -45,7 +45,7 @@ QStringList adjust(WindowFixture& f, AccountWindow& w, const QStringList& typed,
             actual->clear();
             QTest::keyClicks(actual, t);
             QCOMPARE(actual->text(), t);   // nothing dropped or cut while typing
-            click(d, "BitBtn1");
+            press(d, "BitBtn1");
             said << f.messages.last().text;
         }
         if (d->isVisible())
@@ -81,7 +81,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     QCOMPARE(items.join(u'|'), QStringLiteral("查看流动日志 &V|-|启用 &S|停用 &E|-|修改拼音码 &P|修改记账次数 &A|-|调整账户余额 &T|修改账户 &M"));
 
     // New: each missing or bad field is refused in order and gets the focus.
-    click(&w, "ButNew");
+    press(&w, "ButNew");
     QCOMPARE(focused(&w), QStringLiteral("ComType"));
     const struct { const char* type; const char* member; const char* name; const char* balance; const char* message; const char* focus; } refused[] = {
         {"", "妈妈", "信用卡", "-500", "请选择 账户分类！", "ComType"},
@@ -98,7 +98,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
         memberBox->setCurrentIndex(memberBox->findText(QString::fromUtf8(r.member)));
         type(&w, "EditName", QString::fromUtf8(r.name));
         type(&w, "EditMoney", QString::fromUtf8(r.balance));
-        click(&w, "ButSave");
+        press(&w, "ButSave");
         QCOMPARE(f.messages.last().text, QString::fromUtf8(r.message));
         QCOMPARE(focused(&w), QLatin1String(r.focus));
     }
@@ -108,7 +108,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     type(&w, "EditName", QStringLiteral("信用卡"));
     type(&w, "EditMoney", QStringLiteral("-500"));
     type(&w, "EditRemark", QStringLiteral("透支"));
-    click(&w, "ButSave");
+    press(&w, "ButSave");
     QVERIFY(!child(&w, "GroupBox1")->isEnabled());
     QCOMPARE(text(&w, "EditName"), QStringLiteral("信用卡"));
     QCOMPARE(text(&w, "EditMoney"), QStringLiteral("-500.00"));
@@ -135,7 +135,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
 
     // Deleting at 0.01 is refused before any question.
     const qsizetype before = f.messages.shown.size();
-    click(&w, "ButDel");
+    press(&w, "ButDel");
     QCOMPARE(f.messages.shown.size(), before + 1);
     QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Message);
     QCOMPARE(f.messages.last().text, QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！"));
@@ -147,11 +147,11 @@ void AccountWindowTest::accountFromOpeningToDeletion()
         QCOMPARE(text(d, "EditName"), QStringLiteral("信用卡"));
         QCOMPARE(child<QComboBox>(d, "ComFamily")->currentText(), QStringLiteral("妈妈"));
         type(d, "EditName", QStringLiteral("现金"));
-        click(d, "BitBtn1");
+        press(d, "BitBtn1");
         QCOMPARE(f.messages.last().text, QStringLiteral("账户名称添加重复！"));
         type(d, "EditName", QStringLiteral("招行信用卡"));
         pick(d, "ComFamily", QStringLiteral("爸爸"));
-        click(d, "BitBtn1");
+        press(d, "BitBtn1");
         QCOMPARE(f.messages.last().text, QStringLiteral("账户修改 保存成功！"));
     }, &missed);
     w.findChild<QAction*>(QStringLiteral("M1"))->trigger();
@@ -164,7 +164,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     // At zero the question comes, and Yes deletes; the journal stays.
     adjust(f, w, {QStringLiteral("0")});
     f.messages.answer(true);
-    click(&w, "ButDel");
+    press(&w, "ButDel");
     QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Question);
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM SAccount WHERE AName='招行信用卡'")).toInt(), 0);
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 6);

@@ -72,7 +72,7 @@ void NameListWindowTest::expenseListThroughItsStates()
     QCOMPARE(text(&w, "EditName"), QStringLiteral("食品"));
 
     // New: empty, duplicate and a bad limit are refused in that order, the entry state stays.
-    click(&w, "ButNew");
+    press(&w, "ButNew");
     QCOMPARE(look(&w), kEntryNew);
     QCOMPARE(focused(&w), QStringLiteral("EditName"));
     QCOMPARE(text(&w, "EditName"), QString());
@@ -84,7 +84,7 @@ void NameListWindowTest::expenseListThroughItsStates()
     for (const auto& r : refused) {
         type(&w, "EditName", QString::fromUtf8(r.name));
         type(&w, "EditLimit", QString::fromUtf8(r.limit));
-        click(&w, "ButSave");
+        press(&w, "ButSave");
         QCOMPARE(lastMessage(f.messages), QString::fromUtf8(r.message));
         QCOMPARE(focused(&w), QLatin1String(r.focus));
         QCOMPARE(look(&w), kEntryNew);
@@ -92,7 +92,7 @@ void NameListWindowTest::expenseListThroughItsStates()
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM OutD")).toInt(), 1);
     type(&w, "EditLimit", QStringLiteral("300"));
     type(&w, "EditRemark", QStringLiteral("猫粮"));
-    click(&w, "ButSave");
+    press(&w, "ButSave");
     QCOMPARE(look(&w), kBrowse);
     QCOMPARE(f.scalar(QStringLiteral("SELECT thePY||'/'||theMC||'/'||theState||'/'||theCount||'/'||Remark FROM OutD WHERE OName='宠物'")).toString(),
              QStringLiteral("CW/30000/启用/0/猫粮"));
@@ -104,23 +104,23 @@ void NameListWindowTest::expenseListThroughItsStates()
     for (const char* book : {"家庭账簿", "别的账簿"})
         writeOnce(f.db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,'2026-01-02','宠物',500,'现金','爸爸')"),
                    {QString::fromUtf8(book)});
-    click(&w, "ButMed");
+    press(&w, "ButMed");
     QCOMPARE(look(&w), kEntryEdit);
     type(&w, "EditName", QStringLiteral("食品"));
-    click(&w, "ButSaveEdit");
+    press(&w, "ButSaveEdit");
     QCOMPARE(lastMessage(f.messages), QStringLiteral("支出类别添加重复！"));
     QCOMPARE(look(&w), kEntryEdit);
     type(&w, "EditName", QStringLiteral("宠物用品"));
-    click(&w, "ButSaveEdit");
+    press(&w, "ButSaveEdit");
     QCOMPARE(look(&w), kBrowse);
     QCOMPARE(text(&w, "EditName"), QStringLiteral("宠物用品"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(BName||':'||OName, ' ') FROM (SELECT * FROM OutTable ORDER BY ID)")).toString(),
              QStringLiteral("家庭账簿:宠物用品 别的账簿:宠物"));
 
     // Cancel leaves the row as stored.
-    click(&w, "ButMed");
+    press(&w, "ButMed");
     type(&w, "EditName", QStringLiteral("乱改"));
-    click(&w, "ButCan");
+    press(&w, "ButCan");
     QCOMPARE(look(&w), kBrowse);
     QCOMPARE(text(&w, "EditName"), QStringLiteral("宠物用品"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM OutD WHERE OName='乱改'")).toInt(), 0);
@@ -131,11 +131,11 @@ void NameListWindowTest::expenseListThroughItsStates()
         QCOMPARE(d->windowTitle(), QStringLiteral("宠物用品 拼音码 修改"));
         QCOMPARE(text(d, "EditPY"), QStringLiteral("CWYP"));
         type(d, "EditPY", QString());
-        click(d, "BitBtn1");
+        press(d, "BitBtn1");
         QCOMPARE(lastMessage(f.messages), QStringLiteral("拼音码 不能为空！"));
         QVERIFY(d->isVisible());
         type(d, "EditPY", QStringLiteral("cw"));
-        click(d, "BitBtn1");
+        press(d, "BitBtn1");
     }, &missed);
     trigger(&w, "P1");
     QVERIFY(!missed);
@@ -150,7 +150,7 @@ void NameListWindowTest::expenseListThroughItsStates()
         child<QLineEdit>(d, "EditCount")->clear();
         QTest::keyClicks(child<QLineEdit>(d, "EditCount"), QStringLiteral("x1-2"));
         QCOMPARE(text(d, "EditCount"), QStringLiteral("12"));
-        click(d, "BitBtn1");
+        press(d, "BitBtn1");
     }, &missed);
     trigger(&w, "A1");
     QVERIFY(!missed);
@@ -166,7 +166,7 @@ void NameListWindowTest::expenseListThroughItsStates()
 
     // Delete asks first, "No" by default; the records keep the name.
     f.messages.answer(false);
-    click(&w, "ButDel");
+    press(&w, "ButDel");
     const ScriptedMessageService::Shown question = f.messages.last();
     QCOMPARE(question.kind, ScriptedMessageService::Kind::Question);
     QCOMPARE(question.caption, QStringLiteral("删除"));
@@ -174,7 +174,7 @@ void NameListWindowTest::expenseListThroughItsStates()
     QVERIFY(!question.defaultYes);
     QCOMPARE(w.model()->rowCount(), 2);
     f.messages.answer(true);
-    click(&w, "ButDel");
+    press(&w, "ButDel");
     QCOMPARE(w.model()->rowCount(), 1);
     QCOMPARE(text(&w, "EditName"), QStringLiteral("食品"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM OutTable WHERE OName='宠物用品'")).toInt(), 1);
@@ -243,12 +243,12 @@ void NameListWindowTest::familyBirthdayChangesOnlyWhenSet()
     QVERIFY(stack && has && picker);
     auto stored = [&] { return f.scalar(QStringLiteral("SELECT BirDate FROM SFamily WHERE FName='爸爸'")).toString(); };
 
-    click(&w, "ButNew");
+    press(&w, "ButNew");
     QCOMPARE(stack->currentWidget(), picker->parentWidget());
     QVERIFY(!has->isChecked());
     type(&w, "EditName", QStringLiteral("爸爸"));
     type(&w, "EditRelation", QStringLiteral("父亲"));
-    click(&w, "ButSave");
+    press(&w, "ButSave");
     QCOMPARE(stack->currentWidget(), child(&w, "EditBirthday"));
     QCOMPARE(stored(), QString());
 
@@ -261,7 +261,7 @@ void NameListWindowTest::familyBirthdayChangesOnlyWhenSet()
     };
     for (const auto& e : edits) {
         const QString before = stored();
-        click(&w, "ButMed");
+        press(&w, "ButMed");
         QCOMPARE(has->isChecked(), !before.isEmpty());
         if (!before.isEmpty())
             QCOMPARE(picker->date().toString(QStringLiteral("yyyy-MM-dd")), before);
@@ -269,7 +269,7 @@ void NameListWindowTest::familyBirthdayChangesOnlyWhenSet()
             has->setChecked(e.tick == 1);
         if (e.pick.isValid())
             picker->setDate(e.pick);
-        click(&w, "ButSaveEdit");
+        press(&w, "ButSaveEdit");
         QCOMPARE(stored(), QString::fromUtf8(e.expected));
         QCOMPARE(text(&w, "EditBirthday"), QString::fromUtf8(e.expected));
     }
@@ -280,12 +280,12 @@ void NameListWindowTest::familyBirthdayChangesOnlyWhenSet()
     { Transaction tx_(f.t.dm().db()); f.t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸")); tx_.commit(); }
     w.Ref();
     QCOMPARE(text(&w, "EditName"), QStringLiteral("爸爸"));
-    click(&w, "ButMed");
+    press(&w, "ButMed");
     type(&w, "EditName", QStringLiteral("妈妈"));
-    click(&w, "ButSaveEdit");
+    press(&w, "ButSaveEdit");
     QCOMPARE(f.messages.last().text, QStringLiteral("姓名添加重复！"));
     type(&w, "EditName", QStringLiteral("老爸"));
-    click(&w, "ButSaveEdit");
+    press(&w, "ButSaveEdit");
     QCOMPARE(f.scalar(QStringLiteral("SELECT FName FROM SAccount WHERE AName='现金'")).toString(), QStringLiteral("老爸"));
 }
 
@@ -297,7 +297,7 @@ void NameListWindowTest::familyFormByKeys()
     NameListWindow w(f.ctx, NameKind::Family);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    click(&w, "ButNew");
+    press(&w, "ButNew");
     auto* name = child<QLineEdit>(&w, "EditName");
     name->setFocus();
     auto where = [] {
@@ -324,12 +324,12 @@ void NameListWindowTest::familyFormByKeys()
         name->clear();
         for (QChar c : typed)
             QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        click(&w, "ButSave");
+        press(&w, "ButSave");
         return lastMessage(f.messages);
     };
     QCOMPARE(save(QStringLiteral(" 老王 ")), QString());
     QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(FName, '|') FROM SFamily")).toString(), QStringLiteral("老王"));
-    click(&w, "ButNew");
+    press(&w, "ButNew");
     QCOMPARE(save(QStringLiteral("老王  ")), QStringLiteral("姓名添加重复！"));
     QCOMPARE(save(QStringLiteral("   ")), QStringLiteral("姓名不能为空！请重新录入！"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM SFamily")).toInt(), 1);

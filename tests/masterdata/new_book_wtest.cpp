@@ -57,41 +57,41 @@ void NewBookTest::firstUseWizardEndsInAnOpenBook()
         QCOMPARE(child<QComboBox>(d, "ComBook")->currentText(), book);
         QCOMPARE(focused(d), QStringLiteral("EdtPass"));
         type(d, "EdtPass", QStringLiteral("Abc"));
-        click(d, "ButOpen");
+        press(d, "ButOpen");
     };
     auto accounts = [&](QDialog* d) {
         reached << d->objectName();
         QCOMPARE(d->windowTitle(), QStringLiteral("账户初始金额"));
         QVERIFY(!enabled(d, "ButNext"));
-        click(d, "ButNew");
+        press(d, "ButNew");
         QCOMPARE(text(d, "EditMoney"), QStringLiteral("0"));
         pick(d, "ComType", QStringLiteral("现金"));
         pick(d, "ComFamily", QStringLiteral("爸爸"));
         type(d, "EditName", QStringLiteral("现金"));
         type(d, "EditMoney", QString());
-        click(d, "ButSave");
+        press(d, "ButSave");
         QCOMPARE(messages.last().text, QStringLiteral("初始金额不能为空！请重新录入！"));
         type(d, "EditMoney", QStringLiteral("200"));
-        click(d, "ButSave");
+        press(d, "ButSave");
         QVERIFY(enabled(d, "ButNext"));
         onDialog(QStringLiteral("TfrmOpenBook"), login, &missed[3]);
-        click(d, "ButNext");
+        press(d, "ButNext");
     };
     auto family = [&](QDialog* d) {
         reached << d->objectName();
         QCOMPARE(main.state().CurrentBookName, book);
         QVERIFY(!enabled(d, "ButNext"));
-        click(d, "ButNew");
+        press(d, "ButNew");
         QVERIFY(!enabled(d, "ButNext"));
-        click(d, "ButCan");
-        click(d, "ButNext");
+        press(d, "ButCan");
+        press(d, "ButNext");
         QCOMPARE(messages.last().text, QStringLiteral("至少新增一个家庭成员！"));
-        click(d, "ButNew");
+        press(d, "ButNew");
         type(d, "EditName", QStringLiteral("爸爸"));
-        click(d, "ButSave");
+        press(d, "ButSave");
         QVERIFY(enabled(d, "ButNext"));
         onDialog(QStringLiteral("TfrmNewA"), accounts, &missed[2]);
-        click(d, "ButNext");
+        press(d, "ButNext");
     };
     onDialog(QStringLiteral("TfrmNewBook"), [&](QDialog* d) {
         reached << d->objectName();
@@ -102,14 +102,14 @@ void NewBookTest::firstUseWizardEndsInAnOpenBook()
             QVERIFY2(box->isChecked(), qPrintable(box->text()));
         type(d, "EditPass", QStringLiteral("Abc"));
         type(d, "EditPass2", QStringLiteral("abd"));
-        click(d, "ButOK");
+        press(d, "ButOK");
         QCOMPARE(messages.last().text, QStringLiteral("新密码与确认密码不一致！"));
         QCOMPARE(focused(d), QStringLiteral("EditPass"));
         QCOMPARE(main.context().db->scalar(QStringLiteral("SELECT count(*) FROM SBook")).toInt(), 0);
         type(d, "EditPass2", QStringLiteral("Abc"));
         type(d, "EditName", QStringLiteral(" ") + book + QStringLiteral(" "));   // blanks around are not part of it
         onDialog(QStringLiteral("TfrmNewF"), family, &missed[1]);
-        click(d, "ButOK");
+        press(d, "ButOK");
     }, &missed[0]);
 
     QVERIFY(main.FormCreate());
@@ -142,7 +142,7 @@ void NewBookTest::furtherBookTakesListsFromBooks()
         WindowFixture f(QStringLiteral("我家账簿1"));
         NewBookDialog d(f.ctx, NewBookDialog::FurtherBook);
         QCOMPARE(text(&d, "EditName"), QStringLiteral("我家账簿1"));
-        click(&d, "ButOK");
+        press(&d, "ButOK");
         QCOMPARE(f.messages.last().text, QStringLiteral("账簿名称 重复，请重新录入！"));
         QCOMPARE(focused(&d), QStringLiteral("EditName"));
     }
@@ -162,7 +162,7 @@ void NewBookTest::furtherBookTakesListsFromBooks()
 
     // Copying the family list needs a book picked; nothing is written before.
     d.choices(int(BookList::Family))->button(NewBookDialog::CopyChoice)->click();
-    click(&d, "ButOK");
+    press(&d, "ButOK");
     QCOMPARE(f.messages.last().text, QStringLiteral("请选择 账簿名称！"));
     QCOMPARE(focused(&d), QStringLiteral("ComBook4"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM SBook")).toInt(), 1);
@@ -175,7 +175,7 @@ void NewBookTest::furtherBookTakesListsFromBooks()
     }
     QCOMPARE(d.choices(int(BookList::Account))->checkedId(), int(NewBookDialog::CopyChoice));
     d.choices(int(BookList::Expense))->button(NewBookDialog::EmptyChoice)->click();
-    click(&d, "ButOK");
+    press(&d, "ButOK");
     QCOMPARE(d.result(), int(QDialog::Accepted));
 
     auto rows = [&](const char* table) {
@@ -195,7 +195,7 @@ void NewBookTest::escapeOnTheFamilyStepSaysHowToGoOn()
     bool missed[2] = {};
     onDialog(QStringLiteral("TfrmNewBook"), [&](QDialog* d) {
         onDialog(QStringLiteral("TfrmNewF"), [&](QDialog* step) { QTest::keyClick(step, Qt::Key_Escape); }, &missed[1]);
-        click(d, "ButOK");
+        press(d, "ButOK");
     }, &missed[0]);
     QVERIFY(main.FormCreate());
     QVERIFY(!missed[0] && !missed[1]);

@@ -47,7 +47,7 @@ void PreferencesTest::sortOrdersEndTheProgram()
         QCOMPARE(child<QGroupBox>(d, "GroupBox1")->title(), QStringLiteral("下拉选择排序设置"));
         QCOMPARE(dialog->listOrders()->checkedId(), -1);
         QCOMPARE(dialog->entryOrders()->checkedButton()->text(), QStringLiteral("按顺序降序"));
-        click(d, "BitBtn1");
+        press(d, "BitBtn1");
         QCOMPARE(messages.last().text, QStringLiteral("请选择 下拉选择排序设置！"));
         QCOMPARE(codes(), QStringLiteral("9/3"));
         QVERIFY(d->isVisible());
@@ -55,7 +55,7 @@ void PreferencesTest::sortOrdersEndTheProgram()
         QCOMPARE(dialog->listOrders()->button(2)->text(), QStringLiteral("按名称升序"));
         dialog->entryOrders()->button(4)->click();
         QCOMPARE(dialog->entryOrders()->button(4)->text(), QStringLiteral("按日期降序"));
-        click(d, "BitBtn1");
+        press(d, "BitBtn1");
     }, &missed);
     main.findChild<QAction*>(QStringLiteral("ActSortOrder"))->trigger();
     QVERIFY(!missed);
@@ -98,7 +98,7 @@ void PreferencesTest::defaultItemsApplyAtOnce()
         child<QCheckBox>(&d, "CheckD_O")->setChecked(true);
         child<QCheckBox>(&d, "CheckTX_M")->setChecked(false);
         child<QCheckBox>(&d, "CheckTX_T")->setChecked(true);
-        click(&d, "BitBtn1");
+        press(&d, "BitBtn1");
         QCOMPARE(f.messages.last().text, QStringLiteral("家庭账簿 默认项设置 保存成功！"));
     }
     QCOMPARE(f.scalar(QStringLiteral("SELECT FName||'/'||AName||'/'||IName||'/'||OName||'/'||TName||'/'||PName||'/'"

@@ -96,7 +96,7 @@ void ReportWindowsTest::periodReports()
     QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
     QVERIFY(!child<QPushButton>(&w, "BitBtn4")->isEnabled());
 
-    click(&w, "BitBtn1");
+    press(&w, "BitBtn1");
     QCOMPARE(gridRows(&w, "DBGrid1"), 12);   // the default range: twelve months up to this one
     QCOMPARE(gridRow(&w, "DBGrid1", 0).value(0), QStringLiteral("2024-04"));
     QCOMPARE(gridRow(&w, "DBGrid1", 11),
@@ -108,11 +108,11 @@ void ReportWindowsTest::periodReports()
 
     // From later than to: the message, nothing changes.
     child<QDateEdit>(&w, "DateTimePicker1")->setDate(QDate(2025, 4, 1));
-    click(&w, "BitBtn1");
+    press(&w, "BitBtn1");
     QCOMPARE(f.messages.last().text, QStringLiteral("日期选择错误，请重新选择！"));
     QCOMPARE(gridRows(&w, "DBGrid1"), 12);
 
-    click(&w, "BitBtn2");
+    press(&w, "BitBtn2");
     auto sheet = f.lastSheet();
     QVERIFY(sheet);
     QCOMPARE(sheet->text(QStringLiteral("A1")), QStringLiteral("家庭账簿-收支月报表"));
@@ -120,7 +120,7 @@ void ReportWindowsTest::periodReports()
     QCOMPARE(sheet->text(QStringLiteral("E14")), QStringLiteral("128.45"));
     QCOMPARE(sheet->text(QStringLiteral("A15")), QStringLiteral("合计"));
 
-    click(&w, "BitBtn4");
+    press(&w, "BitBtn4");
     auto* preview = w.findChild<QPrintPreviewDialog*>();
     QVERIFY(preview);
     preview->close();
@@ -140,7 +140,7 @@ void ReportWindowsTest::periodReports()
 
     PeriodReportWindow y(f.ctx, PeriodKind::Year);
     QCOMPARE(child<QDateEdit>(&y, "DateTimePicker1")->date(), QDate(2024, 1, 1));
-    click(&y, "BitBtn1");
+    press(&y, "BitBtn1");
     QCOMPARE(gridRows(&y, "DBGrid1"), 2);
     QCOMPARE(gridRow(&y, "DBGrid1", 1).value(0), QStringLiteral("2025"));
     QCOMPARE(child<QTableView>(&y, "DBGrid1")->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("年份"));
@@ -151,7 +151,7 @@ void ReportWindowsTest::statistics()
     ReportFixture f;
     TfrmPage1 w(f.ctx);
     child<QDateEdit>(&w, "DateTimePicker1")->setDate(QDate(2025, 1, 1));
-    click(&w, "BitBtn1");
+    press(&w, "BitBtn1");
     QCOMPARE(gridRow(&w, "DBGrid1", 0), (QStringList{"工资", "1", "5,000.00"}));
     QCOMPARE(gridRow(&w, "DBGrid2", 0), (QStringList{"餐饮", "1", "123.45"}));
     QCOMPARE(label(&w, "Label3"), QStringLiteral("笔数：2"));
@@ -160,11 +160,11 @@ void ReportWindowsTest::statistics()
     auto* grouping = child<QComboBox>(&w, "ComboBox1");
     QVERIFY(!grouping->isEditable());
     grouping->setCurrentIndex(grouping->findText(QStringLiteral("月份")));
-    click(&w, "BitBtn1");
+    press(&w, "BitBtn1");
     QCOMPARE(gridRows(&w, "DBGrid1"), 2);
     QCOMPARE(gridRow(&w, "DBGrid1", 0).value(0), QStringLiteral("2025-01"));   // amount descending
 
-    click(&w, "BitBtn2");
+    press(&w, "BitBtn2");
     auto sheet = f.lastSheet();
     QVERIFY(sheet);
     QCOMPARE(sheet->text(QStringLiteral("A1")), QStringLiteral("家庭账簿-收支统计表（2025-01-01至2025-03-15）"));
@@ -176,10 +176,10 @@ void ReportWindowsTest::statistics()
     QVERIFY(balanceCaption);
 
     TfrmPage2 debts(f.ctx);
-    click(&debts, "BitBtn1");
+    press(&debts, "BitBtn1");
     QCOMPARE(gridRow(&debts, "DBGrid1", 0), (QStringList{"张三", "1", "300.00"}));
     QCOMPARE(gridRows(&debts, "DBGrid2"), 0);
-    click(&debts, "BitBtn2");
+    press(&debts, "BitBtn2");
     sheet = f.lastSheet();
     QVERIFY(sheet);
     QCOMPARE(sheet->text(QStringLiteral("A4")), QStringLiteral("合计"));
@@ -195,7 +195,7 @@ void ReportWindowsTest::analysisCharts()
     auto* grouping = child<QComboBox>(&w, "ComboBox1");
     QCOMPARE(grouping->currentText(), QStringLiteral("月支出"));
     grouping->setCurrentIndex(grouping->findText(QStringLiteral("支出类别")));
-    click(&w, "BitBtn1");
+    press(&w, "BitBtn1");
     QCOMPARE(gridRows(&w, "DBGrid1"), 2);
     QCOMPARE(label(&w, "Label2"), QStringLiteral("数量：2"));
     QCOMPARE(label(&w, "Label3"), QStringLiteral("合计金额：128.45"));
@@ -208,10 +208,10 @@ void ReportWindowsTest::analysisCharts()
     QCOMPARE(w.chart(1)->chart()->title(), QStringLiteral("支出分析"));
 
     // Run again: the charts hold the new series only.
-    click(&w, "BitBtn1");
+    press(&w, "BitBtn1");
     QCOMPARE(w.chart(2)->chart()->series().size(), 1);
 
-    click(&w, "BitBtn2");
+    press(&w, "BitBtn2");
     auto sheet = f.lastSheet();
     QVERIFY(sheet);
     QCOMPARE(sheet->text(QStringLiteral("A1")), QStringLiteral("家庭账簿-支出分析表"));
@@ -234,10 +234,10 @@ void ReportWindowsTest::accountQuery()
     QCOMPARE(label(&w, "Label3"), QStringLiteral("账户余额：-50.00"));
     QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
     child<QCheckBox>(&w, "CheckBox1")->setChecked(false);
-    click(&w, "BitBtn1");
+    press(&w, "BitBtn1");
     QCOMPARE(gridRows(&w, "DBGrid1"), 2);
     QCOMPARE(label(&w, "Label2"), QStringLiteral("账户记录：2"));
-    click(&w, "BitBtn2");
+    press(&w, "BitBtn2");
     auto sheet = f.lastSheet();
     QVERIFY(sheet);
     QCOMPARE(sheet->text(QStringLiteral("A1")), QStringLiteral("家庭账簿-账户表"));

@@ -61,7 +61,7 @@ void ResultListTest::debtListQueryDetailExportPrint()
     w.show();
     QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
     child<QCheckBox>(&w, "CheckBox1")->setChecked(false);   // every date
-    click(&w, "BitBtn1");
+    press(&w, "BitBtn1");
     QCOMPARE(label(&w, "Label2"), QStringLiteral("笔数：2"));
     QCOMPARE(label(&w, "Label3"), QStringLiteral("合计金额：1,500.00"));
     QVERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
@@ -74,7 +74,7 @@ void ResultListTest::debtListQueryDetailExportPrint()
     clickRow(grid, 1);
     QCOMPARE(detail->rowCount(), 0);
 
-    click(&w, "BitBtn2");
+    press(&w, "BitBtn2");
     QCOMPARE(desktop.openedUrls.size(), 1);
     const std::optional<InspectedSheet> sheet = inspectXlsx(desktop.openedUrls[0].toLocalFile());
     QVERIFY(sheet);
@@ -87,7 +87,7 @@ void ResultListTest::debtListQueryDetailExportPrint()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("debts.pdf"));
     w.setReportSink([&](const ListReportTemplate& t, const ReportTable& rows, QWidget*) { writeListReportPdf(t, rows, pdf); });
-    click(&w, "BitBtn4");
+    press(&w, "BitBtn4");
     const QString text = pdfLayoutText(pdf);
     QVERIFY2(text.contains(QStringLiteral("家庭账簿债务报表")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("合计 2")));
@@ -129,11 +129,11 @@ void ResultListTest::journalOfOneAccount()
     bool missed = false;
     onDialog(QStringLiteral("TfrmPage3_M"), [&](QDialog* d) {
         type(d, "Edit3", QStringLiteral("abc"));
-        click(d, "ButSave");
+        press(d, "ButSave");
         QCOMPARE(f.messages.last().text, QStringLiteral("收入格式错误！请重新录入！"));
         QVERIFY(d->isVisible());
         type(d, "Edit3", QStringLiteral("1200"));
-        click(d, "ButSave");
+        press(d, "ButSave");
     }, &missed);
     child<QTableView>(w, "DBGrid1")->setCurrentIndex(w->model()->index(0, 1));
     popupItem(w, "M1")->trigger();
@@ -151,7 +151,7 @@ void ResultListTest::journalOfOneAccount()
     auto* box = child<QComboBox>(w, "DBLookupComboBox1");
     box->setCurrentIndex(-1);
     child<QCheckBox>(w, "CheckBox2")->setChecked(false);
-    click(w, "BitBtn1");
+    press(w, "BitBtn1");
     QCOMPARE(label(w, "Label2"), QStringLiteral("记录：1"));
     popupItem(w, "J1")->trigger();
     QCOMPARE(f.messages.last().text, QStringLiteral("请选择 账户名称！"));

@@ -68,6 +68,13 @@ inline void click(const QObject* parent, const char* name)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// A button's own click, as the data-file window tests use it on windows that
+// may not be shown (a disabled button does nothing).
+inline void press(const QObject* parent, const char* name)
+{
+    child<QAbstractButton>(parent, QLatin1String(name))->click();
+}
+
 // Runs the menu or pop-up command named `name`.
 inline void trigger(const QObject* parent, const char* name)
 {
