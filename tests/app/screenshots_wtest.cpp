@@ -560,6 +560,17 @@ void ScreenshotsTest::importDialog()
     ImportDialog dialog(demo.main->context(), *importKindInfo("TfrmD_Out"));
     QVERIFY(dialog.openFile(file));
     shot(dialog, QStringLiteral("import-expense.png"));
+
+    // The other five as they open: their captions and layout lines.
+    const std::pair<const char*, const char*> others[] = {{"TfrmD_In", "import-income.png"},
+                                                          {"TfrmD_A", "import-transfer.png"},
+                                                          {"TfrmD_B", "import-debt.png"},
+                                                          {"TfrmD_D", "import-claim.png"},
+                                                          {"TfrmD_T", "import-investment.png"}};
+    for (const auto& [dialogClass, picture] : others) {
+        ImportDialog other(demo.main->context(), *importKindInfo(dialogClass));
+        shot(other, QString::fromLatin1(picture));
+    }
 }
 
 QTEST_MAIN(ScreenshotsTest)
