@@ -5,6 +5,7 @@
 
 #include "data/gbk.h"
 #include "import/bill_import_dialog.h"
+#include "import/bill_preview_widget.h"
 #include "support/window_helpers.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void previewImportAgainAndUndo();
     void mappingBoxesAndRules();
+    void newCategoriesSourceAndRememberedAccount();
 };
 
 struct Fixture : WindowFixture {
@@ -175,6 +177,51 @@ void BillImportTest::mappingBoxesAndRules()
     QTest::mouseClick(child<QPushButton>(&rules, u("ButRuleUp")), Qt::LeftButton);
     const std::vector<BillRule> want{{u("地铁"), u("交通"), QString()}, {u("拉面"), u("餐饮"), kBillExpense}};
     QVERIFY(rules.rules() == want);
+}
+
+void BillImportTest::newCategoriesSourceAndRememberedAccount()
+{
+    Fixture fx;
+    {
+        Transaction tx(fx.t.db());
+        fx.t.dm().mySaveNew(NameList::Expense, u("日常支出"));
+        fx.t.dm().mySaveNew(NameList::Expense, u("交通出行"));
+        tx.commit();
+    }
+    {
+        TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+        QVERIFY(dialog.openFile(fx.bill));
+        QCOMPARE(child<QLabel>(&dialog, u("LabSource"))->text(), u("来源：支付宝"));
+        QAbstractItemModel* grid = child<QTableView>(&dialog, u("GridBill"))->model();
+        // 餐饮美食 is new to the book; 交通出行 is not.
+        QCOMPARE(grid->index(0, 6).data().toString(), u("餐饮美食（新类别）"));
+        QCOMPARE(grid->index(4, 6).data().toString(), u("交通出行"));
+        QVERIFY(grid->flags(grid->index(0, 6)) & Qt::ItemIsEditable);
+        QVERIFY(!(grid->flags(grid->index(4, 6)) & Qt::ItemIsEditable));
+        QVERIFY(child<QLabel>(&dialog, u("LabSummary"))->text().contains(u("将新建类别：餐饮美食、转账收款")));
+        // Its choices: keep it, or one of the book's.
+        const QStringList choices = grid->index(0, 6).data(BillRowsModel::ChoicesRole).toStringList();
+        QCOMPARE(choices.value(0), u("餐饮美食"));
+        QVERIFY(choices.contains(u("日常支出")));
+        // Mapped onto the book's category, and remembered as a rule.
+        QVERIFY(grid->setData(grid->index(0, 6), u("日常支出"), Qt::EditRole));
+        QCOMPARE(dialog.sheet().rows[0].category, u("日常支出"));
+        QVERIFY(!dialog.sheet().rows[0].newCategory);
+        const std::vector<BillRule> rules = fx.settings->rules();
+        QVERIFY(!rules.empty());
+        QVERIFY(rules.front() == (BillRule{u("餐饮美食"), u("日常支出"), kBillExpense, kBillRuleCategory}));
+
+        child<QComboBox>(&dialog, u("CbAccount"))->setCurrentText(u("现金"));
+        dialog.importRows();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(fx.count("SELECT COUNT(*) FROM OutD WHERE OName='餐饮美食'"), 0);
+    QCOMPARE(fx.count("SELECT COUNT(*) FROM InD WHERE IName='转账收款'"), 1);
+    // The account chosen for this layout comes back with the next bill of it.
+    TfrmD_Bill next(fx.ctx, nullptr, fx.settings.get());
+    QVERIFY(next.openFile(fx.bill));
+    QCOMPARE(child<QComboBox>(&next, u("CbAccount"))->currentText(), u("现金"));
+    QCOMPARE(next.sheet().rows[0].account, u("现金"));
 }
 
 QTEST_MAIN(BillImportTest)
