@@ -53,7 +53,7 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
     encoding_ = new QComboBox(fileGroup);
     encoding_->setObjectName(QStringLiteral("CbEncoding"));
     encoding_->addItem(QStringLiteral("自动"));
-    for (BillEncoding e : kBillEncodings)
+    for (BillEncoding e : BillFile::kBillEncodings)
         encoding_->addItem(BillFile::encodingName(e), int(e));
     fileRow->addWidget(encoding_);
     fileRow->addWidget(new QLabel(QStringLiteral("标题行："), fileGroup));

@@ -473,7 +473,7 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
                 if (*r.refunded >= r.amount) {
                     r.refundedInFull = true;
                 } else {
-                    r.note = QStringLiteral("已扣除退款 %1（原金额 %2）").arg(r.refunded->toDisplay(), r.amount.toDisplay());
+                    r.note = QStringLiteral("已扣除退款 %1，原金额 %2").arg(r.refunded->toDisplay(), r.amount.toDisplay());
                     r.amount = r.amount - *r.refunded;
                     r.netOfRefund = true;
                 }

@@ -291,7 +291,7 @@ TEST_F(Bills, ImportBooksEveryRowOnceAndTheSameBillAgainAddsNothing)
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM InTable")), 1);
     EXPECT_EQ(balance(u("支付宝")), 20000 - 1800 - 400);
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM UList WHERE theE='导入'")), 3);
-    EXPECT_EQ(count(u("SELECT COUNT(*) FROM BillImport WHERE Batch=?"), {first.batch}), 3);
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM BillImport WHERE Batch=? AND theID<>0"), {first.batch}), 3);
     expectBalancesMatchJournal();
     // Imported bookings raise no use counts.
     EXPECT_EQ(count(u("SELECT theCount FROM SAccount WHERE AName='支付宝'")), 0);
@@ -382,7 +382,7 @@ TEST_F(Bills, UndoTakesBackExactlyTheLastImport)
     expectBalancesMatchJournal();
     // The bill can come in again; the one before is now the last.
     EXPECT_EQ(sheetOf(gbkFile(u("alipay.csv"), kAlipay)).importCount(), 3);
-    EXPECT_EQ(service.lastImport()->count, 2);
+    EXPECT_EQ(service.lastImport()->count, 3);
     ASSERT_EQ(service.undoLast(), std::nullopt);
     EXPECT_EQ(service.undoLast()->message, kBillNothingToUndo);
 }
@@ -490,8 +490,9 @@ TEST_F(Bills, CommandLineImportsOnceAndTellsWhy)
     EXPECT_EQ(t.dump(), before);
 
     const QString out = run({});
-    EXPECT_TRUE(out.contains(u("导入 3 条，跳过 3 条"))) << out.toStdString();
-    for (const char* why : {"第8行 跳过 不计收支", "第9行 跳过 支出 2024-01-08", "（交易关闭）", "第11行 重复", "（与第10行重复）"})
+    EXPECT_TRUE(out.contains(u("导入 3 条，跳过 5 条"))) << out.toStdString();
+    for (const char* why : {"第8行 跳过 不计收支", "第9行 跳过 支出 2024-01-08", "（交易关闭）", "第11行 重复", "（与第10行重复）",
+                            "第13行 跳过 表尾：共6笔记录"})
         EXPECT_TRUE(out.contains(u(why))) << why << "\n" << out.toStdString();
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM OutTable")), 2);
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM InTable")), 1);
@@ -549,7 +550,7 @@ TEST_F(Bills, RefundsSkipOnlyWhatWasTakenBackInFull)
     }
     // The preview says which amount is net of its refund.
     const BillSheet net = sheetOf(file(u("refunds2.csv"), refundColumn));
-    EXPECT_EQ(net.rows[0].note, u("已扣除退款 10.00（原金额 45.00）"));
+    EXPECT_EQ(net.rows[0].note, u("已扣除退款 10.00，原金额 45.00"));
     EXPECT_TRUE(net.rows[2].note.isEmpty());
     EXPECT_TRUE(sheetOf(file(u("wallet2.csv"), wallet)).rows[0].note.startsWith(u("部分退款 10.00")));
 
@@ -580,7 +581,7 @@ TEST_F(Bills, TheTimeOfDayTellsEqualPaymentsApartAndOnlyEqualLinesRepeat)
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.written.count, 2);
     QStringList times;
-    QSqlQuery& q = db.run(u("SELECT TTime FROM BillImport WHERE Batch=? ORDER BY ID"), {r.batch});
+    QSqlQuery& q = db.run(u("SELECT TTime FROM BillImport WHERE Batch=? AND theID<>0 ORDER BY ID"), {r.batch});
     while (q.next())
         times << q.value(0).toString();
     q.finish();

@@ -82,16 +82,17 @@ void BillImportTest::previewImportAgainAndUndo()
         QVERIFY(import->isEnabled());
         QCOMPARE(child<QComboBox>(&dialog, u("CbEncoding"))->currentText(), u("自动（GB18030）"));
         auto* summary = child<QLabel>(&dialog, u("LabSummary"));
-        QCOMPARE(summary->text(), u("共 5 行：导入 3 条，跳过 2 条"));
+        QCOMPARE(summary->text(), u("共 6 行：导入 3 条，跳过 3 条；将新建类别：餐饮美食、转账收款、交通出行（可在“类别”列改为已有类别）"));
 
         // The preview: every line with what it becomes or why it is left out.
         QAbstractItemModel* grid = child<QTableView>(&dialog, u("GridBill"))->model();
-        QCOMPARE(grid->rowCount(), 5);
+        QCOMPARE(grid->rowCount(), 6);
         const struct {
             int row;
             const char* state;
             bool ticked;
-        } rows[] = {{0, "导入", true}, {1, "导入", true}, {2, "跳过：不计收支", false}, {3, "跳过：交易关闭", false}, {4, "导入", true}};
+        } rows[] = {{0, "导入", true}, {1, "导入", true}, {2, "跳过：不计收支", false}, {3, "跳过：交易关闭", false}, {4, "导入", true},
+                    {5, "跳过：表尾：共5笔记录", false}};
         for (const auto& r : rows) {
             QCOMPARE(grid->index(r.row, 2).data().toString(), u(r.state));
             QCOMPARE(grid->index(r.row, 0).data(Qt::CheckStateRole).toInt(), int(r.ticked ? Qt::Checked : Qt::Unchecked));
@@ -102,7 +103,7 @@ void BillImportTest::previewImportAgainAndUndo()
         QVERIFY(grid->setData(grid->index(3, 0), Qt::Checked, Qt::CheckStateRole));
         // The first line goes to another account.
         QVERIFY(grid->setData(grid->index(0, 7), u("现金"), Qt::EditRole));
-        QCOMPARE(summary->text(), u("共 5 行：导入 4 条，跳过 1 条"));
+        QVERIFY2(summary->text().startsWith(u("共 6 行：导入 4 条，跳过 2 条；")), qPrintable(summary->text()));
 
         QTest::mouseClick(import, Qt::LeftButton);
         QVERIFY2(fx.messages.last().text.startsWith(u("数据导入 保存成功！")), qPrintable(fx.messages.last().text));
@@ -149,10 +150,11 @@ void BillImportTest::mappingBoxesAndRules()
     QCOMPARE(dialog.roleBox(BillRole::Amount)->currentText(), u("金额"));
     QCOMPARE(dialog.roleBox(BillRole::Direction)->currentText(), u("收/支"));
 
-    // The encoding can be overridden: read as UTF-8 the GBK bill has no titles.
+    // The encoding can be overridden: read as UTF-8 the GBK bill is no text,
+    // and the message names the file.
     auto* encoding = child<QComboBox>(&dialog, u("CbEncoding"));
     encoding->setCurrentIndex(encoding->findText(u("UTF-8")));
-    QVERIFY(fx.messages.last().text.startsWith(u("没有找到标题行")));
+    QVERIFY2(fx.messages.last().text.contains(u("alipay.csv")), qPrintable(fx.messages.last().text));
     QCOMPARE(dialog.sheet().importCount(), 0);
     encoding->setCurrentIndex(encoding->findText(u("GB18030")));
     QCOMPARE(dialog.sheet().importCount(), 3);
