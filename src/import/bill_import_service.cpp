@@ -97,13 +97,14 @@ std::optional<Money> refundInStatus(const QString& status)
 }
 
 // A summary line under the rows: "# 收入合计: 3笔, 15,088.35元", "共6笔记录",
-// "合计", a line of dashes, or one without a date and an amount.
+// "合计", a line of dashes, or one without a date and an amount.  A line
+// with a date and an amount reads as a bill row, whatever its text says.
 bool summaryLine(const QStringList& cells, const QString& date, const QString& amount)
 {
     QString text;
     for (const QString& c : cells)
         text += c.trimmed();
-    if (text.isEmpty())
+    if (text.isEmpty() || (!date.isEmpty() && !amount.isEmpty()))
         return false;
     if (text.startsWith(u'#') || (date.isEmpty() && amount.isEmpty()))
         return true;

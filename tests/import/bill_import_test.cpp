@@ -379,6 +379,9 @@ TEST_F(Bills, UndoTakesBackExactlyTheLastImport)
     EXPECT_EQ(records(), afterFirst);
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM UList")), journalRows + 6);   // three "导入" and three "删除"
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM UList WHERE theE='删除'")), 3);
+    // The categories the import created went with it, also the renamed one.
+    EXPECT_FALSE(service.hasCategory(EntryKind::Expense, u("出行")));
+    EXPECT_FALSE(service.hasCategory(EntryKind::Expense, u("餐饮美食")));
     expectBalancesMatchJournal();
     // The bill can come in again; the one before is now the last.
     EXPECT_EQ(sheetOf(gbkFile(u("alipay.csv"), kAlipay)).importCount(), 3);
@@ -624,6 +627,10 @@ TEST_F(Bills, SummaryLinesUnderTheRowsEndTheTable)
     EXPECT_EQ(sheet.importCount(), 2);
     EXPECT_EQ(service.check(sheet), std::nullopt);
     EXPECT_TRUE(sheet.rows[3].reason.contains(u("# 收入合计"))) << sheet.rows[3].reason.toStdString();
+    // A last row whose text says 合计 is a row when it has a date and an amount.
+    QString named = u(bank);
+    named.replace(u("2024-03-02,消费,超市"), u("2024-03-02,合计消费,超市"));
+    EXPECT_EQ(sheetOf(file(u("bank-named.csv"), named.toUtf8())).importCount(), 2);
     // A bad line among the rows is still an error.
     QString bad = u(bank);
     bad.replace(u("2024-03-02,消费"), u("2024-02-30,消费"));
