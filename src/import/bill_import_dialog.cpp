@@ -8,7 +8,6 @@
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -23,7 +22,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
 
