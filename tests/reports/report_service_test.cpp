@@ -258,8 +258,8 @@ TEST_F(ReportTest, StatisticsSheetBlocks)
         {"合计", "", "", "60"},
     };
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(shareText(1, 3), QStringLiteral("33.33%"));
-    EXPECT_EQ(shareText(1234567, 1000), QStringLiteral("123,456.70%"));
+    EXPECT_EQ(shareText(Money::fromCents(1), Money::fromCents(3)), QStringLiteral("33.33%"));
+    EXPECT_EQ(shareText(Money::fromCents(1234567), Money::fromCents(1000)), QStringLiteral("123,456.70%"));
 }
 
 TEST_F(ReportTest, DebtsSideBySide)
@@ -377,8 +377,8 @@ TEST(CrossTable, EqualsThePerCellDefinitionOnAGeneratedBook)
             EXPECT_LE(compareGbk(r.groups[i - 1], r.groups[i]), 0);
 
         auto sum = [&](const QString& where, const QVariantList& params) {
-            return t.db().scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE BName=?%3").arg(m, table, where),
-                                 QVariantList{kBook} + params).toLongLong();
+            return MoneyTotal::fromSql(t.db().scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE BName=?%3").arg(m, table, where),
+                                                     QVariantList{kBook} + params));
         };
         for (qsizetype mi = 0; mi < r.months.size(); ++mi) {
             for (qsizetype gi = 0; gi < r.groups.size(); ++gi)
