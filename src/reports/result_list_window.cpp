@@ -8,6 +8,7 @@
 #include "ui/sheet_opener.h"
 
 #include <QDate>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -191,19 +192,24 @@ void ResultListWindow::DBGrid1CellClick()
 void ResultListWindow::BitBtn2Click()
 {
     // The list as it shows.
-    if (!shown_)
+    if (!shown_ || job_)
         return;
-    const std::optional<ListFilter> f = ListFilter(d_, book(), *shown_);
-    try {
-        const std::optional<SheetDoc> doc = buildExportSheet(*ctx_.db, *f, this);
-        if (!doc)
+    const ListFilter f(d_, book(), *shown_);
+    const QString folder = SheetExport::defaultFolder();
+    QDir().mkpath(folder);
+    const QString path = SheetExport::freshPath(folder, f.exportCaption());
+    job_ = startListExport(*ctx_.db, f, path, this);
+    excel_->setEnabled(false);
+    connect(job_, &ListJob::finished, this, [this, path](bool cancelled, const QString& error) {
+        job_->deleteLater();
+        job_ = nullptr;
+        excel_->setEnabled(true);
+        if (cancelled)
             return;
-        const QString message = SheetExport::runOnDesktop(*doc, *ctx_.desktop);
-        if (!message.isEmpty())
-            ctx_.messages->error(this, QString(), message);
-    } catch (const DbError& e) {
-        ctx_.messages->error(this, QString(), e.message());
-    }
+        DesktopSheetOpener opener(*ctx_.desktop);
+        if (!error.isEmpty() || !opener.open(path))
+            ctx_.messages->error(this, QString(), SheetExport::failureMessage());
+    });
 }
 
 void ResultListWindow::BitBtn4Click()

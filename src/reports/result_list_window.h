@@ -10,6 +10,7 @@
 #include "reports/list_filter.h"
 #include "ui/list_output.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -64,4 +65,5 @@ protected:
     std::optional<ListFilterValues> last_;    // the conditions of the last query or opener
     std::optional<ListFilterValues> shown_;   // and the sort the list shows
     ReportSink sink_ = previewSink();
+    QPointer<ListJob> job_;   // the export under way
 };

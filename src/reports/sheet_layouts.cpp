@@ -54,22 +54,31 @@ SheetDoc listSheet(const ListSheet& options)
             doc.setFont(SheetRange::rows(1, 2, last), std::nullopt, std::nullopt, true);
     }
     writeRow(doc, 2, 1, options.headers);
+    if (!options.plain)
+        doc.setBorders(SheetRange::rows(2, 2, last));
+    addListRows(doc, options, 3, 1, options.rows, options.totals);
+    return doc;
+}
 
-    int row = 3;
-    for (const QStringList& r : options.rows) {
+int addListRows(SheetDoc& doc, const ListSheet& options, int row, int serial, const QList<QStringList>& rows,
+                const std::optional<QMap<int, QString>>& totals)
+{
+    const int last = options.lastColumn > 0 ? options.lastColumn : int(options.headers.size());
+    const int first = row;
+    for (const QStringList& r : rows) {
         if (options.serialNumbers) {
-            doc.setText(row, 1, QString::number(row - 2));
+            doc.setText(row, 1, QString::number(serial++));
             writeRow(doc, row, 2, r);
         } else {
             writeRow(doc, row, 1, r);
         }
         ++row;
     }
-    if (options.totals)
-        writeTotals(doc, row++, *options.totals);
-    if (!options.plain)
-        doc.setBorders(SheetRange::rows(2, row - 1, last));
-    return doc;
+    if (totals)
+        writeTotals(doc, row++, *totals);
+    if (!options.plain && row > first)
+        doc.setBorders(SheetRange::rows(first, row - 1, last));
+    return row;
 }
 
 int addBlock(SheetDoc& doc, int row, int lastColumn, const Block& block)

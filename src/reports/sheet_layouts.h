@@ -42,6 +42,13 @@ struct ListSheet {
 // to the last row, page setup.
 SheetDoc listSheet(const ListSheet& options);
 
+// Data rows of a list sheet (as `options` would lay them out) from `row` on,
+// numbered from `serial`, then the totals row when given; returns the row
+// after the last.  A long list is written in such parts below a listSheet
+// without rows.
+int addListRows(SheetDoc& doc, const ListSheet& options, int row, int serial, const QList<QStringList>& rows,
+                const std::optional<QMap<int, QString>>& totals = std::nullopt);
+
 struct Block {
     QString heading;          // merged over A..L, without borders; empty: no heading row
     QStringList headers;      // empty: no header row

@@ -1,9 +1,12 @@
 #include "ui/list_output.h"
 
 #include "data/database.h"
-#include "reports/sheet_layouts.h"
 
 #include <QApplication>
+#include <QThread>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
 #include <QProgressDialog>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,15 +31,17 @@ public:
     // False when the user cancelled.
     bool step(qint64 done)
     {
-        if (!dialog_ || done % 500 != 0)
+        if (!dialog_ || done - shown_ < 500)
             return true;
-        dialog_->setValue(int(done));
+        shown_ = done;
+        dialog_->setValue(int(qMin<qint64>(done, dialog_->maximum())));
         QApplication::processEvents();
         return !dialog_->wasCanceled();
     }
 
 private:
     QProgressDialog* dialog_ = nullptr;
+    qint64 shown_ = 0;
 };
 
 } // namespace
@@ -79,27 +84,105 @@ std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter,
     return t;
 }
 
-std::optional<SheetDoc> buildExportSheet(Database& db, const ListFilter& filter, QWidget* parent)
+struct ListJob::Shared {
+    std::atomic<bool> cancelled{false};
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{-1};   // unknown until the work says
+    QString error;                   // written by the thread before it ends
+    QTemporaryDir dir;               // the snapshot
+};
+
+ListJob::ListJob(Database& db, const QString& text, Work work, QWidget* parent)
+    : QObject(parent), shared_(std::make_shared<Shared>()), dataFile_(db.path()), text_(text), work_(std::move(work)),
+      parent_(parent)
 {
-    const ListTotals totals = filter.totals(db);
-    Progress progress(parent, QStringLiteral("正在导出……"), totals.count);
-    SheetLayouts::ListSheet s;
-    s.title = filter.exportTitle();
-    s.caption = filter.exportCaption();
-    s.widths = filter.descriptor().exportDesc.widths;
-    s.headers = filter.exportHeaders();
-    s.lastColumn = int(s.headers.size());
-    s.rows.reserve(totals.count);
-    qint64 done = 0;
-    const bool complete = filter.forEachRow(db, [&](const QVariantList& row) {
-        s.rows << filter.exportRow(row);
-        return progress.step(++done);
+}
+
+ListJob::~ListJob()
+{
+    cancel();
+    if (thread_) {
+        thread_->wait();
+        delete thread_;
+    }
+    delete dialog_.data();
+}
+
+bool ListJob::running() const { return thread_ && !thread_->isFinished(); }
+
+void ListJob::cancel() { shared_->cancelled = true; }
+
+void ListJob::start()
+{
+    std::shared_ptr<Shared> shared = shared_;
+    const QString source = dataFile_;
+    Work work = work_;
+    thread_ = QThread::create([shared, source, work] {
+        try {
+            if (!shared->dir.isValid())
+                throw DbError(QStringLiteral("无法创建临时文件夹"));
+            const QString copy = shared->dir.filePath(QStringLiteral("snapshot.hlx"));
+            Database::snapshotFile(source, copy);
+            if (shared->cancelled)
+                return;
+            Database snapshot(copy);
+            shared->error = work(snapshot, [&shared](qint64 done, qint64 total) {
+                shared->total = total;
+                shared->done = done;
+                return !shared->cancelled;
+            });
+        } catch (const DbError& e) {
+            shared->error = e.message();
+        } catch (const std::exception& e) {
+            shared->error = QString::fromLocal8Bit(e.what());
+        }
     });
-    if (!complete)
-        return std::nullopt;
-    s.totals = filter.exportTotals(totals);
-    s.page = filter.exportPage();
-    return SheetLayouts::listSheet(s);
+    connect(thread_, &QThread::finished, this, &ListJob::done);
+
+    // Not modal: the rest of the program stays usable meanwhile.
+    dialog_ = new QProgressDialog(text_, QStringLiteral("取消"), 0, 0, parent_);
+    dialog_->setObjectName(QStringLiteral("ListProgress"));
+    dialog_->setWindowModality(Qt::NonModal);
+    dialog_->setMinimumDuration(300);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    connect(dialog_, &QProgressDialog::canceled, this, &ListJob::cancel);
+    timer_ = new QTimer(this);
+    timer_->setInterval(100);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        const qint64 total = shared_->total;
+        if (total < 0 || !dialog_)
+            return;
+        if (dialog_->maximum() != int(qMin<qint64>(total, INT_MAX)))
+            dialog_->setMaximum(int(qMin<qint64>(qMax<qint64>(total, 1), INT_MAX)));
+        dialog_->setValue(int(qMin<qint64>(shared_->done, dialog_->maximum())));
+    });
+    timer_->start();
+    dialog_->setValue(0);
+    thread_->start();
+}
+
+void ListJob::done()
+{
+    timer_->stop();
+    if (dialog_) {
+        dialog_->hide();
+        dialog_->deleteLater();
+        dialog_ = nullptr;
+    }
+    const bool cancelled = shared_->cancelled;
+    emit finished(cancelled, cancelled ? QString() : shared_->error);
+}
+
+ListJob* startListExport(Database& db, const ListFilter& filter, const QString& path, QWidget* parent)
+{
+    auto* job = new ListJob(db, QStringLiteral("正在导出……"),
+                            [filter, path](Database& snapshot, const ListExport::Step& step) {
+                                return ListExport::write(snapshot, filter, path, step).error;
+                            },
+                            parent);
+    job->start();
+    return job;
 }
 
 ReportSink previewSink()

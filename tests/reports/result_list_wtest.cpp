@@ -74,8 +74,10 @@ void ResultListTest::debtListQueryDetailExportPrint()
     clickRow(grid, 1);
     QCOMPARE(detail->rowCount(), 0);
 
-    press(&w, "BitBtn2");
-    QCOMPARE(desktop.openedUrls.size(), 1);
+    press(&w, "BitBtn2");   // written in the background; the window answers meanwhile
+    QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QTRY_COMPARE(desktop.openedUrls.size(), 1);
+    QVERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
     const std::optional<InspectedSheet> sheet = inspectXlsx(desktop.openedUrls[0].toLocalFile());
     QVERIFY(sheet);
     QVERIFY(sheet->text("A1").startsWith(QStringLiteral("家庭账簿-债务表（")));
