@@ -31,6 +31,8 @@ public:
     QueryTableModel* detailModel() const { return detailModel_; }
     // Where prints go (the preview unless a test says otherwise).
     void setReportSink(ReportSink sink) { sink_ = std::move(sink); }
+    // Prints longer than this are laid out only when the user agrees.
+    void setPagesWithoutAsking(int pages) { pagesWithoutAsking_ = pages; }
 
     // Lists with only this name box ticked (the openers of the journal).
     void preset(const QString& column, const QString& name);
@@ -65,5 +67,7 @@ protected:
     std::optional<ListFilterValues> last_;    // the conditions of the last query or opener
     std::optional<ListFilterValues> shown_;   // and the sort the list shows
     ReportSink sink_ = previewSink();
-    QPointer<ListJob> job_;   // the export under way
+    QPointer<ListJob> job_;   // the export or print under way
+    int pagesWithoutAsking_ = kPagesWithoutAsking;
+    void setOutputEnabled(bool on);
 };

@@ -2,7 +2,6 @@
 
 #include "data/database.h"
 
-#include <QApplication>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -11,40 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-namespace {
-
-// A progress dialog shown only for long lists; processes events every few
-// hundred rows so that the window stays responsive and 取消 is seen.
-class Progress {
-public:
-    Progress(QWidget* parent, const QString& text, qint64 total)
-    {
-        if (total < 2000)
-            return;
-        dialog_ = new QProgressDialog(text, QStringLiteral("取消"), 0, int(qMin<qint64>(total, INT_MAX)), parent);
-        dialog_->setObjectName(QStringLiteral("ListProgress"));
-        dialog_->setWindowModality(Qt::WindowModal);
-        dialog_->setMinimumDuration(300);
-    }
-    ~Progress() { delete dialog_; }
-    // False when the user cancelled.
-    bool step(qint64 done)
-    {
-        if (!dialog_ || done - shown_ < 500)
-            return true;
-        shown_ = done;
-        dialog_->setValue(int(qMin<qint64>(done, dialog_->maximum())));
-        QApplication::processEvents();
-        return !dialog_->wasCanceled();
-    }
-
-private:
-    QProgressDialog* dialog_ = nullptr;
-    qint64 shown_ = 0;
-};
-
-} // namespace
 
 ListReportTemplate listReportTemplate(const ListDescriptor& d)
 {
@@ -57,10 +22,9 @@ ListReportTemplate listReportTemplate(const ListDescriptor& d)
                                 d.print ? d.print->documentName : QString());
 }
 
-std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, QWidget* parent)
+std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, const ListExport::Step& step)
 {
     const ListTotals totals = filter.totals(db);
-    Progress progress(parent, QStringLiteral("正在准备打印……"), totals.count);
     QSqlQuery q(db.connection());
     q.setForwardOnly(true);
     q.prepare(filter.printSql());
@@ -78,7 +42,7 @@ std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter,
         for (int i = 0; i < n; ++i)
             row[i] = q.value(i);
         t.rows << row;
-        if (!progress.step(++done))
+        if (++done % 512 == 0 && step && !step(done, totals.count))
             return std::nullopt;
     }
     return t;
@@ -179,6 +143,19 @@ ListJob* startListExport(Database& db, const ListFilter& filter, const QString& 
     auto* job = new ListJob(db, QStringLiteral("正在导出……"),
                             [filter, path](Database& snapshot, const ListExport::Step& step) {
                                 return ListExport::write(snapshot, filter, path, step).error;
+                            },
+                            parent);
+    job->start();
+    return job;
+}
+
+ListJob* startReadingPrintRows(Database& db, const ListFilter& filter, std::shared_ptr<ReportTable> rows, QWidget* parent)
+{
+    auto* job = new ListJob(db, QStringLiteral("正在准备打印……"),
+                            [filter, rows](Database& snapshot, const ListExport::Step& step) {
+                                if (std::optional<ReportTable> t = readPrintRows(snapshot, filter, step))
+                                    *rows = std::move(*t);
+                                return QString();
                             },
                             parent);
     job->start();

@@ -20,8 +20,9 @@ class QWidget;
 // The list report template of a descriptor that prints.
 ListReportTemplate listReportTemplate(const ListDescriptor& d);
 
-// The print rows, read with progress; nullopt when the user cancelled.
-std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, QWidget* parent);
+// The print rows; nullopt when `step` cancelled.
+std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, const ListExport::Step& step = {});
+
 
 // Work on a list that may be long, done in a thread of its own on a snapshot
 // of the data file (a long read never holds the program's own connection,
@@ -66,3 +67,9 @@ ListJob* startListExport(Database& db, const ListFilter& filter, const QString& 
 // write a PDF instead.
 using ReportSink = std::function<void(const ListReportTemplate&, const ReportTable&, QWidget*)>;
 ReportSink previewSink();
+
+// Reads the print rows in a ListJob; once it finished, `rows` holds them.
+ListJob* startReadingPrintRows(Database& db, const ListFilter& filter, std::shared_ptr<ReportTable> rows, QWidget* parent);
+
+// Lists longer than this many pages are laid out only when the user agrees.
+inline constexpr int kPagesWithoutAsking = 5000;

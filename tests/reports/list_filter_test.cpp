@@ -320,7 +320,7 @@ TEST(ListFilter, PrintedListReadBackFromPdf)
     TestDatabase t;
     addIncome(t.db());
     const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
-    const std::optional<ReportTable> rows = readPrintRows(t.db(), ListFilter(d, kBook, values(d)), nullptr);
+    const std::optional<ReportTable> rows = readPrintRows(t.db(), ListFilter(d, kBook, values(d)));
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->rows.size(), kIncome.size());
     QTemporaryDir dir;
