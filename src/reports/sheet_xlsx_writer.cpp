@@ -16,10 +16,12 @@ public:
 
     // nullptr when the cell needs no format at all.  A sheet uses a handful of
     // formats, so they are found by comparing with the few made so far.
-    lxw_format* get(const SheetStyle* style, const QString& numberFormat)
+    lxw_format* get(const SheetStyle* style, const QString& typedFormat)
     {
         static const SheetStyle none;
         const SheetStyle& s = style ? *style : none;
+        // A format given to the range wins over the one typing gave the value.
+        const QString numberFormat = s.numberFormat ? *s.numberFormat : typedFormat;
         if (s.isEmpty() && numberFormat.isEmpty())
             return nullptr;
         for (const Made& m : made_)
@@ -94,6 +96,7 @@ struct Stream::Impl {
     QByteArray caption;
     lxw_workbook* wb = nullptr;
     lxw_worksheet* ws = nullptr;
+    std::vector<lxw_worksheet*> sheets;
     std::unique_ptr<Formats> formats;
     QString error;
 
@@ -149,6 +152,7 @@ struct Stream::Impl {
             fail(QStringLiteral("cannot add worksheet %1").arg(name));
             return error;
         }
+        sheets.push_back(ws);
         if (caption.isNull() && !frame.caption.isEmpty()) {
             caption = frame.caption.toUtf8();
             lxw_doc_properties props{};
@@ -256,6 +260,13 @@ struct Stream::Impl {
         return error;
     }
 };
+
+void Stream::setColumnWidth(int column, double characters)
+{
+    // Column widths are kept apart from the rows, so they may come last.
+    for (lxw_worksheet* sheet : d_->sheets)
+        worksheet_set_column(sheet, lxw_col_t(column - 1), lxw_col_t(column - 1), characters, nullptr);
+}
 
 Stream::Stream(const QString& path) : d_(std::make_unique<Impl>(path, true)) {}
 

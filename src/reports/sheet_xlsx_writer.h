@@ -28,6 +28,8 @@ public:
     QString addSheet(const QString& name, const SheetDoc& frame);
     // The cells, styles and row heights of `part`, on the current sheet.
     QString append(const SheetDoc& part);
+    // The width of a column on every sheet so far, in characters.
+    void setColumnWidth(int column, double characters);
     // Saves the workbook; empty text on success.
     QString close();
     void discard();

@@ -212,6 +212,21 @@ TEST(ListFilter, ExportWrittenAndReadBack)
     for (int c = 0; c < widths.size(); ++c)
         EXPECT_NEAR(s->widths.value(c + 1), widths[c], 0.72) << c;   // the stored width carries the padding
     EXPECT_EQ(s->orientation, QStringLiteral("landscape"));
+    // Money cells are numbers shown with grouping and two decimals, the
+    // totals too; other cells keep what typing gives them.
+    for (const char* ref : {"D3", "D4", "D6"})
+        EXPECT_EQ(s->style(QString::fromLatin1(ref)).numberFormat, QStringLiteral("#,##0.00")) << ref;
+    EXPECT_EQ(s->style(QStringLiteral("E3")).numberFormat, QString());
+    EXPECT_EQ(s->style(QStringLiteral("B3")).numberFormat, QStringLiteral("yyyy-mm-dd"));
+
+    // A column grows to its largest figure: "1,378,994.63" and room either side.
+    writeOnce(t.db(), QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName) VALUES(?, '2024-03-09', '奖金', 137894463, '现金')"),
+              {kBook});
+    ASSERT_TRUE(ListExport::write(t.db(), ListFilter(d, kBook, v), path).ok());
+    const std::optional<InspectedSheet> wide = inspectXlsx(path);
+    ASSERT_TRUE(wide);
+    EXPECT_NEAR(wide->widths.value(4), 14, 0.72);
+    EXPECT_NEAR(wide->widths.value(3), 12, 0.72);
 
     // The journal's totals row: income and expense in columns 5 and 6, no count.
     writeOnce(t.db(), QStringLiteral("INSERT INTO UList(BName, theDate, AName, theIn, theOut) VALUES(?, '2024-03-01', '现金', 1000, 0)"), {kBook});
