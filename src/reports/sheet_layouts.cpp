@@ -1,5 +1,7 @@
 #include "reports/sheet_layouts.h"
 
+#include <algorithm>
+
 namespace SheetLayouts {
 
 QString rangeText(const QDate& from, const QDate& to)
@@ -79,6 +81,33 @@ int addListRows(SheetDoc& doc, const ListSheet& options, int row, int serial, co
     if (!options.plain && row > first)
         doc.setBorders(SheetRange::rows(first, row - 1, last));
     return row;
+}
+
+void wrapColumn(SheetDoc& doc, int column, int firstRow, int lastRow, double characters)
+{
+    if (lastRow < firstRow)
+        return;
+    SheetStyle wrap;
+    wrap.wrap = true;
+    wrap.vAlign = SheetVAlign::Top;
+    doc.setStyle(SheetRange{firstRow, column, lastRow, column}, wrap);
+    // The spreadsheet's default row: 15 points for one line of its 11-point font.
+    constexpr double kLinePoints = 15;
+    const int perLine = std::max(1, int(characters) - 1);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const SheetDoc::Cell* cell = doc.cell(row, column);
+        if (!cell)
+            continue;
+        int lines = 0;
+        for (const QString& part : cell->text.split(QLatin1Char('\n'))) {
+            int width = 0;
+            for (QChar c : part)
+                width += c.unicode() < 0x80 ? 1 : 2;
+            lines += std::max(1, (width + perLine - 1) / perLine);
+        }
+        if (lines > 1)
+            doc.setRowHeight(row, lines * kLinePoints);
+    }
 }
 
 int addBlock(SheetDoc& doc, int row, int lastColumn, const Block& block)

@@ -49,6 +49,11 @@ SheetDoc listSheet(const ListSheet& options);
 int addListRows(SheetDoc& doc, const ListSheet& options, int row, int serial, const QList<QStringList>& rows,
                 const std::optional<QMap<int, QString>>& totals = std::nullopt);
 
+// Column `column` of rows first..last wraps its texts, each row as high as its
+// lines need (explicit line breaks and lines wrapped at the column's width
+// of `characters`, a Chinese character taking two).
+void wrapColumn(SheetDoc& doc, int column, int firstRow, int lastRow, double characters);
+
 struct Block {
     QString heading;          // merged over A..L, without borders; empty: no heading row
     QStringList headers;      // empty: no header row

@@ -49,6 +49,8 @@ public:
         }
         if (s.border.value_or(false))
             format_set_border(f, LXW_BORDER_THIN);
+        if (s.wrap.value_or(false))
+            format_set_text_wrap(f);
         if (!numberFormat.isEmpty())
             format_set_num_format(f, numberFormat.toUtf8().constData());
         made_.push_back({s, numberFormat, f});

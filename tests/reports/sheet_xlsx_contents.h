@@ -18,6 +18,7 @@ struct InspectedStyle {
     QString hAlign, vAlign;
     bool thinBorderAllSides = false;
     QString numberFormat; // format code, "" for General
+    bool wrap = false;
 };
 
 struct InspectedCell {
@@ -167,6 +168,7 @@ inline std::optional<InspectedSheet> inspectXlsx(const QString& path, int sheet 
         } else if (section == QLatin1String("cellXfs") && n == QLatin1String("alignment")) {
             s.styles.last().hAlign = a.value(QLatin1String("horizontal")).toString();
             s.styles.last().vAlign = a.value(QLatin1String("vertical")).toString();
+            s.styles.last().wrap = a.value(QLatin1String("wrapText")) == QLatin1String("1");
         }
     }
     return s;
