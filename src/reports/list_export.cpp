@@ -44,7 +44,8 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
     s.headers = filter.exportHeaders();
     s.lastColumn = int(s.headers.size());
     s.page = filter.exportPage();
-    const SheetDoc frame = SheetLayouts::listSheet(s);
+    SheetDoc frame = SheetLayouts::listSheet(s);
+    SheetLayouts::fitTitle(frame);
     constexpr int kFirstRow = 3; // below the title and the header
     // Every sheet keeps its last row free, so that the totals fit on whichever
     // sheet turns out to be the last.

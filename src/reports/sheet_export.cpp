@@ -1,5 +1,6 @@
 #include "reports/sheet_export.h"
 
+#include "reports/sheet_layouts.h"
 #include "reports/sheet_xlsx_writer.h"
 
 #include <QDir>
@@ -45,7 +46,9 @@ Result run(const SheetDoc& doc, SheetOpener& opener, const QString& folder)
         return r;
     }
     const QString path = freshPath(dir, doc.caption);
-    const QString error = SheetXlsxWriter::write(doc, path);
+    SheetDoc fitted = doc;
+    SheetLayouts::fitTitle(fitted);
+    const QString error = SheetXlsxWriter::write(fitted, path);
     if (!error.isEmpty() || !QFileInfo::exists(path)) {
         r.message = failureMessage();
         r.detail = error.isEmpty() ? QStringLiteral("nothing written to %1").arg(path) : error;

@@ -1,6 +1,7 @@
 #include "reports/sheet_layouts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace SheetLayouts {
 
@@ -20,6 +21,42 @@ void addTitle(SheetDoc& doc, const QString& title, int lastColumn)
     // header's rule.
     doc.setRowHeight(1, 24);
     doc.setFont(SheetRange::rows(2, 2, lastColumn), std::nullopt, 12);
+}
+
+void fitTitle(SheetDoc& doc)
+{
+    const SheetDoc::Cell* title = doc.cell(1, 1);
+    if (!title)
+        return;
+    const SheetRange* range = nullptr;
+    for (const SheetRange& m : doc.merges())
+        if (m.firstRow == 1 && m.lastRow == 1 && m.firstColumn == 1)
+            range = &m;
+    if (!range)
+        return;
+    // Widths count in the width of a digit of the 11-point default font; a
+    // Chinese character takes two, bold a little more.
+    constexpr double kDefaultWidth = 8.43;
+    constexpr double kBold = 1.1;
+    double units = 0;
+    for (QChar c : title->text)
+        units += c.unicode() < 0x80 ? 1 : 2;
+    const SheetStyle style = doc.resolvedStyles().value({1, 1});
+    const double size = style.fontSize.value_or(11);
+    const double grow = style.bold.value_or(false) ? kBold : 1.0;
+    double available = 0;
+    for (int c = range->firstColumn; c <= range->lastColumn; ++c)
+        available += doc.columnWidths().value(c, kDefaultWidth);
+    // A character of room for the padding of the cell.
+    const double needed = units * size / 11 * grow + 1;
+    if (needed <= available)
+        return;
+    const double fits = std::max(9.0, std::floor(size * (available - 1) / (needed - 1) * 2) / 2);
+    doc.setFont(SheetRange::rows(1, 1, range->lastColumn), std::nullopt, fits);
+    const double stillNeeded = units * fits / 11 * grow + 1;
+    if (stillNeeded > available)
+        doc.setColumnWidth(range->lastColumn,
+                           doc.columnWidths().value(range->lastColumn, kDefaultWidth) + (stillNeeded - available));
 }
 
 namespace {

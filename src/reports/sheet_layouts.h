@@ -19,6 +19,11 @@ QString rangeText(const QDate& from, const QDate& to);
 // row 1 in 宋体 16 bold and 24 points high, row 2 in size 12.
 void addTitle(SheetDoc& doc, const QString& title, int lastColumn);
 
+// Keeps a title merged over row 1 within its range: when its text at its
+// font would run wider than the merged columns, the font shrinks (to 9
+// points at least) and, if that is not enough, the last merged column widens.
+void fitTitle(SheetDoc& doc);
+
 struct ListSheet {
     QString title;            // cell A1 (book name + title word [+ range text])
     QString caption;          // workbook caption; empty: the title
