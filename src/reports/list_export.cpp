@@ -9,8 +9,7 @@ namespace ListExport {
 
 namespace {
 
-// Rows handed to the writer at once: enough to keep the per-part work small,
-// few enough that a part weighs little.
+// Rows between two progress reports.
 constexpr int kPartRows = 512;
 
 const QString kMoneyFormat = QStringLiteral("#,##0.00");
@@ -51,14 +50,30 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
     // sheet turns out to be the last.
     const int perSheet = std::max(1, sheetRows - kFirstRow);
 
-    // Money as numbers shown "161,201.30", each column as wide as its largest figure.
+    // Money as numbers shown "161,201.30", each column as wide as its largest
+    // figure; every cell ruled like the list.
+    const int columns = int(s.headers.size());
     const QMap<int, int> money = moneyColumns(filter);
-    QMap<int, qint64> largest;   // sheet column -> largest absolute amount (cents), sign counted apart
-    QMap<int, bool> negative;
+    std::vector<SheetStyle> rowStyles(size_t(std::max(columns, 0)));
+    for (SheetStyle& style : rowStyles)
+        style.border = true;
+    SheetStyle moneyStyle;
+    moneyStyle.numberFormat = kMoneyFormat;
+    for (auto it = money.constBegin(); it != money.constEnd(); ++it)
+        if (it.key() >= 1 && it.key() <= columns)
+            rowStyles[size_t(it.key() - 1)].numberFormat = kMoneyFormat;
+    std::vector<std::pair<int, int>> moneyReads;   // sheet column, list column
+    for (auto it = money.constBegin(); it != money.constEnd(); ++it)
+        if (it.value() >= 0 && it.key() <= columns)
+            moneyReads.push_back({it.key(), it.value()});
+    std::vector<qint64> largest(size_t(columns + 1), 0);   // by sheet column: largest absolute amount (cents)
+    std::vector<bool> negative(size_t(columns + 1), false);
     auto note = [&](int column, qint64 cents) {
-        largest[column] = std::max(largest.value(column), cents < 0 ? -cents : cents);
+        if (column < 1 || column > columns)
+            return;
+        largest[size_t(column)] = std::max(largest[size_t(column)], cents < 0 ? -cents : cents);
         if (cents < 0)
-            negative[column] = true;
+            negative[size_t(column)] = true;
     };
     for (int i = 0; i < totals.sums.size() && i < filter.descriptor().totals.size(); ++i)
         if (totals.sums[i])
@@ -75,42 +90,28 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
         return fail(error);
     out.sheets = 1;
     int onSheet = 0; // data rows on the current sheet
-    QList<QStringList> part;
-    part.reserve(kPartRows);
-    auto flush = [&](const std::optional<QMap<int, QString>>& totalsRow = std::nullopt) {
-        SheetDoc doc;
-        const int first = kFirstRow + onSheet - int(part.size());
-        const int end = SheetLayouts::addListRows(doc, s, first, int(out.rows - part.size()) + 1, part, totalsRow);
-        SheetStyle moneyStyle;
-        moneyStyle.numberFormat = kMoneyFormat;
-        for (auto it = money.constBegin(); it != money.constEnd() && end > first; ++it)
-            doc.setStyle(SheetRange{first, it.key(), end - 1, it.key()}, moneyStyle);
-        part.clear();
-        return stream.append(doc);
-    };
+    std::vector<SheetDoc::Cell> cells(size_t(std::max(columns, 1)));
 
     const bool complete = filter.forEachRow(db, [&](const QVariantList& row) {
         if (onSheet == perSheet) {
-            if (!part.isEmpty() && !(error = flush()).isEmpty())
-                return false;
             ++out.sheets;
             if (!(error = stream.addSheet(QStringLiteral("Sheet%1").arg(out.sheets), frame)).isEmpty())
                 return false;
             onSheet = 0;
         }
-        part << filter.exportRow(row);
-        for (auto it = money.constBegin(); it != money.constEnd(); ++it)
-            if (it.value() >= 0)
-                note(it.key(), row.value(it.value()).toLongLong());
+        // The serial number, then the row's texts as if typed in.
+        const QStringList texts = filter.exportRow(row);
+        cells[0] = SheetDoc::Cell{SheetDoc::Cell::Kind::Number, QString(), double(++out.rows), QString()};
+        for (qsizetype i = 0; i < texts.size() && i + 1 < qsizetype(cells.size()); ++i)
+            cells[size_t(i + 1)] = SheetDoc::typed(texts[i]);
+        for (const auto& [column, listColumn] : moneyReads)
+            note(column, row.value(listColumn).toLongLong());
+        if (!(error = stream.appendRow(kFirstRow + onSheet, cells, rowStyles)).isEmpty())
+            return false;
         ++onSheet;
-        ++out.rows;
-        if (part.size() == kPartRows) {
-            if (!(error = flush()).isEmpty())
-                return false;
-            if (step && !step(out.rows, totals.count)) {
-                out.cancelled = true;
-                return false;
-            }
+        if (out.rows % kPartRows == 0 && step && !step(out.rows, totals.count)) {
+            out.cancelled = true;
+            return false;
         }
         return true;
     });
@@ -120,14 +121,24 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
         stream.discard();
         return out;
     }
-    if (!(error = flush(filter.exportTotals(totals))).isEmpty())
-        return fail(error);
+    {
+        SheetDoc last;
+        const int row = kFirstRow + onSheet;
+        SheetLayouts::addListRows(last, s, row, int(out.rows) + 1, {}, filter.exportTotals(totals));
+        for (auto it = money.constBegin(); it != money.constEnd(); ++it)
+            last.setStyle(SheetRange::cell(row, it.key()), moneyStyle);
+        if (!(error = stream.append(last)).isEmpty())
+            return fail(error);
+    }
     const QList<double>& widths = filter.descriptor().exportDesc.widths;
-    for (auto it = largest.constBegin(); it != largest.constEnd(); ++it) {
+    for (int column = 1; column <= columns; ++column) {
+        if (!money.contains(column))
+            continue;
         // The figure, its sign and a little room either side.
-        const double needed = Money::fromCents(it.value()).toDisplay().size() + (negative.value(it.key()) ? 1 : 0) + 2;
-        if (needed > widths.value(it.key() - 1))
-            stream.setColumnWidth(it.key(), needed);
+        const double needed =
+            Money::fromCents(largest[size_t(column)]).toDisplay().size() + (negative[size_t(column)] ? 1 : 0) + 2;
+        if (needed > widths.value(column - 1))
+            stream.setColumnWidth(column, needed);
     }
     if (!(error = stream.close()).isEmpty())
         return fail(error);

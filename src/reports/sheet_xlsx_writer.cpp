@@ -100,6 +100,45 @@ struct Stream::Impl {
     lxw_worksheet* ws = nullptr;
     std::vector<lxw_worksheet*> sheets;
     std::unique_ptr<Formats> formats;
+    // appendRow's formats by the style's address and the typed format.
+    struct RowFormat {
+        const SheetStyle* style;
+        QString typed;
+        lxw_format* format;
+    };
+    std::vector<RowFormat> rowFormats;
+
+    lxw_format* rowFormat(const SheetStyle* style, const QString& typed)
+    {
+        for (const RowFormat& r : rowFormats)
+            if (r.style == style && r.typed == typed)
+                return r.format;
+        lxw_format* f = formats->get(style, typed);
+        rowFormats.push_back({style, typed, f});
+        return f;
+    }
+
+    QString appendRow(int row, const std::vector<SheetDoc::Cell>& cells, const std::vector<SheetStyle>& styles)
+    {
+        if (!wb || !ws)
+            return error.isEmpty() ? QStringLiteral("no worksheet") : error;
+        const lxw_row_t r = lxw_row_t(row - 1);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const SheetDoc::Cell& cell = cells[i];
+            const lxw_col_t c = lxw_col_t(i);
+            lxw_format* f = rowFormat(i < styles.size() ? &styles[i] : nullptr, cell.numberFormat);
+            lxw_error e = LXW_NO_ERROR;
+            if (cell.kind == SheetDoc::Cell::Kind::Number)
+                e = worksheet_write_number(ws, r, c, cell.number, f);
+            else if (!cell.text.isEmpty())
+                e = worksheet_write_string(ws, r, c, cell.text.left(32767).toUtf8().constData(), f);
+            else if (f)
+                e = worksheet_write_blank(ws, r, c, f);
+            if (e != LXW_NO_ERROR)
+                fail(QStringLiteral("cannot write cell %1").arg(SheetRange::cell(row, int(i) + 1).toString()));
+        }
+        return error;
+    }
     QString error;
 
     Impl(const QString& target, bool constantMemory) : path(target)
@@ -262,6 +301,11 @@ struct Stream::Impl {
         return error;
     }
 };
+
+QString Stream::appendRow(int row, const std::vector<SheetDoc::Cell>& cells, const std::vector<SheetStyle>& styles)
+{
+    return d_->appendRow(row, cells, styles);
+}
 
 void Stream::setColumnWidth(int column, double characters)
 {

@@ -5,6 +5,7 @@
 #include "reports/sheet_doc.h"
 
 #include <memory>
+#include <vector>
 
 namespace SheetXlsxWriter {
 
@@ -28,6 +29,11 @@ public:
     QString addSheet(const QString& name, const SheetDoc& frame);
     // The cells, styles and row heights of `part`, on the current sheet.
     QString append(const SheetDoc& part);
+    // One row of the current sheet below what was written, cell i in column
+    // i + 1 with style styles[i] (an empty text cell is written blank when
+    // its style says anything).  The styles must stay alive while the stream
+    // writes: the formats made for them are kept by their address.
+    QString appendRow(int row, const std::vector<SheetDoc::Cell>& cells, const std::vector<SheetStyle>& styles);
     // The width of a column on every sheet so far, in characters.
     void setColumnWidth(int column, double characters);
     // Saves the workbook; empty text on success.
