@@ -66,6 +66,58 @@ void insertBareIncomes(sqlite3* h, const QByteArray& book, int rows, int remarkE
     check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
 }
 
+void insertBareJournal(sqlite3* h, const QByteArray& book, int rows, int remarkEvery)
+{
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
+    check(sqlite3_prepare_v2(h, "INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE) "
+                                "VALUES(?,?,?,?,?,?,?,?,?,?,?,'新增')",
+                             -1, &insert, nullptr), h);
+    const QList<QByteArray> types = {"工资", "餐饮", "交通", "购物"}, accounts = {"现金", "银行卡"}, members = {"爸爸", "妈妈"};
+    qint64 balance[2] = {0, 0};
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray date = QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        const QByteArray remark = i % remarkEvery ? QByteArray() : QStringLiteral("备注%1").arg(i % 977).toUtf8();
+        const bool income = i % 4 == 0;
+        const qint64 amount = 100 + (qint64(i) * 7919) % 100000;
+        balance[i % 2] += income ? amount : -amount;
+        sqlite3_bind_text(insert, 1, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, types[i % 4].constData(), int(types[i % 4].size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, remark.constData(), int(remark.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 4, income ? amount : 0);
+        sqlite3_bind_int64(insert, 5, income ? 0 : amount);
+        sqlite3_bind_text(insert, 6, accounts[i % 2].constData(), int(accounts[i % 2].size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 7, balance[i % 2]);
+        sqlite3_bind_text(insert, 8, members[i % 2].constData(), int(members[i % 2].size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 9, book.constData(), int(book.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 10, income ? "InTable" : "OutTable", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 11, i + 1);
+        check(sqlite3_step(insert), h);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
+}
+
+double peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+void resetPeakMemory()
+{
+    // Linux: "5" resets the peak to the current resident size.
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 bool writeExpenseWorkbook(const QString& path, int rows, const ExpenseSheetNames& names, int firstDay, int days, int remarkOneIn)
 {
     const auto utf8 = [](const QStringList& list) {

@@ -45,6 +45,16 @@ struct BenchBook {
 // two accounts and members; a remark on one row in `remarkEvery`.
 void insertBareIncomes(sqlite3* h, const QByteArray& book, int rows, int remarkEvery);
 
+// `rows` journal rows of the book written with the bare engine in one
+// transaction: ten years of days, incomes and expenses of a few categories
+// over two accounts and members, a remark on one row in `remarkEvery`.
+void insertBareJournal(sqlite3* h, const QByteArray& book, int rows, int remarkEvery);
+
+// The process's peak resident memory (VmHWM) in MB, and its reset to the
+// memory now resident, so that the peak of one step can be read.
+double peakMemoryMb();
+void resetPeakMemory();
+
 // The names the rows of an expense workbook are drawn from.
 struct ExpenseSheetNames {
     QStringList categories, accounts, members;

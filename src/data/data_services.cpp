@@ -219,7 +219,11 @@ QStringList TfrmDM::pickList(PickList list) const
         sql = QStringLiteral("SELECT theName FROM SAType ORDER BY ID");
         break;
     case PickList::JournalTypes:
-        sql = QStringLiteral("SELECT theType FROM UList GROUP BY theType ORDER BY theType COLLATE GBK");
+        // Each distinct type by one index seek, not by reading the whole
+        // journal (a million rows took seconds when the journal opened).
+        sql = QStringLiteral("WITH RECURSIVE t(name) AS (SELECT MIN(theType) FROM UList UNION ALL "
+                             "SELECT (SELECT MIN(theType) FROM UList WHERE theType > t.name) FROM t WHERE t.name IS NOT NULL) "
+                             "SELECT name FROM t WHERE name IS NOT NULL ORDER BY name COLLATE GBK");
         break;
     default: {
         const NameListInfo& t = nameListInfo(static_cast<NameList>(static_cast<int>(list)));

@@ -315,6 +315,7 @@ CREATE INDEX UList_BName_AName_ID ON UList(BName, AName, ID);
 CREATE INDEX UList_BName_theDate ON UList(BName, theDate);
 CREATE INDEX UList_BName_ID ON UList(BName, ID);
 CREATE INDEX UList_theT_theID ON UList(theT, theID);
+CREATE INDEX UList_theType ON UList(theType);
 
 CREATE TABLE UPlan (
   BName  TEXT COLLATE NOCASE NOT NULL DEFAULT '',

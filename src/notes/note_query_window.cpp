@@ -238,9 +238,8 @@ void TfrmUThing_Q::ButPrintClick()
 void TfrmUThing_Q::ButExcelClick()
 {
     SheetLayouts::ListSheet sheet;
-    sheet.title = ctx_.state->CurrentBookName + QStringLiteral("-记事表");
-    if (checkDate_->isChecked())
-        sheet.title += SheetLayouts::rangeText(from_->date(), to_->date());
+    // The date range in the title as every list has it (the pickers' dates).
+    sheet.title = ctx_.state->CurrentBookName + QStringLiteral("-记事表") + SheetLayouts::rangeText(from_->date(), to_->date());
     sheet.lastColumn = 5;
     sheet.widths = {4, 10, 12, 30, 60};
     sheet.headers = {QStringLiteral("序号"), QStringLiteral("日期"), QStringLiteral("家庭成员"), QStringLiteral("标题"),
@@ -252,7 +251,9 @@ void TfrmUThing_Q::ButExcelClick()
             q.finish();
         }))
         return;
-    const QString message = SheetExport::runOnDesktop(SheetLayouts::listSheet(sheet), *ctx_.desktop);
+    SheetDoc doc = SheetLayouts::listSheet(sheet);
+    SheetLayouts::wrapColumn(doc, 5, 3, 2 + int(sheet.rows.size()), sheet.widths.value(4));
+    const QString message = SheetExport::runOnDesktop(doc, *ctx_.desktop);
     if (!message.isEmpty())
         ctx_.messages->show(this, message);
 }

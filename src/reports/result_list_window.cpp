@@ -8,6 +8,7 @@
 #include "ui/sheet_opener.h"
 
 #include <QDate>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -188,35 +189,66 @@ void ResultListWindow::DBGrid1CellClick()
     detailGrid_->setColumnHidden(detailModel_->columnOf(QStringLiteral("ID")), true);
 }
 
+void ResultListWindow::setOutputEnabled(bool on)
+{
+    // One export or print at a time; the list itself stays usable.
+    excel_->setEnabled(on);
+    if (print_)
+        print_->setEnabled(on);
+}
+
 void ResultListWindow::BitBtn2Click()
 {
     // The list as it shows.
-    if (!shown_)
+    if (!shown_ || job_)
         return;
-    const std::optional<ListFilter> f = ListFilter(d_, book(), *shown_);
-    try {
-        const std::optional<SheetDoc> doc = buildExportSheet(*ctx_.db, *f, this);
-        if (!doc)
-            return;
-        const QString message = SheetExport::runOnDesktop(*doc, *ctx_.desktop);
-        if (!message.isEmpty())
-            ctx_.messages->error(this, QString(), message);
-    } catch (const DbError& e) {
-        ctx_.messages->error(this, QString(), e.message());
+    const ListFilter f(d_, book(), *shown_);
+    const QString folder = SheetExport::defaultFolder();
+    if (!SheetExport::makeFolder(folder)) {
+        ctx_.messages->error(this, QString(), SheetExport::failureMessage());
+        return;
     }
+    const QString path = SheetExport::freshPath(folder, f.exportCaption());
+    job_ = startListExport(*ctx_.db, f, path, this);
+    setOutputEnabled(false);
+    connect(job_, &ListJob::finished, this, [this, path](bool cancelled, const QString& error) {
+        job_->deleteLater();
+        job_ = nullptr;
+        setOutputEnabled(true);
+        if (cancelled)
+            return;
+        DesktopSheetOpener opener(*ctx_.desktop);
+        if (!error.isEmpty() || !opener.open(path))
+            ctx_.messages->error(this, QString(), SheetExport::failureMessage());
+    });
 }
 
 void ResultListWindow::BitBtn4Click()
 {
     // The last query's conditions, sorted as the boxes read now.
     const std::optional<ListFilter> f = shownFilter();
-    if (!f || !d_.print)
+    if (!f || !d_.print || job_)
         return;
-    try {
-        const std::optional<ReportTable> rows = readPrintRows(*ctx_.db, *f, this);
-        if (rows)
-            sink_(listReportTemplate(d_), *rows, this);
-    } catch (const DbError& e) {
-        ctx_.messages->error(this, QString(), e.message());
-    }
+    auto rows = std::make_shared<ReportTable>();
+    job_ = startReadingPrintRows(*ctx_.db, *f, rows, this);
+    setOutputEnabled(false);
+    connect(job_, &ListJob::finished, this, [this, rows](bool cancelled, const QString& error) {
+        job_->deleteLater();
+        job_ = nullptr;
+        setOutputEnabled(true);
+        if (cancelled)
+            return;
+        if (!error.isEmpty()) {
+            ctx_.messages->error(this, QString(), error);
+            return;
+        }
+        const ListReportTemplate t = listReportTemplate(d_);
+        const int pages = listReportPageCount(t, *rows);
+        if (pages > pagesWithoutAsking_
+            && !ctx_.messages->question(this, QString(),
+                                        QStringLiteral("打印的内容共有 %1 页，准备打印预览需要较长时间和较多内存。\n确定要继续吗？").arg(pages),
+                                        false))
+            return;
+        sink_(t, *rows, this);
+    });
 }

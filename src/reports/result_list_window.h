@@ -10,6 +10,7 @@
 #include "reports/list_filter.h"
 #include "ui/list_output.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -30,6 +31,8 @@ public:
     QueryTableModel* detailModel() const { return detailModel_; }
     // Where prints go (the preview unless a test says otherwise).
     void setReportSink(ReportSink sink) { sink_ = std::move(sink); }
+    // Prints longer than this are laid out only when the user agrees.
+    void setPagesWithoutAsking(int pages) { pagesWithoutAsking_ = pages; }
 
     // Lists with only this name box ticked (the openers of the journal).
     void preset(const QString& column, const QString& name);
@@ -64,4 +67,7 @@ protected:
     std::optional<ListFilterValues> last_;    // the conditions of the last query or opener
     std::optional<ListFilterValues> shown_;   // and the sort the list shows
     ReportSink sink_ = previewSink();
+    QPointer<ListJob> job_;   // the export or print under way
+    int pagesWithoutAsking_ = kPagesWithoutAsking;
+    void setOutputEnabled(bool on);
 };

@@ -76,11 +76,12 @@ void SheetStyle::apply(const SheetStyle& o)
     if (o.vAlign) vAlign = o.vAlign;
     if (o.border) border = o.border;
     if (o.numberFormat) numberFormat = o.numberFormat;
+    if (o.wrap) wrap = o.wrap;
 }
 
 bool SheetStyle::isEmpty() const
 {
-    return !fontName && !fontSize && !bold && !hAlign && !vAlign && !border && !numberFormat;
+    return !fontName && !fontSize && !bold && !hAlign && !vAlign && !border && !numberFormat && !wrap;
 }
 
 QString SheetPageSetup::standardFooter()

@@ -46,6 +46,7 @@ struct SheetStyle {
     std::optional<SheetVAlign> vAlign;
     std::optional<bool> border; // thin continuous line on all four sides
     std::optional<QString> numberFormat;
+    std::optional<bool> wrap;   // text wraps within the column
 
     void apply(const SheetStyle& over);
     bool isEmpty() const;

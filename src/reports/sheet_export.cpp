@@ -1,7 +1,7 @@
 #include "reports/sheet_export.h"
 
 #include "data/file_modes.h"
-
+#include "reports/sheet_layouts.h"
 #include "reports/sheet_xlsx_writer.h"
 
 #include <QDir>
@@ -37,18 +37,26 @@ QString freshPath(const QString& folder, const QString& caption)
     return path;
 }
 
+bool makeFolder(const QString& folder)
+{
+    // The shared temporary folder must not show the books to other users.
+    return FileModes::makeFolder(folder)
+           && (folder != defaultFolder() || FileModes::setMode(folder, FileModes::kPrivateFolder));
+}
+
 Result run(const SheetDoc& doc, SheetOpener& opener, const QString& folder)
 {
     Result r;
     const QString dir = folder.isEmpty() ? defaultFolder() : folder;
-    // The shared temporary folder must not show the books to other users.
-    if (!FileModes::makeFolder(dir) || (folder.isEmpty() && !FileModes::setMode(dir, FileModes::kPrivateFolder))) {
+    if (!makeFolder(dir)) {
         r.message = failureMessage();
         r.detail = QStringLiteral("cannot create folder %1").arg(dir);
         return r;
     }
     const QString path = freshPath(dir, doc.caption);
-    const QString error = SheetXlsxWriter::write(doc, path);
+    SheetDoc fitted = doc;
+    SheetLayouts::fitTitle(fitted);
+    const QString error = SheetXlsxWriter::write(fitted, path);
     if (!error.isEmpty() || !QFileInfo::exists(path)) {
         r.message = failureMessage();
         r.detail = error.isEmpty() ? QStringLiteral("nothing written to %1").arg(path) : error;

@@ -23,6 +23,10 @@ QString failureMessage();
 // The folder exports go to: "Account-sheets" in the system's temporary folder.
 QString defaultFolder();
 
+// Creates the export folder when missing; the default folder is kept private
+// to its user.  False when it cannot be made.
+bool makeFolder(const QString& folder);
+
 // A file name from the caption that does not exist yet in the folder
 // ("家庭-收入表.xlsx", then "家庭-收入表(2).xlsx", ...); characters that file
 // systems refuse become "_".

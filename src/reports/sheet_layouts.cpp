@@ -1,5 +1,8 @@
 #include "reports/sheet_layouts.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace SheetLayouts {
 
 QString rangeText(const QDate& from, const QDate& to)
@@ -18,6 +21,42 @@ void addTitle(SheetDoc& doc, const QString& title, int lastColumn)
     // header's rule.
     doc.setRowHeight(1, 24);
     doc.setFont(SheetRange::rows(2, 2, lastColumn), std::nullopt, 12);
+}
+
+void fitTitle(SheetDoc& doc)
+{
+    const SheetDoc::Cell* title = doc.cell(1, 1);
+    if (!title)
+        return;
+    const SheetRange* range = nullptr;
+    for (const SheetRange& m : doc.merges())
+        if (m.firstRow == 1 && m.lastRow == 1 && m.firstColumn == 1)
+            range = &m;
+    if (!range)
+        return;
+    // Widths count in the width of a digit of the 11-point default font; a
+    // Chinese character takes two, bold a little more.
+    constexpr double kDefaultWidth = 8.43;
+    constexpr double kBold = 1.1;
+    double units = 0;
+    for (QChar c : title->text)
+        units += c.unicode() < 0x80 ? 1 : 2;
+    const SheetStyle style = doc.resolvedStyles().value({1, 1});
+    const double size = style.fontSize.value_or(11);
+    const double grow = style.bold.value_or(false) ? kBold : 1.0;
+    double available = 0;
+    for (int c = range->firstColumn; c <= range->lastColumn; ++c)
+        available += doc.columnWidths().value(c, kDefaultWidth);
+    // A character of room for the padding of the cell.
+    const double needed = units * size / 11 * grow + 1;
+    if (needed <= available)
+        return;
+    const double fits = std::max(9.0, std::floor(size * (available - 1) / (needed - 1) * 2) / 2);
+    doc.setFont(SheetRange::rows(1, 1, range->lastColumn), std::nullopt, fits);
+    const double stillNeeded = units * fits / 11 * grow + 1;
+    if (stillNeeded > available)
+        doc.setColumnWidth(range->lastColumn,
+                           doc.columnWidths().value(range->lastColumn, kDefaultWidth) + (stillNeeded - available));
 }
 
 namespace {
@@ -54,22 +93,58 @@ SheetDoc listSheet(const ListSheet& options)
             doc.setFont(SheetRange::rows(1, 2, last), std::nullopt, std::nullopt, true);
     }
     writeRow(doc, 2, 1, options.headers);
+    if (!options.plain)
+        doc.setBorders(SheetRange::rows(2, 2, last));
+    addListRows(doc, options, 3, 1, options.rows, options.totals);
+    return doc;
+}
 
-    int row = 3;
-    for (const QStringList& r : options.rows) {
+int addListRows(SheetDoc& doc, const ListSheet& options, int row, int serial, const QList<QStringList>& rows,
+                const std::optional<QMap<int, QString>>& totals)
+{
+    const int last = options.lastColumn > 0 ? options.lastColumn : int(options.headers.size());
+    const int first = row;
+    for (const QStringList& r : rows) {
         if (options.serialNumbers) {
-            doc.setText(row, 1, QString::number(row - 2));
+            doc.setText(row, 1, QString::number(serial++));
             writeRow(doc, row, 2, r);
         } else {
             writeRow(doc, row, 1, r);
         }
         ++row;
     }
-    if (options.totals)
-        writeTotals(doc, row++, *options.totals);
-    if (!options.plain)
-        doc.setBorders(SheetRange::rows(2, row - 1, last));
-    return doc;
+    if (totals)
+        writeTotals(doc, row++, *totals);
+    if (!options.plain && row > first)
+        doc.setBorders(SheetRange::rows(first, row - 1, last));
+    return row;
+}
+
+void wrapColumn(SheetDoc& doc, int column, int firstRow, int lastRow, double characters)
+{
+    if (lastRow < firstRow)
+        return;
+    SheetStyle wrap;
+    wrap.wrap = true;
+    wrap.vAlign = SheetVAlign::Top;
+    doc.setStyle(SheetRange{firstRow, column, lastRow, column}, wrap);
+    // The spreadsheet's default row: 15 points for one line of its 11-point font.
+    constexpr double kLinePoints = 15;
+    const int perLine = std::max(1, int(characters) - 1);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const SheetDoc::Cell* cell = doc.cell(row, column);
+        if (!cell)
+            continue;
+        int lines = 0;
+        for (const QString& part : cell->text.split(QLatin1Char('\n'))) {
+            int width = 0;
+            for (QChar c : part)
+                width += c.unicode() < 0x80 ? 1 : 2;
+            lines += std::max(1, (width + perLine - 1) / perLine);
+        }
+        if (lines > 1)
+            doc.setRowHeight(row, lines * kLinePoints);
+    }
 }
 
 int addBlock(SheetDoc& doc, int row, int lastColumn, const Block& block)

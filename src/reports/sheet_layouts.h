@@ -19,6 +19,11 @@ QString rangeText(const QDate& from, const QDate& to);
 // row 1 in 宋体 16 bold and 24 points high, row 2 in size 12.
 void addTitle(SheetDoc& doc, const QString& title, int lastColumn);
 
+// Keeps a title merged over row 1 within its range: when its text at its
+// font would run wider than the merged columns, the font shrinks (to 9
+// points at least) and, if that is not enough, the last merged column widens.
+void fitTitle(SheetDoc& doc);
+
 struct ListSheet {
     QString title;            // cell A1 (book name + title word [+ range text])
     QString caption;          // workbook caption; empty: the title
@@ -41,6 +46,18 @@ struct ListSheet {
 // The common export: title, header, rows, totals, borders from the header
 // to the last row, page setup.
 SheetDoc listSheet(const ListSheet& options);
+
+// Data rows of a list sheet (as `options` would lay them out) from `row` on,
+// numbered from `serial`, then the totals row when given; returns the row
+// after the last.  A long list is written in such parts below a listSheet
+// without rows.
+int addListRows(SheetDoc& doc, const ListSheet& options, int row, int serial, const QList<QStringList>& rows,
+                const std::optional<QMap<int, QString>>& totals = std::nullopt);
+
+// Column `column` of rows first..last wraps its texts, each row as high as its
+// lines need (explicit line breaks and lines wrapped at the column's width
+// of `characters`, a Chinese character taking two).
+void wrapColumn(SheetDoc& doc, int column, int firstRow, int lastRow, double characters);
 
 struct Block {
     QString heading;          // merged over A..L, without borders; empty: no heading row

@@ -3,10 +3,15 @@
 // list's filter with a progress dialog that can be cancelled, then handed to
 // the list report (print preview, or a PDF) or written as a workbook.
 
+#include "reports/list_export.h"
 #include "reports/list_filter.h"
 #include "ui/list_report.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DesktopService;
@@ -15,13 +20,56 @@ class QWidget;
 // The list report template of a descriptor that prints.
 ListReportTemplate listReportTemplate(const ListDescriptor& d);
 
-// The print rows, read with progress; nullopt when the user cancelled.
-std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, QWidget* parent);
+// The print rows; nullopt when `step` cancelled.
+std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, const ListExport::Step& step = {});
 
-// The export sheet, read with progress; nullopt when the user cancelled.
-std::optional<SheetDoc> buildExportSheet(Database& db, const ListFilter& filter, QWidget* parent);
+
+// Work on a list that may be long, done in a thread of its own on a snapshot
+// of the data file (a long read never holds the program's own connection,
+// and bookings made meanwhile are not kept waiting), with a progress dialog
+// that runs to the end and can cancel.  The window that started it stays
+// usable; finished() comes back in the window's thread.  Destroying the job
+// cancels it and waits for its thread.
+class ListJob : public QObject {
+    Q_OBJECT
+public:
+    // Runs in the job's thread on the snapshot; calls `step` now and then
+    // (false: cancelled, stop) and returns what went wrong (empty: done).
+    using Work = std::function<QString(Database& snapshot, const ListExport::Step& step)>;
+
+    ListJob(Database& db, const QString& text, Work work, QWidget* parent);
+    ~ListJob() override;
+    void start();
+    void cancel();
+    bool running() const;
+
+signals:
+    // `error` is empty when the work was done or cancelled.
+    void finished(bool cancelled, const QString& error);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    QString dataFile_;
+    QString text_;
+    Work work_;
+    QWidget* parent_;
+    class QThread* thread_ = nullptr;
+    QPointer<QProgressDialog> dialog_;
+    class QTimer* timer_ = nullptr;
+    void done();
+};
+
+// Writes the list's export to `path` in a ListJob; finished() tells how it went.
+ListJob* startListExport(Database& db, const ListFilter& filter, const QString& path, QWidget* parent);
 
 // What a window does with a prepared report: the preview by default; tests
 // write a PDF instead.
 using ReportSink = std::function<void(const ListReportTemplate&, const ReportTable&, QWidget*)>;
 ReportSink previewSink();
+
+// Reads the print rows in a ListJob; once it finished, `rows` holds them.
+ListJob* startReadingPrintRows(Database& db, const ListFilter& filter, std::shared_ptr<ReportTable> rows, QWidget* parent);
+
+// Lists longer than this many pages are laid out only when the user agrees.
+inline constexpr int kPagesWithoutAsking = 5000;

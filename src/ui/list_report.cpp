@@ -646,6 +646,13 @@ int ListReportRenderer::paint(QPagedPaintDevice* device) const
     return pages;
 }
 
+int listReportPageCount(const ListReportTemplate& tmpl, const ReportTable& table)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    applyPageLayout(&printer, tmpl);
+    return int(Layout(tmpl, table, &printer, nullptr).pages().size());
+}
+
 void applyPageLayout(QPagedPaintDevice* device, const ListReportTemplate& tmpl)
 {
     const QPageLayout layout(QPageSize(tmpl.pageSize), tmpl.orientation, tmpl.marginsMm, QPageLayout::Millimeter);

@@ -133,6 +133,9 @@ private:
 // title of a written PDF and the name of the print job.
 QString listReportTitle(const ListReportTemplate& tmpl, const ReportTable& table);
 
+// The pages the report takes on the printer's paper (nothing is painted).
+int listReportPageCount(const ListReportTemplate& tmpl, const ReportTable& table);
+
 // Gives the device the template's page size, orientation and margins.
 void applyPageLayout(QPagedPaintDevice* device, const ListReportTemplate& tmpl);
 

@@ -531,15 +531,18 @@ void ScreenshotsTest::listWindows()
         save(QStringLiteral("%1.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
         if (QLatin1String(w.window) == QLatin1String("TfrmP_In")) {
             // The first page of the printed list, as the preview shows it.
-            window->setReportSink([this](const ListReportTemplate& t, const ReportTable& rows, QWidget* parent) {
+            bool shown = false;
+            window->setReportSink([this, &shown](const ListReportTemplate& t, const ReportTable& rows, QWidget* parent) {
                 QPrintPreviewDialog* preview = newListReportPreview(t, rows, parent);
                 preview->resize(1024, 760);
                 preview->show();
                 QTest::qWait(50);
                 save(QStringLiteral("list-income-print.png"), preview->grab().toImage());
                 preview->close();
+                shown = true;
             });
             window->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->click();
+            QTRY_VERIFY(shown);   // the rows are read in the background
         }
     }
 }

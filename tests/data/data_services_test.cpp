@@ -2,6 +2,7 @@
 
 #include "bookkeeping/entry_service.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +108,15 @@ TEST_F(DataServices, PickListsFollowTheSortOrder)
         EXPECT_EQ(dm.pickList(PickList::Family).join(u' '), QString::fromUtf8(c.family)) << c.order;
     }
     EXPECT_EQ(dm.pickList(PickList::AccountTypes).size(), 5);
+    // The journal's types: each once (whatever its case), in pinyin order,
+    // from every book; found through the index, never by reading every row.
+    for (const char* type : {"工资", "餐饮", "Bonus", "工资", "bonus", "", "餐饮", "奖金"})
+        writeOnce(db, QStringLiteral("INSERT INTO UList(BName, theType) VALUES('其他', ?)"), {QString::fromUtf8(type)});
+    EXPECT_EQ(dm.pickList(PickList::JournalTypes).join(u' ').toLower(), QStringLiteral(" bonus 餐饮 工资 奖金"));
+    QSqlQuery plan(db.connection());
+    ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT (SELECT MIN(theType) FROM UList WHERE theType > 'a')")));
+    while (plan.next())
+        EXPECT_FALSE(plan.value(3).toString().startsWith(QStringLiteral("SCAN UList"))) << plan.value(3).toString().toStdString();
     EXPECT_EQ(dm.pickList(PickList::Books), QStringList{QStringLiteral("家庭账簿")});
 }
 

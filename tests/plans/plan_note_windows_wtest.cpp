@@ -10,6 +10,7 @@
 #include "notes/note_query_window.h"
 #include "plans/plan_list_window.h"
 #include "plans/plan_new_dialog.h"
+#include "reports/sheet_xlsx_contents.h"
 #include "support/window_helpers.h"
 #include "ui/query_table_model.h"
 
@@ -282,6 +283,13 @@ void PlanNoteWindowsTest::noteByClicks()
     QVERIFY2(sheet.ok(), qPrintable(sheet.error));
     QVERIFY(sheet.table.titles.value(0).startsWith(kBook + QStringLiteral("-记事表")));
     QCOMPARE(sheet.table.rows.value(1).mid(1), QStringList({day(0), QStringLiteral("爸爸"), QStringLiteral("周末'采购'"), QStringLiteral("买 菜\n付款")}));
+    // The title carries the date range; the two-line content wraps in a row two lines high.
+    const std::optional<InspectedSheet> look = inspectXlsx(p.desktop.openedUrls[0].toLocalFile());
+    QVERIFY(look);
+    QVERIFY2(look->text(QStringLiteral("A1")).contains(QStringLiteral("至")), qPrintable(look->text(QStringLiteral("A1"))));
+    QVERIFY(look->style(QStringLiteral("E3")).wrap);
+    QVERIFY(look->style(QStringLiteral("E3")).thinBorderAllSides);
+    QCOMPARE(look->rowHeights.value(3), 30.0);
 
     p.messages.answer(true);
     child<QAction>(w, QStringLiteral("D1"))->trigger();

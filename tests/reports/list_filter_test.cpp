@@ -4,6 +4,8 @@
 // .xlsx and the printed list read back from a PDF.
 
 #include "data/database.h"
+#include "import/xlsx_reader.h"
+#include "reports/list_export.h"
 #include "reports/list_filter.h"
 #include "reports/sheet_xlsx_writer.h"
 #include "reports/pdf_text.h"
@@ -12,6 +14,8 @@
 #include "ui/list_output.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -185,11 +189,11 @@ TEST(ListFilter, ExportWrittenAndReadBack)
     const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
     ListFilterValues v = values(d);
     v.names[1] = QStringLiteral("现金");   // date box unticked: the title still carries the pickers
-    const std::optional<SheetDoc> doc = buildExportSheet(t.db(), ListFilter(d, kBook, v), nullptr);
-    ASSERT_TRUE(doc);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.xlsx"));
-    ASSERT_EQ(SheetXlsxWriter::write(*doc, path), QString());
+    const ListExport::Outcome out = ListExport::write(t.db(), ListFilter(d, kBook, v), path);
+    ASSERT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_EQ(out.sheets, 1);
     const std::optional<InspectedSheet> s = inspectXlsx(path);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->text("A1"), QStringLiteral("家庭账簿-收入表（2024-03-01至2024-04-30）"));
@@ -208,6 +212,21 @@ TEST(ListFilter, ExportWrittenAndReadBack)
     for (int c = 0; c < widths.size(); ++c)
         EXPECT_NEAR(s->widths.value(c + 1), widths[c], 0.72) << c;   // the stored width carries the padding
     EXPECT_EQ(s->orientation, QStringLiteral("landscape"));
+    // Money cells are numbers shown with grouping and two decimals, the
+    // totals too; other cells keep what typing gives them.
+    for (const char* ref : {"D3", "D4", "D6"})
+        EXPECT_EQ(s->style(QString::fromLatin1(ref)).numberFormat, QStringLiteral("#,##0.00")) << ref;
+    EXPECT_EQ(s->style(QStringLiteral("E3")).numberFormat, QString());
+    EXPECT_EQ(s->style(QStringLiteral("B3")).numberFormat, QStringLiteral("yyyy-mm-dd"));
+
+    // A column grows to its largest figure: "1,378,994.63" and room either side.
+    writeOnce(t.db(), QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName) VALUES(?, '2024-03-09', '奖金', 137894463, '现金')"),
+              {kBook});
+    ASSERT_TRUE(ListExport::write(t.db(), ListFilter(d, kBook, v), path).ok());
+    const std::optional<InspectedSheet> wide = inspectXlsx(path);
+    ASSERT_TRUE(wide);
+    EXPECT_NEAR(wide->widths.value(4), 14, 0.72);
+    EXPECT_NEAR(wide->widths.value(3), 12, 0.72);
 
     // The journal's totals row: income and expense in columns 5 and 6, no count.
     writeOnce(t.db(), QStringLiteral("INSERT INTO UList(BName, theDate, AName, theIn, theOut) VALUES(?, '2024-03-01', '现金', 1000, 0)"), {kBook});
@@ -217,12 +236,106 @@ TEST(ListFilter, ExportWrittenAndReadBack)
     EXPECT_EQ(totals, (QMap<int, QString>{{1, "合计"}, {5, "10"}, {6, "2.5"}}));
 }
 
+// A list longer than a sheet holds goes on over further sheets, each with the
+// title and header, the totals on the last; read back by the import's reader,
+// every record is there exactly once, in the list's order.  A small sheet
+// stands in for the spreadsheet's 1,048,576 rows.
+TEST(ListFilter, LongExportContinuesOnFurtherSheets)
+{
+    const struct { int records; int sheetRows; int sheets; } cases[] = {
+        {23, 10, 4},   // 7 + 7 + 7 + 2 rows
+        {21, 10, 3},   // the last sheet full: the totals take its last row
+        {7, 10, 1},
+        {0, 10, 1},    // an empty list: title, header and totals
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records);
+        TestDatabase t;
+        Transaction tx(t.db());
+        for (int i = 0; i < c.records; ++i)
+            writeOnce(t.db(), QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName, FName, Remark) "
+                                             "VALUES(?, '2024-03-01', '工资', ?, '现金', '爸爸', ?)"),
+                      {kBook, 100 + i, QStringLiteral("第%1笔").arg(i + 1)});
+        tx.commit();
+        const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
+        ListFilterValues v = values(d);
+        v.sortItem = -1;   // the order they were booked in
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+        const ListExport::Outcome out = ListExport::write(t.db(), ListFilter(d, kBook, v), path, {}, c.sheetRows);
+        ASSERT_TRUE(out.ok()) << out.error.toStdString();
+        EXPECT_EQ(out.sheets, c.sheets);
+
+        QStringList remarks;
+        for (int sheet = 1; sheet <= c.sheets; ++sheet) {
+            const SheetReadResult r = XlsxReader::readSheet(path, QStringLiteral("Sheet%1").arg(sheet));
+            ASSERT_TRUE(r.ok()) << sheet << r.error.toStdString();
+            EXPECT_TRUE(r.table.titles.value(0).startsWith(QStringLiteral("家庭账簿-收入表")));
+            ASSERT_FALSE(r.table.rows.isEmpty());
+            EXPECT_EQ(r.table.rows[0].value(0), QStringLiteral("序号"));
+            EXPECT_LE(r.table.rows.size() + 1, c.sheetRows);
+            for (qsizetype i = 1; i < r.table.rows.size(); ++i) {
+                const QStringList& row = r.table.rows[i];
+                if (row.value(0) == QStringLiteral("合计")) {
+                    EXPECT_EQ(sheet, c.sheets) << "totals before the last sheet";
+                    EXPECT_EQ(i, r.table.rows.size() - 1);
+                    EXPECT_EQ(row.value(1), QString::number(c.records));
+                    const qint64 cents = qint64(c.records) * 100 + qint64(c.records) * (c.records - 1) / 2;
+                    EXPECT_EQ(row.value(3), c.records ? Money::fromCents(cents).toPlain() : QString());
+                    continue;
+                }
+                EXPECT_EQ(row.value(0), QString::number(remarks.size() + 1));
+                remarks << row.value(6);
+            }
+        }
+        QStringList expected;
+        for (int i = 0; i < c.records; ++i)
+            expected << QStringLiteral("第%1笔").arg(i + 1);
+        EXPECT_EQ(remarks, expected);
+        // Nothing but the workbook is left in the folder.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("long.xlsx")});
+    }
+}
+
+// A cancelled export leaves no file, and an existing file of that name stays.
+TEST(ListFilter, CancelledExportLeavesNoFile)
+{
+    TestDatabase t;
+    {
+        Transaction tx(t.db());
+        for (int i = 0; i < 2000; ++i)
+            writeOnce(t.db(), QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName) VALUES(?, '2024-03-01', '工资', 100, '现金')"),
+                      {kBook});
+        tx.commit();
+    }
+    const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.xlsx"));
+    int steps = 0;
+    const auto cancelSecond = [&](qint64, qint64) { return ++steps < 2; };
+    ListExport::Outcome out = ListExport::write(t.db(), ListFilter(d, kBook, values(d)), path, cancelSecond);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier");
+    old.close();
+    steps = 0;
+    out = ListExport::write(t.db(), ListFilter(d, kBook, values(d)), path, cancelSecond);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.xlsx")});
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+}
+
 TEST(ListFilter, PrintedListReadBackFromPdf)
 {
     TestDatabase t;
     addIncome(t.db());
     const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
-    const std::optional<ReportTable> rows = readPrintRows(t.db(), ListFilter(d, kBook, values(d)), nullptr);
+    const std::optional<ReportTable> rows = readPrintRows(t.db(), ListFilter(d, kBook, values(d)));
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->rows.size(), kIncome.size());
     QTemporaryDir dir;

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -19,6 +20,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <QThread>
+#include <QProgressDialog>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -43,6 +48,7 @@ class ResultListTest : public QObject {
 private slots:
     void debtListQueryDetailExportPrint();
     void journalOfOneAccount();
+    void backgroundJobAnswersAndCancels();
 };
 
 void ResultListTest::debtListQueryDetailExportPrint()
@@ -74,8 +80,10 @@ void ResultListTest::debtListQueryDetailExportPrint()
     clickRow(grid, 1);
     QCOMPARE(detail->rowCount(), 0);
 
-    press(&w, "BitBtn2");
-    QCOMPARE(desktop.openedUrls.size(), 1);
+    press(&w, "BitBtn2");   // written in the background; the window answers meanwhile
+    QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QTRY_COMPARE(desktop.openedUrls.size(), 1);
+    QVERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
     const std::optional<InspectedSheet> sheet = inspectXlsx(desktop.openedUrls[0].toLocalFile());
     QVERIFY(sheet);
     QVERIFY(sheet->text("A1").startsWith(QStringLiteral("家庭账簿-债务表（")));
@@ -88,9 +96,80 @@ void ResultListTest::debtListQueryDetailExportPrint()
     const QString pdf = dir.filePath(QStringLiteral("debts.pdf"));
     w.setReportSink([&](const ListReportTemplate& t, const ReportTable& rows, QWidget*) { writeListReportPdf(t, rows, pdf); });
     press(&w, "BitBtn4");
+    QTRY_VERIFY(QFile::exists(pdf));
     const QString text = pdfLayoutText(pdf);
     QVERIFY2(text.contains(QStringLiteral("家庭账簿债务报表")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("合计 2")));
+
+    // A print of more pages than the limit is laid out only when the user agrees.
+    int laidOut = 0;
+    w.setReportSink([&](const ListReportTemplate&, const ReportTable&, QWidget*) { ++laidOut; });
+    w.setPagesWithoutAsking(0);
+    const qsizetype shown = f.messages.shown.size();
+    f.messages.answer(false);
+    press(&w, "BitBtn4");
+    QTRY_COMPARE(f.messages.shown.size(), shown + 1);
+    QCOMPARE(f.messages.shown.last().text, QStringLiteral("打印的内容共有 1 页，准备打印预览需要较长时间和较多内存。\n确定要继续吗？"));
+    QVERIFY(!f.messages.shown.last().defaultYes);
+    QTRY_VERIFY(child<QPushButton>(&w, "BitBtn4")->isEnabled());
+    QCOMPARE(laidOut, 0);
+    f.messages.answer(true);
+    press(&w, "BitBtn4");
+    QTRY_COMPARE(laidOut, 1);
+}
+
+// Exports and prints read in a thread of their own on a snapshot: the
+// window's event loop runs meanwhile, the progress dialog blocks nothing and
+// its 取消 stops the work; a job destroyed while running stops and waits.
+void ResultListTest::backgroundJobAnswersAndCancels()
+{
+    WindowFixture f;
+    QWidget owner;
+    owner.show();
+    std::atomic<qint64> steps{0};
+    const QString original = f.db().path();
+    const ListJob::Work untilCancelled = [&steps, original](Database& snapshot, const ListExport::Step& step) {
+        if (snapshot.path() == original)
+            return QStringLiteral("the data file itself");
+        QElapsedTimer waited;
+        waited.start();
+        while (step(++steps, 1000000)) {
+            if (waited.elapsed() > 20000)
+                return QStringLiteral("never cancelled");
+            QThread::msleep(1);
+        }
+        return QString();
+    };
+    auto* job = new ListJob(f.db(), QStringLiteral("正在导出……"), untilCancelled, &owner);
+    bool finished = false, cancelled = false;
+    QString error;
+    connect(job, &ListJob::finished, &owner, [&](bool c, const QString& e) {
+        finished = true;
+        cancelled = c;
+        error = e;
+    });
+    job->start();
+    QProgressDialog* progress = nullptr;
+    QTRY_VERIFY((progress = owner.findChild<QProgressDialog*>(QStringLiteral("ListProgress"))) && progress->isVisible());
+    QCOMPARE(progress->windowModality(), Qt::NonModal);
+    QTRY_VERIFY(progress->value() > 0);
+    QVERIFY(!finished);
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    cancel->click();
+    QTRY_VERIFY(finished);
+    QVERIFY(cancelled);
+    QCOMPARE(error, QString());
+    delete job;
+
+    steps = 0;
+    auto* dropped = new ListJob(f.db(), QStringLiteral("正在导出……"), untilCancelled, &owner);
+    dropped->start();
+    QTRY_VERIFY(steps > 0);
+    delete dropped;   // returns once the work has stopped
+    const qint64 after = steps;
+    QTest::qWait(50);
+    QCOMPARE(qint64(steps), after);
 }
 
 void ResultListTest::journalOfOneAccount()

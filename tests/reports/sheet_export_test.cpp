@@ -196,6 +196,41 @@ TEST_F(SheetExportTest, ListSheetWithTitleHeaderRowsTotalsAndStandardPage)
 }
 
 // Identifiers keep their text in the file; amounts and counts are numbers.
+// A title never runs past its merged range: the font shrinks to fit, and
+// where even 9 points do not fit, the last merged column widens.  The width a
+// text takes is estimated here as a spreadsheet program measures it: a digit
+// of the 11-point font per Latin character, two per Chinese one.
+TEST_F(SheetExportTest, TitlesStayWithinTheirMergedRange)
+{
+    const struct { QList<double> widths; double size; } cases[] = {
+        {{4, 10, 12, 10, 12, 12, 56}, 16},   // wide enough: unchanged
+        {{4, 10, 12, 10, 5, 5, 5}, 0},       // shrinks
+        {{2, 2, 2, 2, 2, 2, 2}, 9},          // 9 points and a wider last column
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.widths.last());
+        SheetLayouts::ListSheet list = incomeList(1);
+        list.widths = c.widths;
+        const std::optional<InspectedSheet> s = inspectXlsx(exportDoc(SheetLayouts::listSheet(list)));
+        ASSERT_TRUE(s);
+        double units = 0;
+        for (QChar ch : s->text("A1"))
+            units += ch.unicode() < 0x80 ? 1 : 2;
+        const double size = s->style("A1").fontSize;
+        double range = 0;
+        for (int col = 1; col <= 7; ++col)
+            range += s->widths.value(col);
+        EXPECT_LE(units * size / 11 * 1.1, range) << size;
+        if (c.size > 0) {
+            EXPECT_EQ(size, c.size);
+        } else {
+            EXPECT_LT(size, 16);
+            EXPECT_GE(size, 9);
+        }
+        EXPECT_EQ(s->style("B1").fontSize, size);   // the whole title row alike
+    }
+}
+
 TEST_F(SheetExportTest, IdentifiersStayTextInTheWrittenFile)
 {
     SheetLayouts::ListSheet options;

@@ -18,6 +18,7 @@ struct InspectedStyle {
     QString hAlign, vAlign;
     bool thinBorderAllSides = false;
     QString numberFormat; // format code, "" for General
+    bool wrap = false;
 };
 
 struct InspectedCell {
@@ -65,12 +66,13 @@ struct InspectedSheet {
     }
 };
 
-inline std::optional<InspectedSheet> inspectXlsx(const QString& path)
+// The workbook's sheet `sheet` (1 for the first).
+inline std::optional<InspectedSheet> inspectXlsx(const QString& path, int sheet = 1)
 {
     ZipArchive zip;
     if (zip.openFile(path) != ZipArchive::Status::Ok)
         return std::nullopt;
-    const auto sheetXml = zip.readAll(QStringLiteral("xl/worksheets/sheet1.xml"));
+    const auto sheetXml = zip.readAll(QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet));
     const auto stylesXml = zip.readAll(QStringLiteral("xl/styles.xml"));
     if (!sheetXml || !stylesXml)
         return std::nullopt;
@@ -100,7 +102,7 @@ inline std::optional<InspectedSheet> inspectXlsx(const QString& path)
             if (n == QLatin1String("c")) {
                 ref = a.value(QLatin1String("r")).toString();
                 s.cells[ref] = {a.value(QLatin1String("t")).toString(), QString(), a.value(QLatin1String("s")).toInt()};
-            } else if (n == QLatin1String("v")) {
+            } else if (n == QLatin1String("v") || n == QLatin1String("t")) { // <t> of an inline string
                 s.cells[ref].value = x.readElementText();
             } else if (n == QLatin1String("row") && a.hasAttribute(QLatin1String("ht"))) {
                 s.rowHeights[a.value(QLatin1String("r")).toInt()] = a.value(QLatin1String("ht")).toDouble();
@@ -166,6 +168,7 @@ inline std::optional<InspectedSheet> inspectXlsx(const QString& path)
         } else if (section == QLatin1String("cellXfs") && n == QLatin1String("alignment")) {
             s.styles.last().hAlign = a.value(QLatin1String("horizontal")).toString();
             s.styles.last().vAlign = a.value(QLatin1String("vertical")).toString();
+            s.styles.last().wrap = a.value(QLatin1String("wrapText")) == QLatin1String("1");
         }
     }
     return s;
