@@ -37,9 +37,12 @@ SheetDoc periodSheet(const QString& book, const PeriodReport& report)
                                   {7, report.balanceTotal().toPlain()}};
     s.page = SheetPageSetup::bottomMarginAndFooter();
     SheetDoc doc = SheetLayouts::listSheet(s);
-    // A month stays the text it is.
-    for (int row = 3; row < 3 + int(report.rows.size()); ++row)
-        doc.setPlainText(row, 2, report.rows[size_t(row - 3)].period);
+    // A month stays the text it is; the share is the exact ratio, shown as a percentage.
+    for (int row = 3; row < 3 + int(report.rows.size()); ++row) {
+        const PeriodRow& r = report.rows[size_t(row - 3)];
+        doc.setPlainText(row, 2, r.period);
+        doc.setNumber(row, 8, r.ratio(), QStringLiteral("0.00%"));
+    }
     return doc;
 }
 
@@ -194,8 +197,13 @@ SheetDoc crossTableSheet(const QString& book, const CrossTableInfo& info, const 
     return SheetLayouts::crossTableSheet(t);
 }
 
-QList<QStringList> sheetRows(const SheetDoc& doc)
+QList<QStringList> sheetRows(const SheetDoc& doc, bool asShown)
 {
+    auto text = [&](const SheetDoc::Cell& cell) {
+        if (asShown && cell.kind == SheetDoc::Cell::Kind::Number && cell.numberFormat.endsWith(QLatin1Char('%')))
+            return percentText(cell.number);
+        return cell.text;
+    };
     int lastColumn = 0;
     for (auto it = doc.cells().constBegin(); it != doc.cells().constEnd(); ++it)
         lastColumn = std::max(lastColumn, it.key().second);
@@ -204,7 +212,7 @@ QList<QStringList> sheetRows(const SheetDoc& doc)
         QStringList row;
         for (int c = 1; c <= lastColumn; ++c) {
             const SheetDoc::Cell* cell = doc.cell(r, c);
-            row << (cell ? cell->text : QString());
+            row << (cell ? text(*cell) : QString());
         }
         while (!row.isEmpty() && row.last().isEmpty())
             row.removeLast();

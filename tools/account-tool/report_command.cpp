@@ -185,7 +185,7 @@ int runReport(const QStringList& argsIn)
             }
             return ToolOk;
         }
-        for (const QStringList& row : ReportSheets::sheetRows(doc)) {
+        for (const QStringList& row : ReportSheets::sheetRows(doc, !csv)) {
             QStringList out;
             for (const QString& cell : row)
                 out << (csv ? csvField(cell) : cell);
