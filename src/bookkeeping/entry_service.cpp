@@ -440,7 +440,7 @@ std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing
         if (role == EntryRole::Amount) {
             const std::optional<Money> parsed = Money::parse(text);
             if (!parsed)
-                return Refusal{moneyFormatError(QStringLiteral("金额")), InputField::Amount};
+                return Refusal{moneyFormatError(QStringLiteral("金额"), text), InputField::Amount};
             *amount = *parsed;
         }
         // Account names compare without letter case, as the book stores them.

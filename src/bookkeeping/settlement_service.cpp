@@ -66,12 +66,12 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
         return Refusal{s.emptyMessage, InputField::Amount};
     const std::optional<Money> amount = Money::parse(f.amount.trimmed());
     if (!amount)
-        return Refusal{moneyFormatError(s.amountTitle), InputField::Amount};
+        return Refusal{moneyFormatError(s.amountTitle, f.amount), InputField::Amount};
     Money gain;
     if (s.hasGain && !f.gain.trimmed().isEmpty()) {
         const std::optional<Money> g = Money::parse(f.gain.trimmed());
         if (!g)
-            return Refusal{moneyFormatError(s.gainTitle), InputField::Value};
+            return Refusal{moneyFormatError(s.gainTitle, f.gain), InputField::Value};
         gain = *g;
     }
     if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())

@@ -266,7 +266,7 @@ TEST_F(Debts, RefusalsComeInOrderAndWriteNothing)
         {[&] { return ret.settle(inv, {"2024-04-01", "5", "1-2", "现金", "爸爸", ""}); }, "收益金额格式错误！请重新录入！"},
         {[&] { return change.change(debt, true, {"2024-04-01", "5", "", "爸爸", ""}); }, "账户名称 不能为空！请选择 账户名称！"},
         {[&] { return change.change(debt, true, {"2024-04-01", "", "现金", "爸爸", ""}); }, "金额 不能为空！请录入 金额！"},
-        {[&] { return change.change(debt, true, {"2024-04-01", "abc", "现金", "爸爸", ""}); }, "金额格式错误！请重新录入！"},
+        {[&] { return change.change(debt, true, {"2024-04-01", "abc", "现金", "爸爸", ""}); }, "金额格式错误！请重新录入！请只输入数字和小数点！"},
         {[&] { return change.change(debt, true, {"2024-04-01", "5", "现金", "", ""}); }, "家庭成员 不能为空！请选择 家庭成员！"},
     };
     for (const auto& c : cases) {

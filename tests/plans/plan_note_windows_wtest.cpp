@@ -218,9 +218,12 @@ void PlanNoteWindowsTest::soundDialog()
     }
     TfrmSound dialog(p.ctx());
     dialog.show();
-    click(&dialog, "ButPlay");   // nothing there: nothing happens
+    click(&dialog, "ButPlay");   // nothing there: it says so
     QVERIFY(p.sound.played.isEmpty());
-    QVERIFY(p.messages.shown.isEmpty());
+    QCOMPARE(p.messages.last().text,
+             QStringLiteral("声音文件不存在：") + child<QLineEdit>(&dialog, QStringLiteral("EditCurrent"))->text());
+    click(&dialog, "ButTry");
+    QCOMPARE(p.messages.last().text, QStringLiteral("请打开声音文件！"));
     click(&dialog, "ButReplace");
     QCOMPARE(p.messages.last().text, QStringLiteral("请打开声音文件！"));
 
