@@ -178,8 +178,19 @@ std::optional<Refusal> SettlementService::writeOff(qint64 recordId)
     if (s.writeOffItem.isEmpty())
         return Refusal{};
     Transaction tx(db_);
-    if (!db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {recordId, dm_.book()}))
+    const QVariant outstanding =
+        db_.scalar(QStringLiteral("SELECT %2 FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table), l1(s.outstandingColumn)),
+                   {recordId, dm_.book()});
+    if (!outstanding.isValid() || outstanding.isNull())
         return Refusal{kRecordGone};
+    // What was lost stays visible: a decrease of the claim by the amount
+    // written off, dated today, in the claim's member's name and with no
+    // account (no balance moves and no journal row is written).
+    if (const qint64 lost = outstanding.toLongLong(); lost != 0 && info_.changes)
+        db_.run(QStringLiteral("INSERT INTO %1(%2,theDate,theMoney,AName,FName,Remark,BName) "
+                               "SELECT ID,?,?,'',FName,?,BName FROM %3 WHERE ID=? AND BName=?")
+                    .arg(l1(info_.changes->table), l1(info_.changes->keyColumn), l1(info_.table)),
+                {today(), -lost, kWriteOffRemark, recordId, dm_.book()});
     db_.run(QStringLiteral("UPDATE %1 SET %2=0 WHERE ID=? AND BName=?").arg(l1(info_.table), l1(s.outstandingColumn)),
             {recordId, dm_.book()});
     tx.commit();

@@ -3,6 +3,7 @@
 #include "bookkeeping/amount_change_service.h"
 #include "bookkeeping/entry_service.h"
 #include "bookkeeping/settlement_service.h"
+#include "books/book_check_service.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,14 @@ TEST_F(Debts, WriteOffSettlesAClaimAndMovesNothingElse)
     EXPECT_EQ(balance("现金"), cash);
     EXPECT_EQ(mark(), m);
     EXPECT_EQ(s.summary(s.condition(ConditionKind::Settled, {})).count, 1);
+    // The loss is kept with the claim's changes: today, 400 less, no account.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(theDate||'|'||theMoney||'|'||AName||'|'||FName||'|'||Remark) "
+                                       "FROM DList WHERE DID=?"), {id}).toString(),
+              QStringLiteral("2024-06-30|-40000||爸爸|坏账"));
+    EXPECT_EQ(BookCheckService(db).check(), QStringList());
+    // Nothing left to lose: a second write-off adds no row.
+    ASSERT_FALSE(collect.writeOff(id).has_value());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM DList WHERE DID=?"), {id}).toInt(), 1);
 }
 
 TEST_F(Debts, InvestmentReturnsBookGainsAndLossesAndTheirDeletionReversesAll)
