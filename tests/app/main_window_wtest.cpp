@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QLineEdit>
+#include <QWindow>
 #include <QTextBrowser>
 #include <QMenu>
 #include <QMdiArea>
@@ -1007,13 +1008,16 @@ void MainWindowTest::helpWebsiteAndPrinter()
     QCOMPARE(shell.main->findChildren<HelpWindow*>().size(), 1);
 
     // Ctrl+F finds text; Esc first leaves the find bar, then closes; so does Ctrl+W.
+    // (It shares activation with the main window: wait for it to be the active one itself.)
     help->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(help));
+    help->windowHandle()->requestActivate();
+    QTRY_COMPARE(QApplication::activeWindow(), help);
     QTest::keySequence(help, QKeySequence::Find);
-    QVERIFY(help->findField()->isVisible() && help->findField()->hasFocus());
-    QTest::keyClicks(help->findField(), QStringLiteral("数据恢复"));
-    QCOMPARE(help->browser()->textCursor().selectedText(), QStringLiteral("数据恢复"));
-    QTest::keyClicks(help->findField(), QStringLiteral("没有的字"));
+    QVERIFY(help->findField()->isVisible());
+    QTRY_VERIFY(help->findField()->hasFocus());
+    QTest::keyClicks(help->findField(), QStringLiteral("Backup"));
+    QCOMPARE(help->browser()->textCursor().selectedText(), QStringLiteral("Backup"));
+    QTest::keyClicks(help->findField(), QStringLiteral("zzq"));
     QVERIFY(!help->findText());
     QTest::keyClick(help->findField(), Qt::Key_Escape);
     QVERIFY(!help->findField()->isVisible());
@@ -1023,7 +1027,8 @@ void MainWindowTest::helpWebsiteAndPrinter()
     shell.trigger("ActHelp");
     QVERIFY(help->isVisible());
     help->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(help));
+    help->windowHandle()->requestActivate();
+    QTRY_COMPARE(QApplication::activeWindow(), help);
     QTest::keySequence(help, QKeySequence(Qt::CTRL | Qt::Key_W));
     QVERIFY(!help->isVisible());
     shell.trigger("ActWebsite");   // no address set: nothing

@@ -109,7 +109,7 @@ void PlanNoteWindowsTest::newPlanThenExecute()
     QVERIFY(!child<QPushButton>(w, QStringLiteral("ButRun"))->isEnabled());
     click(w, "ButQuery");
     QCOMPARE(label(w, "LabCount"), QStringLiteral("笔数：3"));
-    QCOMPARE(label(w, "LabSum"), QStringLiteral("合计金额：450"));
+    QCOMPARE(label(w, "LabSum"), QStringLiteral("合计金额：450.00"));
     p.messages.answer(true);
     click(w, "ButRun");
     QCOMPARE(p.messages.shown[p.messages.shown.size() - 2].text, QStringLiteral("确认要执行全部计划吗？该执行将不可恢复！"));

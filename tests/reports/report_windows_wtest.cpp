@@ -223,16 +223,6 @@ void ReportWindowsTest::analysisCharts()
     QVERIFY(y);
     QCOMPARE(y->labelFormat(), QStringLiteral("%.0f"));   // "100", not "100.0"
 
-    // Many months: the month labels stand up instead of being cut.
-    for (const char* day : {"2024-10-01", "2024-11-01", "2024-12-01", "2025-01-01"})
-        writeOnce(f.db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
-                  {kBook, QString::fromLatin1(day), QStringLiteral("餐饮"), 1000, QStringLiteral("现金"), QStringLiteral("爸爸")});
-    grouping->setCurrentIndex(grouping->findText(QStringLiteral("月支出")));
-    press(&w, "BitBtn1");
-    auto* x = qobject_cast<QBarCategoryAxis*>(w.chart(0)->chart()->axes(Qt::Horizontal).value(0));
-    QVERIFY(x);
-    QCOMPARE(x->categories().value(0), QStringLiteral("2024-10"));
-    QCOMPARE(x->labelsAngle(), -90);
 
     // Run again: the charts hold the new series only.
     press(&w, "BitBtn1");
@@ -243,6 +233,17 @@ void ReportWindowsTest::analysisCharts()
     QVERIFY(sheet);
     QCOMPARE(sheet->text(QStringLiteral("A1")), QStringLiteral("家庭账簿-支出分析表"));
     QCOMPARE(sheet->text(QStringLiteral("C5")), QStringLiteral("128.45"));
+
+    // Many months: the month labels stand up instead of being cut.
+    for (const char* day : {"2024-10-01", "2024-11-01", "2024-12-01", "2025-01-01"})
+        writeOnce(f.db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
+                  {kBook, QString::fromLatin1(day), QStringLiteral("餐饮"), 1000, QStringLiteral("现金"), QStringLiteral("爸爸")});
+    grouping->setCurrentIndex(grouping->findText(QStringLiteral("月支出")));
+    press(&w, "BitBtn1");
+    auto* x = qobject_cast<QBarCategoryAxis*>(w.chart(0)->chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(x);
+    QCOMPARE(x->categories().value(0), QStringLiteral("2024-10"));
+    QCOMPARE(x->labelsAngle(), -90);
 }
 
 void ReportWindowsTest::accountQuery()
