@@ -75,6 +75,13 @@ int main(int argc, char** argv)
             std::printf("Account %s\n", qPrintable(programVersion()));
             return 0;
         }
+        // Qt's own options have one dash; a long option is ours or a mistake,
+        // said before a window system is needed.
+        if (std::strncmp(argv[i], "--", 2) == 0) {
+            std::fprintf(stderr, "Account: 无法识别的参数 \"%s\"\n", argv[i]);
+            printUsage(stderr);
+            return 2;
+        }
     }
 
     // Before Qt reads the machine's locale.

@@ -185,9 +185,11 @@ SampleBookCounts fillSampleBook(Database& db, const SampleBookOptions& opt)
             if (target == account)
                 target = accounts[(accounts.indexOf(account) + 1) % accounts.size()];
             qint64 amount = qint64(g.uniform(1000, 500000));
-            // Repaying the credit card: never more than it owes.
+            // Every other transfer pays the credit card back, most of what it owes.
+            if (opt.household && g.uniform(0, 1) == 0)
+                target = creditCard;
             if (opt.household && target == creditCard)
-                amount = std::min(amount, std::max<qint64>(0, -g.balance.value(creditCard)) / 2);
+                amount = std::max<qint64>(0, -g.balance.value(creditCard)) * g.uniform(50, 100) / 100;
             if (amount <= 0)
                 continue;
             const QString note = remark + QStringLiteral(" ") + account + QStringLiteral("->") + target;
