@@ -107,6 +107,10 @@ struct Settlement {
     QString writeOffItem = {};     // "坏账 &H"
     QString writeOffQuestion = {};
     QString recordsDateTitle = QStringLiteral("日期");
+    // Claims only: the list's last column says whether a claim is open,
+    // collected or written off ("未收", "已收", "坏账"); empty: no such column.
+    QString stateTitle = {};
+    QStringList stateWords = {};
 };
 
 // Where increases and decreases of a record's amount are kept.  An increase
@@ -155,6 +159,9 @@ struct EntryKindInfo {
     QString column(EntryRole role) const;   // "" when the kind has no such field
 };
 const EntryKindInfo& entryKindInfo(EntryKind kind);
+
+// The remark of the change row a claim's write-off leaves: "坏账".
+inline const QString kWriteOffRemark = QStringLiteral("坏账");
 
 // The journal events.
 inline const QString kEventNew = QStringLiteral("新增");

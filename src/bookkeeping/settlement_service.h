@@ -8,9 +8,6 @@
 
 #include "bookkeeping/entry_service.h"
 
-// The remark of the change row a write-off leaves: "坏账".
-inline const QString kWriteOffRemark = QStringLiteral("坏账");
-
 struct SettlementFields {
     QString date;      // yyyy-mm-dd
     QString amount;    // repaid, collected or principal returned, as typed

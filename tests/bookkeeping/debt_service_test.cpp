@@ -147,13 +147,28 @@ TEST_F(Debts, WriteOffSettlesAClaimAndMovesNothingElse)
     qint64 id = 0;
     ASSERT_FALSE(s.add({"2024-03-05", "李四", "500", "现金", "", "爸爸", ""}, &id).has_value());
     ASSERT_FALSE(collect.settle(id, {"2024-04-01", "100", "", "现金", "爸爸", ""}).has_value());
+    qint64 paid = 0;
+    ASSERT_FALSE(s.add({"2024-03-06", "王五", "50", "现金", "", "爸爸", ""}, &paid).has_value());
+    ASSERT_FALSE(collect.settle(paid, {"2024-04-01", "50", "", "现金", "爸爸", ""}).has_value());
+    // The claims list says which claims are open, collected or written off.
+    auto states = [&] {
+        const ListCondition all = s.condition(ConditionKind::All, {});
+        QSqlQuery& q = db.run(s.listSql(all), s.listParams(all));
+        QStringList out;
+        while (q.next())
+            out << q.value(QStringLiteral("状态")).toString();
+        q.finish();
+        return out;
+    };
+    EXPECT_EQ(states(), (QStringList{"已收", "未收"}));   // newest first
     const qint64 m = mark();
     const Money cash = balance("现金");
     ASSERT_FALSE(collect.writeOff(id).has_value());
     EXPECT_EQ(amounts(EntryKind::Claim, id), QStringLiteral("0/100"));
     EXPECT_EQ(balance("现金"), cash);
     EXPECT_EQ(mark(), m);
-    EXPECT_EQ(s.summary(s.condition(ConditionKind::Settled, {})).count, 1);
+    EXPECT_EQ(s.summary(s.condition(ConditionKind::Settled, {})).count, 2);
+    EXPECT_EQ(states(), (QStringList{"已收", "坏账"}));
     // The loss is kept with the claim's changes: today, 400 less, no account.
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(theDate||'|'||theMoney||'|'||AName||'|'||FName||'|'||Remark) "
                                        "FROM DList WHERE DID=?"), {id}).toString(),
