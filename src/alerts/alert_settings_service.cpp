@@ -27,7 +27,7 @@ QString AlertSettingsService::listSql() const
 {
     return QStringLiteral("SELECT theType AS 提醒类别, FName AS 家庭成员, WMoney AS 提醒金额, Remark AS 提醒提示, "
                           "BName AS 账薄名称, theState AS 状态, ID FROM UWarn WHERE BName=? "
-                          "ORDER BY theType, FName COLLATE GBK, ID");
+                          "ORDER BY theType COLLATE GBK, FName COLLATE GBK, ID");
 }
 
 QVariantList AlertSettingsService::listParams() const

@@ -2,6 +2,7 @@
 
 #include "data/name_text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -176,10 +177,10 @@ EntryKindInfo investmentKind()
                        QStringLiteral("收益记录"), QStringLiteral("收益 &R"), QStringLiteral("收益记录 &V"),
                        true, QStringLiteral("收益"), QStringLiteral("收益金额"), QStringLiteral("投资收益"),
                        QStringLiteral("投资亏损"), QStringLiteral("删除投资记录"), {}, {},
-                       QStringLiteral("收益日期")},
+                       QStringLiteral("收益日期"), EntryRole::Amount},
             AmountChanges{"TList", "TID", QStringLiteral("增加投资"), QStringLiteral("减少投资"), "TfrmTZ_ZJ",
                           QStringLiteral("增加投资金额 &Z"), QStringLiteral("减少投资金额 &S"),
-                          QStringLiteral("增减投资记录 &B"), QStringLiteral("基本信息"), true},
+                          QStringLiteral("增减投资记录 &B"), QStringLiteral("基本信息"), true, kAmountLabel},
             false};
 }
 
@@ -248,7 +249,8 @@ const EntryKindInfo& entryKindInfo(EntryKind kind)
                    QStringLiteral("请选择 账户名称！"), QStringLiteral("收债 删除"), "TfrmDebt_R", QStringLiteral("收债"),
                    QStringLiteral("日        期："), "TfrmDebt_V", QStringLiteral("收债记录"), QStringLiteral("收债 &R"),
                    QStringLiteral("收债记录 &V"), false, {}, {}, {}, {}, {}, QStringLiteral("坏账 &H"),
-                   QStringLiteral("确认该债权为坏账吗？该操作将不可恢复！"), QStringLiteral("日期"), QStringLiteral("状态"),
+                   QStringLiteral("确认该债权为坏账吗？该操作将不可恢复！"), QStringLiteral("日期"), EntryRole::Member,
+                   QStringLiteral("状态"),
                    {QStringLiteral("未收"), QStringLiteral("已收"), QStringLiteral("坏账")}},
                   {"DList", "DID", QStringLiteral("增加债权"), QStringLiteral("减少债权"), "TfrmD_ZJ",
                    QStringLiteral("增加债权金额 &Z"), QStringLiteral("减少债权金额 &J"), QStringLiteral("增减债权记录 &B"),
@@ -301,10 +303,9 @@ QString EntryService::listSql(const ListCondition& c) const
 {
     QStringList columns{QStringLiteral("ID")};
     for (const EntryField& f : info_.fields) {
-        // What is settled so far stands before the remark.
-        if (f.role == EntryRole::Remark && info_.settlement)
-            columns << QStringLiteral("%1 AS %2").arg(l1(info_.settlement->settledColumn), info_.settlement->settledTitle);
         columns << QStringLiteral("%1 AS %2").arg(l1(f.column), f.title);
+        if (info_.settlement && f.role == info_.settlement->settledAfter)
+            columns << QStringLiteral("%1 AS %2").arg(l1(info_.settlement->settledColumn), info_.settlement->settledTitle);
     }
     if (info_.settlement && !info_.settlement->stateTitle.isEmpty() && info_.changes) {
         // A claim written off left a change row of its loss with no account.
@@ -476,10 +477,13 @@ void EntryService::ensureNames(const EntryFields& f)
     }
 }
 
-void EntryService::move(const EntryRecord& r, int sense, const QString& event)
+void EntryService::move(const EntryRecord& r, int sense, const QString& event, bool receivingFirst)
 {
     const QString type = info_.journalWord.isEmpty() ? r.category : info_.journalWord;
-    for (const AccountSide& side : info_.sides) {
+    std::vector<AccountSide> sides = info_.sides;
+    if (receivingFirst)
+        std::stable_partition(sides.begin(), sides.end(), [sense](const AccountSide& s) { return s.direction * sense > 0; });
+    for (const AccountSide& side : sides) {
         const QString& account = entryText(r, side.role);
         // The amount goes in on one side and out on the other, as stored (also when negative).
         const bool incoming = side.direction * sense > 0;
@@ -530,7 +534,7 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
     }
     store(0, f, amount);
     const qint64 id = dm_.myRetID();
-    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, source.event);
+    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, source.event, source.receivingFirst);
     tx.commit();
 
     if (newId)
