@@ -90,7 +90,7 @@ void PlanNoteWindowsTest::newPlanThenExecute()
         type(amount, QStringLiteral("1x50"));   // every key is kept; the save refuses it
         QCOMPARE(amount->text(), QStringLiteral("1x50"));
         click(&dialog, "BitBtn1");
-        QCOMPARE(p.messages.last().text, QStringLiteral("金额格式错误！请重新录入！"));
+        QCOMPARE(p.messages.last().text, QStringLiteral("金额格式错误！请重新录入！请只输入数字和小数点！"));
         QCOMPARE(dialog.focusWidget(), amount);
         typeInto(amount, QStringLiteral("150"));
 
