@@ -171,11 +171,11 @@ QVariantList PlanService::listParams(const ListCondition& c) const
 
 PlanService::Summary PlanService::summary(const ListCondition& c) const
 {
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), COALESCE(sum(PMoney),0) FROM UPlan WHERE BName=? AND PState=?") + c.sql,
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), MONEYSUM(PMoney) FROM UPlan WHERE BName=? AND PState=?") + c.sql,
                            listParams(c));
     Summary s;
     if (q.next())
-        s = {q.value(0).toLongLong(), Money::fromCents(q.value(1).toLongLong())};
+        s = {q.value(0).toLongLong(), MoneyTotal::fromSql(q.value(1))};
     q.finish();
     return s;
 }

@@ -69,18 +69,18 @@ GroupedRows readGroups(Database& db, const QString& sql, const QVariantList& par
 {
     GroupedRows out;
     QSqlQuery& q = db.run(sql, params);
-    qint64 total = 0;
+    MoneyTotal total;
     while (q.next()) {
         GroupRow r;
         r.key = q.value(0).toString();
         r.count = q.value(1).toLongLong();
-        r.amount = Money::fromCents(q.value(2).toLongLong());
+        r.amount = MoneyTotal::fromSql(q.value(2));
         out.count += r.count;
-        total += r.amount.cents();
+        total += r.amount;
         out.rows.push_back(std::move(r));
     }
     if (!out.rows.empty())
-        out.total = Money::fromCents(total);
+        out.total = total;
     return out;
 }
 
@@ -112,9 +112,9 @@ QByteArray foldAscii(const char* bytes, int size)
 
 double PeriodRow::ratio() const
 {
-    if (income.cents() == 0 || expense.cents() == 0)
+    if (income.isZero() || expense.isZero())
         return 0;
-    return double(expense.cents()) / double(income.cents());
+    return expense.toDouble() / income.toDouble();
 }
 
 const PeriodReportInfo& periodReportInfo(PeriodKind kind)
@@ -165,7 +165,7 @@ QString ratioText(double ratio)
 
 QString expenseShareText(const PeriodRow& row)
 {
-    return shareText(row.expense.cents(), row.income.cents());
+    return shareText(row.expense, row.income);
 }
 
 PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, const QDate& from, const QDate& to,
@@ -199,7 +199,7 @@ PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, co
     for (BookSide side : {BookSide::Income, BookSide::Expense}) {
         const SideColumns& c = sideColumns(side);
         const Conditions cond = conditions(people, c);
-        const QString sql = QStringLiteral("SELECT substr(%1,1,%2), count(*), sum(%3) FROM %4 "
+        const QString sql = QStringLiteral("SELECT substr(%1,1,%2), count(*), MONEYSUM(%3) FROM %4 "
                                            "WHERE BName=? AND %1>=? AND %1<?%5 GROUP BY 1")
                                 .arg(QLatin1String(c.date)).arg(width).arg(QLatin1String(c.amount))
                                 .arg(QLatin1String(c.table), cond.sql);
@@ -210,7 +210,7 @@ PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, co
                 continue;
             PeriodRow& row = out.rows[size_t(*it)];
             const qint64 count = q.value(1).toLongLong();
-            const Money amount = Money::fromCents(q.value(2).toLongLong());
+            const MoneyTotal amount = MoneyTotal::fromSql(q.value(2));
             if (side == BookSide::Income) {
                 row.incomeCount = count;
                 row.income = amount;
@@ -256,7 +256,7 @@ namespace {
 
 QString groupedSql(const SideColumns& c, const char* expr, const QString& where, const QString& order)
 {
-    return QStringLiteral("SELECT %1, count(*), sum(%2) FROM %3 WHERE BName=?%4 GROUP BY %1%5")
+    return QStringLiteral("SELECT %1, count(*), MONEYSUM(%2) FROM %3 WHERE BName=?%4 GROUP BY %1%5")
         .arg(QLatin1String(expr), QLatin1String(c.amount), QLatin1String(c.table), where, order);
 }
 
@@ -314,6 +314,17 @@ std::vector<AccountBalanceRow> accountBalancesAt(Database& db, const QString& bo
     return out;
 }
 
+QString shareText(const MoneyTotal& part, const MoneyTotal& whole)
+{
+    QLocale c(QLocale::C);
+    c.setNumberOptions(QLocale::DefaultNumberOptions);
+    // Exact when both fit 64 bits; beyond, near enough for a share.
+    if (const auto p = part.money(), w = whole.money(); p && w)
+        return shareText(p->cents(), w->cents());
+    const double share = whole.isZero() ? 0.0 : part.toDouble() * 100.0 / whole.toDouble();
+    return c.toString(share, 'f', 2) + QStringLiteral("%");
+}
+
 QString shareText(qint64 part, qint64 whole)
 {
     QLocale c(QLocale::C);
@@ -349,39 +360,37 @@ QString percentText(double ratio)
 std::vector<PieSlice> pieSlices(const GroupedRows& rows, double minorShare)
 {
     // Only what is above zero can be a slice; the shares are of that whole.
-    __int128 whole = 0;
+    double whole = 0;
     for (const GroupRow& r : rows.rows)
-        if (r.amount.cents() > 0)
-            whole += r.amount.cents();
+        if (r.amount.sign() > 0)
+            whole += r.amount.toDouble();
     if (whole == 0)
         return {};
-    auto percent = [&](__int128 cents) { return double(cents) * 100.0 / double(whole); };
+    auto percent = [&](double cents) { return cents * 100.0 / whole; };
     std::vector<const GroupRow*> major, minor;
     for (const GroupRow& r : rows.rows) {
-        if (r.amount.cents() <= 0)
+        if (r.amount.sign() <= 0)
             continue;
-        (percent(r.amount.cents()) < minorShare ? minor : major).push_back(&r);
+        (percent(r.amount.toDouble()) < minorShare ? minor : major).push_back(&r);
     }
     if (minor.size() == 1) {
-        major.clear();
-        for (const GroupRow& r : rows.rows)
-            if (r.amount.cents() > 0)
-                major.push_back(&r);
+        major.push_back(minor.front());
+        std::sort(major.begin(), major.end());   // back in the order of the rows
         minor.clear();
     }
     QLocale c(QLocale::C);
-    auto label = [&](const QString& name, __int128 cents) {
+    auto label = [&](const QString& name, double cents) {
         return name + QLatin1Char(' ') + c.toString(percent(cents), 'f', 2) + QLatin1Char('%');
     };
     std::vector<PieSlice> out;
     for (const GroupRow* r : major)
-        out.push_back({r->key, label(r->key, r->amount.cents()), double(r->amount.cents()) / 100.0});
+        out.push_back({r->key, label(r->key, r->amount.toDouble()), r->amount.toDouble() / 100.0});
     if (!minor.empty()) {
-        __int128 rest = 0;
+        double rest = 0;
         for (const GroupRow* r : minor)
-            rest += r->amount.cents();
+            rest += r->amount.toDouble();
         const QString other = QStringLiteral("其他");
-        out.push_back({other, label(other, rest), double(rest) / 100.0});
+        out.push_back({other, label(other, rest), rest / 100.0});
     }
     return out;
 }
@@ -516,7 +525,7 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
     QHash<QByteArray, int> monthIndex;
     QList<QByteArray> groupLabels;
     QHash<QByteArray, int> groupIndex;
-    std::vector<std::vector<qint64>> sums;   // [month][group]
+    std::vector<std::vector<MoneyTotal>> sums;   // [month][group], exact beyond 64 bits
 
     QByteArray lastMonth, lastGroup;
     int lastMonthAt = -1, lastGroupAt = -1;
@@ -535,7 +544,7 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
             if (it == monthIndex.constEnd()) {
                 it = monthIndex.insert(lastMonth, int(monthKeys.size()));
                 monthKeys.push_back(lastMonth);
-                sums.emplace_back(size_t(groupLabels.size()), 0);
+                sums.emplace_back(size_t(groupLabels.size()));
             }
             lastMonthAt = *it;
         }
@@ -547,11 +556,11 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
                 it = groupIndex.insert(key, int(groupLabels.size()));
                 groupLabels.push_back(lastGroup);
                 for (auto& m : sums)
-                    m.push_back(0);
+                    m.emplace_back();
             }
             lastGroupAt = *it;
         }
-        sums[size_t(lastMonthAt)][size_t(lastGroupAt)] += amount;
+        sums[size_t(lastMonthAt)][size_t(lastGroupAt)] += Money::fromCents(amount);
         if (progress && (++rows & 0xFFFF) == 0)
             progress(rows, expected);
     }
@@ -576,14 +585,14 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
     CrossTableReport out;
     for (int g : groupOrder)
         out.groups << groupTexts[g];
-    out.groupTotals.assign(groupOrder.size(), 0);
+    out.groupTotals.assign(groupOrder.size(), MoneyTotal());
     for (int m : monthOrder) {
         out.months << QString::fromUtf8(monthKeys[m]);
-        std::vector<qint64> row;
+        std::vector<MoneyTotal> row;
         row.reserve(groupOrder.size());
-        qint64 monthTotal = 0;
+        MoneyTotal monthTotal;
         for (size_t gi = 0; gi < groupOrder.size(); ++gi) {
-            const qint64 v = sums[size_t(m)][size_t(groupOrder[gi])];
+            const MoneyTotal v = sums[size_t(m)][size_t(groupOrder[gi])];
             row.push_back(v);
             monthTotal += v;
             out.groupTotals[gi] += v;

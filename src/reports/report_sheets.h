@@ -27,4 +27,9 @@ SheetDoc crossTableSheet(const QString& book, const CrossTableInfo& info, const 
 // ("3.21%" for 0.0321428).
 QList<QStringList> sheetRows(const SheetDoc& doc, bool asShown = false);
 
+// The sheet as CSV, one line per row ending in "\n".  A text cell that a
+// spreadsheet would take for a formula (it begins with = + - @, a tab or a
+// carriage return) gets a leading apostrophe; numbers stay numbers.
+QString csvText(const SheetDoc& doc);
+
 } // namespace ReportSheets
