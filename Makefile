@@ -13,7 +13,8 @@ deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" != 0 ]; then \
-	    echo "Missing packages. Run as root:"; echo "  apt-get install -y $$missing"; exit 1; \
+	    echo "Missing packages. Install them with:"; \
+	    echo "  sudo apt-get update && sudo apt-get install -y" $$missing; exit 1; \
 	  fi; \
 	  echo "Installing: $$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
@@ -59,11 +60,15 @@ run: deps configure
 	else $(DIST)/account-tool init $(DIST)/Data/db.hlx && echo "Created $(DIST)/Data/db.hlx"; fi
 	env -u ACCOUNT_HOME $(DIST)/Account
 
-# Pictures of the windows for the README, rendered offscreen with Chinese fonts.
+# Pictures of the windows, rendered offscreen with Chinese fonts, into
+# $(BUILD)/screenshots; `make screenshots REFRESH=1` renews docs/screenshots
+# (the README and the manual show those).
+SHOTS = $(if $(REFRESH),$(CURDIR)/docs/screenshots,$(abspath $(BUILD))/screenshots)
 screenshots: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target screenshots_wtest
-	mkdir -p docs/screenshots
-	ACCOUNT_SCREENSHOTS=$(CURDIR)/docs/screenshots QT_QPA_PLATFORM=offscreen $(BUILD)/tests/screenshots_wtest
+	mkdir -p $(SHOTS)
+	ACCOUNT_SCREENSHOTS=$(SHOTS) QT_QPA_PLATFORM=offscreen $(BUILD)/tests/screenshots_wtest
+	@echo "Pictures in $(SHOTS)"
 
 clean:
 	rm -rf $(BUILD)

@@ -29,14 +29,26 @@ TfrmTXMes::TfrmTXMes(const AlertMessage& alert, QWidget* parent) : QDialog(paren
     setMinimumWidth(360);
 }
 
-int showDueAlerts(AppContext& ctx, BookingKind kind, QWidget* parent)
+int showDueAlerts(AppContext& ctx, BookingKind kind, QWidget* parent, const QStringList* dueBefore)
 {
     const QList<AlertMessage> due = dueAlerts(*ctx.dm, kind);
     // Centred on the main window when there is one.
     QWidget* owner = ctx.shell ? ctx.shellWidget() : parent;
+    int shown = 0;
     for (const AlertMessage& alert : due) {
+        if (dueBefore && dueBefore->contains(alert.caption))
+            continue;
         TfrmTXMes box(alert, owner);
         box.exec();
+        ++shown;
     }
-    return int(due.size());
+    return shown;
+}
+
+QStringList dueAlertCaptions(AppContext& ctx, BookingKind kind)
+{
+    QStringList captions;
+    for (const AlertMessage& alert : dueAlerts(*ctx.dm, kind))
+        captions << alert.caption;
+    return captions;
 }

@@ -17,4 +17,8 @@ public:
 
 // Shows one TfrmTXMes after the other, modally, for every alert of the kind
 // that is due this month.  Returns how many were shown.
-int showDueAlerts(AppContext& ctx, BookingKind kind, QWidget* parent);
+// dueBefore: when given, only the alerts that were not yet due then are shown
+// (a save that has just crossed a limit).
+int showDueAlerts(AppContext& ctx, BookingKind kind, QWidget* parent, const QStringList* dueBefore = nullptr);
+// The captions of the alerts of the kind that are due now.
+QStringList dueAlertCaptions(AppContext& ctx, BookingKind kind);

@@ -12,7 +12,7 @@ std::optional<Refusal> checkAmountAndHint(const QString& typed, const QString& h
         return Refusal{QStringLiteral("提醒金额 不能为空！请重新录入！"), InputField::Amount};
     const std::optional<Money> parsed = Money::parse(typed.trimmed(), false);
     if (!parsed)
-        return Refusal{moneyFormatError(kAmountField), InputField::Amount};
+        return Refusal{moneyFormatError(kAmountField, typed), InputField::Amount};
     if (hint.trimmed().isEmpty())
         return Refusal{blankHint, InputField::Remark};
     *amount = *parsed;

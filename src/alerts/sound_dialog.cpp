@@ -80,7 +80,17 @@ TfrmSound::TfrmSound(AppContext& ctx, QWidget* parent) : QDialog(parent ? parent
 
 void TfrmSound::playIfPresent(const QString& file)
 {
-    if (ctx_.sound && !file.isEmpty() && QFileInfo(file).isFile())
+    if (file.isEmpty()) {
+        ctx_.messages->show(this, QStringLiteral("请打开声音文件！"));
+        open_->setFocus();
+        return;
+    }
+    // A path that leads nowhere would otherwise look like a silent sound.
+    if (!QFileInfo(QDir::fromNativeSeparators(file)).isFile()) {
+        ctx_.messages->show(this, QStringLiteral("声音文件不存在：") + file);
+        return;
+    }
+    if (ctx_.sound)
         ctx_.sound->play(QDir::fromNativeSeparators(file));
 }
 

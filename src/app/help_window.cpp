@@ -1,7 +1,14 @@
 #include "app/help_window.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -31,9 +38,47 @@ HelpWindow::HelpWindow(QWidget* parent)
     browser_->setOpenExternalLinks(true);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 760});
-    auto* layout = new QHBoxLayout(this);
+
+    findBar_ = new QWidget(this);
+    findBar_->setObjectName(QStringLiteral("HelpFindBar"));
+    auto* bar = new QHBoxLayout(findBar_);
+    bar->setContentsMargins(6, 2, 6, 4);
+    auto* caption = new QLabel(QStringLiteral("查找："), findBar_);
+    find_ = new QLineEdit(findBar_);
+    find_->setObjectName(QStringLiteral("HelpFind"));
+    find_->setAccessibleName(QStringLiteral("查找"));
+    caption->setBuddy(find_);
+    auto* previous = new QPushButton(QStringLiteral("上一个"), findBar_);
+    auto* next = new QPushButton(QStringLiteral("下一个"), findBar_);
+    findStatus_ = new QLabel(findBar_);
+    findStatus_->setObjectName(QStringLiteral("HelpFindStatus"));
+    bar->addWidget(caption);
+    bar->addWidget(find_, 1);
+    bar->addWidget(previous);
+    bar->addWidget(next);
+    bar->addWidget(findStatus_);
+    findBar_->hide();
+    connect(find_, &QLineEdit::returnPressed, this, [this] { findText(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
+    connect(find_, &QLineEdit::textEdited, this, [this] {
+        // Typing searches from the start of the current match, so the match grows in place.
+        QTextCursor c = browser_->textCursor();
+        c.setPosition(c.selectionStart());
+        browser_->setTextCursor(c);
+        findText();
+    });
+    connect(next, &QPushButton::clicked, this, [this] { findText(); });
+    connect(previous, &QPushButton::clicked, this, [this] { findText(true); });
+
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    layout->setSpacing(0);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(findBar_);
+
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this, &HelpWindow::showFind);
+    auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
 
     browser_->setSource(QUrl(kManual));
 
@@ -55,4 +100,45 @@ HelpWindow::HelpWindow(QWidget* parent)
             browser_->scrollToAnchor(item->data(Qt::UserRole).toString());
     });
     setTabOrder(contents_, browser_);
+}
+
+void HelpWindow::showFind()
+{
+    findBar_->show();
+    find_->setFocus();
+    find_->selectAll();
+}
+
+bool HelpWindow::findText(bool backwards)
+{
+    const QString text = find_->text();
+    findStatus_->clear();
+    if (text.isEmpty())
+        return false;
+    const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    if (browser_->find(text, flags))
+        return true;
+    // Round the end: from the other end once more.
+    QTextCursor c = browser_->textCursor();
+    c.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
+    browser_->setTextCursor(c);
+    if (browser_->find(text, flags))
+        return true;
+    findStatus_->setText(QStringLiteral("找不到“%1”").arg(text));
+    return false;
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc first leaves the find bar, then closes the window.
+    if (event->key() == Qt::Key_Escape) {
+        if (findBar_->isVisible() && find_->hasFocus()) {
+            findBar_->hide();
+            browser_->setFocus();
+        } else {
+            close();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

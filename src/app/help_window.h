@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QTextBrowser;
 
@@ -15,8 +17,21 @@ public:
 
     QTextBrowser* browser() const { return browser_; }
     QListWidget* contents() const { return contents_; }
+    QLineEdit* findField() const { return find_; }
+
+    // Ctrl+F: the find bar with the focus in its field.
+    void showFind();
+    // The next (or previous) place of the text, from the cursor on, wrapping
+    // round the end; false when the manual does not hold it.
+    bool findText(bool backwards = false);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTextBrowser* browser_;
     QListWidget* contents_;
+    QWidget* findBar_;
+    QLineEdit* find_;
+    QLabel* findStatus_;
 };

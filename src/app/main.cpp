@@ -12,6 +12,7 @@
 #include "ui/sound_player.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -42,20 +43,62 @@ private:
     MessageService& messages_;
 };
 
+void printUsage(std::FILE* out)
+{
+    std::fputs("用法：Account [数据文件]\n"
+               "      Account --help | --version\n"
+               "Quorvel记账软件：家庭记账（收入、支出、转账、债务、债权、投资、计划、报表）。\n"
+               "\n"
+               "数据文件：程序自己的数据文件照常打开；其他数据文件（备份）会在“数据恢复”中打开，\n"
+               "确认后用它恢复数据（当前数据文件先另存到 Backup 文件夹）。\n"
+               "\n"
+               "选项：\n"
+               "  -h, --help     显示本说明\n"
+               "  --version      显示版本\n"
+               "\n"
+               "程序的数据文件：设置了 ACCOUNT_HOME 时为其中的 Data/db.hlx；程序文件夹可写时为程序文件夹下的\n"
+               "Data/db.hlx；否则为 ~/.local/share/Quorvel/Data/db.hlx。“关于”窗口显示数据文件的位置。\n",
+               out);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Answered before any window system is needed.
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            printUsage(stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Account %s\n", qPrintable(programVersion()));
             return 0;
         }
+        // Qt's own options have one dash; a long option is ours or a mistake,
+        // said before a window system is needed.
+        if (std::strncmp(argv[i], "--", 2) == 0) {
+            std::fprintf(stderr, "Account: 无法识别的参数 \"%s\"\n", argv[i]);
+            printUsage(stderr);
+            return 2;
+        }
     }
 
+    // Before Qt reads the machine's locale.
+    preferChineseFormats();
     QtMessageService messages;
     AccountApplication app(argc, argv, messages);
+    // Qt has taken its own options (-platform, -style ...); what is left may
+    // name one data file.
+    QString fileGiven;
+    for (const QString& arg : app.arguments().mid(1)) {
+        if (arg.startsWith(u'-') || !fileGiven.isEmpty()) {
+            std::fprintf(stderr, "Account: 无法识别的参数 \"%s\"\n", qPrintable(arg));
+            printUsage(stderr);
+            return 2;
+        }
+        fileGiven = arg;
+    }
     QApplication::setApplicationName(QStringLiteral("Account"));
     QApplication::setApplicationVersion(programVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvel.Account"));
@@ -77,5 +120,7 @@ int main(int argc, char** argv)
     if (!main.FormCreate())
         return 1;
     main.show();
+    if (!fileGiven.isEmpty())
+        QTimer::singleShot(0, &main, [&main, fileGiven] { main.openFileGiven(fileGiven); });
     return app.exec();
 }

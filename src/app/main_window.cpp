@@ -4,6 +4,7 @@
 #include "app/help_window.h"
 #include "app/single_instance.h"
 #include "app/version.h"
+#include "books/backup_dialog.h"
 #include "books/backup_service.h"
 #include "data/data_services.h"
 #include "data/database.h"
@@ -155,6 +156,23 @@ bool TfrmMain::FormCreate()
     if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->geometry().height() < 630)
         setWindowState(windowState() | Qt::WindowMaximized);
     return true;
+}
+
+void TfrmMain::openFileGiven(const QString& file)
+{
+    const QFileInfo given(file);
+    if (!given.isFile()) {
+        services_.messages->show(this, QStringLiteral("文件不存在：") + QDir::toNativeSeparators(given.absoluteFilePath()));
+        return;
+    }
+    if (given.canonicalFilePath() == QFileInfo(files_.database()).canonicalFilePath())
+        return;
+    run([this, path = given.absoluteFilePath()] {
+        openWindow(QStringLiteral("TfrmRecover"), [path](QWidget* w) {
+            if (auto* recover = qobject_cast<TfrmRecover*>(w))
+                recover->preset(path);
+        });
+    });
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

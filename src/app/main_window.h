@@ -48,6 +48,10 @@ public:
     // The start-up sequence: today, the data file, the book dialog, the
     // updater's files, the Backup folder.  False when the program must end.
     bool FormCreate();
+    // A data file named on the command line: the program's own opens as
+    // usual; another one (a backup) is offered for restore in the restore
+    // dialog, which checks it before anything changes.
+    void openFileGiven(const QString& file);
 
     AppContext& context() { return ctx_; }
     ProgramState& state() { return state_; }

@@ -33,7 +33,7 @@ std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increas
         return Refusal{QStringLiteral("金额 不能为空！请录入 金额！"), InputField::Amount};
     const std::optional<Money> amount = Money::parse(f.amount.trimmed(), false);
     if (!amount)
-        return Refusal{moneyFormatError(QStringLiteral("金额")), InputField::Amount};
+        return Refusal{moneyFormatError(QStringLiteral("金额"), f.amount), InputField::Amount};
     if (*amount <= Money())
         return Refusal{QStringLiteral("金额 不能小于或等于零！"), InputField::Amount};
     if (f.member.isEmpty())

@@ -249,7 +249,9 @@ const EntryKindInfo& entryKindInfo(EntryKind kind)
                    QStringLiteral("请选择 账户名称！"), QStringLiteral("收债 删除"), "TfrmDebt_R", QStringLiteral("收债"),
                    QStringLiteral("日        期："), "TfrmDebt_V", QStringLiteral("收债记录"), QStringLiteral("收债 &R"),
                    QStringLiteral("收债记录 &V"), false, {}, {}, {}, {}, {}, QStringLiteral("坏账 &H"),
-                   QStringLiteral("确认该债权为坏账吗？该操作将不可恢复！")},
+                   QStringLiteral("确认该债权为坏账吗？该操作将不可恢复！"), QStringLiteral("日期"), EntryRole::Member,
+                   QStringLiteral("状态"),
+                   {QStringLiteral("未收"), QStringLiteral("已收"), QStringLiteral("坏账")}},
                   {"DList", "DID", QStringLiteral("增加债权"), QStringLiteral("减少债权"), "TfrmD_ZJ",
                    QStringLiteral("增加债权金额 &Z"), QStringLiteral("减少债权金额 &J"), QStringLiteral("增减债权记录 &B"),
                    QStringLiteral("债权信息"), false}}),
@@ -304,6 +306,18 @@ QString EntryService::listSql(const ListCondition& c) const
         columns << QStringLiteral("%1 AS %2").arg(l1(f.column), f.title);
         if (info_.settlement && f.role == info_.settlement->settledAfter)
             columns << QStringLiteral("%1 AS %2").arg(l1(info_.settlement->settledColumn), info_.settlement->settledTitle);
+    }
+    if (info_.settlement && !info_.settlement->stateTitle.isEmpty() && info_.changes) {
+        // A claim written off left a change row of its loss with no account.
+        // The words are the program's own constants (the list's statements
+        // take their values from the condition alone).
+        const Settlement& s = *info_.settlement;
+        auto literal = [](const QString& word) { return QLatin1Char('\'') + word + QLatin1Char('\''); };
+        columns << QStringLiteral("CASE WHEN %1<>0 THEN %6 WHEN EXISTS (SELECT 1 FROM %2 w WHERE w.%3=%4.ID AND w.AName='' "
+                                  "AND w.Remark=%7) THEN %8 ELSE %9 END AS %5")
+                       .arg(l1(s.outstandingColumn), l1(info_.changes->table), l1(info_.changes->keyColumn),
+                            l1(info_.table), s.stateTitle, literal(s.stateWords.value(0)), literal(kWriteOffRemark),
+                            literal(s.stateWords.value(2)), literal(s.stateWords.value(1)));
     }
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE BName=?").arg(columns.join(QStringLiteral(", ")), l1(info_.table)) + c.sql;
     const QString date = info_.column(EntryRole::Date);
@@ -440,7 +454,7 @@ std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing
         if (role == EntryRole::Amount) {
             const std::optional<Money> parsed = Money::parse(text);
             if (!parsed)
-                return Refusal{moneyFormatError(QStringLiteral("金额")), InputField::Amount};
+                return Refusal{moneyFormatError(QStringLiteral("金额"), text), InputField::Amount};
             *amount = *parsed;
         }
         // Account names compare without letter case, as the book stores them.

@@ -110,6 +110,10 @@ struct Settlement {
     // Where the list shows the settled column: after the amount (returns of
     // investments) or after the family member (repayments, collections).
     EntryRole settledAfter = EntryRole::Member;
+    // Claims only: the list's last column says whether a claim is open,
+    // collected or written off ("未收", "已收", "坏账"); empty: no such column.
+    QString stateTitle = {};
+    QStringList stateWords = {};
 };
 
 // Where increases and decreases of a record's amount are kept.  An increase
@@ -159,6 +163,9 @@ struct EntryKindInfo {
     QString column(EntryRole role) const;   // "" when the kind has no such field
 };
 const EntryKindInfo& entryKindInfo(EntryKind kind);
+
+// The remark of the change row a claim's write-off leaves: "坏账".
+inline const QString kWriteOffRemark = QStringLiteral("坏账");
 
 // The journal events.
 inline const QString kEventNew = QStringLiteral("新增");

@@ -380,8 +380,9 @@ void EntryWindow::showRow(int row)
 {
     for (Field& f : fields_) {
         const QVariant v = row < 0 ? QVariant() : model()->value(row, f.column);
+        // Browsing shows money as the list does; editing starts from the plain figure.
         if (f.role == Role::Amount)
-            f.shown->setText(v.isValid() ? Money::fromCents(v.toLongLong()).toFixed() : QString());
+            f.shown->setText(v.isValid() ? Money::fromCents(v.toLongLong()).toDisplay() : QString());
         else
             f.shown->setText(v.toString());
     }
@@ -421,7 +422,9 @@ bool EntryWindow::beginEdit()
     editingId_ = currentId();
     for (const Field& f : fields_) {
         const QString value = model()->value(row, f.column).toString();
-        if (f.role == Role::Date)
+        if (f.role == Role::Amount)
+            f.shown->setText(Money::fromCents(model()->value(row, f.column).toLongLong()).toFixed());
+        else if (f.role == Role::Date)
             datePicker_->setDate(QDate::fromString(value, kDateFormat));
         else if (auto* box = qobject_cast<QComboBox*>(f.picker))
             box->setEditText(value);
@@ -458,8 +461,24 @@ void EntryWindow::refuse(const Refusal& refusal)
         (f->picker ? f->picker : f->shown)->setFocus();
 }
 
+QStringList EntryWindow::alertsDueNow()
+{
+    QStringList due;
+    if (info_.alertKind)
+        guarded([&] { due = dueAlertCaptions(ctx_, *info_.alertKind); });
+    return due;
+}
+
+void EntryWindow::showAlertsCrossed(const QStringList& dueBefore)
+{
+    // The one who crossed a limit hears of it at once, not at the next opening.
+    if (info_.alertKind)
+        guarded([&] { showDueAlerts(ctx_, *info_.alertKind, this, &dueBefore); });
+}
+
 bool EntryWindow::saveNew()
 {
+    const QStringList dueBefore = alertsDueNow();
     QString warning;
     if (const auto refusal = service_.add(typed(), nullptr, &warning)) {
         refuse(*refusal);
@@ -469,11 +488,13 @@ bool EntryWindow::saveNew()
     Ref();
     if (!warning.isEmpty())
         messages().show(this, warning);
+    showAlertsCrossed(dueBefore);
     return true;
 }
 
 bool EntryWindow::saveEdit()
 {
+    const QStringList dueBefore = alertsDueNow();
     if (const auto refusal = service_.edit(editingId_, typed())) {
         refuse(*refusal);
         // A record deleted meanwhile cannot be saved: back to the list as it is now.
@@ -484,6 +505,7 @@ bool EntryWindow::saveEdit()
     }
     refillPickLists();
     Ref();
+    showAlertsCrossed(dueBefore);
     return true;
 }
 

@@ -50,6 +50,8 @@ protected:
     void beginNew() override;
     bool beginEdit() override;
     bool saveNew() override;
+    QStringList alertsDueNow();
+    void showAlertsCrossed(const QStringList& dueBefore);
     bool saveEdit() override;
     void deleteCurrent() override;
     bool canDelete() override;

@@ -51,10 +51,10 @@ std::optional<Refusal> JournalService::edit(qint64 id, const JournalEdit& e)
     };
     const std::optional<Money> in = amount(e.in);
     if (!in)
-        return Refusal{moneyFormatError(QStringLiteral("收入")), InputField::Amount, 0};
+        return Refusal{moneyFormatError(QStringLiteral("收入"), e.in), InputField::Amount, 0};
     const std::optional<Money> out = amount(e.out);
     if (!out)
-        return Refusal{moneyFormatError(QStringLiteral("支出")), InputField::Amount, 1};
+        return Refusal{moneyFormatError(QStringLiteral("支出"), e.out), InputField::Amount, 1};
     Transaction tx(db_);
     db_.run(QStringLiteral("UPDATE UList SET theDate = ?, theType = ?, Remark = ?, theIn = ?, theOut = ?, AName = ?, FName = ? "
                            "WHERE ID = ? AND BName = ?"),

@@ -73,12 +73,12 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
         return Refusal{s.emptyMessage, InputField::Amount};
     const std::optional<Money> amount = Money::parse(f.amount.trimmed());
     if (!amount)
-        return Refusal{moneyFormatError(s.amountTitle), InputField::Amount};
+        return Refusal{moneyFormatError(s.amountTitle, f.amount), InputField::Amount};
     Money gain;
     if (s.hasGain && !f.gain.trimmed().isEmpty()) {
         const std::optional<Money> g = Money::parse(f.gain.trimmed());
         if (!g)
-            return Refusal{moneyFormatError(s.gainTitle), InputField::Value};
+            return Refusal{moneyFormatError(s.gainTitle, f.gain), InputField::Value};
         gain = *g;
     }
     if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())
@@ -181,8 +181,19 @@ std::optional<Refusal> SettlementService::writeOff(qint64 recordId)
     if (s.writeOffItem.isEmpty())
         return Refusal{};
     Transaction tx(db_);
-    if (!db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {recordId, dm_.book()}))
+    const QVariant outstanding =
+        db_.scalar(QStringLiteral("SELECT %2 FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table), l1(s.outstandingColumn)),
+                   {recordId, dm_.book()});
+    if (!outstanding.isValid() || outstanding.isNull())
         return Refusal{kRecordGone};
+    // What was lost stays visible: a decrease of the claim by the amount
+    // written off, dated today, in the claim's member's name and with no
+    // account (no balance moves and no journal row is written).
+    if (const qint64 lost = outstanding.toLongLong(); lost != 0 && info_.changes)
+        db_.run(QStringLiteral("INSERT INTO %1(%2,theDate,theMoney,AName,FName,Remark,BName) "
+                               "SELECT ID,?,?,'',FName,?,BName FROM %3 WHERE ID=? AND BName=?")
+                    .arg(l1(info_.changes->table), l1(info_.changes->keyColumn), l1(info_.table)),
+                {today(), -lost, kWriteOffRemark, recordId, dm_.book()});
     db_.run(QStringLiteral("UPDATE %1 SET %2=0 WHERE ID=? AND BName=?").arg(l1(info_.table), l1(s.outstandingColumn)),
             {recordId, dm_.book()});
     tx.commit();

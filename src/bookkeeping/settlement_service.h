@@ -31,7 +31,9 @@ public:
     std::optional<Refusal> settle(qint64 recordId, const SettlementFields& f, qint64* newId = nullptr);
     // Deletes a child row and undoes all it did.
     std::optional<Refusal> remove(qint64 childId);
-    // Claims: the outstanding amount becomes 0; nothing else moves.
+    // Claims: the outstanding amount becomes 0 and the loss is kept as a
+    // change row of the claim (no account, remark kWriteOffRemark); no
+    // balance moves and no journal row is written.
     std::optional<Refusal> writeOff(qint64 recordId);
 
 private:

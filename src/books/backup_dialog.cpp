@@ -117,9 +117,14 @@ TfrmRecover::TfrmRecover(AppContext& ctx, QWidget* parent)
     findChild<QLabel*>(QStringLiteral("LabHint1"))->setStyleSheet(QStringLiteral("color: red;"));
 }
 
+void TfrmRecover::preset(const QString& file)
+{
+    path_->setText(QDir::toNativeSeparators(file));
+}
+
 void TfrmRecover::pickPath()
 {
-    const QString file = ctx_.messages->openFile(this, QStringLiteral("打开数据备份文件"), QStringLiteral("MDB文件|*.hlx"));
+    const QString file = ctx_.messages->openFile(this, QStringLiteral("打开数据备份文件"), QStringLiteral("数据文件|*.hlx"));
     path_->setText(QDir::toNativeSeparators(file));
 }
 

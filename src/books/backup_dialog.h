@@ -58,6 +58,8 @@ class TfrmRecover : public BackupDialogFrame {
     Q_OBJECT
 public:
     explicit TfrmRecover(AppContext& ctx, QWidget* parent = nullptr);
+    // The file to restore, chosen already (a backup opened from a file manager).
+    void preset(const QString& file);
 
 protected:
     void pickPath() override;

@@ -58,6 +58,9 @@ struct RecordKind {
     bool writeOffs = false;
 };
 
+// The row a claim's write-off leaves: the loss, with no account.
+constexpr const char* kWrittenOff = "r.AName='' AND r.Remark='坏账'";
+
 const std::vector<RecordKind>& recordKinds()
 {
     static const std::vector<RecordKind> kinds = {
@@ -68,7 +71,7 @@ const std::vector<RecordKind>& recordKinds()
         {"DebtR", "收债记录", "RDate", {{"AName", "r.RMoney"}}},
         {"TTableR", "收益记录", "RDate", {{"AName", "r.RMoney+r.SMoney"}}},
         {"BList", "债务增减记录", "theDate", {{"AName", "r.theMoney"}}},
-        {"DList", "债权增减记录", "theDate", {{"AName", "-r.theMoney"}}},
+        {"DList", "债权增减记录", "theDate", {{"AName", "-r.theMoney"}}, nullptr, kWrittenOff},
         {"TList", "投资增减记录", "theDate", {{"AName", "-r.theMoney"}}},
         // Borrowed money came in: what is still owed plus what was repaid,
         // less the later increases and decreases (their own rows moved those).
@@ -130,7 +133,7 @@ const NameUse kNameUses[] = {
     {"DebtR", "AName", "收债记录", "SAccount", "AName", "账户"},
     {"TTableR", "AName", "收益记录", "SAccount", "AName", "账户"},
     {"BList", "AName", "债务增减记录", "SAccount", "AName", "账户"},
-    {"DList", "AName", "债权增减记录", "SAccount", "AName", "账户"},
+    {"DList", "AName", "债权增减记录", "SAccount", "AName", "账户", kWrittenOff},
     {"TList", "AName", "投资增减记录", "SAccount", "AName", "账户"},
     {"InTable", "FName", "收入记录", "SFamily", "FName", "家庭成员"},
     {"OutTable", "FName", "支出记录", "SFamily", "FName", "家庭成员"},

@@ -209,6 +209,8 @@ void NewBookDialog::ButOkClick()
     ctx_.state->CurrentBookName = NameText::clean(r.name);
     guardAction(*ctx_.messages, this, [this] { count_->setText(QString::number(books_service_.bookCount())); });
     WizardStepDialog family(ctx_, WizardStepDialog::Family, parentWidget());
+    // One step on screen at a time: a finished step does not linger behind the next.
+    hide();
     family.exec();
     accept();
 }

@@ -67,9 +67,13 @@ QString Money::toPlain() const
     return MoneyTotal(*this).toPlain();
 }
 
-QString moneyFormatError(const QString& field)
+QString moneyFormatError(const QString& field, const QString& typed)
 {
-    return field + QStringLiteral("格式错误！请重新录入！");
+    const QString message = field + QStringLiteral("格式错误！请重新录入！");
+    for (const QChar c : typed.trimmed())
+        if (!(c >= u'0' && c <= u'9') && c != u'.' && c != u'-' && c != u'+')
+            return message + QStringLiteral("请只输入数字和小数点！");
+    return message;
 }
 
 std::optional<Money> Money::checkedAdd(Money a, Money b)

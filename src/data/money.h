@@ -53,8 +53,10 @@ private:
     qint64 cents_ = 0;
 };
 
-// The validation message for a bad amount in a field: field + "格式错误！请重新录入！".
-QString moneyFormatError(const QString& field);
+// The validation message for a bad amount in a field: field + "格式错误！请重新录入！",
+// and when what was typed holds more than digits, point and sign ("1,200",
+// "¥12", "12元"), that only those are typed.
+QString moneyFormatError(const QString& field, const QString& typed = QString());
 
 // A total of stored amounts.  Totals are summed in 128 bits, so a list of very
 // many large amounts shows its true total instead of wrapping.

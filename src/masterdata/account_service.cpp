@@ -54,7 +54,7 @@ std::optional<Refusal> AccountService::add(const AccountRow& typed, const QStrin
         return Refusal{balanceCaption + QStringLiteral("不能为空！请重新录入！"), InputField::Balance};
     const auto balance = Money::parse(row.balance);
     if (!balance)
-        return Refusal{moneyFormatError(balanceCaption), InputField::Balance};
+        return Refusal{moneyFormatError(balanceCaption, row.balance), InputField::Balance};
     if (db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {row.name, dm_.book()}))
         return Refusal{QStringLiteral("账户名称添加重复！"), InputField::Name};
 
@@ -95,7 +95,7 @@ std::optional<Refusal> AccountService::adjust(qint64 id, const QString& actualTe
         return Refusal{QStringLiteral("实际余额 不能为空！请重新录入！"), InputField::Amount};
     const auto actual = Money::parse(actualText);
     if (!actual)
-        return Refusal{moneyFormatError(QStringLiteral("实际余额")), InputField::Amount};
+        return Refusal{moneyFormatError(QStringLiteral("实际余额"), actualText), InputField::Amount};
     // The balance is read inside the action, so a change made meanwhile is not undone.
     Transaction tx(db_);
     QSqlQuery& q = db_.run(QStringLiteral("SELECT AName, FName, AMoney FROM SAccount WHERE ID=? AND BName=?"), {id, dm_.book()});

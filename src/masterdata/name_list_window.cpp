@@ -208,7 +208,7 @@ std::optional<NameRow> NameListWindow::fieldsRow()
     if (limit_ && !row.name.isEmpty() && !limit_->text().isEmpty()) {
         const std::optional<Money> limit = Money::parse(limit_->text(), false);
         if (!limit) {
-            messages().show(this, moneyFormatError(QStringLiteral("月上限")));
+            messages().show(this, moneyFormatError(QStringLiteral("月上限"), limit_->text()));
             limit_->setFocus();
             return std::nullopt;
         }

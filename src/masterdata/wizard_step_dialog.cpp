@@ -76,10 +76,13 @@ void WizardStepDialog::ButNextClick()
         ctx_.messages->show(this, QString::fromUtf8(kSteps[step_].empty));
         return;
     }
+    // One step on screen at a time: a finished step does not linger behind the next.
     if (step_ == Family) {
-        WizardStepDialog accounts(ctx_, Accounts, this);
+        WizardStepDialog accounts(ctx_, Accounts, parentWidget());
+        hide();
         accounts.exec();
     } else if (ctx_.shell) {
+        hide();
         openLogIn(*ctx_.shell, ctx_.state->CurrentBookName);
     }
     accept();

@@ -225,7 +225,7 @@ void TfrmUThing_Q::ButPrintClick()
     t.documentName = QStringLiteral("theJS");
     t.titleField = QStringLiteral("BName");
     t.title = QStringLiteral("记事报表");
-    t.columns = {ReportColumn::text(QStringLiteral("序号"), QStringLiteral("ID"), 0),
+    t.columns = {ReportColumn::number(QStringLiteral("序号"), 0),
                  ReportColumn::text(QStringLiteral("记事日期"), QStringLiteral("TDate"), 11),
                  ReportColumn::text(QStringLiteral("家庭成员"), QStringLiteral("FName"), 35),
                  ReportColumn::text(QStringLiteral("标题"), QStringLiteral("Title"), 69),

@@ -276,7 +276,7 @@ void PlanListWindow::Ref()
         model_->setQuery(service_.listSql(condition_, nameTitle(), !options_.queryPanel), service_.listParams(condition_));
         const PlanService::Summary s = service_.summary(condition_);
         labCount_->setText(QStringLiteral("笔数：%1").arg(s.count));
-        labSum_->setText(QStringLiteral("合计金额：") + (s.count > 0 ? s.total.toPlain() : QString()));
+        labSum_->setText(QStringLiteral("合计金额：") + (s.count > 0 ? s.total.toDisplay() : QString()));
     });
     if (model_->rowCount() > 0)
         grid_->selectRow(0);

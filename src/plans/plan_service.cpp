@@ -100,7 +100,7 @@ std::optional<Refusal> PlanService::validate(const PlanFields& f, Money* amount)
     if (typed.isEmpty() || (parsed && parsed->cents() == 0))
         return Refusal{QStringLiteral("金额不能为空！请重新录入！"), InputField::Amount};
     if (!parsed)
-        return Refusal{moneyFormatError(QStringLiteral("金额")), InputField::Amount};
+        return Refusal{moneyFormatError(QStringLiteral("金额"), typed), InputField::Amount};
     if (f.account.trimmed().isEmpty())
         return Refusal{QStringLiteral("请选择 账户名称！"), InputField::Account};
     if (f.member.trimmed().isEmpty())

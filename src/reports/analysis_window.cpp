@@ -27,6 +27,10 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 using namespace ReportControls;
 
 const AnalysisSide& analysisSide(BookSide side)
@@ -135,7 +139,7 @@ void AnalysisWindow::BitBtn1Click()
     fillGrid(grid_, {QStringLiteral("统计的项"), QStringLiteral("金额")}, rows, {1});
     grid_->setColumnWidth(0, 120);
     count_->setText(QStringLiteral("数量：") + QString::number(report_.rows.size()));
-    total_->setText(QStringLiteral("合计金额：") + (report_.total ? report_.total->toPlain() : QString()));
+    total_->setText(QStringLiteral("合计金额：") + (report_.total ? report_.total->toDisplay() : QString()));
     drawCharts();
     excel_->setEnabled(true);
 }
@@ -161,6 +165,9 @@ void AnalysisWindow::drawCharts()
     auto categoryAxis = [&](QChart* c) {
         auto* x = new QBarCategoryAxis;
         x->append(labels);
+        // Side by side, more than a few labels are cut to "202…": stand them up.
+        if (labels.size() > 4)
+            x->setLabelsAngle(-90);
         c->addAxis(x, Qt::AlignBottom);
         auto* y = new QValueAxis;
         c->addAxis(y, Qt::AlignLeft);
@@ -190,16 +197,36 @@ void AnalysisWindow::drawCharts()
 
     QChart* pie = charts_[2]->chart();
     auto* slices = new QPieSeries;
-    for (int i = 0; i < values.size(); ++i)
-        slices->append(labels[i], values[i]);
+    const std::vector<PieSlice> parts = pieSlices(report_);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        QPieSlice* s = slices->append(parts[i].label, parts[i].value);
+        s->setColor(pieColour(int(i)));
+        s->setBorderColor(Qt::white);
+        s->setLabelVisible(true);
+    }
     pie->addSeries(slices);
 
     for (QChartView* v : charts_) {
         QChart* c = v->chart();
         QList<QAbstractAxis*> axes = c->axes(Qt::Vertical);
-        if (!axes.isEmpty())
-            static_cast<QValueAxis*>(axes.first())->applyNiceNumbers();
+        if (axes.isEmpty())
+            continue;
+        auto* y = static_cast<QValueAxis*>(axes.first());
+        y->applyNiceNumbers();
+        // Whole steps read as whole figures ("500", not "500.0").
+        const double step = (y->max() - y->min()) / std::max(1, y->tickCount() - 1);
+        y->setLabelFormat(std::abs(step - std::round(step)) < 1e-9 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
     }
+}
+
+QColor AnalysisWindow::pieColour(int index)
+{
+    // Neighbouring slices differ in hue; after twelve the hues come again, lighter.
+    static const QRgb kColours[] = {0x4e79a7, 0xf28e2b, 0xe15759, 0x76b7b2, 0x59a14f, 0xedc948,
+                                    0xb07aa1, 0xff9da7, 0x9c755f, 0xbab0ac, 0x2f4b7c, 0xd45087};
+    constexpr int n = int(std::size(kColours));
+    const QColor c(kColours[index % n]);
+    return index < n ? c : c.lighter(100 + 20 * (index / n));
 }
 
 void AnalysisWindow::BitBtn2Click()

@@ -8,6 +8,7 @@
 #include "reports/report_service.h"
 #include "ui/report_controls.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QCheckBox;
@@ -44,6 +45,7 @@ public slots:
 
 private:
     void drawCharts();
+    static QColor pieColour(int index);
 
     AppContext& ctx_;
     const AnalysisSide& side_;

@@ -111,17 +111,17 @@ void PeriodReportWindow::BitBtn1Click()
     QList<QStringList> rows;
     for (const PeriodRow& r : report_.rows)
         rows << QStringList{r.period, r.income.toDisplay(), QString::number(r.incomeCount), r.expense.toDisplay(),
-                            QString::number(r.expenseCount), r.balance().toDisplay(), ratioText(r.ratio())};
+                            QString::number(r.expenseCount), r.balance().toDisplay(), expenseShareText(r)};
     fillGrid(grid_,
              {info_.periodTitle, QStringLiteral("收入金额"), QStringLiteral("收入笔数"), QStringLiteral("支出金额"),
               QStringLiteral("支出笔数"), QStringLiteral("结余金额"), QStringLiteral("支出占收入")},
              rows, {1, 2, 3, 4, 5, 6});
     labels_[0]->setText(QStringLiteral("数量：") + QString::number(report_.rows.size()));
-    labels_[1]->setText(QStringLiteral("收入合计：") + report_.incomeTotal.toPlain());
+    labels_[1]->setText(QStringLiteral("收入合计：") + report_.incomeTotal.toDisplay());
     labels_[2]->setText(QStringLiteral("收入笔数：") + QString::number(report_.incomeCount));
-    labels_[3]->setText(QStringLiteral("支出合计：") + report_.expenseTotal.toPlain());
+    labels_[3]->setText(QStringLiteral("支出合计：") + report_.expenseTotal.toDisplay());
     labels_[4]->setText(QStringLiteral("支出笔数：") + QString::number(report_.expenseCount));
-    labels_[5]->setText(QStringLiteral("结余合计：") + report_.balanceTotal().toPlain());
+    labels_[5]->setText(QStringLiteral("结余合计：") + report_.balanceTotal().toDisplay());
     excel_->setEnabled(true);
     print_->setEnabled(true);
 }
@@ -145,14 +145,14 @@ ListReportTemplate PeriodReportWindow::printTemplate() const
         return c;
     };
     t.columns = {
-        right(ReportColumn::count(QStringLiteral("序号"), QStringLiteral("ID"), 0)),
+        ReportColumn::number(QStringLiteral("序号"), 0),
         ReportColumn::text(info_.periodTitle, QStringLiteral("theDate"), 11),
         ReportColumn::money(QStringLiteral("收入金额"), QStringLiteral("theSM"), 35),
         right(ReportColumn::count(QStringLiteral("收入笔数"), QStringLiteral("theSC"), 59, true)),
         ReportColumn::money(QStringLiteral("支出金额"), QStringLiteral("theZM"), 83),
         right(ReportColumn::count(QStringLiteral("支出笔数"), QStringLiteral("theZC"), 107, true)),
         ReportColumn::money(QStringLiteral("结余"), QStringLiteral("theJY"), 131),
-        ReportColumn::fixed2(QString(), QStringLiteral("theBC"), 155),
+        right(ReportColumn::text(QString(), QStringLiteral("theBC"), 155)),
     };
     t.footerRightText = makerWebAddress();
     t.footerRightStartMm = 155;
@@ -167,7 +167,7 @@ ReportTable PeriodReportWindow::printTable() const
     qint64 id = 0;
     for (const PeriodRow& r : report_.rows)
         table.rows << QVariantList{++id, r.period, r.income.toCell(), r.incomeCount, r.expense.toCell(), r.expenseCount,
-                                   r.balance().toCell(), r.ratio()};
+                                   r.balance().toCell(), expenseShareText(r)};
     return table;
 }
 

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -162,6 +163,11 @@ QString ratioText(double ratio)
     return QString::number(ratio, 'g', 15);
 }
 
+QString expenseShareText(const PeriodRow& row)
+{
+    return shareText(row.expense, row.income);
+}
+
 PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, const QDate& from, const QDate& to,
                           const ReportFilter& filter)
 {
@@ -312,8 +318,81 @@ QString shareText(const MoneyTotal& part, const MoneyTotal& whole)
 {
     QLocale c(QLocale::C);
     c.setNumberOptions(QLocale::DefaultNumberOptions);
+    // Exact when both fit 64 bits; beyond, near enough for a share.
+    if (const auto p = part.money(), w = whole.money(); p && w)
+        return shareText(p->cents(), w->cents());
     const double share = whole.isZero() ? 0.0 : part.toDouble() * 100.0 / whole.toDouble();
     return c.toString(share, 'f', 2) + QStringLiteral("%");
+}
+
+QString shareText(qint64 part, qint64 whole)
+{
+    QLocale c(QLocale::C);
+    c.setNumberOptions(QLocale::DefaultNumberOptions);
+    if (whole == 0)
+        return QStringLiteral("0.00%");
+    // Hundredths of a percent, rounded half away from zero on the exact quotient.
+    __int128 num = __int128(part) * 10000 * 2, den = __int128(whole) * 2;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const __int128 q = (num + (num < 0 ? -den / 2 : den / 2)) / den;
+    const __int128 whole64 = q / 100;
+    if (whole64 > std::numeric_limits<qint64>::max() || whole64 < std::numeric_limits<qint64>::min())
+        return c.toString(double(part) * 100.0 / double(whole), 'f', 2) + QStringLiteral("%");
+    const int cents = int(q < 0 ? -(q % 100) : q % 100);
+    const QString sign = q < 0 && whole64 == 0 ? QStringLiteral("-") : QString();
+    return sign + c.toString(qint64(whole64)) + QLatin1Char('.') + QString::number(cents).rightJustified(2, u'0') +
+           QLatin1Char('%');
+}
+
+QString percentText(double ratio)
+{
+    QLocale c(QLocale::C);
+    c.setNumberOptions(QLocale::DefaultNumberOptions);
+    // A ratio of two amounts lies a hair below a half more often than above
+    // (0.12845 is 0.1284499…); the nudge decides halves as the exact quotient does.
+    const double p = ratio * 100.0;
+    return c.toString(p + std::copysign(1e-9, p), 'f', 2) + QLatin1Char('%');
+}
+
+std::vector<PieSlice> pieSlices(const GroupedRows& rows, double minorShare)
+{
+    // Only what is above zero can be a slice; the shares are of that whole.
+    double whole = 0;
+    for (const GroupRow& r : rows.rows)
+        if (r.amount.sign() > 0)
+            whole += r.amount.toDouble();
+    if (whole == 0)
+        return {};
+    auto percent = [&](double cents) { return cents * 100.0 / whole; };
+    std::vector<const GroupRow*> major, minor;
+    for (const GroupRow& r : rows.rows) {
+        if (r.amount.sign() <= 0)
+            continue;
+        (percent(r.amount.toDouble()) < minorShare ? minor : major).push_back(&r);
+    }
+    if (minor.size() == 1) {
+        major.push_back(minor.front());
+        std::sort(major.begin(), major.end());   // back in the order of the rows
+        minor.clear();
+    }
+    QLocale c(QLocale::C);
+    auto label = [&](const QString& name, double cents) {
+        return name + QLatin1Char(' ') + c.toString(percent(cents), 'f', 2) + QLatin1Char('%');
+    };
+    std::vector<PieSlice> out;
+    for (const GroupRow* r : major)
+        out.push_back({r->key, label(r->key, r->amount.toDouble()), r->amount.toDouble() / 100.0});
+    if (!minor.empty()) {
+        double rest = 0;
+        for (const GroupRow* r : minor)
+            rest += r->amount.toDouble();
+        const QString other = QStringLiteral("其他");
+        out.push_back({other, label(other, rest), rest / 100.0});
+    }
+    return out;
 }
 
 DebtsReport debtsReport(Database& db, const QString& book, const ReportFilter& filter)

@@ -73,8 +73,11 @@ QDate defaultPeriodFrom(PeriodKind kind, const QDate& today);
 QDate defaultPeriodTo(PeriodKind kind, const QDate& today);
 // "日期选择错误，请重新选择！"
 QString periodRangeError();
-// The ratio as the grid and the sheet show it: shortest decimal form.
+// The ratio as the sheet keeps it: shortest decimal form.
 QString ratioText(double ratio);
+// The expense's share of the income as the window shows it: "12.85%", "0.00%"
+// when either total is 0.
+QString expenseShareText(const PeriodRow& row);
 
 // Uses the account and member of the filter; the dates are from and to.
 PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, const QDate& from, const QDate& to,
@@ -133,6 +136,9 @@ std::vector<AccountBalanceRow> accountBalancesAt(Database& db, const QString& bo
 
 // part × 100 ÷ whole with two decimals, grouped, and "%"; "0.00%" when the whole is 0.
 QString shareText(const MoneyTotal& part, const MoneyTotal& whole);
+QString shareText(qint64 part, qint64 whole);
+// A ratio (0.25) as a percentage with two decimals, grouped: "25.00%".
+QString percentText(double ratio);
 
 // Debts by creditor and claims by debtor, largest outstanding amount first.
 struct DebtsReport {
@@ -155,6 +161,17 @@ inline constexpr int kDefaultAnalysisGrouping = 1;
 // Totals per group of one side, ascending by the group; the filter's date
 // range, category, account and member apply.
 GroupedRows analysisReport(Database& db, const QString& book, BookSide side, int grouping, const ReportFilter& filter);
+
+// A slice of the analysis pie: its label reads name and share ("餐饮 12.34%").
+struct PieSlice {
+    QString name;
+    QString label;
+    double value = 0;   // the amount in yuan, for drawing
+};
+// The groups with an amount above zero, in their order; groups below
+// `minorShare` percent of the whole are drawn together as one slice "其他"
+// at the end (when there are at least two of them: one alone keeps its name).
+std::vector<PieSlice> pieSlices(const GroupedRows& rows, double minorShare = 3.0);
 
 // ---- Account query ---------------------------------------------------------
 

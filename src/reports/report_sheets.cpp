@@ -38,9 +38,12 @@ SheetDoc periodSheet(const QString& book, const PeriodReport& report)
                                   {7, report.balanceTotal().toPlain()}};
     s.page = SheetPageSetup::bottomMarginAndFooter();
     SheetDoc doc = SheetLayouts::listSheet(s);
-    // A month stays the text it is.
-    for (int row = 3; row < 3 + int(report.rows.size()); ++row)
-        doc.setPlainText(row, 2, report.rows[size_t(row - 3)].period);
+    // A month stays the text it is; the share is the exact ratio, shown as a percentage.
+    for (int row = 3; row < 3 + int(report.rows.size()); ++row) {
+        const PeriodRow& r = report.rows[size_t(row - 3)];
+        doc.setPlainText(row, 2, r.period);
+        doc.setNumber(row, 8, r.ratio(), QStringLiteral("0.00%"));
+    }
     return doc;
 }
 
@@ -219,9 +222,13 @@ QList<QStringList> rowsOf(const SheetDoc& doc, const std::function<QString(const
 
 } // namespace
 
-QList<QStringList> sheetRows(const SheetDoc& doc)
+QList<QStringList> sheetRows(const SheetDoc& doc, bool asShown)
 {
-    return rowsOf(doc, [](const SheetDoc::Cell& cell) { return cell.text; });
+    return rowsOf(doc, [asShown](const SheetDoc::Cell& cell) {
+        if (asShown && cell.kind == SheetDoc::Cell::Kind::Number && cell.numberFormat.endsWith(QLatin1Char('%')))
+            return percentText(cell.number);
+        return cell.text;
+    });
 }
 
 QString csvText(const SheetDoc& doc)

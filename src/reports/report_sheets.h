@@ -22,8 +22,10 @@ SheetDoc accountQuerySheet(const QString& book, const AccountQueryResult& report
 
 SheetDoc crossTableSheet(const QString& book, const CrossTableInfo& info, const CrossTableReport& report);
 
-// The cells of a sheet row by row (title row included), for text output.
-QList<QStringList> sheetRows(const SheetDoc& doc);
+// The cells of a sheet row by row (title row included), for text output:
+// the values as written, or with asShown a percentage as the sheet shows it
+// ("3.21%" for 0.0321428).
+QList<QStringList> sheetRows(const SheetDoc& doc, bool asShown = false);
 
 // The sheet as CSV, one line per row ending in "\n".  A text cell that a
 // spreadsheet would take for a formula (it begins with = + - @, a tab or a

@@ -284,12 +284,13 @@ void SheetDoc::setPlainText(int row, int column, const QString& text)
     cells_[{row, column}] = c;
 }
 
-void SheetDoc::setNumber(int row, int column, double value)
+void SheetDoc::setNumber(int row, int column, double value, const QString& numberFormat)
 {
     Cell c;
     c.kind = Cell::Kind::Number;
     c.number = value;
     c.text = QString::number(value, 'g', 15);
+    c.numberFormat = numberFormat;
     cells_[{row, column}] = c;
 }
 

@@ -101,7 +101,8 @@ public:
 
     void setText(int row, int column, const QString& text);      // typed as above
     void setPlainText(int row, int column, const QString& text); // always text
-    void setNumber(int row, int column, double value);
+    // numberFormat as the spreadsheet writes it ("0.00%"); empty: General.
+    void setNumber(int row, int column, double value, const QString& numberFormat = QString());
     void clear(int row, int column) { cells_.remove({row, column}); }
 
     void merge(const SheetRange& range) { merges_.push_back(range); }

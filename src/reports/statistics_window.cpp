@@ -187,7 +187,7 @@ void TfrmPage1::run()
     fillGrid(right_, QStringList{item.expenseTitle} + counts, groupTexts(report_.expense), {1, 2});
     left_->setColumnWidth(0, 150);
     right_->setColumnWidth(0, 150);
-    auto total = [](const GroupedRows& r) { return r.total ? r.total->toPlain() : QString(); };
+    auto total = [](const GroupedRows& r) { return r.total ? r.total->toDisplay() : QString(); };
     labels_[0]->setText(QStringLiteral("笔数：") + QString::number(report_.income.count));
     labels_[1]->setText(QStringLiteral("合计金额：") + total(report_.income));
     labels_[2]->setText(QStringLiteral("笔数：") + QString::number(report_.expense.count));

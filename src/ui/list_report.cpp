@@ -116,7 +116,7 @@ ListReportTemplate standardListTemplate(const QString& reportWord, const QList<R
     t.documentName = documentName;
     t.titleField = QStringLiteral("BName");
     t.title = reportWord;
-    t.columns << ReportColumn::count(QStringLiteral("序号"), QStringLiteral("ID"), 0);
+    t.columns << ReportColumn::number(QStringLiteral("序号"), 0);
     t.columns << columns;
     t.footerRightText = makerWebAddress();
     return t;

@@ -42,5 +42,5 @@ public:
     QString pickFolder(QWidget* parent, const QString& title, const QString& folder = {}) override;
 };
 
-// "MDB文件|*.hlx" -> "MDB文件 (*.hlx)"; pairs separated by "|" in turn.
+// "数据文件|*.hlx" -> "数据文件 (*.hlx)"; pairs separated by "|" in turn.
 QString qtFileFilter(const QString& filter);

@@ -49,6 +49,30 @@ QStringList splitTopLevel(const QString& text)
     return parts;
 }
 
+// Where `word` (" FROM ") stands outside parentheses and quotes: a column may
+// hold a subquery of its own.
+qsizetype indexOfTopLevel(const QString& text, const QString& word)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && QStringView(text).mid(i).startsWith(word, Qt::CaseInsensitive)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 // "IDate AS 日期" -> "IDate".
 QString expressionOf(const QString& column)
 {
@@ -121,7 +145,7 @@ ListQuery ListQuery::fromStatement(const QString& sql, const QVariantList& param
     ListQuery q;
     q.params = params;
     QString s = sql.trimmed();
-    const qsizetype from = s.indexOf(QStringLiteral(" FROM "), 0, Qt::CaseInsensitive);
+    const qsizetype from = indexOfTopLevel(s, QStringLiteral(" FROM "));
     q.columns = splitTopLevel(s.mid(7, from - 7));
     QString rest = s.mid(from + 6);
     const qsizetype orderAt = rest.lastIndexOf(QStringLiteral(" ORDER BY "), -1, Qt::CaseInsensitive);

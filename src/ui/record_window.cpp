@@ -98,6 +98,8 @@ void RecordWindow::buildButtons(QWidget* bar)
             auto* b = new QToolButton(navigator_);
             b->setObjectName(QString::fromLatin1(s.name));
             b->setToolTip(QString::fromUtf8(s.hint));
+            // Icons alone say nothing to a screen reader.
+            b->setAccessibleName(QString::fromUtf8(s.hint));
             b->setIcon(style()->standardIcon(s.icon));
             nav->addWidget(b);
             const int where = s.where;

@@ -42,7 +42,7 @@ TEST_F(Alerts, SettingsAreCheckedAndStored)
         {"", "100", "提示", "请选择 家庭成员！", InputField::Member},
         {"爸爸", "", "提示", "提醒金额 不能为空！请重新录入！", InputField::Amount},
         {"爸爸", "1-2", "提示", "提醒金额格式错误！请重新录入！", InputField::Amount},
-        {"爸爸", "abc", "提示", "提醒金额格式错误！请重新录入！", InputField::Amount},
+        {"爸爸", "abc", "提示", "提醒金额格式错误！请重新录入！请只输入数字和小数点！", InputField::Amount},
         {"爸爸", "100", "   ", "提醒提示  不能为空！请重新录入！", InputField::Remark},
     };
     for (const Case& c : refused) {

@@ -7,6 +7,7 @@
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "books/backup_dialog.h"
 #include "data/database.h"
 #include "support/window_helpers.h"
 #include "ui/figure_label.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QLineEdit>
+#include <QWindow>
 #include <QTextBrowser>
 #include <QMenu>
 #include <QMdiArea>
@@ -149,6 +152,8 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);   // the manual is written out for 帮助
     }
     void secondInstanceIsRefused();
+    void commandLine();
+    void aFileGivenOpensOrIsOfferedForRestore();
     void interruptedWorkIsClearedAtStart();
     void missingDatabaseEndsStartUp_data();
     void missingDatabaseEndsStartUp();
@@ -225,6 +230,63 @@ void MainWindowTest::secondInstanceIsRefused()
     SingleInstance nowhere(SingleInstance::lockPathFor(shell.dir.filePath(QStringLiteral("missing/db.hlx"))));
     QVERIFY(TfrmMain::claimSingleInstance(nowhere, messages));
     QCOMPARE(messages.shown.size(), 1);
+}
+
+void MainWindowTest::commandLine()
+{
+    // Usage when asked, exit 0; a mistake gets the usage on stderr and 2.  No
+    // window is needed for either.
+    const struct { QStringList args; int exit; bool usageOut, usageErr; } runs[] = {
+        {{QStringLiteral("--help")}, 0, true, false},
+        {{QStringLiteral("-h")}, 0, true, false},
+        {{QStringLiteral("--bogus")}, 2, false, true},
+    };
+    for (const auto& r : runs) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ACCOUNT_HOME"), QStringLiteral("/nonexistent"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ACCOUNT_PROGRAM_DIR "/Account"), r.args);
+        QVERIFY(p.waitForFinished(20000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), r.exit);
+        QCOMPARE(out.startsWith(QStringLiteral("用法：Account")), r.usageOut);
+        QCOMPARE(err.contains(QStringLiteral("用法：Account")), r.usageErr);
+    }
+}
+
+void MainWindowTest::aFileGivenOpensOrIsOfferedForRestore()
+{
+    Shell shell;
+    QString offered;
+    shell.setEntry(QStringLiteral("TfrmRecover"), [&](AppContext& ctx) -> QWidget* {
+        auto* recover = new TfrmRecover(ctx);
+        QTimer::singleShot(0, recover, [&offered, recover] {
+            offered = recover->findChild<QLineEdit*>(QStringLiteral("EdtPath"))->text();
+            recover->reject();
+        });
+        return recover;
+    });
+    shell.startWithBook();
+    const int shown = shell.messages.shown.size();
+
+    // The program's own data file: nothing more to do.
+    shell.main->openFileGiven(shell.database());
+    QVERIFY(offered.isEmpty());
+    QCOMPARE(shell.messages.shown.size(), shown);
+
+    // A backup: the restore dialog with the file chosen, nothing changed yet.
+    const QString backup = shell.dir.filePath(QStringLiteral("2024-03-15.hlx"));
+    QVERIFY(QFile::copy(shell.database(), backup));
+    shell.main->openFileGiven(backup);
+    QCOMPARE(offered, QDir::toNativeSeparators(backup));
+
+    // A file that is not there is said so.
+    shell.main->openFileGiven(shell.dir.filePath(QStringLiteral("gone.hlx")));
+    QCOMPARE(shell.messages.last().text,
+             QStringLiteral("文件不存在：") + QDir::toNativeSeparators(shell.dir.filePath(QStringLiteral("gone.hlx"))));
 }
 
 void MainWindowTest::interruptedWorkIsClearedAtStart()
@@ -944,7 +1006,31 @@ void MainWindowTest::helpWebsiteAndPrinter()
     QVERIFY(help->browser()->verticalScrollBar()->value() > 0);
     shell.trigger("ActHelp");   // the same window again
     QCOMPARE(shell.main->findChildren<HelpWindow*>().size(), 1);
-    help->close();
+
+    // Ctrl+F finds text; Esc first leaves the find bar, then closes; so does Ctrl+W.
+    // (It shares activation with the main window: wait for it to be the active one itself.)
+    help->activateWindow();
+    help->windowHandle()->requestActivate();
+    QTRY_COMPARE(QApplication::activeWindow(), help);
+    QTest::keySequence(help, QKeySequence::Find);
+    QVERIFY(help->findField()->isVisible());
+    QTRY_VERIFY(help->findField()->hasFocus());
+    QTest::keyClicks(help->findField(), QStringLiteral("Backup"));
+    QCOMPARE(help->browser()->textCursor().selectedText(), QStringLiteral("Backup"));
+    QTest::keyClicks(help->findField(), QStringLiteral("zzq"));
+    QVERIFY(!help->findText());
+    QTest::keyClick(help->findField(), Qt::Key_Escape);
+    QVERIFY(!help->findField()->isVisible());
+    QVERIFY(help->isVisible());
+    QTest::keyClick(help->browser(), Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
+    shell.trigger("ActHelp");
+    QVERIFY(help->isVisible());
+    help->activateWindow();
+    help->windowHandle()->requestActivate();
+    QTRY_COMPARE(QApplication::activeWindow(), help);
+    QTest::keySequence(help, QKeySequence(Qt::CTRL | Qt::Key_W));
+    QVERIFY(!help->isVisible());
     shell.trigger("ActWebsite");   // no address set: nothing
     QVERIFY(shell.desktop.openedUrls.isEmpty());
     {

@@ -3,6 +3,7 @@
 #include "bookkeeping/amount_change_service.h"
 #include "bookkeeping/entry_service.h"
 #include "bookkeeping/settlement_service.h"
+#include "books/book_check_service.h"
 
 #include <QSqlRecord>
 #include <gtest/gtest.h>
@@ -172,13 +173,36 @@ TEST_F(Debts, WriteOffSettlesAClaimAndMovesNothingElse)
     qint64 id = 0;
     ASSERT_FALSE(s.add({"2024-03-05", "李四", "500", "现金", "", "爸爸", ""}, &id).has_value());
     ASSERT_FALSE(collect.settle(id, {"2024-04-01", "100", "", "现金", "爸爸", ""}).has_value());
+    qint64 paid = 0;
+    ASSERT_FALSE(s.add({"2024-03-06", "王五", "50", "现金", "", "爸爸", ""}, &paid).has_value());
+    ASSERT_FALSE(collect.settle(paid, {"2024-04-01", "50", "", "现金", "爸爸", ""}).has_value());
+    // The claims list says which claims are open, collected or written off.
+    auto states = [&] {
+        const ListCondition all = s.condition(ConditionKind::All, {});
+        QSqlQuery& q = db.run(s.listSql(all), s.listParams(all));
+        QStringList out;
+        while (q.next())
+            out << q.value(QStringLiteral("状态")).toString();
+        q.finish();
+        return out;
+    };
+    EXPECT_EQ(states(), (QStringList{"已收", "未收"}));   // newest first
     const qint64 m = mark();
     const Money cash = balance("现金");
     ASSERT_FALSE(collect.writeOff(id).has_value());
     EXPECT_EQ(amounts(EntryKind::Claim, id), QStringLiteral("0/100"));
     EXPECT_EQ(balance("现金"), cash);
     EXPECT_EQ(mark(), m);
-    EXPECT_EQ(s.summary(s.condition(ConditionKind::Settled, {})).count, 1);
+    EXPECT_EQ(s.summary(s.condition(ConditionKind::Settled, {})).count, 2);
+    EXPECT_EQ(states(), (QStringList{"已收", "坏账"}));
+    // The loss is kept with the claim's changes: today, 400 less, no account.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(theDate||'|'||theMoney||'|'||AName||'|'||FName||'|'||Remark) "
+                                       "FROM DList WHERE DID=?"), {id}).toString(),
+              QStringLiteral("2024-06-30|-40000||爸爸|坏账"));
+    EXPECT_EQ(BookCheckService(db).check(), QStringList());
+    // Nothing left to lose: a second write-off adds no row.
+    ASSERT_FALSE(collect.writeOff(id).has_value());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM DList WHERE DID=?"), {id}).toInt(), 1);
 }
 
 TEST_F(Debts, InvestmentReturnsBookGainsAndLossesAndTheirDeletionReversesAll)
@@ -292,7 +316,7 @@ TEST_F(Debts, RefusalsComeInOrderAndWriteNothing)
         {[&] { return ret.settle(inv, {"2024-04-01", "5", "1-2", "现金", "爸爸", ""}); }, "收益金额格式错误！请重新录入！"},
         {[&] { return change.change(debt, true, {"2024-04-01", "5", "", "爸爸", ""}); }, "账户名称 不能为空！请选择 账户名称！"},
         {[&] { return change.change(debt, true, {"2024-04-01", "", "现金", "爸爸", ""}); }, "金额 不能为空！请录入 金额！"},
-        {[&] { return change.change(debt, true, {"2024-04-01", "abc", "现金", "爸爸", ""}); }, "金额格式错误！请重新录入！"},
+        {[&] { return change.change(debt, true, {"2024-04-01", "abc", "现金", "爸爸", ""}); }, "金额格式错误！请重新录入！请只输入数字和小数点！"},
         // A change that changes nothing is a slip.
         {[&] { return change.change(debt, true, {"2024-04-01", "0", "现金", "爸爸", ""}); }, "金额 不能小于或等于零！"},
         {[&] { return change.change(debt, false, {"2024-04-01", "0.00", "现金", "爸爸", ""}); }, "金额 不能小于或等于零！"},

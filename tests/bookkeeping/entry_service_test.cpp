@@ -131,7 +131,7 @@ TEST_F(Entries, RefusalsComeInOrderAndWriteNothing)
         {EntryKind::Income, false, {"2024-03-05", "工资", "", "", "", "", ""}, "金额不能为空！请重新录入！"},
         {EntryKind::Income, false, {"2024-03-05", "工资", "1-2", "", "", "", ""}, "金额格式错误！请重新录入！"},
         {EntryKind::Income, false, {"2024-03-05", "工资", "1..2", "现金", "", "爸爸", ""}, "金额格式错误！请重新录入！"},
-        {EntryKind::Income, false, {"2024-03-05", "工资", "0'; DROP TABLE InTable; --", "现金", "", "爸爸", ""}, "金额格式错误！请重新录入！"},
+        {EntryKind::Income, false, {"2024-03-05", "工资", "0'; DROP TABLE InTable; --", "现金", "", "爸爸", ""}, "金额格式错误！请重新录入！请只输入数字和小数点！"},
         {EntryKind::Income, false, {"2024-03-05", "工资", "1", "", "", "", ""}, "请选择 账户名称！"},
         {EntryKind::Income, false, {"2024-03-05", "工资", "1", "现金", "", "", ""}, "请选择 家庭成员！"},
         {EntryKind::Expense, false, {"2024-03-05", "", "1", "现金", "", "爸爸", ""}, "请选择 支出类别！"},

@@ -273,10 +273,10 @@ void EntryWindowTest::refusalsKeepTheEntryOpen_data()
                                              << "请选择 收入类别！" << "ComboBox1";
     QTest::newRow("amount 1-2") << EntryKind::Income << income << "1-2" << "金额格式错误！请重新录入！" << "DBMoney";
     // What is typed stays as typed and is refused, never silently changed into another amount.
-    QTest::newRow("amount abc") << EntryKind::Income << income << "abc" << "金额格式错误！请重新录入！" << "DBMoney";
-    QTest::newRow("amount 1e3") << EntryKind::Income << income << "1e3" << "金额格式错误！请重新录入！" << "DBMoney";
+    QTest::newRow("amount abc") << EntryKind::Income << income << "abc" << "金额格式错误！请重新录入！请只输入数字和小数点！" << "DBMoney";
+    QTest::newRow("amount 1e3") << EntryKind::Income << income << "1e3" << "金额格式错误！请重新录入！请只输入数字和小数点！" << "DBMoney";
     QTest::newRow("amount 1,000") << EntryKind::Expense << QStringList{QStringLiteral("食品"), QStringLiteral("现金"), QStringLiteral("爸爸")}
-                                  << "1,000" << "金额格式错误！请重新录入！" << "DBMoney";
+                                  << "1,000" << "金额格式错误！请重新录入！请只输入数字和小数点！" << "DBMoney";
     QTest::newRow("expense without account")
         << EntryKind::Expense << QStringList{QStringLiteral("食品"), QString(), QStringLiteral("爸爸")} << "5"
         << "请选择 账户名称！" << "ComboBox2";
@@ -612,6 +612,30 @@ void EntryWindowTest::alertsWhenShown()
     QTest::qWait(100);
     QCOMPARE(seen.size(), 2);
     QVERIFY(!QApplication::activeModalWidget());
+
+    // A save that crosses a limit shows that alert at once, and only then.
+    writeOnce(p.db(), sql, {kBook, QStringLiteral("收入"), QStringLiteral("妈妈"), 800000, QStringLiteral("存起来"), QStringLiteral("启用")});
+    EntryWindow* w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    QTest::qWait(50);
+    QCOMPARE(seen.size(), 2);
+    for (const char* amount : {"3000", "5000", "1"}) {
+        click(w, "ButNew");
+        box(w, "ComboBox3")->setEditText(QStringLiteral("妈妈"));
+        type(edit(w, "DBMoney"), QString::fromLatin1(amount));
+        click(w, "ButSave");
+        QCOMPARE(w->state(), RecordWindow::State::Browse);
+    }
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen.last(), QStringLiteral("妈妈 %1 收入 提醒|妈妈：|每月提醒金额：8,000.00，本月记账金额：8,000.00。|存起来").arg(month));
+
+    // Browsing shows the amount as money; editing starts from the plain figure.
+    QVERIFY(w->selectId(p.scalar(QStringLiteral("SELECT ID FROM InTable WHERE IMoney=500000")).toLongLong()));
+    QCOMPARE(edit(w, "DBMoney")->text(), QStringLiteral("5,000.00"));
+    click(w, "ButMed");
+    QCOMPARE(edit(w, "DBMoney")->text(), QStringLiteral("5000.00"));
+    click(w, "ButCan");
+    QCOMPARE(edit(w, "DBMoney")->text(), QStringLiteral("5,000.00"));
 }
 
 void EntryWindowTest::expenseMonthlyLimit()

@@ -88,7 +88,7 @@ TEST(JournalService, EditChecksItsAmounts)
         ASSERT_TRUE(r);
         EXPECT_EQ(r->field, InputField::Amount);
         EXPECT_EQ(r->index, c.refused);
-        EXPECT_TRUE(r->message.endsWith(QStringLiteral("格式错误！请重新录入！")));
+        EXPECT_TRUE(r->message.contains(QStringLiteral("格式错误！请重新录入！")));
         EXPECT_EQ(t.dump(), before);
     }
     EXPECT_FALSE(s.edit(id, {"2024-03-02", "奖金", "it's", "", "12.5", "银行卡", "妈妈"}));

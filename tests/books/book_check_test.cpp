@@ -46,6 +46,25 @@ TEST_F(BookCheck, SoundBooksHaveNoFindingsAndAWrittenOffClaimIsNoDrift)
     EXPECT_EQ(check(), QStringList());
 }
 
+TEST(DemoBook, LooksLikeAHouseholdAndChecksClean)
+{
+    // The demo's book: the credit card owes money, debts and claims are paid
+    // in instalments, and every balance still equals its journal.
+    TestDatabase t{QString()};
+    SampleBookOptions o;
+    o.book = QStringLiteral("演示账簿");
+    o.records = 1200;
+    o.years = 1;
+    o.household = true;
+    fillSampleBook(t.db(), o);
+    EXPECT_EQ(BookCheckService(t.db()).check(), QStringList());
+    auto number = [&](const char* sql) { return t.db().scalar(QString::fromUtf8(sql), {o.book}).toLongLong(); };
+    EXPECT_LT(number("SELECT AMoney FROM SAccount WHERE BName=? AND theType='信用卡'"), 0);
+    EXPECT_GT(number("SELECT count(*) FROM Borrow WHERE BName=? AND BMoney>0 AND RMoney>0"), 0);
+    EXPECT_GT(number("SELECT count(*) FROM Debt WHERE BName=? AND DMoney>0 AND RMoney>0"), 0);
+    EXPECT_EQ(number("SELECT count(*) FROM InTable WHERE BName=? AND AName IN (SELECT AName FROM SAccount WHERE theType='信用卡')"), 0);
+}
+
 TEST_F(BookCheck, ManyFindingsOfOneKindAreCountedNotAllListed)
 {
     // Every journal row of both books one cent off: hundreds of running balances are wrong.

@@ -599,7 +599,7 @@ void BooksWindowsTest::restoreRefusals()
     child<QPushButton>(&d, "ButPath")->click();
     QCOMPARE(p.messages.last().kind, ScriptedMessageService::Kind::OpenFile);
     QCOMPARE(p.messages.last().text, QStringLiteral("打开数据备份文件"));
-    QCOMPARE(p.messages.last().filter, QStringLiteral("MDB文件|*.hlx"));
+    QCOMPARE(p.messages.last().filter, QStringLiteral("数据文件|*.hlx"));
     QCOMPARE(path->text(), QDir::toNativeSeparators(text));
 
     // No: nothing happens.  Yes: the file is refused and nothing changes.

@@ -40,7 +40,16 @@ TEST(Money, FormatsForListsAndForSpreadsheets)
         EXPECT_EQ(m.toFixed(), QString::fromLatin1(c.fixed));
         EXPECT_EQ(Money::parse(m.toPlain())->cents(), c.cents) << "plain text reads back";
     }
-    EXPECT_EQ(moneyFormatError(QStringLiteral("金额")), QStringLiteral("金额格式错误！请重新录入！"));
+    // A malformed number gets the message alone; separators, currency signs and
+    // words also hear that only digits and the point are typed.
+    const struct { const char* typed; bool hint; } typed[] = {
+        {"", false}, {"1-2", false}, {"1..2", false}, {"1.234", false}, {"-3", false},
+        {"1,200", true}, {"¥12", true}, {"12元", true}, {"1 200", true}, {"abc", true},
+    };
+    for (const auto& t : typed)
+        EXPECT_EQ(moneyFormatError(QStringLiteral("金额"), QString::fromUtf8(t.typed)),
+                  QStringLiteral("金额格式错误！请重新录入！") + (t.hint ? QStringLiteral("请只输入数字和小数点！") : QString()))
+            << t.typed;
 }
 
 TEST(Money, SumsAreExact)

@@ -122,7 +122,7 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     QString shown;
     QCOMPARE(adjust(f, w, {QString(), QStringLiteral("-500.00"), QStringLiteral("1e3"), QStringLiteral("100")}, &shown),
              QStringList({QStringLiteral("实际余额 不能为空！请重新录入！"), QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"),
-                          QStringLiteral("实际余额格式错误！请重新录入！"), QStringLiteral("恭喜！恭喜！ 调整账户余额 保存成功！")}));
+                          QStringLiteral("实际余额格式错误！请重新录入！请只输入数字和小数点！"), QStringLiteral("恭喜！恭喜！ 调整账户余额 保存成功！")}));
     QCOMPARE(shown, QStringLiteral("-500.00"));
     QCOMPARE(text(&w, "EditMoney"), QStringLiteral("100.00"));
     QCOMPARE(adjust(f, w, {QStringLiteral("0.01")}).last(), QStringLiteral("恭喜！恭喜！ 调整账户余额 保存成功！"));

@@ -51,8 +51,17 @@ void NewBookTest::firstUseWizardEndsInAnOpenBook()
     bool missed[4] = {};
     QStringList reached;
 
+    // Only the step at hand is on screen.
+    auto alone = [](QDialog* d) {
+        QStringList others;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w) && w != d && w->isVisible())
+                others << w->objectName();
+        return others;
+    };
     auto login = [&](QDialog* d) {
         reached << d->objectName();
+        QCOMPARE(alone(d), QStringList());
         // The book just created is chosen already.
         QCOMPARE(child<QComboBox>(d, "ComBook")->currentText(), book);
         QCOMPARE(focused(d), QStringLiteral("EdtPass"));
@@ -61,6 +70,7 @@ void NewBookTest::firstUseWizardEndsInAnOpenBook()
     };
     auto accounts = [&](QDialog* d) {
         reached << d->objectName();
+        QCOMPARE(alone(d), QStringList());
         QCOMPARE(d->windowTitle(), QStringLiteral("账户初始金额"));
         QVERIFY(!enabled(d, "ButNext"));
         press(d, "ButNew");
@@ -79,6 +89,7 @@ void NewBookTest::firstUseWizardEndsInAnOpenBook()
     };
     auto family = [&](QDialog* d) {
         reached << d->objectName();
+        QCOMPARE(alone(d), QStringList());
         QCOMPARE(main.state().CurrentBookName, book);
         QVERIFY(!enabled(d, "ButNext"));
         press(d, "ButNew");

@@ -91,7 +91,7 @@ void PlanNoteWindowsTest::newPlanThenExecute()
         type(amount, QStringLiteral("1x50"));   // every key is kept; the save refuses it
         QCOMPARE(amount->text(), QStringLiteral("1x50"));
         click(&dialog, "BitBtn1");
-        QCOMPARE(p.messages.last().text, QStringLiteral("金额格式错误！请重新录入！"));
+        QCOMPARE(p.messages.last().text, QStringLiteral("金额格式错误！请重新录入！请只输入数字和小数点！"));
         QCOMPARE(dialog.focusWidget(), amount);
         typeInto(amount, QStringLiteral("150"));
 
@@ -114,7 +114,7 @@ void PlanNoteWindowsTest::newPlanThenExecute()
     QVERIFY(!child<QPushButton>(w, QStringLiteral("ButRun"))->isEnabled());
     click(w, "ButQuery");
     QCOMPARE(label(w, "LabCount"), QStringLiteral("笔数：3"));
-    QCOMPARE(label(w, "LabSum"), QStringLiteral("合计金额：450"));
+    QCOMPARE(label(w, "LabSum"), QStringLiteral("合计金额：450.00"));
     p.messages.answer(true);
     click(w, "ButRun");
     QCOMPARE(p.messages.shown[p.messages.shown.size() - 2].text, QStringLiteral("确认要执行全部计划吗？该执行将不可恢复！"));
@@ -223,9 +223,12 @@ void PlanNoteWindowsTest::soundDialog()
     }
     TfrmSound dialog(p.ctx());
     dialog.show();
-    click(&dialog, "ButPlay");   // nothing there: nothing happens
+    click(&dialog, "ButPlay");   // nothing there: it says so
     QVERIFY(p.sound.played.isEmpty());
-    QVERIFY(p.messages.shown.isEmpty());
+    QCOMPARE(p.messages.last().text,
+             QStringLiteral("声音文件不存在：") + child<QLineEdit>(&dialog, QStringLiteral("EditCurrent"))->text());
+    click(&dialog, "ButTry");
+    QCOMPARE(p.messages.last().text, QStringLiteral("请打开声音文件！"));
     click(&dialog, "ButReplace");
     QCOMPARE(p.messages.last().text, QStringLiteral("请打开声音文件！"));
 

@@ -262,6 +262,45 @@ TEST_F(ReportTest, StatisticsSheetBlocks)
     EXPECT_EQ(shareText(Money::fromCents(1234567), Money::fromCents(1000)), QStringLiteral("123,456.70%"));
 }
 
+TEST(ShareText, ExactPercentagesWithTwoDecimals)
+{
+    // part, whole, shown: halves of the exact quotient round up, as a person would.
+    const struct { qint64 part, whole; const char* shown; } cases[] = {
+        {1, 3, "33.33%"},          {2, 3, "66.67%"},           {12845, 100000, "12.85%"},
+        {1234567, 1000, "123,456.70%"}, {5, 0, "0.00%"},       {0, 7, "0.00%"},
+        {-1, 200, "-0.50%"},       {-3000, 1000, "-300.00%"},  {100, 100, "100.00%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shareText(c.part, c.whole), QString::fromUtf8(c.shown)) << c.part << "/" << c.whole;
+    EXPECT_EQ(percentText(0.12845), QStringLiteral("12.85%"));
+    EXPECT_EQ(percentText(0.0321428571428571), QStringLiteral("3.21%"));
+    EXPECT_EQ(percentText(0), QStringLiteral("0.00%"));
+}
+
+TEST(PieSlices, SmallGroupsBecomeOneSliceLabelledWithTheirShare)
+{
+    GroupedRows g;
+    auto add = [&](const char* key, qint64 cents) { g.rows.push_back({QString::fromUtf8(key), 1, Money::fromCents(cents)}); };
+    add("餐饮", 6000);
+    add("交通", 3700);
+    add("话费", 200);
+    add("报刊", 100);
+    add("退款", -500);   // nothing to draw
+    const std::vector<PieSlice> slices = pieSlices(g);
+    ASSERT_EQ(slices.size(), 3u);
+    EXPECT_EQ(slices[0].label, QStringLiteral("餐饮 60.00%"));
+    EXPECT_EQ(slices[1].label, QStringLiteral("交通 37.00%"));
+    EXPECT_EQ(slices[2].label, QStringLiteral("其他 3.00%"));
+    EXPECT_DOUBLE_EQ(slices[2].value, 3.0);
+
+    // One small group alone keeps its name.
+    g.rows.erase(g.rows.begin() + 3);
+    const std::vector<PieSlice> three = pieSlices(g);
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[2].name, QStringLiteral("话费"));
+    EXPECT_TRUE(pieSlices(GroupedRows{}).empty());
+}
+
 TEST_F(ReportTest, DebtsSideBySide)
 {
     const QString debt = QStringLiteral("INSERT INTO Borrow(BName,BDate,BPro,BMoney) VALUES(?,?,?,?)");
@@ -514,6 +553,28 @@ TEST_F(ReportTest, TotalsPastSixtyFourBitsAreExactInEveryReport)
 
 // ---- account-tool report ----------------------------------------------------
 
+TEST(ToolCommandLine, HelpAndMistakes)
+{
+    const QString tool = QStringLiteral(ACCOUNT_PROGRAM_DIR "/account-tool");
+    const struct { QStringList args; int exit; bool usageOut, usageErr; } runs[] = {
+        {{QStringLiteral("--help")}, 0, true, false},
+        {{QStringLiteral("-h")}, 0, true, false},
+        {{}, 2, false, true},
+        {{QStringLiteral("nosuch")}, 2, false, true},
+    };
+    for (const auto& r : runs) {
+        QProcess p;
+        p.start(tool, r.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), r.exit) << r.args.join(' ').toStdString();
+        EXPECT_EQ(out.startsWith(QStringLiteral("usage:")) && out.contains(QStringLiteral("account-tool report KIND")),
+                  r.usageOut) << out.toStdString();
+        EXPECT_EQ(err.contains(QStringLiteral("usage:")), r.usageErr) << err.toStdString();
+    }
+}
+
 TEST_F(ReportTest, ToolPrintsAndWritesTheSameReport)
 {
     income(QStringLiteral("2025-01-05"), 100000);
@@ -550,6 +611,18 @@ TEST_F(ReportTest, ToolPrintsAndWritesTheSameReport)
     p.start(tool, {QStringLiteral("report"), QStringLiteral("monthly"), t.path(), QStringLiteral("--book"), QStringLiteral("无此账簿")});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 1);
+
+    // The text shows the share as a percentage; the CSV keeps the ratio.
+    expense(QStringLiteral("2025-01-20"), 3214);
+    auto monthly = [&](const QStringList& extra) {
+        p.start(tool, QStringList{QStringLiteral("report"), QStringLiteral("monthly"), t.path(), QStringLiteral("--book"), kBook,
+                                  QStringLiteral("--from"), QStringLiteral("2025-01-01"), QStringLiteral("--to"),
+                                  QStringLiteral("2025-01-31")} + extra);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(2);
+    };
+    EXPECT_EQ(monthly({}), QStringLiteral("1\t2025-01\t1000\t1\t32.14\t1\t967.86\t3.21%"));
+    EXPECT_EQ(monthly({QStringLiteral("--csv")}), QStringLiteral("1,2025-01,1000,1,32.14,1,967.86,0.03214"));
 }
 
 // Reads CSV as a spreadsheet program does: quoted fields, doubled quotes, line breaks inside quotes.

@@ -14,6 +14,7 @@
 #include "reports/statistics_window.h"
 #include "ui/list_report.h"
 
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -26,6 +27,7 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTableView>
+#include <QValueAxis>
 
 namespace {
 
@@ -100,11 +102,12 @@ void ReportWindowsTest::periodReports()
     QCOMPARE(gridRows(&w, "DBGrid1"), 12);   // the default range: twelve months up to this one
     QCOMPARE(gridRow(&w, "DBGrid1", 0).value(0), QStringLiteral("2024-04"));
     QCOMPARE(gridRow(&w, "DBGrid1", 11),
-             (QStringList{"2025-03", "1,000.00", "1", "128.45", "2", "871.55", "0.12845"}));
-    QCOMPARE(gridRow(&w, "DBGrid1", 10), (QStringList{"2025-02", "0.00", "0", "0.00", "0", "0.00", "0"}));
+             (QStringList{"2025-03", "1,000.00", "1", "128.45", "2", "871.55", "12.85%"}));
+    QCOMPARE(gridRow(&w, "DBGrid1", 10), (QStringList{"2025-02", "0.00", "0", "0.00", "0", "0.00", "0.00%"}));
     QCOMPARE(label(&w, "Label1"), QStringLiteral("数量：12"));
-    QCOMPARE(label(&w, "Label2"), QStringLiteral("收入合计：6000"));
-    QCOMPARE(label(&w, "Label7"), QStringLiteral("结余合计：5871.55"));
+    QCOMPARE(label(&w, "Label2"), QStringLiteral("收入合计：6,000.00"));
+    QCOMPARE(label(&w, "Label5"), QStringLiteral("支出合计：128.45"));
+    QCOMPARE(label(&w, "Label7"), QStringLiteral("结余合计：5,871.55"));
 
     // From later than to: the message, nothing changes.
     child<QDateEdit>(&w, "DateTimePicker1")->setDate(QDate(2025, 4, 1));
@@ -118,6 +121,9 @@ void ReportWindowsTest::periodReports()
     QCOMPARE(sheet->text(QStringLiteral("A1")), QStringLiteral("家庭账簿-收支月报表"));
     QCOMPARE(sheet->text(QStringLiteral("B14")), QStringLiteral("2025-03"));
     QCOMPARE(sheet->text(QStringLiteral("E14")), QStringLiteral("128.45"));
+    // The share stays the ratio, shown by the spreadsheet as a percentage.
+    QCOMPARE(sheet->text(QStringLiteral("H14")).toDouble(), 0.12845);
+    QVERIFY(QStringList({"0.00%", "builtin 10"}).contains(sheet->style(QStringLiteral("H14")).numberFormat));
     QCOMPARE(sheet->text(QStringLiteral("A15")), QStringLiteral("合计"));
 
     press(&w, "BitBtn4");
@@ -134,7 +140,8 @@ void ReportWindowsTest::periodReports()
     for (const QString& line : printed.split(u'\n'))
         lines << line.simplified();
     for (const QString& line : {QStringLiteral("收支月统计表"), QStringLiteral("序号 月份 收入金额 收入笔数 支出金额 支出笔数 结余"),
-                                QStringLiteral("12 2025-03 1,000.00 1 128.45 2 871.55 0.13"),
+                                QStringLiteral("1 2024-04 0.00 0 0.00 0 0.00 0.00%"),
+                                QStringLiteral("12 2025-03 1,000.00 1 128.45 2 871.55 12.85%"),
                                 QStringLiteral("合计 12 6,000.00 2 128.45 2 5,871.55")})
         QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + printed));
 
@@ -156,6 +163,7 @@ void ReportWindowsTest::statistics()
     QCOMPARE(gridRow(&w, "DBGrid2", 0), (QStringList{"餐饮", "1", "123.45"}));
     QCOMPARE(label(&w, "Label3"), QStringLiteral("笔数：2"));
     QCOMPARE(label(&w, "Label7"), QStringLiteral("合计金额：128.45"));
+    QCOMPARE(label(&w, "Label6"), QStringLiteral("合计金额：6,000.00"));
 
     auto* grouping = child<QComboBox>(&w, "ComboBox1");
     QVERIFY(!grouping->isEditable());
@@ -205,7 +213,16 @@ void ReportWindowsTest::analysisCharts()
     auto* pie = qobject_cast<QPieSeries*>(w.chart(2)->chart()->series().value(0));
     QVERIFY(pie);
     QCOMPARE(pie->count(), 2);
+    // Each slice names its group and share, in a colour of its own.
+    QCOMPARE(pie->slices().value(0)->label(), QStringLiteral("餐饮 96.11%"));
+    QCOMPARE(pie->slices().value(1)->label(), QStringLiteral("交通 3.89%"));
+    QVERIFY(pie->slices().value(0)->isLabelVisible());
+    QVERIFY(pie->slices().value(0)->color() != pie->slices().value(1)->color());
     QCOMPARE(w.chart(1)->chart()->title(), QStringLiteral("支出分析"));
+    auto* y = qobject_cast<QValueAxis*>(w.chart(0)->chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(y);
+    QCOMPARE(y->labelFormat(), QStringLiteral("%.0f"));   // "100", not "100.0"
+
 
     // Run again: the charts hold the new series only.
     press(&w, "BitBtn1");
@@ -216,6 +233,17 @@ void ReportWindowsTest::analysisCharts()
     QVERIFY(sheet);
     QCOMPARE(sheet->text(QStringLiteral("A1")), QStringLiteral("家庭账簿-支出分析表"));
     QCOMPARE(sheet->text(QStringLiteral("C5")), QStringLiteral("128.45"));
+
+    // Many months: the month labels stand up instead of being cut.
+    for (const char* day : {"2024-10-01", "2024-11-01", "2024-12-01", "2025-01-01"})
+        writeOnce(f.db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
+                  {kBook, QString::fromLatin1(day), QStringLiteral("餐饮"), 1000, QStringLiteral("现金"), QStringLiteral("爸爸")});
+    grouping->setCurrentIndex(grouping->findText(QStringLiteral("月支出")));
+    press(&w, "BitBtn1");
+    auto* x = qobject_cast<QBarCategoryAxis*>(w.chart(0)->chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(x);
+    QCOMPARE(x->categories().value(0), QStringLiteral("2024-10"));
+    QCOMPARE(x->labelsAngle(), -90);
 }
 
 void ReportWindowsTest::accountQuery()

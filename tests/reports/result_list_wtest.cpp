@@ -209,7 +209,7 @@ void ResultListTest::journalOfOneAccount()
     onDialog(QStringLiteral("TfrmPage3_M"), [&](QDialog* d) {
         type(d, "Edit3", QStringLiteral("abc"));
         press(d, "ButSave");
-        QCOMPARE(f.messages.last().text, QStringLiteral("收入格式错误！请重新录入！"));
+        QCOMPARE(f.messages.last().text, QStringLiteral("收入格式错误！请重新录入！请只输入数字和小数点！"));
         QVERIFY(d->isVisible());
         type(d, "Edit3", QStringLiteral("1200"));
         press(d, "ButSave");

@@ -139,11 +139,12 @@ void AmountFieldsTest::pastedAmountsAreKeptWholeOrRefused()
         QVERIFY2(b.messages.last().text == form.caption + QStringLiteral("格式错误！请重新录入！"),
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(form.what), b.messages.last().text)));
         QVERIFY2(b.t.dump() == before, form.what);
-        // Letters are kept too, and refused the same way.
+        // Letters are kept too, and refused with the hint that only digits and the point are typed.
         paste(edit, QStringLiteral("1x50"));
         QVERIFY2(edit->text() == QStringLiteral("1x50"), form.what);
         form.save(w.get());
-        QVERIFY2(b.messages.last().text == form.caption + QStringLiteral("格式错误！请重新录入！"), form.what);
+        QVERIFY2(b.messages.last().text == form.caption + QStringLiteral("格式错误！请重新录入！请只输入数字和小数点！"),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(form.what), b.messages.last().text)));
     }
 }
 

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QHash>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +16,8 @@ class QtTranslationsTest : public QObject {
     Q_OBJECT
 private slots:
     void standardDialogsReadChinese();
+    void formatsFollowChineseUnderAnyLocale_data();
+    void formatsFollowChineseUnderAnyLocale();
 };
 
 namespace {
@@ -45,6 +50,35 @@ void QtTranslationsTest::standardDialogsReadChinese()
         QVERIFY2(label, name);
         QVERIFY2(hasChinese(label->text()), qPrintable(label->text()));
     }
+    QTemporaryDir dir;
+    QCOMPARE(QFileIconProvider().type(QFileInfo(dir.path())), QStringLiteral("文件夹"));
+}
+
+void QtTranslationsTest::formatsFollowChineseUnderAnyLocale_data()
+{
+    QTest::addColumn<QString>("environment");   // NAME=value pairs
+    QTest::addColumn<QString>("changes");
+    QTest::newRow("English") << "LANG=en_US.UTF-8" << "LC_TIME=zh_CN.UTF-8 LC_NUMERIC=zh_CN.UTF-8 LC_MESSAGES=zh_CN.UTF-8";
+    QTest::newRow("Chinese") << "LANG=zh_CN.UTF-8" << "";
+    QTest::newRow("nothing set") << "" << "LC_TIME=zh_CN.UTF-8 LC_NUMERIC=zh_CN.UTF-8 LC_MESSAGES=zh_CN.UTF-8";
+    QTest::newRow("Chinese times only") << "LANG=de_DE.UTF-8 LC_TIME=zh_TW.UTF-8" << "LC_NUMERIC=zh_CN.UTF-8 LC_MESSAGES=zh_CN.UTF-8";
+    QTest::newRow("LC_ALL English") << "LANG=zh_CN.UTF-8 LC_ALL=en_GB.UTF-8"
+                                    << "LC_ALL= LANG=en_GB.UTF-8 LC_TIME=zh_CN.UTF-8 LC_NUMERIC=zh_CN.UTF-8 LC_MESSAGES=zh_CN.UTF-8";
+    QTest::newRow("LC_ALL Chinese") << "LC_ALL=zh_CN.UTF-8" << "";
+}
+
+void QtTranslationsTest::formatsFollowChineseUnderAnyLocale()
+{
+    QFETCH(QString, environment);
+    QFETCH(QString, changes);
+    static QHash<QByteArray, QByteArray> env;
+    env.clear();
+    for (const QString& pair : environment.split(u' ', Qt::SkipEmptyParts))
+        env.insert(pair.section(u'=', 0, 0).toLatin1(), pair.section(u'=', 1).toLatin1());
+    QStringList made;
+    for (const auto& [name, value] : chineseFormatVariables([](const char* n) { return env.value(n); }))
+        made << QString::fromLatin1(name + '=' + value);
+    QCOMPARE(made.join(u' '), changes);
 }
 
 QTEST_MAIN(QtTranslationsTest)

@@ -207,3 +207,15 @@ TEST(QueryTableModel, ABlockReadForAnOlderStatementOrSortIsDropped)
 }
 
 } // namespace
+
+TEST(QueryTableModel, AColumnMayHoldASubquery)
+{
+    // The claims list says whether a claim was written off by looking at its changes.
+    const ListQuery q = ListQuery::fromStatement(
+        QStringLiteral("SELECT ID, CASE WHEN EXISTS (SELECT 1 FROM DList w WHERE w.DID=Debt.ID) THEN '坏账' ELSE '' END AS 状态 "
+                       "FROM Debt WHERE BName=? ORDER BY ID DESC"),
+        {QStringLiteral("家庭账簿")});
+    EXPECT_EQ(q.columns.size(), 2);
+    EXPECT_EQ(q.from, QStringLiteral("Debt"));
+    EXPECT_EQ(q.condition, QStringLiteral("BName=?"));
+}

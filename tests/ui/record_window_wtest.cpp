@@ -58,6 +58,10 @@ void RecordWindowTest::navigatorAndKeysOnALongList()
     LongList window(ctx);
     window.resize(600, 400);
     window.show();
+    const struct { const char* button; const char* name; } named[] = {
+        {"NavFirst", "第一条"}, {"NavPrior", "上一条"}, {"NavNext", "下一条"}, {"NavLast", "最后一条"}};
+    for (const auto& n : named)
+        QCOMPARE(window.findChild<QWidget*>(QLatin1String(n.button))->accessibleName(), QString::fromUtf8(n.name));
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.Ref();
     QCOMPARE(window.model()->rowCount(), int(ids.size()));

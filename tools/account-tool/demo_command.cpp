@@ -32,6 +32,7 @@ int runDemo(const QStringList& args)
         options.records = 1200;
         options.years = 1;
         options.lastDay = QDate::currentDate();
+        options.household = true;
         const SampleBookCounts c = fillSampleBook(db, options);
         toolOut() << options.book << ": " << c.incomes << " incomes, " << c.expenses << " expenses, " << c.transfers
                   << " transfers, " << c.debts << " debts, " << c.claims << " claims, " << c.investments

@@ -48,16 +48,23 @@ bool lockDataFile(const QString& dataFile, const ToolCommand& c, std::unique_ptr
     return false;
 }
 
-static int usage()
+// The usage of every command: asked for (--help) on stdout, after a mistake on stderr.
+static void printUsage(QTextStream& out)
 {
     auto& cmds = toolCommands();
     std::sort(cmds.begin(), cmds.end(), [](const ToolCommand& a, const ToolCommand& b) {
         return qstrcmp(a.name, b.name) < 0;
     });
-    toolErr() << "usage:" << Qt::endl;
+    out << "usage:" << Qt::endl;
     for (const auto& c : cmds)
-        toolErr() << "  account-tool " << c.usage << Qt::endl;
-    toolErr() << "  account-tool --version" << Qt::endl;
+        out << "  account-tool " << c.usage << Qt::endl;
+    out << "  account-tool --version" << Qt::endl;
+    out << "  account-tool --help" << Qt::endl;
+}
+
+static int usage()
+{
+    printUsage(toolErr());
     return ToolUsage;
 }
 
@@ -68,6 +75,10 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        printUsage(toolOut());
+        return ToolOk;
+    }
     if (name == QLatin1String("--version")) {
         toolOut() << "account-tool " << programVersion() << Qt::endl;
         return ToolOk;

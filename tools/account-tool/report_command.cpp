@@ -184,7 +184,7 @@ int runReport(const QStringList& argsIn)
             toolOut() << ReportSheets::csvText(doc);
             return ToolOk;
         }
-        for (const QStringList& row : ReportSheets::sheetRows(doc))
+        for (const QStringList& row : ReportSheets::sheetRows(doc, true))
             toolOut() << row.join(QLatin1Char('\t')) << '\n';
     } catch (const DbError& e) {
         toolErr() << "account-tool report: " << e.message() << Qt::endl;

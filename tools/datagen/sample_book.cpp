@@ -4,6 +4,8 @@
 #include "data/pinyin.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -128,7 +130,8 @@ SampleBookCounts fillSampleBook(Database& db, const SampleBookOptions& opt)
     const QStringList accounts = sampleAccounts();
     static const char* const types[] = {"现金", "银行卡", "银行卡", "电子账户", "电子账户", "信用卡"};
     for (int i = 0; i < accounts.size(); ++i) {
-        const qint64 opening = i == 5 ? 0 : qint64(g.uniform(1000, 50000)) * 100;
+        const qint64 opening = i != 5 ? qint64(g.uniform(1000, 50000)) * 100
+                               : opt.household ? -qint64(g.uniform(500, 3000)) * 100 : 0;
         const QString owner = members[i % 2];
         db.run(QStringLiteral("INSERT INTO SAccount(AName,BName,thePY,theState,theCount,Remark,AMoney,theType,FName)"
                               " VALUES(?,?,?,?,0,'',0,?,?)"),
@@ -147,9 +150,22 @@ SampleBookCounts fillSampleBook(Database& db, const SampleBookOptions& opt)
         // Dates run from the oldest day to the newest, so IDs increase with dates.
         const QString date = g.dayText(days - int(qint64(r) * days / std::max(1, opt.records)));
         const QString member = g.pick(members);
-        const QString account = g.pick(accounts);
+        QString account = g.pick(accounts);
         const QString remark = g.pick(remarks);
         const int kind = g.uniform(0, 99);
+        const QString creditCard = accounts.last();
+        if (opt.household) {
+            // Money comes in and goes out of the cards and wallets; the credit
+            // card only pays for things (a third of the expenses).
+            const QStringList funds = accounts.mid(0, accounts.size() - 1);
+            account = kind >= 25 && kind < 70 && g.uniform(0, 2) == 0 ? creditCard : g.pick(funds);
+        }
+        // A part of what is owed, in whole yuan, or all of it when little is left.
+        auto instalment = [&](qint64 owed) {
+            if (!opt.household || owed <= 50000)
+                return owed;
+            return owed * g.uniform(30, 70) / 100 / 100 * 100;
+        };
         if (kind < 25) {
             const QString cat = g.pick(incomes);
             const qint64 amount = qint64(g.uniform(100, 1500000));
@@ -168,7 +184,14 @@ SampleBookCounts fillSampleBook(Database& db, const SampleBookOptions& opt)
             QString target = g.pick(accounts);
             if (target == account)
                 target = accounts[(accounts.indexOf(account) + 1) % accounts.size()];
-            const qint64 amount = qint64(g.uniform(1000, 500000));
+            qint64 amount = qint64(g.uniform(1000, 500000));
+            // Every other transfer pays the credit card back, most of what it owes.
+            if (opt.household && g.uniform(0, 1) == 0)
+                target = creditCard;
+            if (opt.household && target == creditCard)
+                amount = std::max<qint64>(0, -g.balance.value(creditCard)) * g.uniform(50, 100) / 100;
+            if (amount <= 0)
+                continue;
             const QString note = remark + QStringLiteral(" ") + account + QStringLiteral("->") + target;
             db.run(QStringLiteral("INSERT INTO ChangeT(BName,OldN,NewN,CMoney,CDate,FName,Remark) VALUES(?,?,?,?,?,?,?)"),
                    {book, account, target, amount, date, member, note});
@@ -186,7 +209,9 @@ SampleBookCounts fillSampleBook(Database& db, const SampleBookOptions& opt)
             ++g.counts.debts;
         } else if (kind < 85 && !openDebts.isEmpty()) {
             const qint64 id = openDebts.takeFirst();
-            const qint64 owed = db.scalar(QStringLiteral("SELECT BMoney FROM Borrow WHERE ID=?"), {id}).toLongLong();
+            const qint64 owed = instalment(db.scalar(QStringLiteral("SELECT BMoney FROM Borrow WHERE ID=?"), {id}).toLongLong());
+            if (opt.household && owed < db.scalar(QStringLiteral("SELECT BMoney FROM Borrow WHERE ID=?"), {id}).toLongLong())
+                openDebts << id;
             db.run(QStringLiteral("INSERT INTO BorrowR(BID,RDate,RMoney,AName,FName,Remark,BName) VALUES(?,?,?,?,?,?,?)"),
                    {id, date, owed, account, member, remark, book});
             const qint64 key = db.lastInsertId();
@@ -203,7 +228,9 @@ SampleBookCounts fillSampleBook(Database& db, const SampleBookOptions& opt)
             ++g.counts.claims;
         } else if (kind < 90 && !openClaims.isEmpty()) {
             const qint64 id = openClaims.takeFirst();
-            const qint64 due = db.scalar(QStringLiteral("SELECT DMoney FROM Debt WHERE ID=?"), {id}).toLongLong();
+            const qint64 due = instalment(db.scalar(QStringLiteral("SELECT DMoney FROM Debt WHERE ID=?"), {id}).toLongLong());
+            if (opt.household && due < db.scalar(QStringLiteral("SELECT DMoney FROM Debt WHERE ID=?"), {id}).toLongLong())
+                openClaims << id;
             db.run(QStringLiteral("INSERT INTO DebtR(DID,RDate,RMoney,AName,FName,Remark,BName) VALUES(?,?,?,?,?,?,?)"),
                    {id, date, due, account, member, remark, book});
             const qint64 key = db.lastInsertId();

@@ -18,6 +18,11 @@ struct SampleBookOptions {
     int years = 10;                // spread over this many years up to lastDay
     QDate lastDay = QDate(2026, 12, 12);
     unsigned seed = 20261212;
+    // A household's habits, for the demo: income arrives on the cards and
+    // accounts, the credit card is spent on and repaid in part (so it owes
+    // money), debts and claims are settled in instalments.  Off, every
+    // booking picks any account and settles in one go (what tests expect).
+    bool household = false;
 };
 
 struct SampleBookCounts {
