@@ -22,6 +22,7 @@
 // increase and against it for a decrease.
 
 #include "data/data_services.h"
+#include "data/list_query.h"
 #include "data/program_state.h"
 
 #include <optional>
@@ -194,16 +195,6 @@ struct EntryRecord {
 
 // The list condition: SQL fragments over the kind's own columns, each with
 // its bound values.  Empty lists everything of the book.
-struct ListCondition {
-    QString sql;            // "" or " AND ..."
-    QVariantList params;
-    void add(const QString& fragment, const QVariantList& values)
-    {
-        sql += fragment;
-        params += values;
-    }
-};
-
 // The filter dialog's criteria; an unset criterion does not filter.
 struct EntryFilter {
     std::optional<std::pair<QDate, QDate>> dates;
@@ -220,8 +211,7 @@ public:
 
     // The list: rows (ID first, then the fields' columns), count and total
     // under the same condition, in the book's entry order.
-    QString listSql(const ListCondition& c) const;
-    QVariantList listParams(const ListCondition& c) const;
+    ListQuery listQuery(const ListCondition& c) const;
     struct Summary { qint64 count = 0; MoneyTotal total; };
     Summary summary(const ListCondition& c) const;
 

@@ -43,8 +43,8 @@ public slots:
     void writeOffClick();   // 坏账
 
 protected:
-    QString listSql() const override;
-    QVariantList listParams() const override;
+    ListQuery listQuery() const override;
+    std::optional<qint64> countRows() override;
     void afterRef() override;
     void showRow(int row) override;
     void beginNew() override;
@@ -82,6 +82,7 @@ private:
     const EntryKindInfo& info_;
     EntryKind kind_;
     ListCondition condition_;
+    EntryService::Summary summary_;   // count and total of the list, read once by each Ref
     QList<Field> fields_;
     QDateEdit* datePicker_ = nullptr;
     QLabel* labWhere_ = nullptr;

@@ -5,6 +5,7 @@
 #include "alerts/alert_settings_service.h"
 #include "alerts/reminder_sound.h"
 #include "bookkeeping/entry_service.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include <QDir>

@@ -1,6 +1,8 @@
 // The folders depend one way: windows reach the main window only through the
 // shell interface, and the program's logic needs nothing from src/app.
 
+#include "support/qstring_print.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>

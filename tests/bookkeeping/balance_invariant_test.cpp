@@ -3,6 +3,7 @@
 // journal's "开户" row), and every record has exactly the journal rows of its
 // events.
 
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "bookkeeping/amount_change_service.h"

@@ -6,6 +6,7 @@
 
 #include "bookkeeping/entry_filter_dialog.h"
 #include "bookkeeping/entry_window.h"
+#include "support/statement_log.h"
 #include "support/window_helpers.h"
 
 #include <QAccessible>
@@ -126,6 +127,7 @@ private slots:
     void filterDialogs_data();
     void filterDialogs();
     void deleteAllAfterAFilter();
+    void theListIsCountedOnce();
     void alertsWhenShown();
     void expenseMonthlyLimit();
 };
@@ -579,6 +581,22 @@ void EntryWindowTest::deleteAllAfterAFilter()
     QCOMPARE(int(p.messages.shown.size()), asked);
     trigger(w, "Q1");
     QCOMPARE(labels(w), counted(3, "220.00"));
+}
+
+void EntryWindowTest::theListIsCountedOnce()
+{
+    Program p;
+    for (const char* amount : {"100", "200", "300"})
+        p.book(EntryKind::Income, {today(), QStringLiteral("工资"), QString::fromUtf8(amount), QStringLiteral("现金"), QString(),
+                                   QStringLiteral("爸爸"), QString()});
+    EntryWindow* w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    StatementLog log(p.db());
+    trigger(w, "Q1");
+    // The count label and the grid share one count, read with the total.
+    QCOMPARE(log.count(QStringLiteral("count(*)")), 1);
+    QCOMPARE(labels(w), counted(3, "600.00"));
+    QCOMPARE(w->model()->rowCount(), 3);
 }
 
 void EntryWindowTest::alertsWhenShown()

@@ -17,11 +17,11 @@ public:
     QList<int> shown;
 
 protected:
-    QString listSql() const override
+    ListQuery listQuery() const override
     {
-        return QStringLiteral("SELECT ID, Name AS 名称 FROM Long WHERE Grp=? ORDER BY Name, ID");
+        return {{QStringLiteral("ID"), QStringLiteral("Name AS 名称")}, QStringLiteral("Long"), QStringLiteral("Grp=?"), {1},
+                {{QStringLiteral("Name"), QString(), false}, {QStringLiteral("ID"), QString(), false}}};
     }
-    QVariantList listParams() const override { return {1}; }
     void showRow(int row) override { shown << row; }
     void beginNew() override {}
     bool saveNew() override { return false; }
