@@ -171,10 +171,10 @@ QList<QVariantList> QueryTableModel::readRows(const QList<ListOrderTerm>& order,
     for (const ListOrderTerm& t : order)
         keys << t.expression;
     params << count << offset;
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5 LIMIT ? OFFSET ?")
-                               .arg(query_.columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
-                                    query_.from, whereSql(past), orderSql(order)),
-                           params);
+    BareStatement q(db_, QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5 LIMIT ? OFFSET ?")
+                             .arg(query_.columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
+                                  query_.from, whereSql(past), orderSql(order)),
+                    params);
     const int columns = int(titles_.size() + keys.size());
     QList<QVariantList> rows;
     rows.reserve(count);
@@ -185,7 +185,6 @@ QList<QVariantList> QueryTableModel::readRows(const QList<ListOrderTerm>& order,
             row << q.value(c);
         rows << row;
     }
-    q.finish();
     return rows;
 }
 
@@ -264,10 +263,10 @@ QList<QVariantList> QueryTableModel::readByIds(int first, int count) const
     for (const ListOrderTerm& t : order())
         keys << t.expression;
     QStringList marks(count, QStringLiteral("?"));
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE ID IN (%4)")
-                               .arg(query_.columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
-                                    query_.from, marks.join(u',')),
-                           params);
+    BareStatement q(db_, QStringLiteral("SELECT %1, %2 FROM %3 WHERE ID IN (%4)")
+                             .arg(query_.columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
+                                  query_.from, marks.join(u',')),
+                    params);
     const int columns = int(titles_.size() + keys.size());
     QList<QVariantList> placed(count);
     const int idColumn = columns - 1;   // the order always ends on ID
@@ -280,7 +279,6 @@ QList<QVariantList> QueryTableModel::readByIds(int first, int count) const
         if (at != place.constEnd())
             placed[*at] = row;
     }
-    q.finish();
     // A record removed since the list was read leaves no gap.
     for (const QVariantList& row : placed)
         if (!row.isEmpty())

@@ -625,9 +625,11 @@ void EntryWindowTest::alertsWhenShown()
                        QStringLiteral("爸爸 %1 支出 提醒|爸爸：|每月提醒金额：100.00，本月记账金额：100.00。|少花点").arg(month),
                        QStringLiteral("妈妈 %1 支出 提醒|妈妈：|每月提醒金额：0.00，本月记账金额：0.00。|记得记账").arg(month)}));
 
-    // The income window has only a disabled alert: nothing shows.
+    // The income window has only a disabled alert: once the alerts have been
+    // looked up (after the window appeared), nothing has shown.
+    StatementLog log(p.db());
     QVERIFY(p.open(EntryKind::Income));
-    QTest::qWait(100);
+    QTRY_VERIFY(log.count(QStringLiteral("FROM UWarn")) > 0);
     QCOMPARE(seen.size(), 2);
     QVERIFY(!QApplication::activeModalWidget());
 }

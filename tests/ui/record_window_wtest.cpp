@@ -65,7 +65,7 @@ void RecordWindowTest::navigatorAndKeysOnALongList()
     QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("NavLast")), Qt::LeftButton);
     QCOMPARE(window.currentRow(), int(ids.size()) - 1);
     QCOMPARE(window.currentId(), ids.last());
-    QTest::qWait(20);
+    window.repaint();   // the view reads what it shows now
     // The end and what the view shows, not every block on the way.
     QVERIFY(window.model()->cachedBlocks() <= 3);
 
