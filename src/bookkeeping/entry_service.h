@@ -7,8 +7,8 @@
 // which direction, the journal word, the list conditions, and what is
 // particular (the monthly limit, two accounts that must differ).
 //
-// The descriptor is made to carry the kinds still to come as rows, without
-// new code paths in the service:
+// Debts, claims and investments are rows of the same table, with no code
+// path of their own in the service:
 //   debt:       table Borrow, the contact in the Category role (BPro, PD),
 //               one side {Account, +1}, journal word "债务", opening condition
 //               Outstanding under OnlyOpenDebts, menu Outstanding/Settled/All,

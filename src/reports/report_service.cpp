@@ -300,11 +300,12 @@ std::vector<AccountBalanceRow> accountBalancesAt(Database& db, const QString& bo
     while (q.next())
         out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), Money()});
     // Walks each account's journal backwards from its latest entry: the
-    // first one dated on or before the day carries the balance.  The index is
-    // named because the planner would otherwise take the date index and sort
-    // every earlier row of the book by ID, which grows worse than the journal.
-    const QString sql = QStringLiteral("SELECT AMoney FROM UList INDEXED BY UList_BName_AName_ID "
-                                       "WHERE BName=? AND AName=? AND theDate<=? ORDER BY ID DESC LIMIT 1");
+    // first one dated on or before the day carries the balance.  The index on
+    // (book, account, ID, date) holds the date, so the walk reads no record
+    // until the one it returns.  The unary plus keeps the planner off the date
+    // index, which would sort every earlier row of the book by ID instead.
+    const QString sql = QStringLiteral("SELECT AMoney FROM UList WHERE BName=? AND AName=? AND +theDate<=? "
+                                       "ORDER BY ID DESC LIMIT 1");
     for (AccountBalanceRow& r : out)
         r.balance = Money::fromCents(db.scalar(sql, {book, r.account, dayText(day)}).toLongLong());
     return out;

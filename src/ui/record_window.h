@@ -6,7 +6,7 @@
 // and `ButSaveEdit` at one place, and the browse / entry states.  A window
 // says what it is with a RecordWindowOptions and fills in the hooks.
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 #include "ui/query_table_model.h"
 
 #include <QAction>

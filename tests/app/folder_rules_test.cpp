@@ -1,5 +1,6 @@
 // The folders depend one way: windows reach the main window only through the
-// shell interface, and the program's logic needs nothing from src/app.
+// shell interface in src/ui, nothing outside src/app includes it, and the
+// core includes no window and nothing of the toolkit.
 
 #include "support/qstring_print.h"
 
@@ -42,7 +43,10 @@ bool isWindow(const QString& path)
 
 } // namespace
 
-TEST(FolderRules, OnlyTheAppFolderKnowsTheMainWindowAndServicesNothingOfIt)
+// src/app sits on top: it knows every window, and no file outside it includes
+// anything of it (the shell interface lives in src/ui), so src/app is in no
+// include circle with the other folders.
+TEST(FolderRules, NothingOutsideTheAppFolderIncludesIt)
 {
     const QList<Source> all = sources();
     ASSERT_GT(all.size(), 50);   // the tree was found
@@ -51,7 +55,7 @@ TEST(FolderRules, OnlyTheAppFolderKnowsTheMainWindowAndServicesNothingOfIt)
         if (s.path.startsWith(QLatin1String("app/")))
             continue;
         for (const QString& inc : s.includes)
-            if (inc.startsWith(QLatin1String("app/")) && (inc == u"app/main_window.h" || !isWindow(s.path)))
+            if (inc.startsWith(QLatin1String("app/")))
                 broken << s.path + QStringLiteral(" includes ") + inc;
     }
     EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
