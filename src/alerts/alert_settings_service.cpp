@@ -31,7 +31,7 @@ ListQuery AlertSettingsService::listQuery() const
             QStringLiteral("UWarn"),
             QStringLiteral("BName=?"),
             {dm_.book()},
-            {{QStringLiteral("theType"), QString(), false},
+            {{QStringLiteral("theType"), QStringLiteral("GBK"), false},
              {QStringLiteral("FName"), QStringLiteral("GBK"), false},
              {QStringLiteral("ID"), QString(), false}}};
 }

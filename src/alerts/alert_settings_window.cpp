@@ -4,6 +4,7 @@
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
+#include "ui/form_fields.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 
@@ -17,12 +18,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kAmountBytes = 10;
 constexpr int kHintBytes = 50;
 const QString kNote = QStringLiteral("说明：每月 记账金额 达到 提醒金额 就有提示。");
 const QList<BookingKind> kKinds{BookingKind::Income, BookingKind::Expense, BookingKind::Debt, BookingKind::Claim,
@@ -32,8 +31,7 @@ QLineEdit* amountField(QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("EditMoney"));
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
-    limitBytes(edit, kAmountBytes);
+    makeAmountField(edit);
     return edit;
 }
 

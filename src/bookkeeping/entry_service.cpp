@@ -2,6 +2,7 @@
 
 #include "data/name_text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -176,10 +177,10 @@ EntryKindInfo investmentKind()
                        QStringLiteral("收益记录"), QStringLiteral("收益 &R"), QStringLiteral("收益记录 &V"),
                        true, QStringLiteral("收益"), QStringLiteral("收益金额"), QStringLiteral("投资收益"),
                        QStringLiteral("投资亏损"), QStringLiteral("删除投资记录"), {}, {},
-                       QStringLiteral("收益日期")},
+                       QStringLiteral("收益日期"), EntryRole::Amount},
             AmountChanges{"TList", "TID", QStringLiteral("增加投资"), QStringLiteral("减少投资"), "TfrmTZ_ZJ",
                           QStringLiteral("增加投资金额 &Z"), QStringLiteral("减少投资金额 &S"),
-                          QStringLiteral("增减投资记录 &B"), QStringLiteral("基本信息"), true},
+                          QStringLiteral("增减投资记录 &B"), QStringLiteral("基本信息"), true, kAmountLabel},
             false};
 }
 
@@ -300,10 +301,9 @@ ListQuery EntryService::listQuery(const ListCondition& c) const
 {
     QStringList columns{QStringLiteral("ID")};
     for (const EntryField& f : info_.fields) {
-        // What is settled so far stands before the remark.
-        if (f.role == EntryRole::Remark && info_.settlement)
-            columns << QStringLiteral("%1 AS %2").arg(l1(info_.settlement->settledColumn), info_.settlement->settledTitle);
         columns << QStringLiteral("%1 AS %2").arg(l1(f.column), f.title);
+        if (info_.settlement && f.role == info_.settlement->settledAfter)
+            columns << QStringLiteral("%1 AS %2").arg(l1(info_.settlement->settledColumn), info_.settlement->settledTitle);
     }
     ListQuery q{columns, l1(info_.table), QStringLiteral("BName=?") + c.sql, QVariantList{dm_.book()} + c.params, {}};
     const QString date = info_.column(EntryRole::Date);
@@ -459,10 +459,13 @@ void EntryService::ensureNames(const EntryFields& f)
     }
 }
 
-void EntryService::move(const EntryRecord& r, int sense, const QString& event)
+void EntryService::move(const EntryRecord& r, int sense, const QString& event, bool receivingFirst)
 {
     const QString type = info_.journalWord.isEmpty() ? r.category : info_.journalWord;
-    for (const AccountSide& side : info_.sides) {
+    std::vector<AccountSide> sides = info_.sides;
+    if (receivingFirst)
+        std::stable_partition(sides.begin(), sides.end(), [sense](const AccountSide& s) { return s.direction * sense > 0; });
+    for (const AccountSide& side : sides) {
         const QString& account = entryText(r, side.role);
         // The amount goes in on one side and out on the other, as stored (also when negative).
         const bool incoming = side.direction * sense > 0;
@@ -513,7 +516,7 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
     }
     store(0, f, amount);
     const qint64 id = dm_.myRetID();
-    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, source.event);
+    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, source.event, source.receivingFirst);
     tx.commit();
 
     if (newId)

@@ -108,6 +108,9 @@ struct Settlement {
     QString writeOffItem = {};     // "坏账 &H"
     QString writeOffQuestion = {};
     QString recordsDateTitle = QStringLiteral("日期");
+    // Where the list shows the settled column: after the amount (returns of
+    // investments) or after the family member (repayments, collections).
+    EntryRole settledAfter = EntryRole::Member;
 };
 
 // Where increases and decreases of a record's amount are kept.  An increase
@@ -123,6 +126,7 @@ struct AmountChanges {
     QString listItem;              // "增减债务记录 &B"
     QString infoGroup;             // "债务信息"
     bool trimsDecreaseRemark;      // investments drop the blanks around a decrease's remark
+    QString infoAmountLabel = {};  // the record's amount in the info group; empty: the field's own label
 };
 
 struct EntryKindInfo {
@@ -164,15 +168,17 @@ inline const QString kEventNew = QStringLiteral("新增");
 // use counts of its names (only what the user types does; planned and
 // imported bookings do not).
 // A transfer typed in its window gets " source->target" after its remark; an
-// imported one keeps the remark of its file.
+// imported one keeps the remark of its file.  A typed transfer writes the
+// source's journal row first, an imported one the receiving account's.
 struct BookingSource {
     QString event;
     bool countsUse = true;
     bool remarkNamesAccounts = true;
+    bool receivingFirst = false;
 };
 inline const BookingSource kTyped{kEventNew, true};
 inline const BookingSource kPlanned{kEventNew, false};
-inline const BookingSource kImported{QStringLiteral("导入"), false, false};
+inline const BookingSource kImported{QStringLiteral("导入"), false, false, true};
 inline const QString kEventImport = QStringLiteral("导入");
 
 // A booking as the entry fields hold it; the amount is the typed text.
@@ -247,7 +253,7 @@ private:
     std::optional<Refusal> validate(const EntryFields& f, bool editing, Money* amount) const;
     void ensureNames(const EntryFields& f);
     // Moves the balances of a booking forward (+1) or back (-1) and journals it.
-    void move(const EntryRecord& r, int sense, const QString& event);
+    void move(const EntryRecord& r, int sense, const QString& event, bool receivingFirst = false);
     void store(qint64 id, const EntryFields& f, Money amount);
     // The record as stored, read inside the caller's transaction.
     std::optional<EntryRecord> readRecord(qint64 id) const;

@@ -23,9 +23,18 @@ void JournalService::remove(qint64 id)
     tx.commit();
 }
 
-int JournalService::removeListed(const ListFilter& filter)
+int JournalService::removeListed(const ListFilter& filter, QStringList* accounts)
 {
     Transaction tx(db_);
+    if (accounts) {
+        accounts->clear();
+        QSqlQuery& q = db_.run(QStringLiteral("SELECT DISTINCT AName FROM UList WHERE BName = ?") + filter.conditionSql() +
+                                   QStringLiteral(" ORDER BY AName COLLATE GBK"),
+                               QVariantList{book_} + filter.conditionParams());
+        while (q.next())
+            *accounts << q.value(0).toString();
+        q.finish();
+    }
     QSqlQuery& q = db_.run(QStringLiteral("DELETE FROM UList WHERE BName = ?") + filter.conditionSql(),
                            QVariantList{book_} + filter.conditionParams());
     const int n = q.numRowsAffected();
@@ -38,7 +47,7 @@ std::optional<Refusal> JournalService::edit(qint64 id, const JournalEdit& e)
     auto amount = [](const QString& text) -> std::optional<Money> {
         if (text.trimmed().isEmpty())
             return Money();
-        return Money::parse(text.trimmed(), false);
+        return Money::parse(text.trimmed());
     };
     const std::optional<Money> in = amount(e.in);
     if (!in)
@@ -54,26 +63,30 @@ std::optional<Refusal> JournalService::edit(qint64 id, const JournalEdit& e)
     return std::nullopt;
 }
 
-int JournalService::recompute(const QString& account)
+int JournalService::recompute(const QStringList& accounts)
 {
     Transaction tx(db_);
-    struct Step { qint64 id, in, out, stored; };
-    std::vector<Step> steps;
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT ID, theIn, theOut, AMoney FROM UList WHERE BName = ? AND AName = ? ORDER BY ID"),
-                           {book_, account});
-    while (q.next())
-        steps.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong()});
-    q.finish();
-    qint64 balance = 0;
-    for (const Step& s : steps) {
-        if (s.in == 0 && s.out == 0) {
-            // A row that moved nothing keeps its balance; the walk goes on from it.
-            balance = s.stored;
-            continue;
+    int walked = 0;
+    for (const QString& account : accounts) {
+        struct Step { qint64 id, in, out, stored; };
+        std::vector<Step> steps;
+        QSqlQuery& q = db_.run(QStringLiteral("SELECT ID, theIn, theOut, AMoney FROM UList WHERE BName = ? AND AName = ? ORDER BY ID"),
+                               {book_, account});
+        while (q.next())
+            steps.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong()});
+        q.finish();
+        qint64 balance = 0;
+        for (const Step& s : steps) {
+            if (s.in == 0 && s.out == 0) {
+                // A row that moved nothing keeps its balance; the walk goes on from it.
+                balance = s.stored;
+                continue;
+            }
+            balance += s.in - s.out;
+            db_.run(QStringLiteral("UPDATE UList SET AMoney = ? WHERE ID = ?"), {balance, s.id});
         }
-        balance += s.in - s.out;
-        db_.run(QStringLiteral("UPDATE UList SET AMoney = ? WHERE ID = ?"), {balance, s.id});
+        walked += int(steps.size());
     }
     tx.commit();
-    return int(steps.size());
+    return walked;
 }

@@ -29,15 +29,18 @@ public:
 
     std::optional<JournalRow> row(qint64 id) const;
     void remove(qint64 id);
-    // Deletes every row the filter lists; returns how many.
-    int removeListed(const ListFilter& filter);
-    // Stores the corrected row; an amount that is not a number is refused
-    // before anything is written (an empty amount is 0); the refusal points
-    // at the amount, index 0 for the income and 1 for the expense.
+    // Deletes every row the filter lists; returns how many.  `accounts`
+    // receives the accounts of the deleted rows.
+    int removeListed(const ListFilter& filter, QStringList* accounts = nullptr);
+    // Stores the corrected row; an amount that is not a number (a sign is
+    // allowed) is refused before anything is written (an empty amount is 0);
+    // the refusal points at the amount, index 0 for the income and 1 for the
+    // expense.
     std::optional<Refusal> edit(qint64 id, const JournalEdit& e);
-    // Walks the account's rows in the order they were written and stores
+    // Walks each account's rows in the order they were written and stores
     // each row's balance after it; returns how many rows were walked.
-    int recompute(const QString& account);
+    int recompute(const QString& account) { return recompute(QStringList{account}); }
+    int recompute(const QStringList& accounts);
 
 private:
     Database& db_;

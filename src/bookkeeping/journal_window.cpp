@@ -6,6 +6,7 @@
 #include "reports/list_filter_widget.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
+#include "ui/form_fields.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 #include "ui/query_table_model.h"
@@ -17,7 +18,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRegularExpressionValidator>
+#include <QStringListModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -74,23 +75,60 @@ bool JournalWindow::run(const std::function<void()>& action)
     }
 }
 
+namespace {
+
+// Deleting a journal row leaves every balance as it is; the question says so.
+bool confirmJournalDelete(MessageService& messages, QWidget* parent)
+{
+    return messages.question(parent, QStringLiteral("删除"),
+                             QStringLiteral("删除日志不会改变账户余额，删除后账户余额将与其资金流动日志不符。\n"
+                                            "确认要删除吗？该删除将不可恢复！"),
+                             false);
+}
+
+} // namespace
+
 void JournalWindow::D1Click()
 {
-    if (model()->rowCount() == 0 || !confirmDelete(*ctx_.messages, this))
+    if (model()->rowCount() == 0 || !confirmJournalDelete(*ctx_.messages, this))
         return;
     JournalService s(*ctx_.db, book());
     const qint64 id = currentId();
-    if (run([&] { s.remove(id); }))
+    QString account;
+    if (run([&] {
+            if (const std::optional<JournalRow> r = s.row(id))
+                account = r->account;
+            s.remove(id);
+        })) {
         Ref();
+        offerRecompute(account.isEmpty() ? QStringList() : QStringList{account});
+    }
 }
 
 void JournalWindow::A1Click()
 {
     const std::optional<ListFilter> f = shownFilter();
-    if (!f || model()->rowCount() == 0 || !confirmDelete(*ctx_.messages, this))
+    if (!f || model()->rowCount() == 0 || !confirmJournalDelete(*ctx_.messages, this))
         return;
     JournalService s(*ctx_.db, book());
-    if (run([&] { s.removeListed(*f); }))
+    QStringList accounts;
+    if (run([&] { s.removeListed(*f, &accounts); })) {
+        Ref();
+        accounts.removeAll(QString());
+        offerRecompute(accounts);
+    }
+}
+
+void JournalWindow::offerRecompute(const QStringList& accounts)
+{
+    if (accounts.isEmpty())
+        return;
+    const QString names = QStringLiteral("“") + accounts.join(QStringLiteral("”、“")) + QStringLiteral("”");
+    if (!ctx_.messages->question(this, QStringLiteral("重新计算本次余额"),
+                                 QStringLiteral("日志已删除。是否重新计算账户%1的本次余额？").arg(names)))
+        return;
+    JournalService s(*ctx_.db, book());
+    if (run([&] { s.recompute(accounts); }))
         Ref();
 }
 
@@ -138,19 +176,17 @@ TfrmPage3_M::TfrmPage3_M(AppContext& ctx, qint64 id, QWidget* parent) : QDialog(
     };
     type_ = edit("Edit1");
     remark_ = edit("Edit2");
-    in_ = edit("Edit3");
-    out_ = edit("Edit4");
-    // Only digits, "." and deleting are typed into the amounts.
-    for (QLineEdit* e : {in_, out_})
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+    in_ = new QLineEdit(group);
+    in_->setObjectName(QStringLiteral("Edit3"));
+    out_ = new QLineEdit(group);
+    out_->setObjectName(QStringLiteral("Edit4"));
+    // A sign is typed too: an account opened below zero has a negative row.
+    makeAmountField(in_);
+    makeAmountField(out_);
     account_ = new QComboBox(group);
     account_->setObjectName(QStringLiteral("DBLookupComboBox1"));
     member_ = new QComboBox(group);
     member_->setObjectName(QStringLiteral("DBLookupComboBox2"));
-    if (ctx.boxes) {
-        ctx.boxes->DBComAccount(account_);
-        ctx.boxes->DBComFamily(member_);
-    }
     form->addRow(QStringLiteral("日        期："), date_);
     form->addRow(QStringLiteral("收支类别："), type_);
     form->addRow(QStringLiteral("摘        要："), remark_);
@@ -162,26 +198,39 @@ TfrmPage3_M::TfrmPage3_M(AppContext& ctx, qint64 id, QWidget* parent) : QDialog(
     layOutGroupDialog(this, group, b.row);
 
     JournalService s(*ctx.db, ctx.state ? ctx.state->CurrentBookName : QString());
-    if (const std::optional<JournalRow> r = s.row(id)) {
+    const std::optional<JournalRow> row = s.row(id);
+    if (const JournalRow* r = row ? &*row : nullptr) {
         date_->setDate(QDate::fromString(r->date, QStringLiteral("yyyy-MM-dd")));
         type_->setText(r->type);
         remark_->setText(r->remark);
         in_->setText(r->in.toPlain());
         out_->setText(r->out.toPlain());
-        auto pick = [](QComboBox* box, const QString& name) {
-            const int at = box->findText(name);
-            box->setCurrentIndex(at);
-        };
-        pick(account_, r->account);
-        pick(member_, r->member);
     }
+    pickOwn(account_, PickList::Account, row ? row->account : QString());
+    pickOwn(member_, PickList::Family, row ? row->member : QString());
+}
+
+void TfrmPage3_M::pickOwn(QComboBox* box, PickList list, const QString& own)
+{
+    if (!ctx_.boxes)
+        return;
+    ctx_.boxes->bindLookup(box, list);
+    // A disabled or deleted name is not in the book's list, yet the row keeps
+    // it until the user picks another: the box gets a list of its own with it.
+    if (!own.isEmpty() && box->findText(own) < 0) {
+        QStringList names = ctx_.boxes->sharedList(list)->stringList();
+        names << own;
+        box->setModel(new QStringListModel(names, box));
+    }
+    box->setCurrentIndex(own.isEmpty() ? -1 : box->findText(own));
 }
 
 void TfrmPage3_M::ButSaveClick()
 {
     JournalService s(*ctx_.db, ctx_.state ? ctx_.state->CurrentBookName : QString());
     const JournalEdit e{date_->date().toString(QStringLiteral("yyyy-MM-dd")), type_->text(), remark_->text(), in_->text(),
-                        out_->text(), account_->currentText(), member_->currentText()};
+                        out_->text(), account_->currentIndex() < 0 ? QString() : account_->currentText(),
+                        member_->currentIndex() < 0 ? QString() : member_->currentText()};
     try {
         if (const std::optional<Refusal> refused = s.edit(id_, e)) {
             ctx_.messages->show(this, refused->message);

@@ -3,6 +3,7 @@
 // its pop-up menu: delete the current row, delete every listed row, correct a
 // row (TfrmPage3_M), recompute the chosen account's running balances.
 
+#include "data/data_services.h"
 #include "reports/result_list_window.h"
 
 #include <QDialog>
@@ -36,6 +37,9 @@ protected:
 
 private:
     qint64 currentId() const;
+    // After a delete: recompute the running balances of the accounts whose
+    // rows went, when the user wants it.
+    void offerRecompute(const QStringList& accounts);
     bool run(const std::function<void()>& action);
     QMenu* popup_ = nullptr;
 };
@@ -50,6 +54,8 @@ public slots:
     void ButSaveClick();
 
 private:
+    void pickOwn(QComboBox* box, PickList list, const QString& own);
+
     AppContext& ctx_;
     qint64 id_;
     QDateEdit* date_ = nullptr;

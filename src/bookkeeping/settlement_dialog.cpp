@@ -2,6 +2,7 @@
 
 #include "data/program_state.h"
 #include "ui/byte_limit.h"
+#include "ui/form_fields.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 #include "ui/query_table_model.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -34,15 +34,12 @@ QDateEdit* datePicker(QWidget* parent)
     return d;
 }
 
-// An amount field: at most 10 bytes of digits and a point (a gain may carry a sign).
-QLineEdit* amountField(const char* name, bool signedAmount, QWidget* parent)
+QLineEdit* amountField(const char* name, QWidget* parent)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
-    e->setMaxLength(16);
     e->setAlignment(Qt::AlignRight);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(signedAmount ? QStringLiteral("[0-9.\\-]*") : QStringLiteral("[0-9.]*")), e));
+    makeAmountField(e);
     return e;
 }
 
@@ -96,10 +93,10 @@ SettlementDialog::SettlementDialog(AppContext& ctx, EntryKind kind, const Record
     auto* form = new QFormLayout(group);
     date_ = datePicker(group);
     form->addRow(s.dateLabel, date_);
-    amount_ = amountField("EdtMoney", false, group);
+    amount_ = amountField("EdtMoney", group);
     form->addRow(s.amountTitle + QStringLiteral("："), amount_);
     if (s.hasGain) {
-        gain_ = amountField("EdtGain", true, group);
+        gain_ = amountField("EdtGain", group);
         form->addRow(s.gainTitle + QStringLiteral("："), gain_);
         amount_->setText(QStringLiteral("0"));
         gain_->setText(QStringLiteral("0"));
@@ -208,15 +205,17 @@ AmountChangeDialog::AmountChangeDialog(AppContext& ctx, EntryKind kind, bool inc
     const std::pair<EntryRole, QString> values[] = {
         {EntryRole::Date, record.date}, {EntryRole::Category, record.party}, {EntryRole::Amount, record.amount},
         {EntryRole::Account, record.account}, {EntryRole::Member, record.member}, {EntryRole::Remark, record.remark}};
-    for (const auto& [role, value] : values)
-        shownForm->addRow(info.field(role)->label, new QLineEdit(value, shown));
+    for (const auto& [role, value] : values) {
+        const bool ownAmountLabel = role == EntryRole::Amount && !c.infoAmountLabel.isEmpty();
+        shownForm->addRow(ownAmountLabel ? c.infoAmountLabel : info.field(role)->label, new QLineEdit(value, shown));
+    }
 
     auto* group = new QGroupBox(caption, this);
     group->setObjectName(QStringLiteral("GroupBox2"));
     auto* form = new QFormLayout(group);
     date_ = datePicker(group);
     form->addRow(caption.left(2) + QStringLiteral("日期："), date_);
-    amount_ = amountField("EdtMoney", false, group);
+    amount_ = amountField("EdtMoney", group);
     form->addRow(QStringLiteral("金        额："), amount_);
     account_ = lookup(ctx, "DBComAccount", PickList::Account, record.account, group);
     member_ = lookup(ctx, "DBComFamily", PickList::Family, record.member, group);

@@ -44,10 +44,10 @@ const std::vector<NameColumn>& nameColumns(NameList list)
          {"ChangeT", "NewN"}, {"BillImport", "AName"}},
         // Income
         {{"InTable", "IName"}, {"UPlan", "PName", "PType", "收入"}, {"UList", "theType", "theT", "InTable"}, {"SMRX", "IName"},
-         {"BillImport", "theType", "theT", "InTable"}},
+         {"BillImport", "theType", "theT", "InTable"}, {"BillImport", "theType", "theT", "InD"}},
         // Expense
         {{"OutTable", "OName"}, {"UPlan", "PName", "PType", "支出"}, {"UList", "theType", "theT", "OutTable"}, {"SMRX", "OName"},
-         {"BillImport", "theType", "theT", "OutTable"}},
+         {"BillImport", "theType", "theT", "OutTable"}, {"BillImport", "theType", "theT", "OutD"}},
         // Investment
         {{"TTable", "TName"}, {"UPlan", "PName", "PType", "投资"}, {"UList", "theType", "theT", "TTable"}, {"SMRX", "TName"}},
         // Contact

@@ -367,6 +367,9 @@ CREATE TABLE SZTable (
 -- Remembered bill imports: one row per record a bill line became, so that a
 -- bill imported again adds nothing and the last import can be taken back.
 -- The record's fields as written are kept to tell whether it was changed since.
+-- TTime is the trade's date with its time of day when the bill gives one.
+-- A category the import created has a row of its own (theT its list, InD or
+-- OutD, theID 0), so that an undo takes it back when nothing else uses it.
 -- Files made before this table existed get it when the program opens them.
 CREATE TABLE BillImport (
   BName   TEXT COLLATE NOCASE NOT NULL DEFAULT '',

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace BillFile {
 
@@ -39,6 +40,7 @@ QChar separatorOf(const QString& text)
 
 QString cleanCell(QString cell)
 {
+    cell.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
     cell = cell.trimmed();
     if (cell.startsWith(QLatin1String("=\"")) && cell.endsWith(u'"') && cell.size() >= 3)
         cell = cell.mid(2, cell.size() - 3).trimmed();
@@ -49,24 +51,61 @@ QString cleanCell(QString cell)
 
 BillEncoding detectEncoding(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF") || isValidUtf8(bytes))
+    if (bytes.startsWith("\xFF\xFE"))
+        return BillEncoding::Utf16Le;
+    if (bytes.startsWith("\xFE\xFF"))
+        return BillEncoding::Utf16Be;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return BillEncoding::Utf8;
+    // UTF-16 without a mark: titles, digits and separators are ASCII, so one
+    // byte of most pairs is zero, always the same one.
+    const qsizetype pairs = std::min<qsizetype>(bytes.size() / 2, 4096);
+    qsizetype zeroEven = 0, zeroOdd = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        zeroEven += bytes[2 * i] == 0 ? 1 : 0;
+        zeroOdd += bytes[2 * i + 1] == 0 ? 1 : 0;
+    }
+    if (pairs >= 8 && zeroOdd * 3 >= pairs && zeroEven * 20 < pairs)
+        return BillEncoding::Utf16Le;
+    if (pairs >= 8 && zeroEven * 3 >= pairs && zeroOdd * 20 < pairs)
+        return BillEncoding::Utf16Be;
+    if (isValidUtf8(bytes))
         return BillEncoding::Utf8;
     return BillEncoding::Gb18030;
 }
 
-QString decode(const QByteArray& bytes, BillEncoding encoding)
+QString decode(const QByteArray& bytes, BillEncoding encoding, bool* invalid)
 {
-    if (encoding == BillEncoding::Utf8) {
-        QStringDecoder d(QStringDecoder::Utf8);   // drops a byte-order mark
-        return d(bytes);
-    }
-    QStringDecoder d("GB18030");
-    return d(bytes);
+    // Every decoder drops a leading byte-order mark.
+    QStringDecoder d = [&] {
+        switch (encoding) {
+        case BillEncoding::Utf8: return QStringDecoder(QStringDecoder::Utf8);
+        case BillEncoding::Utf16Le: return QStringDecoder(QStringDecoder::Utf16LE);
+        case BillEncoding::Utf16Be: return QStringDecoder(QStringDecoder::Utf16BE);
+        case BillEncoding::Gb18030: break;
+        }
+        return QStringDecoder("GB18030");
+    }();
+    QString text = d(bytes);
+    if (invalid)
+        *invalid = d.hasError() || text.contains(QChar::ReplacementCharacter);
+    return text;
 }
 
 QString encodingName(BillEncoding encoding)
 {
-    return encoding == BillEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GB18030");
+    switch (encoding) {
+    case BillEncoding::Utf8: return QStringLiteral("UTF-8");
+    case BillEncoding::Gb18030: return QStringLiteral("GB18030");
+    case BillEncoding::Utf16Le: return QStringLiteral("UTF-16LE");
+    case BillEncoding::Utf16Be: return QStringLiteral("UTF-16BE");
+    }
+    return {};
+}
+
+bool hasUnreadableText(const QString& cell)
+{
+    return cell.contains(QChar::ReplacementCharacter) || cell.contains(QChar(u'\0'));
 }
 
 QList<QStringList> parseCsv(const QString& text)
@@ -161,7 +200,7 @@ BillLines read(const QString& path, std::optional<BillEncoding> encoding)
         out.lines << first;
         for (QStringList& row : r.table.rows) {
             for (QString& cell : row)
-                cell = cell.trimmed();
+                cell = cell.replace(u'\n', u' ').replace(u'\r', u' ').trimmed();
             out.lines << std::move(row);
         }
         return out;
@@ -169,9 +208,15 @@ BillLines read(const QString& path, std::optional<BillEncoding> encoding)
     const QByteArray bytes = file.readAll();
     out.isText = true;
     out.encoding = encoding.value_or(detectEncoding(bytes));
-    out.lines = parseCsv(decode(bytes, out.encoding));
+    bool invalid = false;
+    const QString text = decode(bytes, out.encoding, &invalid);
+    out.lines = parseCsv(text);
     if (out.lines.size() > SheetLimits::kMaxRows)
         out.error = SheetMessages::tooLarge();
+    else if ((invalid || text.contains(QChar(u'\0'))) && findTitleLine(out.lines) < 0)
+        // Not a bill with a few bad bytes (those rows are refused one by one)
+        // but text of no encoding the program reads.
+        out.error = QStringLiteral("无法读取文件“%1”：它不是 UTF-8、GBK（GB18030）或 UTF-16 编码的文本！").arg(info.fileName());
     return out;
 }
 

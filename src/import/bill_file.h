@@ -1,7 +1,7 @@
 #pragma once
 // A bill exported by a bank or a payment app, read as lines of cells: CSV in
-// UTF-8 (with or without a byte-order mark) or GB18030, or the first sheet of
-// an .xlsx/.xls file.  Such exports begin with lines of free text; the line
+// UTF-8 (with or without a byte-order mark), GB18030 or UTF-16 (a spreadsheet
+// program's "Unicode text"), or the first sheet of an .xlsx/.xls file.  Such exports begin with lines of free text; the line
 // of titles is found by its titles.
 
 #include <QByteArray>
@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <optional>
 
-enum class BillEncoding { Utf8, Gb18030 };
+enum class BillEncoding { Utf8, Gb18030, Utf16Le, Utf16Be };
 
 struct BillLines {
     QList<QStringList> lines;   // every line of the file, cells trimmed
@@ -22,15 +22,24 @@ struct BillLines {
 
 namespace BillFile {
 
-// UTF-8 when the bytes start with its byte-order mark or are valid UTF-8,
-// else GB18030 (which holds GBK and GB2312).
+// UTF-16 by its byte-order mark (or, without one, by the zero bytes of its
+// ASCII characters), UTF-8 when the bytes start with its byte-order mark or
+// are valid UTF-8, else GB18030 (which holds GBK and GB2312).
 BillEncoding detectEncoding(const QByteArray& bytes);
-QString decode(const QByteArray& bytes, BillEncoding encoding);
-QString encodingName(BillEncoding encoding);   // "UTF-8", "GB18030"
+// The text; `invalid` tells whether some bytes were no text of the encoding
+// (they become U+FFFD).
+QString decode(const QByteArray& bytes, BillEncoding encoding, bool* invalid = nullptr);
+QString encodingName(BillEncoding encoding);   // "UTF-8", "GB18030", "UTF-16LE", "UTF-16BE"
+inline constexpr BillEncoding kBillEncodings[] = {BillEncoding::Utf8, BillEncoding::Gb18030, BillEncoding::Utf16Le,
+                                                  BillEncoding::Utf16Be};
+
+// A character that stands for bytes that were no text (U+FFFD) or a zero
+// byte: what a cell that holds one would store is not what the bill says.
+bool hasUnreadableText(const QString& cell);
 
 // Lines of comma-separated cells (a tab or semicolon when the text uses that
 // instead); quoted cells may hold separators, doubled quotes and line breaks.
-// Cells are trimmed, and the ="..." form spreadsheets use to keep digits as
+// Cells are trimmed, a line break inside a cell becomes a blank, and the ="..." form spreadsheets use to keep digits as
 // text gives its inner text.
 QList<QStringList> parseCsv(const QString& text);
 

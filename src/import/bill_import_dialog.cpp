@@ -3,11 +3,11 @@
 #include "data/data_services.h"
 #include "data/database.h"
 #include "data/program_state.h"
+#include "import/bill_preview_widget.h"
 #include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,7 +22,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -31,178 +30,7 @@ namespace {
 const QString kCaption = QStringLiteral("账单导入");
 const QString kNone = QStringLiteral("（无）");
 
-QString stateText(const BillRow& r)
-{
-    switch (r.state) {
-    case BillRowState::Import: return QStringLiteral("导入");
-    case BillRowState::Skipped: return QStringLiteral("跳过：") + r.reason;
-    case BillRowState::Duplicate: return QStringLiteral("重复：") + r.reason;
-    case BillRowState::Neutral: return QStringLiteral("跳过：") + r.reason;
-    case BillRowState::NotARecord: return r.reason;
-    case BillRowState::Error: return QStringLiteral("错误：") + r.reason;
-    }
-    return {};
-}
-
 } // namespace
-
-// What each line of the bill becomes; the tick, the account and the family
-// member of a line can be changed here.
-class BillRowsModel : public QAbstractTableModel {
-public:
-    enum Column { Include, Line, State, Date, Kind, Amount, Category, Account, Member, Remark, Count };
-
-    BillRowsModel(BillSheet& sheet, std::function<void()> changed, QObject* parent)
-        : QAbstractTableModel(parent), sheet_(sheet), changed_(std::move(changed))
-    {
-    }
-
-    void reset()
-    {
-        beginResetModel();
-        shown_.clear();
-        for (qsizetype i = 0; i < sheet_.rows.size(); ++i)
-            if (sheet_.rows[i].state != BillRowState::NotARecord)
-                shown_ << i;
-        endResetModel();
-    }
-    void refresh()
-    {
-        if (!shown_.isEmpty())
-            emit dataChanged(index(0, 0), index(int(shown_.size()) - 1, Count - 1));
-    }
-    BillRow& row(int r) { return sheet_.rows[shown_[r]]; }
-    const BillRow& row(int r) const { return sheet_.rows[shown_[r]]; }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shown_.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : Count; }
-
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        static const QStringList titles{QStringLiteral("导入"), QStringLiteral("行"),   QStringLiteral("说明"),
-                                        QStringLiteral("日期"), QStringLiteral("收/支"), QStringLiteral("金额"),
-                                        QStringLiteral("类别"), QStringLiteral("账户"), QStringLiteral("家庭成员"),
-                                        QStringLiteral("备注")};
-        if (o == Qt::Horizontal && role == Qt::DisplayRole)
-            return titles.value(section);
-        return {};
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        const BillRow& r = row(index.row());
-        const bool bookable = r.kind || r.state == BillRowState::Error;
-        if (index.column() == Include && bookable)
-            f |= Qt::ItemIsUserCheckable;
-        if ((index.column() == Account || index.column() == Member) && r.kind)
-            f |= Qt::ItemIsEditable;
-        return f;
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid())
-            return {};
-        const BillRow& r = row(index.row());
-        if (role == Qt::CheckStateRole && index.column() == Include)
-            return r.include ? Qt::Checked : Qt::Unchecked;
-        if (role == Qt::BackgroundRole) {
-            switch (r.state) {
-            case BillRowState::Import: return {};
-            case BillRowState::Error: return QColor(255, 214, 214);
-            case BillRowState::Duplicate: return QColor(225, 225, 225);
-            default: return QColor(255, 245, 204);
-            }
-        }
-        if (role == Qt::TextAlignmentRole && index.column() == Amount)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (role == Qt::ToolTipRole && index.column() == State)
-            return stateText(r);
-        if (role != Qt::DisplayRole && role != Qt::EditRole)
-            return {};
-        switch (index.column()) {
-        case Line: return r.line;
-        case State: return stateText(r);
-        case Date: return r.date;
-        case Kind: return r.kind ? (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) : QString();
-        case Amount: return r.kind || r.amount.cents() ? r.amount.toDisplay() : QString();
-        case Category: return r.kind ? r.category : QString();
-        case Account: return r.kind ? r.account : QString();
-        case Member: return r.kind ? r.member : QString();
-        case Remark: return r.kind ? r.remark : QString();
-        default: return {};
-        }
-    }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (!index.isValid())
-            return false;
-        BillRow& r = row(index.row());
-        if (role == Qt::CheckStateRole && index.column() == Include)
-            r.includeOverride = value.toInt() == Qt::Checked;
-        else if (role == Qt::EditRole && index.column() == Account)
-            r.accountOverride = value.toString().trimmed();
-        else if (role == Qt::EditRole && index.column() == Member)
-            r.memberOverride = value.toString().trimmed();
-        else
-            return false;
-        changed_();
-        return true;
-    }
-
-private:
-    BillSheet& sheet_;
-    std::function<void()> changed_;
-    QList<qsizetype> shown_;
-};
-
-// The file as read, every line, for finding the line of titles.
-class BillLinesModel : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-    void setLines(const QList<QStringList>& lines, int titleLine)
-    {
-        beginResetModel();
-        lines_ = lines;
-        titleLine_ = titleLine;
-        width_ = 0;
-        for (const QStringList& l : lines_)
-            width_ = std::max(width_, int(l.size()));
-        endResetModel();
-    }
-    void setTitleLine(int line)
-    {
-        titleLine_ = line;
-        if (!lines_.isEmpty())
-            emit dataChanged(index(0, 0), index(int(lines_.size()) - 1, width_ - 1));
-    }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(lines_.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : width_; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role == Qt::DisplayRole)
-            return lines_[index.row()].value(index.column());
-        if (role == Qt::FontRole && index.row() == titleLine_) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-        return {};
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        return o == Qt::Vertical ? QVariant(section + 1) : QVariant(QString(QChar(u'A' + section % 26)));
-    }
-
-private:
-    QList<QStringList> lines_;
-    int titleLine_ = -1;
-    int width_ = 0;
-};
 
 TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
     : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), service_(*ctx.dm, ctx.folder),
@@ -223,8 +51,8 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
     encoding_ = new QComboBox(fileGroup);
     encoding_->setObjectName(QStringLiteral("CbEncoding"));
     encoding_->addItem(QStringLiteral("自动"));
-    encoding_->addItem(BillFile::encodingName(BillEncoding::Utf8), int(BillEncoding::Utf8));
-    encoding_->addItem(BillFile::encodingName(BillEncoding::Gb18030), int(BillEncoding::Gb18030));
+    for (BillEncoding e : BillFile::kBillEncodings)
+        encoding_->addItem(BillFile::encodingName(e), int(e));
     fileRow->addWidget(encoding_);
     fileRow->addWidget(new QLabel(QStringLiteral("标题行："), fileGroup));
     titleLine_ = new QSpinBox(fileGroup);
@@ -290,8 +118,15 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
     tabs_ = new QTabWidget(this);
     grid_ = new QTableView(tabs_);
     grid_->setObjectName(QStringLiteral("GridBill"));
-    model_ = new BillRowsModel(sheet_, [this] { reclassify(); }, grid_);
+    model_ = new BillRowsModel(
+        sheet_, [this] { reclassify(); },
+        [this](EntryKind kind) { return ctx_.dm->pickList(kind == EntryKind::Income ? PickList::Income : PickList::Expense); },
+        [this](EntryKind kind, const QString& billCategory, const QString& category) {
+            mapCategory(kind, billCategory, category);
+        },
+        grid_);
     grid_->setModel(model_);
+    grid_->setItemDelegate(new BillChoiceDelegate(grid_));
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     grid_->verticalHeader()->hide();
@@ -330,6 +165,11 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
             for (int c = 0; c < titles.size(); ++c)
                 box->addItem(titles[c].isEmpty() ? QStringLiteral("第%1列").arg(c + 1) : titles[c], c);
             box->setCurrentIndex(m.column(role) + 1);
+        }
+        // The account and member last chosen for this layout.
+        if (const auto target = settings_->target(titles)) {
+            account_->setCurrentText(target->account);
+            member_->setCurrentText(target->member);
         }
         rawModel_->setTitleLine(line);
         updating_ = false;
@@ -440,7 +280,8 @@ void TfrmD_Bill::remap()
         m.set(role, box->currentData().isValid() ? box->currentData().toInt() : -1);
     const int line = titleLine_->value() - 1;
     sheet_ = service_.read(lines_.lines, line, m, billSource(lines_.lines, line, path_));
-    source_->setText(QStringLiteral("来源：") + sheet_.source);
+    sheet_.sourceName = billSourceName(lines_.lines, line, path_);
+    source_->setText(QStringLiteral("来源：") + sheet_.sourceName);
     classifyRows();
     model_->reset();
     showSheet();
@@ -478,11 +319,17 @@ void TfrmD_Bill::showSheet()
         skipped += r.include ? 0 : 1;
     }
     const int count = sheet_.importCount();
-    summary_->setText(QStringLiteral("共 %1 行：导入 %2 条，跳过 %3 条%4")
+    QStringList created;
+    for (const auto& [kind, name] : sheet_.newCategories())
+        created << name;
+    summary_->setText(QStringLiteral("共 %1 行：导入 %2 条，跳过 %3 条%4%5")
                           .arg(shown)
                           .arg(count)
                           .arg(skipped)
-                          .arg(errors ? QStringLiteral("，%1 行有错误").arg(errors) : QString()));
+                          .arg(errors ? QStringLiteral("，%1 行有错误").arg(errors) : QString())
+                          .arg(created.isEmpty() ? QString()
+                                                 : QStringLiteral("；将新建类别：%1（可在“类别”列改为已有类别）").arg(created.join(u'、'))));
+    summary_->setToolTip(summary_->text());
     import_->setEnabled(count > 0 || errors > 0);
     grid_->resizeColumnsToContents();
     if (grid_->columnWidth(BillRowsModel::State) > 220)
@@ -495,6 +342,18 @@ void TfrmD_Bill::editRules()
     if (dialog.exec() != QDialog::Accepted)
         return;
     rules_ = dialog.rules();
+    settings_->setRules(rules_);
+    reclassify();
+}
+
+void TfrmD_Bill::mapCategory(EntryKind kind, const QString& billCategory, const QString& category)
+{
+    // Remembered as a rule, ahead of the others, so later bills map it too.
+    const QString kindWord = kind == EntryKind::Income ? kBillIncome : kBillExpense;
+    std::erase_if(rules_, [&](const BillRule& r) {
+        return r.field == kBillRuleCategory && r.text == billCategory && r.kind == kindWord;
+    });
+    rules_.insert(rules_.begin(), BillRule{billCategory, category, kindWord, kBillRuleCategory});
     settings_->setRules(rules_);
     reclassify();
 }
@@ -532,107 +391,9 @@ void TfrmD_Bill::importRows()
         return;
     }
     settings_->setMapping(sheet_.titles, sheet_.mapping);
+    settings_->setTarget(sheet_.titles, {account_->currentText().trimmed(), member_->currentText().trimmed()});
     ctx_.messages->show(this, importSuccessMessage(result.written));
     accept();
-}
-
-BillRulesDialog::BillRulesDialog(const std::vector<BillRule>& rules, QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("TfrmBillRules"));
-    setWindowTitle(QStringLiteral("类别规则"));
-    auto* layout = new QVBoxLayout(this);
-    auto* hint = new QLabel(QStringLiteral("商品说明或交易对方含有“包含文字”的记录使用对应的类别，从上往下第一条符合的规则生效；"
-                                           "账单自带的分类优先。"),
-                            this);
-    hint->setWordWrap(true);
-    layout->addWidget(hint);
-    table_ = new QTableWidget(0, 3, this);
-    table_->setObjectName(QStringLiteral("GridRules"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("包含文字"), QStringLiteral("类别"), QStringLiteral("收支")});
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(table_, 1);
-    for (const BillRule& r : rules)
-        addRule(r);
-
-    auto* edits = new QHBoxLayout;
-    const struct {
-        const char* name;
-        QString caption;
-        std::function<void()> run;
-    } actions[] = {
-        {"ButAddRule", QStringLiteral("添加"), [this] {
-             addRule({});
-             table_->setCurrentCell(table_->rowCount() - 1, 0);
-             table_->editItem(table_->item(table_->rowCount() - 1, 0));
-         }},
-        {"ButDeleteRule", QStringLiteral("删除"), [this] {
-             if (table_->currentRow() >= 0)
-                 table_->removeRow(table_->currentRow());
-         }},
-        {"ButRuleUp", QStringLiteral("上移"), [this] { move(-1); }},
-        {"ButRuleDown", QStringLiteral("下移"), [this] { move(+1); }},
-    };
-    for (const auto& a : actions) {
-        auto* b = new QPushButton(a.caption, this);
-        b->setObjectName(QLatin1String(a.name));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, a.run);
-        edits->addWidget(b);
-    }
-    edits->addStretch(1);
-    layout->addLayout(edits);
-    const DialogButtons buttons = addDialogButtons(this, {QStringLiteral("确定"), "ButOK", "ButCancel", QStringLiteral("取消")},
-                                                   [this] { accept(); });
-    layout->addLayout(buttons.row);
-    resize(520, 360);
-}
-
-void BillRulesDialog::addRule(const BillRule& rule)
-{
-    const int row = table_->rowCount();
-    table_->insertRow(row);
-    table_->setItem(row, 0, new QTableWidgetItem(rule.text));
-    table_->setItem(row, 1, new QTableWidgetItem(rule.category));
-    auto* kind = new QComboBox(table_);
-    kind->addItems({QStringLiteral("全部"), kBillIncome, kBillExpense});
-    kind->setCurrentIndex(std::max(0, kind->findText(rule.kind)));
-    table_->setCellWidget(row, 2, kind);
-}
-
-void BillRulesDialog::move(int by)
-{
-    const int from = table_->currentRow();
-    const int to = from + by;
-    if (from < 0 || to < 0 || to >= table_->rowCount())
-        return;
-    std::vector<BillRule> all;
-    for (int r = 0; r < table_->rowCount(); ++r) {
-        auto* kind = static_cast<QComboBox*>(table_->cellWidget(r, 2));
-        all.push_back({table_->item(r, 0) ? table_->item(r, 0)->text() : QString(),
-                       table_->item(r, 1) ? table_->item(r, 1)->text() : QString(),
-                       kind->currentIndex() == 0 ? QString() : kind->currentText()});
-    }
-    std::swap(all[size_t(from)], all[size_t(to)]);
-    table_->setRowCount(0);
-    for (const BillRule& r : all)
-        addRule(r);
-    table_->setCurrentCell(to, 0);
-}
-
-std::vector<BillRule> BillRulesDialog::rules() const
-{
-    std::vector<BillRule> out;
-    for (int r = 0; r < table_->rowCount(); ++r) {
-        auto* kind = static_cast<QComboBox*>(table_->cellWidget(r, 2));
-        BillRule rule{table_->item(r, 0) ? table_->item(r, 0)->text().trimmed() : QString(),
-                      table_->item(r, 1) ? table_->item(r, 1)->text().trimmed() : QString(),
-                      kind->currentIndex() == 0 ? QString() : kind->currentText()};
-        if (!rule.text.isEmpty() && !rule.category.isEmpty())
-            out.push_back(rule);
-    }
-    return out;
 }
 
 void undoLastBillImport(AppContext& ctx, QWidget* parent)

@@ -4,11 +4,13 @@
 // of its own; the encoding, the line of titles and the column of every role
 // can be changed, and the preview shows what each line becomes, with the
 // reason for every line that is left out.  The account and the family
-// member are chosen for the file and can be changed per line; category
-// rules are kept in a small editor.  导入 checks, then writes all or nothing
+// member are chosen for the file (remembered per layout) and can be changed
+// per line; a category the book lacks can be mapped onto one it has, and
+// category rules are kept in a small editor.  导入 checks, then writes all or nothing
 // (see BillImportService).
 
 #include "import/bill_import_service.h"
+#include "import/bill_rules_dialog.h"
 #include "import/bill_settings.h"
 
 #include <QDialog>
@@ -37,6 +39,9 @@ public:
     // Runs 导入 (what the button does).
     void importRows();
     void editRules();
+    // A category of the bill mapped onto one of the book's (the preview's
+    // category column does this).
+    void mapCategory(EntryKind kind, const QString& billCategory, const QString& category);
 
     void reject() override;
 
@@ -74,22 +79,6 @@ private:
     class BillLinesModel* rawModel_ = nullptr;
     QLabel* summary_ = nullptr;
     QPushButton* import_ = nullptr;
-};
-
-// The category rules: the text a description or counterpart contains, the
-// category it gives and the kind it applies to, tried from the top.
-class BillRulesDialog : public QDialog {
-    Q_OBJECT
-public:
-    BillRulesDialog(const std::vector<BillRule>& rules, QWidget* parent = nullptr);
-    // The rules as the table now holds them (rows without text or category dropped).
-    std::vector<BillRule> rules() const;
-    class QTableWidget* table() const { return table_; }
-    void addRule(const BillRule& rule);
-
-private:
-    void move(int by);
-    class QTableWidget* table_ = nullptr;
 };
 
 // 撤销上次导入: asks, then takes the last bill import of the open book back,

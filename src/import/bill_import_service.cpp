@@ -1,5 +1,6 @@
 #include "import/bill_import_service.h"
 
+#include "data/catalog.h"
 #include "data/database.h"
 #include "data/gbk.h"
 #include "data/name_text.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -64,22 +66,61 @@ const QStringList& expenseWords()
     return w;
 }
 
-// Statuses of trades that moved no money (or took it back).
-bool skippedStatus(const QString& status)
+bool containsAny(const QString& text, const QStringList& words)
 {
-    static const QStringList words{QStringLiteral("失败"), QStringLiteral("关闭"), QStringLiteral("退款"), QStringLiteral("已退"),
-                                   QStringLiteral("退还"), QStringLiteral("撤销"), QStringLiteral("冲正"), QStringLiteral("未付款"),
-                                   QStringLiteral("待付款")};
-    for (const QString& w : words)
-        if (status.contains(w))
-            return true;
-    return false;
+    return std::any_of(words.begin(), words.end(), [&](const QString& w) { return text.contains(w); });
+}
+
+// Statuses of trades that moved no money.
+bool failedStatus(const QString& status)
+{
+    static const QStringList words{QStringLiteral("失败"), QStringLiteral("关闭"), QStringLiteral("撤销"), QStringLiteral("冲正"),
+                                   QStringLiteral("未付款"), QStringLiteral("待付款")};
+    return containsAny(status, words);
+}
+
+// Statuses of trades whose money went back (in full unless the row says how much).
+bool refundStatus(const QString& status)
+{
+    static const QStringList words{QStringLiteral("退款"), QStringLiteral("已退"), QStringLiteral("退还")};
+    return containsAny(status, words);
+}
+
+// The amount a status such as "已退款(￥10.00)" or "部分退款 10.00元" names.
+std::optional<Money> refundInStatus(const QString& status)
+{
+    static const QRegularExpression re(QStringLiteral(R"(退[款还]?\s*[（(]?\s*[¥￥]?\s*([0-9][0-9,]*(?:\.[0-9]+)?))"));
+    const QRegularExpressionMatch m = re.match(status);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return billAmount(m.captured(1));
+}
+
+// A summary line under the rows: "# 收入合计: 3笔, 15,088.35元", "共6笔记录",
+// "合计", a line of dashes, or one without a date and an amount.  A line
+// with a date and an amount reads as a bill row, whatever its text says.
+bool summaryLine(const QStringList& cells, const QString& date, const QString& amount)
+{
+    QString text;
+    for (const QString& c : cells)
+        text += c.trimmed();
+    if (text.isEmpty() || (!date.isEmpty() && !amount.isEmpty()))
+        return false;
+    if (text.startsWith(u'#') || (date.isEmpty() && amount.isEmpty()))
+        return true;
+    static const QRegularExpression words(QStringLiteral(R"(合计|总计|笔数|共\s*\d+\s*笔)"));
+    static const QRegularExpression dashes(QStringLiteral(R"(^[-=_*—－ ]+$)"));
+    return words.match(text).hasMatch() || dashes.match(text).hasMatch();
 }
 
 QString timeOfDay(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral(R"((\d{1,2}):(\d{2})(?::(\d{2}))?)"));
-    const QRegularExpressionMatch m = re.match(text);
+    // A bank's own time column may write it without colons: "080110".
+    static const QRegularExpression compact(QStringLiteral(R"(^(\d{2})(\d{2})(\d{2})$)"));
+    QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        m = compact.match(text.trimmed());
     if (!m.hasMatch())
         return {};
     return QStringLiteral("%1:%2:%3")
@@ -103,7 +144,8 @@ QString billDate(const QString& text)
     return date;
 }
 
-QString fileKey(const BillRow& r)
+// What an earlier import of the row would have remembered.
+QString matchKey(const BillRow& r)
 {
     if (!r.tradeNo.isEmpty())
         return QStringLiteral("N\x1f") + r.tradeNo;
@@ -111,6 +153,25 @@ QString fileKey(const BillRow& r)
         .arg(r.time)
         .arg(r.amount.cents())
         .arg(l1(entryKindInfo(*r.kind).table), r.account.toCaseFolded(), r.counterpart);
+}
+
+// Two lines of one file are the same trade only when every cell is equal
+// (two payments of 9.90 to one shop on one day are two).
+QString lineKey(const BillRow& r)
+{
+    return r.cells.join(u'\x1f') + QStringLiteral("\x1e") + r.account.toCaseFolded();
+}
+
+QString kindWord(EntryKind kind)
+{
+    return kind == EntryKind::Income ? kBillIncome : kBillExpense;
+}
+
+// The name list table and column of a kind's categories.
+std::pair<QString, QString> categoryList(EntryKind kind)
+{
+    const NameListInfo& list = nameListInfo(kind == EntryKind::Income ? NameList::Income : NameList::Expense);
+    return {l1(list.table), l1(list.nameColumn)};
 }
 
 EntryFields fieldsOf(const BillRow& r)
@@ -137,6 +198,9 @@ const std::vector<BillRoleInfo>& billRoles()
         {BillRole::Status, QStringLiteral("交易状态"), list("交易状态|当前状态|状态")},
         {BillRole::TradeNo, QStringLiteral("交易单号"), list("交易订单号|交易单号|交易号|交易流水号|流水号|订单号")},
         {BillRole::Method, QStringLiteral("支付方式"), list("收/付款方式|支付方式|付款方式|收款方式")},
+        {BillRole::Time, QStringLiteral("时间"), list("交易时间|时间|记账时间|入账时间|交易时刻")},
+        {BillRole::Remark, QStringLiteral("备注"), list("备注|交易备注|用户备注")},
+        {BillRole::Refund, QStringLiteral("成功退款"), list("成功退款(元)|成功退款|退款金额(元)|退款金额|已退款金额")},
     };
     return roles;
 }
@@ -201,6 +265,24 @@ QString billSource(const QList<QStringList>& lines, int titleLine, const QString
     return QStringLiteral("表头:") + billLayoutKey(lines.value(titleLine));
 }
 
+QString billSourceName(const QList<QStringList>& lines, int titleLine, const QString& fileName)
+{
+    const QString source = billSource(lines, titleLine, fileName);
+    if (source == QStringLiteral("支付宝"))
+        return source;
+    if (source == QStringLiteral("微信"))
+        return QStringLiteral("微信支付");
+    QString text = QFileInfo(fileName).fileName();
+    for (int i = 0; i < titleLine && i < lines.size(); ++i)
+        text += lines[i].join(u' ');
+    bool bank = text.contains(QStringLiteral("银行")) || text.contains(QLatin1String("bank"), Qt::CaseInsensitive);
+    static const QStringList bankTitles{QStringLiteral("余额"), QStringLiteral("借贷"), QStringLiteral("对方户名"),
+                                        QStringLiteral("对方账号"), QStringLiteral("记账日期"), QStringLiteral("入账日期")};
+    for (const QString& title : lines.value(titleLine))
+        bank = bank || containsAny(squeezed(title), bankTitles);
+    return bank ? QStringLiteral("银行卡") : QFileInfo(fileName).fileName();
+}
+
 QString programFolderOfDataFile(const QString& dataFile)
 {
     QDir dir = QFileInfo(dataFile).absoluteDir();
@@ -215,6 +297,15 @@ int BillSheet::importCount() const
     for (const BillRow& r : rows)
         n += r.include && r.kind ? 1 : 0;
     return n;
+}
+
+QList<std::pair<EntryKind, QString>> BillSheet::newCategories() const
+{
+    QList<std::pair<EntryKind, QString>> out;
+    for (const BillRow& r : rows)
+        if (r.include && r.kind && r.newCategory && !out.contains(std::pair{*r.kind, r.category}))
+            out.append({*r.kind, r.category});
+    return out;
 }
 
 BillImportService::BillImportService(TfrmDM& dm, const QString& programFolder)
@@ -240,26 +331,63 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
     const bool separate = mapping.column(BillRole::Income) >= 0 || mapping.column(BillRole::Expense) >= 0;
     const bool directionColumn = !separate && mapping.column(BillRole::Direction) >= 0;
 
+    // Summary lines under the last row end the table.
+    auto cellOf = [&](const QStringList& cells, BillRole role) {
+        const int c = mapping.column(role);
+        return c >= 0 ? cells.value(c).trimmed() : QString();
+    };
+    auto amountTextOf = [&](const QStringList& cells) {
+        return separate ? cellOf(cells, BillRole::Income) + cellOf(cells, BillRole::Expense) : cellOf(cells, BillRole::Amount);
+    };
+    qsizetype tableEnd = lines.size();
+    while (tableEnd > titleLine + 1) {
+        const QStringList& cells = lines[tableEnd - 1];
+        const bool blank = cells.join(QString()).trimmed().isEmpty();
+        if (!blank && !summaryLine(cells, billDate(cellOf(cells, BillRole::Date)), meaningful(amountTextOf(cells))))
+            break;
+        --tableEnd;
+    }
+
     for (int i = titleLine + 1; i < lines.size(); ++i) {
         BillRow r;
         r.line = i + 1;
         r.cells = lines[i];
-        auto cell = [&](BillRole role) {
-            const int c = mapping.column(role);
-            return c >= 0 ? r.cells.value(c).trimmed() : QString();
-        };
+        auto cell = [&](BillRole role) { return cellOf(r.cells, role); };
+        if (i >= tableEnd) {
+            r.state = BillRowState::NotARecord;
+            r.reason = QStringLiteral("不是账单记录");
+            if (!r.cells.join(QString()).trimmed().isEmpty()) {
+                QStringList text = r.cells;
+                text.removeAll(QString());
+                r.state = BillRowState::Footer;
+                r.reason = QStringLiteral("表尾：") + text.join(u' ').left(40);
+            }
+            sheet.rows << r;
+            continue;
+        }
+        // Bytes that were no text, or a zero byte: nothing of the line is trusted.
+        for (const BillRoleInfo& info : billRoles())
+            if (BillFile::hasUnreadableText(cell(info.role))) {
+                r.problem = QStringLiteral("“%1”列含有无法识别的字符（文件的编码不对或文件已损坏）！").arg(title(info.role));
+                break;
+            }
+        if (!r.problem.isEmpty()) {
+            sheet.rows << r;
+            continue;
+        }
         r.counterpart = meaningful(cell(BillRole::Counterpart));
         r.description = meaningful(cell(BillRole::Description));
         r.columnCategory = meaningful(cell(BillRole::Category));
         r.status = meaningful(cell(BillRole::Status));
         r.tradeNo = meaningful(cell(BillRole::TradeNo));
         r.method = meaningful(cell(BillRole::Method));
+        r.billRemark = meaningful(cell(BillRole::Remark));
 
         const QString dateText = cell(BillRole::Date);
-        const QString amountText = separate ? cell(BillRole::Income) + cell(BillRole::Expense) : cell(BillRole::Amount);
+        const QString amountText = amountTextOf(r.cells);
         r.date = billDate(dateText);
         if (r.date.isEmpty() && amountText.isEmpty()) {
-            // An empty line, a line of dashes or a total under the rows.
+            // An empty line or a line of text among the rows.
             r.state = BillRowState::NotARecord;
             r.reason = QStringLiteral("不是账单记录");
             sheet.rows << r;
@@ -270,7 +398,9 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
             sheet.rows << r;
             continue;
         }
-        const QString time = timeOfDay(dateText.mid(8));
+        QString time = timeOfDay(cell(BillRole::Time));
+        if (time.isEmpty())
+            time = timeOfDay(dateText.mid(8));
         r.time = time.isEmpty() ? r.date : r.date + u' ' + time;
 
         // The amount and its direction.
@@ -296,6 +426,15 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
             } else {
                 amount = *m;
             }
+        }
+        // The refund, from its own column or else from the status.
+        const QString refundText = meaningful(cell(BillRole::Refund));
+        if (r.problem.isEmpty() && !refundText.isEmpty()) {
+            const std::optional<Money> m = billAmount(refundText);
+            if (!m)
+                r.problem = QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(title(BillRole::Refund), importQuoted(refundText));
+            else if (m->cents() != 0)
+                r.refunded = Money::fromCents(std::llabs(m->cents()));
         }
         if (!r.problem.isEmpty()) {
             sheet.rows << r;
@@ -329,41 +468,89 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
             r.state = BillRowState::Neutral;
             r.reason = QStringLiteral("金额为0");
         }
+        if (r.kind) {
+            if (r.refunded) {
+                // A refund column: the row stands for what was kept.
+                if (*r.refunded >= r.amount) {
+                    r.refundedInFull = true;
+                } else {
+                    r.note = QStringLiteral("已扣除退款 %1，原金额 %2").arg(r.refunded->toDisplay(), r.amount.toDisplay());
+                    r.amount = r.amount - *r.refunded;
+                    r.netOfRefund = true;
+                }
+            } else if (refundStatus(r.status)) {
+                // The refund comes as a row of its own: the purchase stays whole
+                // unless the status names an amount that is all of it.
+                r.refunded = refundInStatus(r.status);
+                const bool partly = r.status.contains(QStringLiteral("部分"));
+                r.refundedInFull = r.refunded ? *r.refunded >= r.amount : !partly;
+                if (!r.refundedInFull)
+                    r.note = QStringLiteral("部分退款%1，退款另记为收入")
+                                 .arg(r.refunded ? QStringLiteral(" ") + r.refunded->toDisplay() : QString());
+            }
+        }
         sheet.rows << r;
     }
     return sheet;
 }
 
-bool BillImportService::importedBefore(const BillSheet& sheet, const BillRow& r) const
+qint64 BillImportService::importedBefore(const BillSheet& sheet, const BillRow& r) const
 {
     if (!r.tradeNo.isEmpty())
-        return db_.exists(QStringLiteral("SELECT 1 FROM BillImport WHERE BName=? AND Source=? AND TradeNo=?"),
-                          {dm_.book(), sheet.source, r.tradeNo});
-    return db_.exists(QStringLiteral("SELECT 1 FROM BillImport WHERE BName=? AND TTime=? AND TradeNo='' AND theMoney=? "
+        return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM BillImport WHERE BName=? AND Source=? AND TradeNo=?"),
+                          {dm_.book(), sheet.source, r.tradeNo})
+            .toLongLong();
+    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM BillImport WHERE BName=? AND TTime=? AND TradeNo='' AND theMoney=? "
                                      "AND theT=? AND AName=? AND Party=?"),
-                      {dm_.book(), r.time, r.amount.cents(), l1(entryKindInfo(*r.kind).table), r.account, r.counterpart});
+                      {dm_.book(), r.time, r.amount.cents(), l1(entryKindInfo(*r.kind).table), r.account, r.counterpart})
+        .toLongLong();
+}
+
+bool BillImportService::hasCategory(EntryKind kind, const QString& name) const
+{
+    const auto [table, column] = categoryList(kind);
+    return db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE BName=? AND %2=?").arg(table, column), {dm_.book(), name});
 }
 
 void BillImportService::classify(BillSheet& sheet, const BillOptions& o) const
 {
-    QHash<QString, int> seen;   // key -> line of its first row
+    // A purchase refunded in part keeps its amount; the refund row that
+    // matches it (same amount, same counterpart) is booked as an income.
+    QList<std::pair<QString, qint64>> partRefunds;   // counterpart, amount refunded
+    for (const BillRow& r : sheet.rows)
+        if (r.problem.isEmpty() && r.kind == EntryKind::Expense && r.refunded && !r.refundedInFull && !r.netOfRefund &&
+            !failedStatus(r.status))
+            partRefunds.append({r.counterpart, r.refunded->cents()});
+
+    QHash<QString, int> seen;         // line key -> line of its first row
+    QHash<QString, qint64> matched;   // match key -> earlier imports taken by rows above
+    QHash<QString, bool> categories;  // kind + name -> the book has it
     for (BillRow& r : sheet.rows) {
         r.account = NameText::clean(r.accountOverride.isEmpty() ? o.account : r.accountOverride);
         r.member = NameText::clean(r.memberOverride.isEmpty() ? o.member : r.memberOverride);
         r.account = Gbk::truncateToBytes(r.account, kNameBytes);
         r.member = Gbk::truncateToBytes(r.member, kNameBytes);
+        r.newCategory = false;
         if (!r.problem.isEmpty()) {
             r.state = BillRowState::Error;
             r.reason = r.problem;
-        } else if (r.state == BillRowState::NotARecord || !r.kind) {
+        } else if (r.state == BillRowState::NotARecord || r.state == BillRowState::Footer || !r.kind) {
             // kept as read
         } else {
-            // Category: the bill's own, a rule, or the book's default.
-            const QString kindWord = *r.kind == EntryKind::Income ? kBillIncome : kBillExpense;
+            // Category: the bill's own (or the book's one a rule maps it onto),
+            // a rule, or the book's default.
+            const QString kind = kindWord(*r.kind);
+            auto applies = [&](const BillRule& rule) { return rule.kind.isEmpty() || rule.kind == kind; };
             QString category = r.columnCategory;
+            if (!category.isEmpty())
+                for (const BillRule& rule : o.rules)
+                    if (rule.field == kBillRuleCategory && applies(rule) && rule.text == category) {
+                        category = rule.category;
+                        break;
+                    }
             if (category.isEmpty())
                 for (const BillRule& rule : o.rules) {
-                    if (rule.text.isEmpty() || (!rule.kind.isEmpty() && rule.kind != kindWord))
+                    if (rule.text.isEmpty() || rule.field == kBillRuleCategory || !applies(rule))
                         continue;
                     if (r.description.contains(rule.text, Qt::CaseInsensitive) ||
                         r.counterpart.contains(rule.text, Qt::CaseInsensitive)) {
@@ -377,29 +564,55 @@ void BillImportService::classify(BillSheet& sheet, const BillOptions& o) const
             if (category.trimmed().isEmpty())
                 category = *r.kind == EntryKind::Income ? kBillOtherIncome : kBillOtherExpense;
             r.category = Gbk::truncateToBytes(NameText::clean(category), kNameBytes);
-            QString remark = r.counterpart;
-            if (!r.description.isEmpty() && r.description != r.counterpart)
-                remark += (remark.isEmpty() ? QString() : QStringLiteral(" ")) + r.description;
-            r.remark = Gbk::truncateToBytes(remark, kRemarkBytes);
+            const QString categoryKey = kind + u'\x1f' + r.category;
+            if (!categories.contains(categoryKey))
+                categories.insert(categoryKey, r.category.isEmpty() || hasCategory(*r.kind, r.category));
+            r.newCategory = !categories.value(categoryKey);
+
+            // The remark: who, what, and the bill's own remark.
+            QStringList parts;
+            for (const QString& part : {r.counterpart, r.description, r.billRemark})
+                if (!part.isEmpty() && !parts.contains(part))
+                    parts << part;
+            r.remark = Gbk::truncateToBytes(parts.join(u' '), kRemarkBytes);
 
             r.state = BillRowState::Import;
             r.reason.clear();
-            const QString key = fileKey(r);
-            if (skippedStatus(r.status)) {
+            bool refundRow = false;
+            if (*r.kind == EntryKind::Income && r.refundedInFull && !r.netOfRefund && !failedStatus(r.status))
+                for (qsizetype i = 0; i < partRefunds.size(); ++i) {
+                    const auto& [party, cents] = partRefunds[i];
+                    if (cents == r.amount.cents() && (party == r.counterpart || party.isEmpty() || r.counterpart.isEmpty())) {
+                        partRefunds.removeAt(i);
+                        refundRow = true;
+                        r.note = QStringLiteral("部分退款的退款");
+                        break;
+                    }
+                }
+            const QString line = lineKey(r);
+            if (failedStatus(r.status) || (r.refundedInFull && !refundRow)) {
                 r.state = BillRowState::Skipped;
-                r.reason = r.status;
-            } else if (importedBefore(sheet, r)) {
-                r.state = BillRowState::Duplicate;
-                r.reason = QStringLiteral("已导入过");
-            } else if (const auto it = seen.constFind(key); it != seen.cend()) {
+                const bool saysSo = failedStatus(r.status) || refundStatus(r.status);
+                r.reason = saysSo ? r.status : QStringLiteral("已全额退款");
+            } else if (const auto it = seen.constFind(line); it != seen.cend()) {
                 r.state = BillRowState::Duplicate;
                 r.reason = QStringLiteral("与第%1行重复").arg(*it);
             } else {
-                seen.insert(key, r.line);
+                seen.insert(line, r.line);
+                // The n-th row of the file with a key is imported before when
+                // earlier imports hold it n times.
+                const QString key = matchKey(r);
+                const qint64 taken = matched.value(key);
+                if (importedBefore(sheet, r) > taken) {
+                    r.state = BillRowState::Duplicate;
+                    r.reason = QStringLiteral("已导入过");
+                }
+                matched.insert(key, taken + 1);
             }
         }
         const bool byDefault = r.state == BillRowState::Import || r.state == BillRowState::Error;
-        const bool canBook = r.state != BillRowState::Neutral && r.state != BillRowState::NotARecord;
+        const bool canBook = r.state != BillRowState::Neutral && r.state != BillRowState::NotARecord &&
+                             r.state != BillRowState::Footer;
         r.include = canBook && r.includeOverride.value_or(byDefault);
     }
 }
@@ -450,6 +663,12 @@ BillImportService::Result BillImportService::import(const BillSheet& sheet, cons
         }
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     qint64 batch = 0;
+    // Categories this import creates: remembered once each (list table, no
+    // record), so that an undo can take them back.
+    QSet<QString> created;
+    for (const auto& [kind, name] : sheet.newCategories())
+        if (!hasCategory(kind, name))
+            created.insert(kindWord(kind) + u'\x1f' + name);
     // Inside the write's transaction: each record with the bill line it came
     // from, as stored (the undo compares with it).
     auto remember = [&](qsizetype index, qint64 id) {
@@ -464,6 +683,9 @@ BillImportService::Result BillImportService::import(const BillSheet& sheet, cons
                                "theMoney,AName,FName,Remark,theTime) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                 {dm_.book(), batch, sheet.source, r.tradeNo, r.time, r.counterpart, l1(entries.info().table), id,
                  stored->date, stored->category, stored->amount.cents(), stored->account, stored->member, stored->remark, now});
+        if (created.remove(kindWord(*r.kind) + u'\x1f' + r.category))
+            db_.run(QStringLiteral("INSERT INTO BillImport(BName,Batch,Source,theT,theType,theTime) VALUES(?,?,?,?,?,?)"),
+                    {dm_.book(), batch, sheet.source, categoryList(*r.kind).first, stored->category, now});
     };
     ImportService importer(dm_, programFolder_);
     result.written = importer.write(records, progress, remember);
@@ -474,7 +696,7 @@ BillImportService::Result BillImportService::import(const BillSheet& sheet, cons
 
 std::optional<BillImportService::LastImport> BillImportService::lastImport() const
 {
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT Batch, MIN(theTime), COUNT(*) FROM BillImport WHERE BName=? "
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT Batch, MIN(theTime), COUNT(*) FROM BillImport WHERE BName=? AND theID<>0 "
                                           "AND Batch=(SELECT MAX(Batch) FROM BillImport WHERE BName=?) GROUP BY Batch"),
                            {dm_.book(), dm_.book()});
     std::optional<LastImport> last;
@@ -526,7 +748,36 @@ std::optional<Refusal> BillImportService::undoLast(int* removed)
             ++count;
         }
     }
+    // The categories the import created, unless something else uses them
+    // (the journal keeps its history and does not count).
+    QList<std::pair<EntryKind, QString>> categories;
+    QSqlQuery& made = db_.run(QStringLiteral("SELECT theT, theType FROM BillImport WHERE BName=? AND Batch=? AND theID=0"),
+                              {dm_.book(), last->batch});
+    while (made.next())
+        for (EntryKind kind : {EntryKind::Income, EntryKind::Expense})
+            if (made.value(0).toString() == categoryList(kind).first)
+                categories.append({kind, made.value(1).toString()});
+    made.finish();
     db_.run(QStringLiteral("DELETE FROM BillImport WHERE BName=? AND Batch=?"), {dm_.book(), last->batch});
+    for (const auto& [kind, name] : categories) {
+        const NameList list = kind == EntryKind::Income ? NameList::Income : NameList::Expense;
+        bool used = false;
+        for (const NameColumn& c : nameColumns(list)) {
+            if (used || QLatin1String(c.table) == QLatin1String("UList"))
+                continue;
+            QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE BName=? AND %2=?").arg(l1(c.table), l1(c.column));
+            QVariantList params{dm_.book(), name};
+            if (c.filterColumn) {
+                sql += QStringLiteral(" AND %1=?").arg(l1(c.filterColumn));
+                params << QString::fromUtf8(c.filterValue);
+            }
+            used = db_.exists(sql, params);
+        }
+        if (!used) {
+            const auto [table, column] = categoryList(kind);
+            db_.run(QStringLiteral("DELETE FROM %1 WHERE BName=? AND %2=?").arg(table, column), {dm_.book(), name});
+        }
+    }
     tx.commit();
     if (removed)
         *removed = count;

@@ -20,9 +20,17 @@
 #include <optional>
 #include <vector>
 
-// What a column of a bill holds.
-enum class BillRole { Date, Amount, Direction, Income, Expense, Counterpart, Description, Category, Status, TradeNo, Method };
-inline constexpr int kBillRoleCount = 11;
+// What a column of a bill holds.  Later roles are added at the end: the
+// remembered mappings keep their positions.
+enum class BillRole {
+    Date, Amount, Direction, Income, Expense, Counterpart, Description, Category, Status, TradeNo, Method,
+    Time,      // the time of day when the bill gives it in a column of its own
+    Remark,    // the bill's own 备注
+    Refund,    // the amount refunded of a trade (成功退款（元）)
+};
+inline constexpr int kBillRoleCount = 14;
+// Remembered mappings from before the last three roles have this many columns.
+inline constexpr int kBillOldRoleCount = 11;
 
 struct BillRoleInfo {
     BillRole role;
@@ -49,17 +57,22 @@ BillMapping presetMapping(const QStringList& titles);
 // A key that names a layout of titles (for the remembered mappings).
 QString billLayoutKey(const QStringList& titles);
 
-// A row's category: the bill's own (a mapped category column), else the first
-// rule that matches, else the book's default, else 其他收入 / 其他支出.
+// A row's category: the bill's own (a mapped category column, or the book's
+// category a rule maps it onto), else the first rule that matches, else the
+// book's default, else 其他收入 / 其他支出.
 // A user's category rule: a row whose description or counterpart contains
-// `text` gets `category`; `kind` limits it to incomes ("收入") or expenses
-// ("支出"), empty applies to both.  Rules are tried in order.
+// `text` gets `category`; with `field` kBillRuleCategory, a row whose own
+// category is `text` gets `category` instead.  `kind` limits a rule to
+// incomes ("收入") or expenses ("支出"), empty applies to both.  Rules are
+// tried in order.
 struct BillRule {
     QString text;
     QString category;
     QString kind;
+    QString field;
     bool operator==(const BillRule&) const = default;
 };
+inline const QString kBillRuleCategory = QStringLiteral("账单分类");
 inline const QString kBillIncome = QStringLiteral("收入");
 inline const QString kBillExpense = QStringLiteral("支出");
 // The categories of rows that neither the bill, a rule nor the book's
@@ -74,6 +87,7 @@ enum class BillRowState {
     Neutral,      // neither income nor expense: never booked
     NotARecord,   // a line of free text among the rows: never booked
     Error,        // cannot be read: stops the import while included
+    Footer,       // a summary line under the last row (合计, #..., dashes): never booked, listed
 };
 
 struct BillRow {
@@ -83,16 +97,24 @@ struct BillRow {
     QString date;                // yyyy-mm-dd
     QString time;                // the date with the time of day when the bill gives it
     std::optional<EntryKind> kind;
-    Money amount;
-    QString counterpart, description, columnCategory, status, tradeNo, method;
+    Money amount;                // net of a refund the bill gives in a column of its own
+    QString counterpart, description, columnCategory, status, tradeNo, method, billRemark;
+    // Refunds: the amount refunded, from its column or the status
+    // ("已退款(￥10.00)"); whether it took the whole amount back; whether the
+    // amount above is net of it (a refund column).
+    std::optional<Money> refunded;
+    bool refundedInFull = false;
+    bool netOfRefund = false;
     QString problem;             // why the line cannot be read (an error row), naming the column
     // Chosen per row in the dialog; empty: the file's.
     QString accountOverride, memberOverride;
     std::optional<bool> includeOverride;
     // Worked out by classify().
     QString account, member, category, remark;
+    bool newCategory = false;    // the book has no such category: booking creates it
     BillRowState state = BillRowState::Import;
     QString reason;              // why the row is not booked by default
+    QString note;                // what the preview adds about a booked row (a refund taken off)
     bool include = false;
 };
 
@@ -109,15 +131,22 @@ struct BillSheet {
     int titleLine = -1;          // 0-based
     QStringList titles;
     BillMapping mapping;
-    QString source;              // where the bill comes from: the app's name or the layout
+    QString source;              // where the bill comes from: the app's name or the layout (matches earlier imports)
+    QString sourceName;          // the same for people: the kind of the layout or the file's name
     QList<BillRow> rows;
 
     int importCount() const;
+    // Categories the included rows would create, as "收入:name"/"支出:name" pairs.
+    QList<std::pair<EntryKind, QString>> newCategories() const;
 };
 
 // The source of a bill: "支付宝" or "微信" when the text before the titles or
-// the file name says so, else "表头:" + the layout key.
+// the file name says so, else "表头:" + the layout key.  Earlier imports are
+// matched by it, so it never changes for a layout.
 QString billSource(const QList<QStringList>& lines, int titleLine, const QString& fileName);
+// The source as the preview and the command name it: "支付宝", "微信支付",
+// "银行卡" for a bank's layout, else the file's name.
+QString billSourceName(const QList<QStringList>& lines, int titleLine, const QString& fileName);
 
 class BillImportService {
 public:
@@ -152,11 +181,16 @@ public:
     std::optional<LastImport> lastImport() const;
     // Deletes exactly the records of the last import (balances back, journal
     // rows "删除") in one transaction; refused when one of them was changed
-    // or deleted since.
+    // or deleted since.  Categories the import created that nothing else
+    // uses go with it.
     std::optional<Refusal> undoLast(int* removed = nullptr);
 
+    // Whether the open book has the category (enabled or not).
+    bool hasCategory(EntryKind kind, const QString& name) const;
+
 private:
-    bool importedBefore(const BillSheet& sheet, const BillRow& row) const;
+    // How many earlier imports of the book match the row.
+    qint64 importedBefore(const BillSheet& sheet, const BillRow& row) const;
 
     TfrmDM& dm_;
     Database& db_;

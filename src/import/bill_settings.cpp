@@ -17,6 +17,11 @@ QString mappingKey(const QStringList& titles)
     return QStringLiteral("BillImport/Mapping_") + billLayoutKey(titles);
 }
 
+QString targetKey(const QStringList& titles)
+{
+    return QStringLiteral("BillImport/Target_") + billLayoutKey(titles);
+}
+
 } // namespace
 
 BillSettings::BillSettings(const QString& iniFile) : iniFile_(iniFile) {}
@@ -24,10 +29,11 @@ BillSettings::BillSettings(const QString& iniFile) : iniFile_(iniFile) {}
 std::optional<BillMapping> BillSettings::mapping(const QStringList& titles) const
 {
     const QStringList stored = open(iniFile_)->value(mappingKey(titles)).toStringList();
-    if (stored.size() != kBillRoleCount)
+    // A mapping kept before the later roles: those stay unmapped.
+    if (stored.size() != kBillRoleCount && stored.size() != kBillOldRoleCount)
         return std::nullopt;
     BillMapping m;
-    for (int i = 0; i < kBillRoleCount; ++i) {
+    for (int i = 0; i < int(stored.size()); ++i) {
         bool ok = false;
         const int c = stored[i].toInt(&ok);
         if (!ok || c < -1 || c >= titles.size())
@@ -47,6 +53,21 @@ void BillSettings::setMapping(const QStringList& titles, const BillMapping& mapp
     s->sync();
 }
 
+std::optional<BillSettings::Target> BillSettings::target(const QStringList& titles) const
+{
+    const QStringList stored = open(iniFile_)->value(targetKey(titles)).toStringList();
+    if (stored.size() != 2)
+        return std::nullopt;
+    return Target{stored[0], stored[1]};
+}
+
+void BillSettings::setTarget(const QStringList& titles, const Target& target)
+{
+    auto s = open(iniFile_);
+    s->setValue(targetKey(titles), QStringList{target.account, target.member});
+    s->sync();
+}
+
 std::vector<BillRule> BillSettings::rules() const
 {
     auto s = open(iniFile_);
@@ -55,7 +76,7 @@ std::vector<BillRule> BillSettings::rules() const
     for (int i = 0; i < n; ++i) {
         s->setArrayIndex(i);
         BillRule r{s->value(QStringLiteral("text")).toString(), s->value(QStringLiteral("category")).toString(),
-                   s->value(QStringLiteral("kind")).toString()};
+                   s->value(QStringLiteral("kind")).toString(), s->value(QStringLiteral("field")).toString()};
         if (!r.text.isEmpty() && !r.category.isEmpty())
             rules.push_back(r);
     }
@@ -73,6 +94,7 @@ void BillSettings::setRules(const std::vector<BillRule>& rules)
         s->setValue(QStringLiteral("text"), rules[size_t(i)].text);
         s->setValue(QStringLiteral("category"), rules[size_t(i)].category);
         s->setValue(QStringLiteral("kind"), rules[size_t(i)].kind);
+        s->setValue(QStringLiteral("field"), rules[size_t(i)].field);
     }
     s->endArray();
     s->sync();

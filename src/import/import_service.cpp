@@ -161,6 +161,9 @@ ImportService::Checked ImportService::checkRows(const ImportKindInfo& kind, cons
         const qint64 sheetRow = sheet.titleRow + 2 + row;
         ImportRecord record{kind.kind, {}};
         bool anyText = false;
+        QString dateCell, amountCell;
+        const ImportColumn* dateColumn = nullptr;
+        const ImportColumn* amountColumn = nullptr;
         for (size_t i = 0; i < kind.columns.size(); ++i) {
             const ImportColumn& c = kind.columns[i];
             const QString cell = sheet.cell(row, positions[i]);
@@ -168,18 +171,14 @@ ImportService::Checked ImportService::checkRows(const ImportKindInfo& kind, cons
             QString& text = fieldText(record.fields, c.role);
             switch (c.role) {
             case EntryRole::Date:
+                dateCell = cell;
+                dateColumn = &c;
                 text = readDate(cell);
-                if (text.isEmpty() && !cell.trimmed().isEmpty()) {
-                    out.refusal = rowRefusal(sheetRow, QStringLiteral("“%1”列的 %2 不是有效的日期！").arg(c.title, quoted(cell)));
-                    return out;
-                }
                 break;
             case EntryRole::Amount:
+                amountCell = cell;
+                amountColumn = &c;
                 text = cell.trimmed().isEmpty() ? QStringLiteral("0") : cell.trimmed();
-                if (!Money::parse(text)) {
-                    out.refusal = rowRefusal(sheetRow, QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(c.title, quoted(cell)));
-                    return out;
-                }
                 break;
             case EntryRole::Remark:
                 text = c.maxBytes > 0 ? Gbk::truncateToBytes(cell, c.maxBytes) : cell;
@@ -193,12 +192,21 @@ ImportService::Checked ImportService::checkRows(const ImportKindInfo& kind, cons
         }
         if (!anyText)
             continue;   // a blank line between the records
-        for (size_t i = 0; i < kind.columns.size(); ++i) {
-            const ImportColumn& c = kind.columns[i];
-            if (c.required && entryText(record.fields, c.role).isEmpty()) {
+        // The checks of a row: its required cells, then the date, then the amount.
+        for (const ImportColumn& c : kind.columns) {
+            const bool empty = c.role == EntryRole::Date ? dateCell.trimmed().isEmpty() : entryText(record.fields, c.role).isEmpty();
+            if (c.required && empty) {
                 out.refusal = rowRefusal(sheetRow, QStringLiteral("“%1”不能为空！").arg(c.title));
                 return out;
             }
+        }
+        if (dateColumn && record.fields.date.isEmpty() && !dateCell.trimmed().isEmpty()) {
+            out.refusal = rowRefusal(sheetRow, QStringLiteral("“%1”列的 %2 不是有效的日期！").arg(dateColumn->title, quoted(dateCell)));
+            return out;
+        }
+        if (amountColumn && !Money::parse(record.fields.amount)) {
+            out.refusal = rowRefusal(sheetRow, QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(amountColumn->title, quoted(amountCell)));
+            return out;
         }
         // What else the booking engine would refuse (one account on both
         // sides of a transfer ...) is found now, before anything is written.

@@ -4,6 +4,7 @@
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
+#include "ui/form_fields.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 
@@ -16,14 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kAmountBytes = 10;
 constexpr int kRemarkBytes = 36;
 
 QSpinBox* numberField(QWidget* parent, const char* name, int maximum, int value)
@@ -86,8 +85,7 @@ TfrmPlan_New::TfrmPlan_New(AppContext& ctx, QWidget* parent) : QDialog(parent ? 
     nameLabel_->setObjectName(QStringLiteral("LabName"));
     amount_ = new QLineEdit(step1);
     amount_->setObjectName(QStringLiteral("EditMoney"));
-    amount_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), amount_));
-    limitBytes(amount_, kAmountBytes);
+    makeAmountField(amount_);
     account_ = lookup(step1, QStringLiteral("DBComAccount"));
     ctx_.boxes->DBComAccount(account_);
     preset(account_, state.DefaultAccount);

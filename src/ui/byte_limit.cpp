@@ -3,7 +3,9 @@
 #include "data/gbk.h"
 
 #include <QLineEdit>
-#include <QPointer>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -15,18 +17,31 @@ void limitBytes(QLineEdit* edit, int maxBytes)
 {
     const bool wired = edit->property(kLimitProperty).isValid();
     edit->setProperty(kLimitProperty, maxBytes);
-    // The character limit keeps runaway pastes short; the byte limit decides.
-    edit->setMaxLength(maxBytes);
     if (wired)
         return;
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+    // The text before the latest change, and whether that change was the user's
+    // (textEdited comes just before the textChanged of the same edit).
+    auto before = std::make_shared<QString>(edit->text());
+    auto byUser = std::make_shared<bool>(false);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [byUser] { *byUser = true; });
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, before, byUser](const QString& text) {
+        const bool typed = std::exchange(*byUser, false);
+        const QString old = std::exchange(*before, text);
         const int limit = edit->property(kLimitProperty).toInt();
-        if (limit <= 0 || Gbk::byteLength(text) <= limit)
+        const int bytes = Gbk::byteLength(text);
+        if (!typed || limit <= 0 || bytes <= limit)
             return;
+        const int oldBytes = Gbk::byteLength(old);
+        QString kept;
+        if (oldBytes <= limit)
+            kept = Gbk::truncateToBytes(text, limit);
+        else if (bytes <= oldBytes)
+            return;   // a longer text the program set is being shortened
+        else
+            kept = old;   // and it does not grow
         const int cursor = edit->cursorPosition();
-        const QString cut = Gbk::truncateToBytes(text, limit);
-        edit->setText(cut);
-        edit->setCursorPosition(std::min(cursor, int(cut.size())));
+        edit->setText(kept);
+        edit->setCursorPosition(std::min(cursor, int(kept.size())));
     });
 }
 

@@ -81,6 +81,26 @@ TEST_F(Alerts, SettingsAreCheckedAndStored)
     EXPECT_EQ(stored->member, QStringLiteral("爸爸"));
 }
 
+// The list orders the kinds as Chinese names are ordered (GBK: 收 CAD5, 投
+// CDB6, 债权 D5AE C8A8, 债务 D5AE CEF1, 支 D6A7), then the members.
+TEST_F(Alerts, TheListFollowsTheOrderOfChineseNames)
+{
+    for (const char* kind : {"债务", "债权", "投资", "支出", "收入"})
+        for (const char* member : {"妈妈", "爸爸"})
+            ASSERT_FALSE(alerts.add(QString::fromUtf8(kind), QString::fromUtf8(member), QStringLiteral("5"), QStringLiteral("x")));
+    const ListQuery list = alerts.listQuery();
+    QSqlQuery& q = t.db().run(list.statement(), list.params);
+    QStringList listed;
+    while (q.next())
+        listed << q.value(0).toString() + q.value(1).toString();
+    q.finish();
+    // 爸 (B0D6) comes before 妈 (C2E8).
+    EXPECT_EQ(listed, QStringList({QStringLiteral("收入爸爸"), QStringLiteral("收入妈妈"), QStringLiteral("投资爸爸"),
+                                   QStringLiteral("投资妈妈"), QStringLiteral("债权爸爸"), QStringLiteral("债权妈妈"),
+                                   QStringLiteral("债务爸爸"), QStringLiteral("债务妈妈"), QStringLiteral("支出爸爸"),
+                                   QStringLiteral("支出妈妈")}));
+}
+
 TEST_F(Alerts, FiresAtTheAmountNotBelow)
 {
     const QDate today = QDate::currentDate();

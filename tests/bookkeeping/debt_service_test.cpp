@@ -5,6 +5,7 @@
 #include "bookkeeping/entry_service.h"
 #include "bookkeeping/settlement_service.h"
 
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 namespace {
@@ -269,6 +270,10 @@ TEST_F(Debts, RefusalsComeInOrderAndWriteNothing)
         {[&] { return change.change(debt, true, {"2024-04-01", "5", "", "爸爸", ""}); }, "账户名称 不能为空！请选择 账户名称！"},
         {[&] { return change.change(debt, true, {"2024-04-01", "", "现金", "爸爸", ""}); }, "金额 不能为空！请录入 金额！"},
         {[&] { return change.change(debt, true, {"2024-04-01", "abc", "现金", "爸爸", ""}); }, "金额格式错误！请重新录入！"},
+        // A change that changes nothing is a slip.
+        {[&] { return change.change(debt, true, {"2024-04-01", "0", "现金", "爸爸", ""}); }, "金额 不能小于或等于零！"},
+        {[&] { return change.change(debt, false, {"2024-04-01", "0.00", "现金", "爸爸", ""}); }, "金额 不能小于或等于零！"},
+        {[&] { return change.change(debt, false, {"2024-04-01", "-5", "现金", "爸爸", ""}); }, "金额格式错误！请重新录入！"},
         {[&] { return change.change(debt, true, {"2024-04-01", "5", "现金", "", ""}); }, "家庭成员 不能为空！请选择 家庭成员！"},
     };
     for (const auto& c : cases) {
@@ -309,3 +314,25 @@ TEST_F(Debts, AFailureInsideAnyActionLeavesTheDatabaseAsItWas)
 }
 
 } // namespace
+
+// The lists show the settled amount where each kind's window has it: a
+// debt's repaid amount after the family member, an investment's gains right
+// after the amount invested.
+TEST_F(Debts, ListsShowTheSettledColumnInItsPlace)
+{
+    const struct { EntryKind kind; QStringList titles; } cases[] = {
+        {EntryKind::Debt, {"日期", "债权人", "债务金额", "账户名称", "家庭成员", "已还金额", "备注"}},
+        {EntryKind::Investment, {"日期", "投资类别", "投资金额", "收益金额", "账户名称", "家庭成员", "备注"}},
+    };
+    for (const auto& c : cases) {
+        EntryService s(dm, c.kind);
+        const ListQuery list = s.listQuery({});
+        QSqlQuery& q = db.run(list.statement(), list.params);
+        QStringList titles;
+        for (int i = 0; i < q.record().count(); ++i)
+            titles << q.record().fieldName(i);
+        q.finish();
+        titles.removeAll(QStringLiteral("ID"));
+        EXPECT_EQ(titles, c.titles);
+    }
+}

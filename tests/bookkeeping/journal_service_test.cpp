@@ -82,7 +82,7 @@ TEST(JournalService, EditChecksItsAmounts)
     const QString before = t.dump();
     struct Case { const char* in; const char* out; int refused; };
     for (const Case& c : {Case{"abc", "", 0}, Case{"1..2", "", 0},
-                          Case{"", "1-2", 1}, Case{"-5", "", 0}}) {
+                          Case{"", "1-2", 1}, Case{"--5", "", 0}, Case{"1.234", "", 0}}) {
         SCOPED_TRACE(c.in);
         const std::optional<Refusal> r =
             s.edit(id, {"2024-03-02", "奖金", "x", QString::fromLatin1(c.in), QString::fromLatin1(c.out), "现金", "爸爸"});
@@ -100,4 +100,8 @@ TEST(JournalService, EditChecksItsAmounts)
     EXPECT_EQ(row->remark, QStringLiteral("it's"));
     EXPECT_EQ(row->account, QStringLiteral("银行卡"));
     EXPECT_EQ(row->balance.cents(), 100);   // the balance is recomputed only on request
+
+    // A negative amount is a number (an account opened below zero).
+    EXPECT_FALSE(s.edit(id, {"2024-03-02", "开户", "", "-500", "", "现金", "爸爸"}));
+    EXPECT_EQ(s.row(id)->in.cents(), -50000);
 }

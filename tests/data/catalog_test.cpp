@@ -51,6 +51,8 @@ TEST(Catalog, EveryColumnHoldingANameIsRewrittenByItsRename)
         {"UPlan", "PName", "PType", "债权", NameList::Contact}, {"UList", "theType", "theT", "InTable", NameList::Income},
         {"UList", "theType", "theT", "OutTable", NameList::Expense}, {"UList", "theType", "theT", "TTable", NameList::Investment},
         {"BillImport", "theType", "theT", "InTable", NameList::Income}, {"BillImport", "theType", "theT", "OutTable", NameList::Expense},
+        // A category a bill import created (a row of its own, named by the list).
+        {"BillImport", "theType", "theT", "InD", NameList::Income}, {"BillImport", "theType", "theT", "OutD", NameList::Expense},
         {"SMRX", "PName", nullptr, nullptr, NameList::Contact}};
     std::map<NameList, std::set<Place>> expected;
     for (auto it = schema.begin(); it != schema.end(); ++it)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
@@ -172,8 +173,8 @@ TEST_F(Bills, CommonLayoutsAreFoundAndReadRowByRow)
           {9, BillRowState::Skipped, "支出", 5650, "2024-01-08", "日用百货", "超市 购物"},
           {10, BillRowState::Import, "支出", 400, "2024-01-09", "交通出行", "地铁 乘车"},
           {11, BillRowState::Duplicate, "支出", 400, "2024-01-09", "交通出行", "地铁 乘车"},
-          {12, BillRowState::NotARecord, "", 0, "", "", ""},
-          {13, BillRowState::NotARecord, "", 0, "", "", ""}}},
+          {12, BillRowState::Footer, "", 0, "", "", ""},
+          {13, BillRowState::Footer, "", 0, "", "", ""}}},
         {file(u("bill2.csv"), kWechat), 5, BillEncoding::Utf8, u("微信"),
          {{BillRole::Counterpart, u("交易对方")}, {BillRole::Description, u("商品")}, {BillRole::Amount, u("金额(元)")},
           {BillRole::Method, u("支付方式")}, {BillRole::Status, u("当前状态")}, {BillRole::TradeNo, u("交易单号")}},
@@ -186,7 +187,8 @@ TEST_F(Bills, CommonLayoutsAreFoundAndReadRowByRow)
           {BillRole::Income, u("收入金额")}, {BillRole::Expense, u("支出金额")}},
          {{4, BillRowState::Import, "收入", 800000, "2024-03-01", "其他收入", "某某公司 工资"},
           {5, BillRowState::Import, "支出", 12000, "2024-03-02", "日常支出", "超市 消费"},
-          {6, BillRowState::Duplicate, "支出", 12000, "2024-03-02", "日常支出", "超市 消费"},
+          // Not the line above: the balance differs.
+          {6, BillRowState::Import, "支出", 12000, "2024-03-02", "日常支出", "超市 消费"},
           {7, BillRowState::Neutral, "", 0, "2024-03-03", "", ""}}},
         {xlsx, 4, std::nullopt, QString(),
          {{BillRole::Date, u("记账日期")}, {BillRole::Description, u("交易说明")}, {BillRole::Amount, u("交易金额")},
@@ -290,7 +292,7 @@ TEST_F(Bills, ImportBooksEveryRowOnceAndTheSameBillAgainAddsNothing)
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM InTable")), 1);
     EXPECT_EQ(balance(u("支付宝")), 20000 - 1800 - 400);
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM UList WHERE theE='导入'")), 3);
-    EXPECT_EQ(count(u("SELECT COUNT(*) FROM BillImport WHERE Batch=?"), {first.batch}), 3);
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM BillImport WHERE Batch=? AND theID<>0"), {first.batch}), 3);
     expectBalancesMatchJournal();
     // Imported bookings raise no use counts.
     EXPECT_EQ(count(u("SELECT theCount FROM SAccount WHERE AName='支付宝'")), 0);
@@ -317,7 +319,7 @@ TEST_F(Bills, ImportBooksEveryRowOnceAndTheSameBillAgainAddsNothing)
     ASSERT_TRUE(service.import(sheetOf(bank)).ok());
     EXPECT_EQ(sheetOf(bank).importCount(), 0);
     options.account = u("银行卡");   // another account: not the same trade
-    EXPECT_EQ(sheetOf(bank).importCount(), 2);
+    EXPECT_EQ(sheetOf(bank).importCount(), 3);
     expectBalancesMatchJournal();
 }
 
@@ -378,10 +380,13 @@ TEST_F(Bills, UndoTakesBackExactlyTheLastImport)
     EXPECT_EQ(records(), afterFirst);
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM UList")), journalRows + 6);   // three "导入" and three "删除"
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM UList WHERE theE='删除'")), 3);
+    // The categories the import created went with it, also the renamed one.
+    EXPECT_FALSE(service.hasCategory(EntryKind::Expense, u("出行")));
+    EXPECT_FALSE(service.hasCategory(EntryKind::Expense, u("餐饮美食")));
     expectBalancesMatchJournal();
     // The bill can come in again; the one before is now the last.
     EXPECT_EQ(sheetOf(gbkFile(u("alipay.csv"), kAlipay)).importCount(), 3);
-    EXPECT_EQ(service.lastImport()->count, 2);
+    EXPECT_EQ(service.lastImport()->count, 3);
     ASSERT_EQ(service.undoLast(), std::nullopt);
     EXPECT_EQ(service.undoLast()->message, kBillNothingToUndo);
 }
@@ -489,8 +494,9 @@ TEST_F(Bills, CommandLineImportsOnceAndTellsWhy)
     EXPECT_EQ(t.dump(), before);
 
     const QString out = run({});
-    EXPECT_TRUE(out.contains(u("导入 3 条，跳过 3 条"))) << out.toStdString();
-    for (const char* why : {"第8行 跳过 不计收支", "第9行 跳过 支出 2024-01-08", "（交易关闭）", "第11行 重复", "（与第10行重复）"})
+    EXPECT_TRUE(out.contains(u("导入 3 条，跳过 5 条"))) << out.toStdString();
+    for (const char* why : {"第8行 跳过 不计收支", "第9行 跳过 支出 2024-01-08", "（交易关闭）", "第11行 重复", "（与第10行重复）",
+                            "第13行 跳过 表尾：共6笔记录"})
         EXPECT_TRUE(out.contains(u(why))) << why << "\n" << out.toStdString();
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM OutTable")), 2);
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM InTable")), 1);
@@ -499,6 +505,367 @@ TEST_F(Bills, CommandLineImportsOnceAndTellsWhy)
     EXPECT_TRUE(again.contains(u("导入 0 条"))) << again.toStdString();
     EXPECT_TRUE(again.contains(u("（已导入过）")));
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM OutTable")), 2);
+}
+
+// What each line of a bill became, as "state kind cents" with the note or
+// reason: one string per line, for tables of expected lines.
+QString fate(const BillRow& r)
+{
+    static const char* const states[] = {"导入", "跳过", "重复", "不计", "非记录", "错误", "表尾"};
+    QString out = u(states[int(r.state)]);
+    if (r.kind)
+        out += u' ' + (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) + u' ' + QString::number(r.amount.cents());
+    return out;
+}
+
+TEST_F(Bills, RefundsSkipOnlyWhatWasTakenBackInFull)
+{
+    // A wallet bill: the refund comes as a row of its own.
+    const char* const wallet =
+        "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+        "2024-02-10 12:00:00,商户消费,水果店,水果,支出,¥45.00,零钱,已退款(￥10.00),4200010,,/\n"
+        "2024-02-11 09:00:00,退款,水果店,水果-退款,收入,¥10.00,零钱,已全额退款,4200011,,/\n"
+        "2024-02-12 12:00:00,商户消费,书店,书,支出,¥30.00,零钱,已全额退款,4200012,,/\n"
+        "2024-02-13 09:00:00,退款,书店,书-退款,收入,¥30.00,零钱,已全额退款,4200013,,/\n"
+        "2024-02-14 12:00:00,商户消费,花店,花,支出,¥20.00,零钱,已退款(￥20.00),4200014,,/\n"
+        "2024-02-15 12:00:00,商户消费,药店,药,支出,¥8.00,零钱,部分退款,4200015,,/\n";
+    // A payment-app layout with the refunded amount in a column of its own.
+    const char* const refundColumn =
+        "交易号,商家订单号,交易创建时间,付款时间,类型,交易对方,商品名称,金额（元）,收/支,交易状态,服务费（元）,成功退款（元）,备注,资金状态\n"
+        "A1,,2024-03-01 10:00:00,2024-03-01 10:00:05,即时到账交易,超市,日用品,45.00,支出,交易成功,0.00,10.00,,已支出\n"
+        "A2,,2024-03-02 10:00:00,,即时到账交易,超市,退货,40.00,支出,交易关闭,0.00,40.00,,\n"
+        "A3,,2024-03-03 10:00:00,2024-03-03 10:00:05,即时到账交易,面馆,面,12.00,支出,交易成功,0.00,0.00,,已支出\n"
+        "A4,,2024-03-04 10:00:00,2024-03-04 10:00:05,即时到账交易,商场,鞋,300.00,支出,交易成功,0.00,300.00,,已支出\n";
+    const struct {
+        QString path;
+        QStringList fates;
+    } cases[] = {
+        {file(u("wallet.csv"), wallet),
+         {u("导入 支出 4500"), u("导入 收入 1000"), u("跳过 支出 3000"), u("跳过 收入 3000"), u("跳过 支出 2000"), u("导入 支出 800")}},
+        {file(u("refunds.csv"), refundColumn), {u("导入 支出 3500"), u("跳过 支出 4000"), u("导入 支出 1200"), u("跳过 支出 30000")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const BillSheet sheet = sheetOf(c.path);
+        QStringList fates;
+        for (const BillRow& r : sheet.rows)
+            fates << fate(r);
+        EXPECT_EQ(fates, c.fates);
+    }
+    // The preview says which amount is net of its refund.
+    const BillSheet net = sheetOf(file(u("refunds2.csv"), refundColumn));
+    EXPECT_EQ(net.rows[0].note, u("已扣除退款 10.00，原金额 45.00"));
+    EXPECT_TRUE(net.rows[2].note.isEmpty());
+    EXPECT_TRUE(sheetOf(file(u("wallet2.csv"), wallet)).rows[0].note.startsWith(u("部分退款 10.00")));
+
+    // Booked: the purchase at its amount and the refund as an income.
+    const BillImportService::Result r = service.import(sheetOf(file(u("wallet3.csv"), wallet)));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(balance(u("支付宝")), -4500 + 1000 - 800);
+}
+
+TEST_F(Bills, TheTimeOfDayTellsEqualPaymentsApartAndOnlyEqualLinesRepeat)
+{
+    // A bank with the time of day in a column of its own.
+    const char* const bank =
+        "交易日期,交易时间,摘要,对方户名,收入金额,支出金额,账户余额\n"
+        "20240305,08:01:10,消费,便利店,,9.90,100.00\n"
+        "20240305,153045,消费,便利店,,9.90,90.10\n"
+        "20240305,153045,消费,便利店,,9.90,90.10\n";
+    const QString path = file(u("bank-time.csv"), bank);
+    const BillSheet sheet = sheetOf(path);
+    ASSERT_EQ(sheet.rows.size(), 3);
+    EXPECT_EQ(sheet.rows[0].time, u("2024-03-05 08:01:10"));
+    EXPECT_EQ(sheet.rows[1].time, u("2024-03-05 15:30:45"));
+    EXPECT_EQ(sheet.rows[0].state, BillRowState::Import);
+    EXPECT_EQ(sheet.rows[1].state, BillRowState::Import);
+    EXPECT_EQ(sheet.rows[2].state, BillRowState::Duplicate);
+    EXPECT_EQ(sheet.rows[2].reason, u("与第3行重复"));
+    const BillImportService::Result r = service.import(sheet);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.written.count, 2);
+    QStringList times;
+    QSqlQuery& q = db.run(u("SELECT TTime FROM BillImport WHERE Batch=? AND theID<>0 ORDER BY ID"), {r.batch});
+    while (q.next())
+        times << q.value(0).toString();
+    q.finish();
+    EXPECT_EQ(times, (QStringList{u("2024-03-05 08:01:10"), u("2024-03-05 15:30:45")}));
+    EXPECT_EQ(sheetOf(path).importCount(), 0);
+
+    // Without a time, equal payments of one day are matched one for one: a
+    // later bill with a third one brings that one only.
+    const char* const days =
+        "交易日期,摘要,对方户名,收入金额,支出金额,账户余额\n"
+        "20240306,消费,便利店,,9.90,80.20\n"
+        "20240306,消费,便利店,,9.90,70.30\n";
+    ASSERT_TRUE(service.import(sheetOf(file(u("days.csv"), days))).ok());
+    QString more = u(days) + u("20240306,消费,便利店,,9.90,60.40\n");
+    const BillSheet later = sheetOf(file(u("days2.csv"), more.toUtf8()));
+    EXPECT_EQ(later.importCount(), 1);
+    EXPECT_TRUE(later.rows[2].include);
+}
+
+TEST_F(Bills, SummaryLinesUnderTheRowsEndTheTable)
+{
+    const char* const bank =
+        "某某银行 账户明细\n"
+        "记账日期,摘要,对方户名,交易金额,账户余额\n"
+        "2024-03-01,工资,某某公司,\"8,000.00\",\"8,000.00\"\n"
+        "2024-03-02,消费,超市,-9.90,\"7,990.10\"\n"
+        "\n"
+        "# 收入合计: 1笔, 8,000.00元\n"
+        "# 支出合计: 1笔, 9.90元\n"
+        "合计,,,\"7,990.10\",\n"
+        "----------------------------\n"
+        "导出时间：2024年3月5日\n";
+    const QString path = file(u("bank-footer.csv"), bank);
+    const BillSheet sheet = sheetOf(path);
+    QList<int> footer;
+    for (const BillRow& r : sheet.rows)
+        if (r.state == BillRowState::Footer)
+            footer << r.line;
+    EXPECT_EQ(footer, (QList<int>{6, 7, 8, 9, 10}));
+    EXPECT_EQ(sheet.importCount(), 2);
+    EXPECT_EQ(service.check(sheet), std::nullopt);
+    EXPECT_TRUE(sheet.rows[3].reason.contains(u("# 收入合计"))) << sheet.rows[3].reason.toStdString();
+    // A last row whose text says 合计 is a row when it has a date and an amount.
+    QString named = u(bank);
+    named.replace(u("2024-03-02,消费,超市"), u("2024-03-02,合计消费,超市"));
+    EXPECT_EQ(sheetOf(file(u("bank-named.csv"), named.toUtf8())).importCount(), 2);
+    // A bad line among the rows is still an error.
+    QString bad = u(bank);
+    bad.replace(u("2024-03-02,消费"), u("2024-02-30,消费"));
+    const BillSheet badSheet = sheetOf(file(u("bank-bad.csv"), bad.toUtf8()));
+    EXPECT_EQ(badSheet.rows[1].state, BillRowState::Error);
+}
+
+TEST_F(Bills, TheRemarkIsPartyGoodsAndTheBillsOwnRemark)
+{
+    const QString party = QString(25, QChar(0x6C49));   // 25 characters, 50 bytes
+    const QString bill = u("交易时间,交易对方,商品,收/支,金额(元),当前状态,交易单号,备注\n"
+                           "2024-02-05 11:11:11,李四,/,收入,¥88.88,已存入零钱,1001,生日红包\n"
+                           "2024-02-06 12:00:00,咖啡店,\"拿铁\n大杯\",支出,¥30.00,支付成功,1002,\"/\"\n") +
+                         u("2024-02-07 12:00:00,") + party + u(",abc,支出,¥1.00,支付成功,1003,一二三四五\n");
+    const BillSheet sheet = sheetOf(file(u("remarks.csv"), bill.toUtf8()));
+    ASSERT_EQ(sheet.rows.size(), 3);
+    EXPECT_EQ(sheet.rows[0].remark, u("李四 生日红包"));
+    EXPECT_EQ(sheet.rows[1].remark, u("咖啡店 拿铁 大杯"));
+    // 50 + 1 + 3 + 1 bytes leave 5 of 60: two characters, not two and a half.
+    EXPECT_EQ(sheet.rows[2].remark, party + u(" abc 一二"));
+    EXPECT_EQ(Gbk::byteLength(sheet.rows[2].remark), 59);
+    ASSERT_TRUE(service.import(sheet).ok());
+    EXPECT_EQ(db.scalar(u("SELECT Remark FROM InTable")).toString(), u("李四 生日红包"));
+}
+
+TEST_F(Bills, Utf16TextIsReadAndBadTextIsRefusedByLineAndColumn)
+{
+    const QString text = u("银行流水\r\n交易日期\t摘要\t对方户名\t交易金额\r\n2024-03-01\t工资\t某某公司\t8000.00\r\n"
+                           "2024-03-02\t消费\t超市\t-12.50\r\n");
+    auto utf16 = [&](bool bigEndian, bool mark) {
+        QByteArray bytes;
+        if (mark)
+            bytes += bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+        }
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        BillEncoding encoding;
+    } texts[] = {
+        {"le.txt", utf16(false, true), BillEncoding::Utf16Le},
+        {"be.txt", utf16(true, true), BillEncoding::Utf16Be},
+        {"le-nomark.txt", utf16(false, false), BillEncoding::Utf16Le},
+    };
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(u(c.name), c.bytes);
+        EXPECT_EQ(BillFile::read(path).encoding, c.encoding);
+        QStringList fates;
+        for (const BillRow& r : sheetOf(path).rows)
+            fates << fate(r);
+        EXPECT_EQ(fates, (QStringList{u("导入 收入 800000"), u("导入 支出 1250")}));
+    }
+    // Bytes of no encoding: the file says so by name.
+    QByteArray noise;
+    for (int i = 0; i < 4000; ++i)
+        noise += char((i * 131 + 7) % 256);
+    const BillLines unreadable = BillFile::read(file(u("乱码.csv"), noise));
+    EXPECT_FALSE(unreadable.ok());
+    EXPECT_TRUE(unreadable.error.contains(u("乱码.csv"))) << unreadable.error.toStdString();
+
+    // Invalid GBK bytes or a zero byte in a cell: that line is refused, with
+    // its column, and nothing is written.
+    const QByteArray header = Gbk::encode(u("交易时间,交易分类,交易对方,商品说明,收/支,金额,交易状态,交易订单号\n"));
+    const QByteArray good = Gbk::encode(u("2024-01-05 12:30:10,餐饮美食,面馆,牛肉面,支出,18.00,交易成功,T1\n"));
+    const struct {
+        const char* name;
+        QByteArray line;
+        const char* column;
+    } bad[] = {
+        {"gbk.csv", Gbk::encode(u("2024-01-06 09:00:00,")) + QByteArray("\x81\x20\xFF", 3) + Gbk::encode(u(",超市,购物,支出,5.00,交易成功,T2\n")),
+         "交易分类"},
+        {"nul.csv", Gbk::encode(u("2024-01-06 09:00:00,日用,超")) + QByteArray(1, '\0') + Gbk::encode(u("市,购物,支出,5.00,交易成功,T2\n")),
+         "交易对方"},
+    };
+    const QString before = t.dump();
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        const BillSheet sheet = sheetOf(file(u(c.name), header + good + c.line));
+        ASSERT_EQ(sheet.rows.size(), 2);
+        EXPECT_EQ(sheet.rows[0].state, BillRowState::Import);
+        EXPECT_EQ(sheet.rows[1].state, BillRowState::Error);
+        const BillImportService::Result r = service.import(sheet);
+        ASSERT_TRUE(r.written.refusal);
+        EXPECT_TRUE(r.written.refusal->message.startsWith(u("第3行"))) << r.written.refusal->message.toStdString();
+        EXPECT_TRUE(r.written.refusal->message.contains(u(c.column))) << r.written.refusal->message.toStdString();
+        EXPECT_EQ(t.dump(), before);
+    }
+}
+
+TEST_F(Bills, LayoutsAreNamedByKindOrFileAndRememberTheirAccount)
+{
+    const struct {
+        QString path;
+        const char* name;
+    } cases[] = {
+        {gbkFile(u("alipay.csv"), kAlipay), "支付宝"},
+        {file(u("wx.csv"), kWechat), "微信支付"},
+        {file(u("流水.csv"), kBank), "银行卡"},
+        {file(u("我的账单.csv"), "日期,金额,说明\n2024-01-01,-3.00,早餐\n"), "我的账单.csv"},
+    };
+    for (const auto& c : cases) {
+        const BillLines lines = BillFile::read(c.path);
+        const int title = BillFile::findTitleLine(lines.lines);
+        EXPECT_EQ(billSourceName(lines.lines, title, c.path), u(c.name));
+    }
+    BillSettings settings(QDir(t.folder()).filePath(u("settings.ini")));
+    const QStringList titles{u("日期"), u("金额"), u("说明")};
+    EXPECT_FALSE(settings.target(titles).has_value());
+    settings.setTarget(titles, {u("现金"), u("妈妈")});
+    const auto target = BillSettings(QDir(t.folder()).filePath(u("settings.ini"))).target(titles);
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(target->account, u("现金"));
+    EXPECT_EQ(target->member, u("妈妈"));
+    EXPECT_FALSE(settings.target({u("日期"), u("金额")}).has_value());
+    // A mapping kept before the time, remark and refund columns still applies.
+    QSettings(QDir(t.folder()).filePath(u("settings.ini")), QSettings::IniFormat)
+        .setValue(u("BillImport/Mapping_") + billLayoutKey(titles), QStringList{u("0"), u("1"), u("-1"), u("-1"), u("-1"),
+                                                                                  u("-1"), u("2"), u("-1"), u("-1"), u("-1"), u("-1")});
+    const auto old = settings.mapping(titles);
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->column(BillRole::Description), 2);
+    EXPECT_EQ(old->column(BillRole::Remark), -1);
+}
+
+TEST_F(Bills, NewCategoriesAreMappedOrCreatedAndGoWithTheirUndo)
+{
+    const char* const bill =
+        "交易时间,交易分类,交易对方,商品说明,收/支,金额,交易状态,交易订单号\n"
+        "2024-01-05 12:30:10,宠物,宠物店,猫粮,支出,80.00,交易成功,P1\n"
+        "2024-01-06 12:30:10,礼物,花店,花,支出,50.00,交易成功,P2\n"
+        "2024-01-07 12:30:10,宠物,宠物店,猫砂,支出,30.00,交易成功,P3\n";
+    {
+        Transaction tx(db);
+        dm.mySaveNew(NameList::Expense, u("日常支出"));
+        tx.commit();
+    }
+    const QString path = file(u("cats.csv"), bill);
+    auto exists = [&](const char* name) { return service.hasCategory(EntryKind::Expense, u(name)); };
+
+    // Mapped onto the book's own category by a rule: nothing new.
+    options.rules = {{u("宠物"), u("日常支出"), kBillExpense, kBillRuleCategory}};
+    BillSheet mapped = sheetOf(path);
+    EXPECT_EQ(mapped.rows[0].category, u("日常支出"));
+    EXPECT_FALSE(mapped.rows[0].newCategory);
+    EXPECT_EQ(mapped.rows[1].category, u("礼物"));
+    EXPECT_TRUE(mapped.rows[1].newCategory);
+    ASSERT_EQ(mapped.newCategories().size(), 1);
+    EXPECT_EQ(mapped.newCategories()[0].second, u("礼物"));
+    // A mapping rule applies to the bill's category only, not to descriptions.
+    options.rules = {{u("猫粮"), u("日常支出"), kBillExpense, kBillRuleCategory}};
+    EXPECT_EQ(sheetOf(path).rows[0].category, u("宠物"));
+
+    // Kept: the import creates them; its undo takes back those nothing else uses.
+    options.rules = {};
+    BillSheet kept = sheetOf(path);
+    EXPECT_EQ(kept.newCategories().size(), 2);
+    ASSERT_TRUE(service.import(kept).ok());
+    EXPECT_TRUE(exists("宠物"));
+    EXPECT_TRUE(exists("礼物"));
+    {
+        EntryService expenses(dm, EntryKind::Expense);
+        Transaction tx(db);
+        ASSERT_EQ(expenses.add({u("2024-01-08"), u("礼物"), u("20.00"), u("支付宝"), {}, u("爸爸"), {}}), std::nullopt);
+        tx.commit();
+    }
+    ASSERT_EQ(service.undoLast(), std::nullopt);
+    EXPECT_FALSE(exists("宠物"));
+    EXPECT_TRUE(exists("礼物"));
+    EXPECT_TRUE(exists("日常支出"));
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM BillImport")), 0);
+    expectBalancesMatchJournal();
+}
+
+TEST_F(Bills, CommandLineExitCodesAndUndo)
+{
+    auto run = [&](const QStringList& args, int* exitCode) {
+        QProcess p;
+        p.start(u(ACCOUNT_PROGRAM_DIR "/account-tool"), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *exitCode = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    auto importBill = [&](const QString& bill, int* exitCode) {
+        return run({u("import-bill"), t.path(), bill, u("--book"), u("家庭账簿"), u("--account"), u("支付宝"), u("--member"), u("爸爸")},
+                   exitCode);
+    };
+    const char* const footer =
+        "记账日期,摘要,对方户名,交易金额\n"
+        "2024-03-02,消费,超市,-9.90\n"
+        "# 支出合计: 1笔, 9.90元\n";
+    const char* const oneBad =
+        "记账日期,摘要,对方户名,交易金额\n"
+        "2024-03-02,消费,超市,-9.90\n"
+        "2024-03-03,消费,超市,九块\n";
+    const char* const allBad =
+        "记账日期,摘要,对方户名,交易金额\n"
+        "2024-02-30,消费,超市,-9.90\n";
+    const struct {
+        const char* name;
+        const char* text;
+        int exitCode;
+        const char* says;
+        int records;   // expenses in the book afterwards
+    } cases[] = {
+        {"bad.csv", oneBad, 1, "第3行", 0},
+        {"allbad.csv", allBad, 1, "第2行", 0},
+        {"footer.csv", footer, 0, "第3行 跳过 表尾：# 支出合计", 1},
+        {"footer.csv", footer, 0, "（已导入过）", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int code = -1;
+        const QString out = importBill(file(u(c.name), c.text), &code);
+        EXPECT_EQ(code, c.exitCode) << out.toStdString();
+        EXPECT_TRUE(out.contains(u(c.says))) << out.toStdString();
+        EXPECT_EQ(count(u("SELECT COUNT(*) FROM OutTable")), c.records);
+    }
+
+    int code = -1;
+    QString out = run({u("undo-bill"), t.path(), u("--book"), u("家庭账簿")}, &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u("删除了 1 条记录"))) << out.toStdString();
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM OutTable")), 0);
+    expectBalancesMatchJournal();
+    out = run({u("undo-bill"), t.path(), u("--book"), u("家庭账簿")}, &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(out.contains(kBillNothingToUndo)) << out.toStdString();
+    run({u("undo-bill"), t.path()}, &code);
+    EXPECT_EQ(code, 2);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "data/gbk.h"
 #include "import/bill_import_dialog.h"
+#include "import/bill_preview_widget.h"
 #include "support/window_helpers.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void previewImportAgainAndUndo();
     void mappingBoxesAndRules();
+    void newCategoriesSourceAndRememberedAccount();
 };
 
 struct Fixture : WindowFixture {
@@ -80,16 +82,17 @@ void BillImportTest::previewImportAgainAndUndo()
         QVERIFY(import->isEnabled());
         QCOMPARE(child<QComboBox>(&dialog, u("CbEncoding"))->currentText(), u("自动（GB18030）"));
         auto* summary = child<QLabel>(&dialog, u("LabSummary"));
-        QCOMPARE(summary->text(), u("共 5 行：导入 3 条，跳过 2 条"));
+        QCOMPARE(summary->text(), u("共 6 行：导入 3 条，跳过 3 条；将新建类别：餐饮美食、转账收款、交通出行（可在“类别”列改为已有类别）"));
 
         // The preview: every line with what it becomes or why it is left out.
         QAbstractItemModel* grid = child<QTableView>(&dialog, u("GridBill"))->model();
-        QCOMPARE(grid->rowCount(), 5);
+        QCOMPARE(grid->rowCount(), 6);
         const struct {
             int row;
             const char* state;
             bool ticked;
-        } rows[] = {{0, "导入", true}, {1, "导入", true}, {2, "跳过：不计收支", false}, {3, "跳过：交易关闭", false}, {4, "导入", true}};
+        } rows[] = {{0, "导入", true}, {1, "导入", true}, {2, "跳过：不计收支", false}, {3, "跳过：交易关闭", false}, {4, "导入", true},
+                    {5, "跳过：表尾：共5笔记录", false}};
         for (const auto& r : rows) {
             QCOMPARE(grid->index(r.row, 2).data().toString(), u(r.state));
             QCOMPARE(grid->index(r.row, 0).data(Qt::CheckStateRole).toInt(), int(r.ticked ? Qt::Checked : Qt::Unchecked));
@@ -100,7 +103,7 @@ void BillImportTest::previewImportAgainAndUndo()
         QVERIFY(grid->setData(grid->index(3, 0), Qt::Checked, Qt::CheckStateRole));
         // The first line goes to another account.
         QVERIFY(grid->setData(grid->index(0, 7), u("现金"), Qt::EditRole));
-        QCOMPARE(summary->text(), u("共 5 行：导入 4 条，跳过 1 条"));
+        QVERIFY2(summary->text().startsWith(u("共 6 行：导入 4 条，跳过 2 条；")), qPrintable(summary->text()));
 
         QTest::mouseClick(import, Qt::LeftButton);
         QVERIFY2(fx.messages.last().text.startsWith(u("数据导入 保存成功！")), qPrintable(fx.messages.last().text));
@@ -147,10 +150,11 @@ void BillImportTest::mappingBoxesAndRules()
     QCOMPARE(dialog.roleBox(BillRole::Amount)->currentText(), u("金额"));
     QCOMPARE(dialog.roleBox(BillRole::Direction)->currentText(), u("收/支"));
 
-    // The encoding can be overridden: read as UTF-8 the GBK bill has no titles.
+    // The encoding can be overridden: read as UTF-8 the GBK bill is no text,
+    // and the message names the file.
     auto* encoding = child<QComboBox>(&dialog, u("CbEncoding"));
     encoding->setCurrentIndex(encoding->findText(u("UTF-8")));
-    QVERIFY(fx.messages.last().text.startsWith(u("没有找到标题行")));
+    QVERIFY2(fx.messages.last().text.contains(u("alipay.csv")), qPrintable(fx.messages.last().text));
     QCOMPARE(dialog.sheet().importCount(), 0);
     encoding->setCurrentIndex(encoding->findText(u("GB18030")));
     QCOMPARE(dialog.sheet().importCount(), 3);
@@ -175,6 +179,51 @@ void BillImportTest::mappingBoxesAndRules()
     QTest::mouseClick(child<QPushButton>(&rules, u("ButRuleUp")), Qt::LeftButton);
     const std::vector<BillRule> want{{u("地铁"), u("交通"), QString()}, {u("拉面"), u("餐饮"), kBillExpense}};
     QVERIFY(rules.rules() == want);
+}
+
+void BillImportTest::newCategoriesSourceAndRememberedAccount()
+{
+    Fixture fx;
+    {
+        Transaction tx(fx.t.db());
+        fx.t.dm().mySaveNew(NameList::Expense, u("日常支出"));
+        fx.t.dm().mySaveNew(NameList::Expense, u("交通出行"));
+        tx.commit();
+    }
+    {
+        TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+        QVERIFY(dialog.openFile(fx.bill));
+        QCOMPARE(child<QLabel>(&dialog, u("LabSource"))->text(), u("来源：支付宝"));
+        QAbstractItemModel* grid = child<QTableView>(&dialog, u("GridBill"))->model();
+        // 餐饮美食 is new to the book; 交通出行 is not.
+        QCOMPARE(grid->index(0, 6).data().toString(), u("餐饮美食（新类别）"));
+        QCOMPARE(grid->index(4, 6).data().toString(), u("交通出行"));
+        QVERIFY(grid->flags(grid->index(0, 6)) & Qt::ItemIsEditable);
+        QVERIFY(!(grid->flags(grid->index(4, 6)) & Qt::ItemIsEditable));
+        QVERIFY(child<QLabel>(&dialog, u("LabSummary"))->text().contains(u("将新建类别：餐饮美食、转账收款")));
+        // Its choices: keep it, or one of the book's.
+        const QStringList choices = grid->index(0, 6).data(BillRowsModel::ChoicesRole).toStringList();
+        QCOMPARE(choices.value(0), u("餐饮美食"));
+        QVERIFY(choices.contains(u("日常支出")));
+        // Mapped onto the book's category, and remembered as a rule.
+        QVERIFY(grid->setData(grid->index(0, 6), u("日常支出"), Qt::EditRole));
+        QCOMPARE(dialog.sheet().rows[0].category, u("日常支出"));
+        QVERIFY(!dialog.sheet().rows[0].newCategory);
+        const std::vector<BillRule> rules = fx.settings->rules();
+        QVERIFY(!rules.empty());
+        QVERIFY(rules.front() == (BillRule{u("餐饮美食"), u("日常支出"), kBillExpense, kBillRuleCategory}));
+
+        child<QComboBox>(&dialog, u("CbAccount"))->setCurrentText(u("现金"));
+        dialog.importRows();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(fx.count("SELECT COUNT(*) FROM OutD WHERE OName='餐饮美食'"), 0);
+    QCOMPARE(fx.count("SELECT COUNT(*) FROM InD WHERE IName='转账收款'"), 1);
+    // The account chosen for this layout comes back with the next bill of it.
+    TfrmD_Bill next(fx.ctx, nullptr, fx.settings.get());
+    QVERIFY(next.openFile(fx.bill));
+    QCOMPARE(child<QComboBox>(&next, u("CbAccount"))->currentText(), u("现金"));
+    QCOMPARE(next.sheet().rows[0].account, u("现金"));
 }
 
 QTEST_MAIN(BillImportTest)

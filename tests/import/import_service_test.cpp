@@ -117,7 +117,8 @@ TEST_F(Import, EveryKindBooksItsRecordsBalancesAndJournal)
         {"TfrmD_A", {u("转账金额"), u("日期"), u("到账账户"), u("原账户"), u("家庭成员"), u("备注")},
          {u("#100"), u("2024/3/5"), u("银行卡"), u("现金"), u("爸爸"), u("存钱")},
          "SELECT CDate, OldN, NewN, CMoney, FName, Remark FROM ChangeT", {u("2024-03-05|现金|银行卡|10000|爸爸|存钱")},
-         {u("现金|0|10000|-10000|导入|转账|ChangeT"), u("银行卡|10000|0|10000|导入|转账|ChangeT")}, {u("-10000|10000")},
+         // The receiving account's row first, then the source's.
+         {u("银行卡|10000|0|10000|导入|转账|ChangeT"), u("现金|0|10000|-10000|导入|转账|ChangeT")}, {u("-10000|10000")},
          "SELECT count(DISTINCT theID), count(*) FROM UList", {u("1|2")}},
         {"TfrmD_B", {u("日期"), u("债权人"), u("债务金额"), u("账户名称"), u("家庭成员"), u("备注")},
          {u("2024-03-05"), u("老李"), u("500"), u("现金"), u("爸爸"), u("")},
@@ -247,6 +248,28 @@ TEST_F(Import, ABadCellRefusesTheWholeSheet)
     }
     EXPECT_EQ(t.dump(), before);
     EXPECT_TRUE(snapshots().isEmpty());
+}
+
+// A row's cells are checked in a fixed order: its required cells, then the
+// date, then the amount; the message names the first that fails.
+TEST_F(Import, ARowIsCheckedRequiredCellsThenDateThenAmount)
+{
+    const QStringList titles{u("日期"), u("原账户"), u("到账账户"), u("转账金额"), u("家庭成员"), u("备注")};
+    const struct {
+        QStringList row;
+        const char* named;
+    } cases[] = {
+        {{u("明天"), u("现金"), u("银行卡"), u("12元"), u(""), u("")}, "“家庭成员”不能为空"},
+        {{u("明天"), u(""), u("银行卡"), u("12元"), u("爸爸"), u("")}, "“原账户”不能为空"},
+        {{u("明天"), u("现金"), u("银行卡"), u("12元"), u("爸爸"), u("")}, "“日期”列的"},
+        {{u("2024-03-05"), u("现金"), u("银行卡"), u("12元"), u("爸爸"), u("")}, "“转账金额”列的"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const auto o = importFile("TfrmD_A", sheetFile({titles, c.row}));
+        ASSERT_TRUE(o.checked.refusal.has_value());
+        EXPECT_TRUE(o.message().startsWith(u("第2行 ") + u(c.named))) << o.message().toStdString();
+    }
 }
 
 // The .xls fixture and its .xlsx twin, written by another spreadsheet

@@ -87,8 +87,12 @@ void PlanNoteWindowsTest::newPlanThenExecute()
         QCOMPARE(p.messages.last().text, QStringLiteral("金额不能为空！请重新录入！"));
         QCOMPARE(dialog.focusWidget(), amount);
         QVERIFY(amount->text().isEmpty());
-        type(amount, QStringLiteral("1x50"));   // the key filter drops the letter
-        QCOMPARE(amount->text(), QStringLiteral("150"));
+        type(amount, QStringLiteral("1x50"));   // every key is kept; the save refuses it
+        QCOMPARE(amount->text(), QStringLiteral("1x50"));
+        click(&dialog, "BitBtn1");
+        QCOMPARE(p.messages.last().text, QStringLiteral("金额格式错误！请重新录入！"));
+        QCOMPARE(dialog.focusWidget(), amount);
+        typeInto(amount, QStringLiteral("150"));
 
         auto* start = child<QDateEdit>(&dialog, QStringLiteral("DateStart"));
         auto* end = child<QDateEdit>(&dialog, QStringLiteral("DateEnd"));

@@ -75,8 +75,15 @@ void PickBoxesTest::plainBoxesHoldEnabledNamesAndTwentyBytes()
     box.lineEdit()->setFocus();
     type(box.lineEdit(), QStringLiteral("一二三四五六七八九十壹"));
     QCOMPARE(box.currentText(), QStringLiteral("一二三四五六七八九十"));
-    box.setEditText(QStringLiteral("abcdefghijklmnopqrs家"));
+    box.lineEdit()->selectAll();
+    box.lineEdit()->insert(QStringLiteral("abcdefghijklmnopqrs家"));   // as a paste does
     QCOMPARE(box.currentText(), QStringLiteral("abcdefghijklmnopqrs"));
+    // A text the program sets (a stored name) is never cut; it takes nothing more.
+    box.setEditText(QStringLiteral("abcdefghijklmnopqrs家"));
+    QCOMPARE(box.currentText(), QStringLiteral("abcdefghijklmnopqrs家"));
+    box.lineEdit()->end(false);
+    type(box.lineEdit(), QStringLiteral("x"));
+    QCOMPARE(box.currentText(), QStringLiteral("abcdefghijklmnopqrs家"));
 
     boxes.ComFamily(&box);
     QCOMPARE(items(box), (QStringList{QStringLiteral("爸爸"), QStringLiteral("妈妈")}));
