@@ -8,9 +8,9 @@
 
 namespace {
 
-Money sumOf(const QVariant& v)
+MoneyTotal sumOf(const QVariant& v)
 {
-    return Money::fromCents(v.isNull() ? 0 : v.toLongLong());
+    return v.isNull() ? MoneyTotal() : MoneyTotal::fromSql(v);
 }
 
 } // namespace
@@ -18,8 +18,8 @@ Money sumOf(const QVariant& v)
 qint64 DashboardFigures::ratioHundredths() const
 {
     qint64 ratio = 0;
-    if (income.cents() != 0 && expense.cents() != 0 && surplus().cents() > 0)
-        ratio = std::llround(double(expense.cents()) * 10000.0 / double(income.cents()));
+    if (!income.isZero() && !expense.isZero() && surplus().sign() > 0)
+        ratio = std::llround(expense.toDouble() * 10000.0 / income.toDouble());
     if (income == expense)
         ratio = 10000;
     return ratio;
@@ -31,11 +31,11 @@ DashboardFigures computeDashboard(Database& db, const QString& book)
     if (book.isEmpty())
         return f;
 
-    QSqlQuery& accounts = db.run(QStringLiteral("SELECT theType, SUM(AMoney) FROM SAccount WHERE BName=? GROUP BY theType"),
+    QSqlQuery& accounts = db.run(QStringLiteral("SELECT theType, MONEYSUM(AMoney) FROM SAccount WHERE BName=? GROUP BY theType"),
                                  {book});
     while (accounts.next()) {
         const QString type = accounts.value(0).toString();
-        const Money sum = sumOf(accounts.value(1));
+        const MoneyTotal sum = sumOf(accounts.value(1));
         if (type == u"现金")
             f.cash = sum;
         else if (type == u"银行卡")
@@ -49,9 +49,9 @@ DashboardFigures computeDashboard(Database& db, const QString& book)
     }
     accounts.finish();
 
-    QSqlQuery& totals = db.run(QStringLiteral("SELECT (SELECT SUM(DMoney) FROM Debt WHERE BName=?),"
-                                              " (SELECT SUM(BMoney) FROM Borrow WHERE BName=?),"
-                                              " (SELECT SUM(TMoney) FROM TTable WHERE BName=?)"),
+    QSqlQuery& totals = db.run(QStringLiteral("SELECT (SELECT MONEYSUM(DMoney) FROM Debt WHERE BName=?),"
+                                              " (SELECT MONEYSUM(BMoney) FROM Borrow WHERE BName=?),"
+                                              " (SELECT MONEYSUM(TMoney) FROM TTable WHERE BName=?)"),
                                {book, book, book});
     if (totals.next()) {
         f.claims = sumOf(totals.value(0));
@@ -72,8 +72,8 @@ BookingTotals computeBookingTotals(Database& db, const QString& book)
     if (book.isEmpty())
         return t;
     // Both sums are read from the (book, amount) indexes alone.
-    QSqlQuery& q = db.run(QStringLiteral("SELECT (SELECT SUM(IMoney) FROM InTable WHERE BName=?),"
-                                         " (SELECT SUM(OMoney) FROM OutTable WHERE BName=?)"),
+    QSqlQuery& q = db.run(QStringLiteral("SELECT (SELECT MONEYSUM(IMoney) FROM InTable WHERE BName=?),"
+                                         " (SELECT MONEYSUM(OMoney) FROM OutTable WHERE BName=?)"),
                           {book, book});
     if (q.next()) {
         t.income = sumOf(q.value(0));

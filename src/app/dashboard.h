@@ -10,18 +10,19 @@
 class Database;
 
 struct DashboardFigures {
-    // Account balances by type (disabled accounts included).
-    Money cash, bankCards, electronic, other, creditCards;
-    Money claims;        // outstanding claims (Debt)
-    Money debts;         // outstanding debts (Borrow), negative
-    Money investments;   // TTable
+    // Account balances by type (disabled accounts included).  Every figure is
+    // an exact total: a book's sums may pass 64 bits.
+    MoneyTotal cash, bankCards, electronic, other, creditCards;
+    MoneyTotal claims;        // outstanding claims (Debt)
+    MoneyTotal debts;         // outstanding debts (Borrow), negative
+    MoneyTotal investments;   // TTable
     // All bookings of the book, whatever their date.
-    Money income, expense;
+    MoneyTotal income, expense;
 
-    Money funds() const { return cash + bankCards + claims + investments + electronic + other; }
-    Money liabilities() const { return debts + creditCards; }
-    Money net() const { return funds() + liabilities(); }
-    Money surplus() const { return income - expense; }
+    MoneyTotal funds() const { return cash + bankCards + claims + investments + electronic + other; }
+    MoneyTotal liabilities() const { return debts + creditCards; }
+    MoneyTotal net() const { return funds() + liabilities(); }
+    MoneyTotal surplus() const { return income - expense; }
     // Expense as a percentage of income, in hundredths of a percent.
     qint64 ratioHundredths() const;
 };
@@ -31,7 +32,7 @@ DashboardFigures computeDashboard(Database& db, const QString& book);
 // The status line's income and expense totals of a book (0 without one),
 // summed from the (book, amount) indexes of both tables.
 struct BookingTotals {
-    Money income, expense;
+    MoneyTotal income, expense;
 };
 BookingTotals computeBookingTotals(Database& db, const QString& book);
 

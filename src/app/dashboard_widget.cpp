@@ -137,7 +137,7 @@ void DashboardWidget::addItem(Item item, const QString& icon, const QString& cap
 
 void DashboardWidget::setFigures(const DashboardFigures& f)
 {
-    const std::pair<const char*, Money> values[] = {
+    const std::pair<const char*, MoneyTotal> values[] = {
         {"LabCash", f.cash},          {"LabBank", f.bankCards},    {"LabElectronic", f.electronic},
         {"LabOther", f.other},        {"LabInvest", f.investments}, {"LabClaims", f.claims},
         {"LabDebts", f.debts},        {"LabCredit", f.creditCards}, {"LabFunds", f.funds()},

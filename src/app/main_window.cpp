@@ -108,7 +108,7 @@ bool TfrmMain::claimSingleInstance(SingleInstance& lock, MessageService& message
     // Without a data folder there is nothing to share: start-up reports the missing file.
     if (lock.tryLock() || !lock.heldElsewhere())
         return true;
-    messages.warning(nullptr, QStringLiteral("警告"), QStringLiteral("Quorvel 已经打开了！"));
+    messages.warning(nullptr, QStringLiteral("警告"), SingleInstance::heldMessage());
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "app/program_folder.h"
 
+#include "data/file_modes.h"
+
 #include "alerts/reminder_sound.h"
 #include "data/database.h"
 
@@ -50,7 +52,7 @@ QString prepareUserFolder(const QString& folder, const QString& deliveredFolder)
 {
     if (folder.isEmpty())
         return QStringLiteral("找不到用户的数据文件夹（HOME 未设置）。");
-    if (!QDir().mkpath(folder))
+    if (!FileModes::makeFolder(folder))
         return QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(folder));
     const ProgramFiles files{folder};
     if (QFileInfo::exists(files.database()))
@@ -132,7 +134,7 @@ int removeInterruptedWork(const ProgramFiles& files)
 
 bool ensureBackupFolder(const ProgramFiles& files)
 {
-    return QDir().mkpath(files.backupFolder());
+    return FileModes::makeFolderLike(files.backupFolder(), QFileInfo(files.database()).absolutePath());
 }
 
 WebPages WebPages::load(const ProgramFiles& files)

@@ -18,6 +18,8 @@ public:
 
     // "Data/db.hlx" -> "Data/db.hlx.lock".
     static QString lockPathFor(const QString& dataFile);
+    // What a second program on the same data file says before it ends.
+    static QString heldMessage() { return QStringLiteral("Quorvel 已经打开了！"); }
 
 private:
     QLockFile lock_;

@@ -57,8 +57,8 @@ std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increas
                 .arg(l1(c.table), l1(c.keyColumn)),
             {recordId, f.date, signedAmount.cents(), f.account, f.member, remark, dm_.book()});
     const qint64 changeId = dm_.myRetID();
-    db_.run(QStringLiteral("UPDATE %1 SET %2=%2+? WHERE ID=? AND BName=?").arg(l1(info_.table), amountColumn),
-            {signedAmount.cents(), recordId, dm_.book()});
+    dm_.addToAmount(info_.table, info_.field(EntryRole::Amount)->column, recordId, signedAmount,
+                    info_.field(EntryRole::Amount)->title);
     // An increase moves the account as the record did; a decrease the other way.
     const bool incoming = info_.sides.front().direction * (increase ? 1 : -1) > 0;
     if (incoming)

@@ -459,6 +459,23 @@ void EntryService::ensureNames(const EntryFields& f)
     }
 }
 
+std::optional<Refusal> EntryService::missingName(const EntryFields& f) const
+{
+    QStringList missing;
+    for (const EntryField& field : info_.fields) {
+        if (!field.names)
+            continue;
+        const NameListInfo& list = nameListInfo(*field.names);
+        const QString& name = entryText(f, field.role);
+        if (!db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=?").arg(l1(list.table), l1(list.nameColumn)),
+                        {name, dm_.book()}))
+            missing << QStringLiteral("%1“%2”").arg(field.title, name);
+    }
+    if (missing.isEmpty())
+        return std::nullopt;
+    return Refusal{missing.join(u'、') + QStringLiteral("已不存在（已被删除或改名）")};
+}
+
 void EntryService::move(const EntryRecord& r, int sense, const QString& event, bool receivingFirst)
 {
     const QString type = info_.journalWord.isEmpty() ? r.category : info_.journalWord;
@@ -508,6 +525,10 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
                    entryText(f, info_.sides.back().role);
 
     Transaction tx(db_);
+    if (!source.createsNames) {
+        if (auto refusal = missingName(f))
+            return refusal;
+    }
     ensureNames(f);
     if (info_.countsUse && source.countsUse) {
         for (const EntryField& field : info_.fields)
@@ -597,7 +618,7 @@ std::optional<Refusal> EntryService::remove(qint64 id)
     return std::nullopt;
 }
 
-int EntryService::removeAll(const ListCondition& c)
+std::optional<Refusal> EntryService::removeAll(const ListCondition& c, int* removed)
 {
     Transaction tx(db_);
     QList<qint64> ids;
@@ -606,15 +627,21 @@ int EntryService::removeAll(const ListCondition& c)
     while (q.next())
         ids << q.value(0).toLongLong();
     q.finish();
-    int removed = 0;
+    // The rule of a single delete holds for each: nothing goes when one may not.
+    for (qint64 id : ids)
+        if (auto refusal = removeRefusal(id))
+            return refusal;
+    int count = 0;
     for (qint64 id : ids) {
         const auto r = readRecord(id);
         if (!r)
             continue;
         move(*r, -1, QStringLiteral("删除"));
         db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {id, dm_.book()});
-        ++removed;
+        ++count;
     }
     tx.commit();
-    return removed;
+    if (removed)
+        *removed = count;
+    return std::nullopt;
 }

@@ -170,15 +170,18 @@ inline const QString kEventNew = QStringLiteral("新增");
 // A transfer typed in its window gets " source->target" after its remark; an
 // imported one keeps the remark of its file.  A typed transfer writes the
 // source's journal row first, an imported one the receiving account's.
+// A planned booking creates no name: a name deleted since planning refuses it.
 struct BookingSource {
     QString event;
     bool countsUse = true;
     bool remarkNamesAccounts = true;
     bool receivingFirst = false;
+    bool createsNames = true;
 };
-inline const BookingSource kTyped{kEventNew, true};
-inline const BookingSource kPlanned{kEventNew, false};
-inline const BookingSource kImported{QStringLiteral("导入"), false, false, true};
+inline const BookingSource kTyped{.event = kEventNew};
+inline const BookingSource kPlanned{.event = kEventNew, .countsUse = false, .createsNames = false};
+inline const BookingSource kImported{.event = QStringLiteral("导入"), .countsUse = false, .remarkNamesAccounts = false,
+                                     .receivingFirst = true};
 inline const QString kEventImport = QStringLiteral("导入");
 
 // A booking as the entry fields hold it; the amount is the typed text.
@@ -246,12 +249,16 @@ public:
     std::optional<Refusal> remove(qint64 id);
     // Why the record could not be deleted now (asked before the question).
     std::optional<Refusal> removeRefusal(qint64 id) const;
-    // Deletes every listed booking, reversing each; returns how many.
-    int removeAll(const ListCondition& c);
+    // Deletes every listed booking, reversing each; `removed` receives how
+    // many.  Refused, nothing deleted, when one of them may not be deleted.
+    std::optional<Refusal> removeAll(const ListCondition& c, int* removed = nullptr);
 
 private:
     std::optional<Refusal> validate(const EntryFields& f, bool editing, Money* amount) const;
     void ensureNames(const EntryFields& f);
+    // Why a booking that may create no name cannot be written: its names
+    // missing from their lists, read inside the caller's transaction.
+    std::optional<Refusal> missingName(const EntryFields& f) const;
     // Moves the balances of a booking forward (+1) or back (-1) and journals it.
     void move(const EntryRecord& r, int sense, const QString& event, bool receivingFirst = false);
     void store(qint64 id, const EntryFields& f, Money amount);

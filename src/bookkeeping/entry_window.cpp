@@ -500,9 +500,12 @@ void EntryWindow::D2Click()
 {
     if (state() != State::Browse || model()->rowCount() == 0)
         return;
+    std::optional<Refusal> refusal;
     if (confirmDelete(messages(), this))
-        guarded([this] { service_.removeAll(condition_); });
+        guarded([this, &refusal] { refusal = service_.removeAll(condition_); });
     Ref();
+    if (refusal)
+        messages().show(this, refusal->message);
 }
 
 void EntryWindow::query()

@@ -54,6 +54,13 @@ void SettlementService::bookResult(EntryKind kind, const QString& date, const QS
             {dm_.book(), date, category, amount.cents(), account, member, remark});
 }
 
+void SettlementService::moveAmounts(qint64 recordId, Money outstanding, Money settled)
+{
+    const Settlement& s = settlement();
+    dm_.addToAmount(info_.table, s.outstandingColumn, recordId, outstanding, info_.field(EntryRole::Amount)->title);
+    dm_.addToAmount(info_.table, s.settledColumn, recordId, settled, s.settledTitle);
+}
+
 std::optional<Refusal> SettlementService::settle(qint64 recordId, const SettlementFields& f, qint64* newId)
 {
     const Settlement& s = settlement();
@@ -109,9 +116,7 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
     const qint64 childId = dm_.myRetID();
     // The settled column sums what was paid, or the gains of the returns.
     const Money settled = s.hasGain ? gain : *amount;
-    db_.run(QStringLiteral("UPDATE %1 SET %2=%2-?, %3=%3+? WHERE ID=? AND BName=?")
-                .arg(l1(info_.table), outstandingColumn, l1(s.settledColumn)),
-            {amount->cents(), settled.cents(), recordId, dm_.book()});
+    moveAmounts(recordId, -*amount, settled);
     if (*amount != Money())
         journal(f.date, s.word, *amount, s.direction, f.account, f.member, f.remark, childId, kEventNew);
     if (gain != Money()) {
@@ -149,9 +154,7 @@ std::optional<Refusal> SettlementService::remove(qint64 childId)
                                              .arg(info_.column(EntryRole::Category), l1(info_.table)),
                                          {recordId, dm_.book()});
     const Money settled = s.hasGain ? gain : amount;
-    db_.run(QStringLiteral("UPDATE %1 SET %2=%2+?, %3=%3-? WHERE ID=? AND BName=?")
-                .arg(l1(info_.table), l1(s.outstandingColumn), l1(s.settledColumn)),
-            {amount.cents(), settled.cents(), recordId, dm_.book()});
+    moveAmounts(recordId, amount, -settled);
     // The income or expense record of the gain or loss is offset, dated today.
     if (gain > Money())
         bookResult(EntryKind::Expense, today(), category.toString(), gain, account, member, s.undoRemark);

@@ -35,6 +35,9 @@ public:
 
 private:
     QString today() const;
+    // Adds to the record's outstanding and settled amounts; one leaving the
+    // 64-bit range throws DbError.
+    void moveAmounts(qint64 recordId, Money outstanding, Money settled);
     void journal(const QString& date, const QString& word, Money amount, int direction, const QString& account,
                  const QString& member, const QString& remark, qint64 childId, const QString& event);
     // An income or expense record of a gain or loss (no balance move, no journal row).

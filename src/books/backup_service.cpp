@@ -1,5 +1,7 @@
 #include "books/backup_service.h"
 
+#include "data/file_modes.h"
+
 #include "data/program_state.h"
 #include "data/data_file_check.h"
 #include "data/data_services.h"
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 #include <sqlite3.h>
 
 BackupService::BackupService(TfrmDM& dm, const QString& programFolder) : dm_(dm), programFolder_(programFolder) {}
@@ -32,11 +35,15 @@ bool BackupService::backup(const QString& target)
     if (QFileInfo(target).absoluteFilePath() == live.absoluteFilePath() ||
         (QFileInfo::exists(target) && QFileInfo(target).canonicalFilePath() == live.canonicalFilePath()))
         return false;
-    try {
-        dm_.db().backupTo(target);
-        return true;
-    } catch (const DbError&) {
-        return false;
+    // A file held past the wait by another program gets one more try.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            dm_.db().backupTo(target);
+            return true;
+        } catch (const DbError& e) {
+            if (!e.busy() || attempt > 1)
+                return false;
+        }
     }
 }
 
@@ -44,7 +51,8 @@ bool BackupService::backupOnExit()
 {
     if (!automaticBackup())
         return true;
-    QDir(programFolder_).mkpath(QStringLiteral("Backup"));
+    FileModes::makeFolderLike(QDir(programFolder_).filePath(QStringLiteral("Backup")),
+                              QFileInfo(dm_.db().path()).absolutePath());
     return backup(automaticBackupPath());
 }
 
@@ -75,6 +83,50 @@ bool renameOver(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+const char* const kCompanions[] = {"-wal", "-journal", "-shm"};
+
+void removeCompanions(const QString& file)
+{
+    for (const char* suffix : kCompanions)
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// Copies the journal files of `chosen` beside `copy` and lets the engine fold
+// them into the copy.  Nothing, or why it could not.
+std::optional<QString> foldCompanions(const QString& chosen, const QString& copy)
+{
+    removeCompanions(copy);
+    bool any = false;
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const QFileInfo companion(chosen + QLatin1String(suffix));
+        if (!companion.isFile() || companion.size() == 0)
+            continue;
+        any = true;
+        const QString target = copy + QLatin1String(suffix);
+        if (!QFile::copy(companion.absoluteFilePath(), target)) {
+            removeCompanions(copy);
+            return QStringLiteral("无法复制所选文件旁的日志文件 %1").arg(companion.fileName());
+        }
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    if (!any)
+        return std::nullopt;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // The first read rolls a pending write back; leaving WAL mode writes the
+    // WAL's pages into the file.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    const bool folded = rc == SQLITE_OK && !QFileInfo::exists(copy + QStringLiteral("-wal")) &&
+                        !QFileInfo::exists(copy + QStringLiteral("-journal"));
+    removeCompanions(copy);
+    if (!folded)
+        return QStringLiteral("所选文件旁的日志文件无法并入：%1").arg(message.isEmpty() ? QStringLiteral("未知错误") : message);
+    return std::nullopt;
+}
+
 } // namespace
 
 BackupService::PreparedRestore BackupService::prepareRestore(const QString& file, const QString& dataFile,
@@ -103,6 +155,14 @@ BackupService::PreparedRestore BackupService::prepareRestore(const QString& file
     // The copy becomes the data file: it takes the data file's permissions (a
     // backup read from a read-only medium must still be writable).
     QFile::setPermissions(staged, live.permissions() | QFile::ReadOwner | QFile::WriteOwner);
+    // What the chosen file holds includes its journal beside it: the latest
+    // changes of a file in WAL mode, or the undo of an unfinished write.  The
+    // copy takes it along and folds it in before anything is checked.
+    if (auto problem = foldCompanions(file, staged)) {
+        QFile::remove(staged);
+        p.problems << *problem;
+        return p;
+    }
     p.problems = checkDataFile(staged, keepGoing, true);
     if (p.problems.isEmpty()) {
         // The copy is what the program will write to: the journal kept beside it.
@@ -118,7 +178,7 @@ BackupService::PreparedRestore BackupService::prepareRestore(const QString& file
             p.problems << QStringLiteral("无法写入文件");
     }
     if (p.problems.isEmpty()) {
-        QDir(programFolder).mkpath(QStringLiteral("Backup"));
+        FileModes::makeFolderLike(QDir(programFolder).filePath(QStringLiteral("Backup")), live.absolutePath());
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hhmmss"));
         const QString safety = QDir(programFolder).filePath(QStringLiteral("Backup/恢复前-%1.hlx").arg(stamp));
         try {

@@ -1,5 +1,7 @@
 #include "data/database.h"
 
+#include "data/file_modes.h"
+
 #include "data/gbk.h"
 #include "data/schema.h"
 
@@ -19,9 +21,14 @@
 #include <limits>
 #include <cstring>
 
-DbError::DbError(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message)
+DbError::DbError(const QString& message, bool busy)
+    : std::runtime_error(message.toStdString()), message_(message), busy_(busy)
 {
+}
+
+QString dataFileBusyMessage()
+{
+    return QStringLiteral("数据文件正被另一个程序使用，请稍后再试。本次操作没有保存任何内容。");
 }
 
 namespace {
@@ -84,7 +91,12 @@ void moneySumFinal(sqlite3_context* ctx)
     sqlite3_result_text(ctx, digits + pos, -1, SQLITE_TRANSIENT);
 }
 
-constexpr int kBusyWaitMs = 5000;
+constexpr int kBusyWaitMs = Database::kDefaultBusyWaitMs;
+
+bool isBusy(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
 
 QString nextConnectionName()
 {
@@ -224,11 +236,14 @@ void Database::create(const QString& path)
     const QFileInfo info(path);
     if (info.exists())
         throw DbError(QStringLiteral("文件已存在，不会覆盖：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
-    if (!QDir().mkpath(info.absolutePath()))
+    // A new data folder and data file are the owner's alone.
+    if (!FileModes::makeFolder(info.absolutePath()))
         throw DbError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
     // Build into a temporary name and move it in place, so a failure leaves no half file.
     const QString temp = info.absoluteFilePath() + QStringLiteral(".creating");
     QFile::remove(temp);
+    if (!FileModes::createFile(temp))
+        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -287,8 +302,10 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
         else
             q.bindValue(int(i), v);
     }
-    if (!q.exec())
-        throw DbError(engineMessage(q.lastError()));
+    if (!q.exec()) {
+        const bool busy = isBusy(sqlite3_extended_errcode(handle_));
+        throw DbError(busy ? dataFileBusyMessage() : engineMessage(q.lastError()), busy);
+    }
     return q;
 }
 
@@ -324,21 +341,32 @@ void Database::execScript(const QString& script)
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(handle_));
         sqlite3_free(err);
+        if (isBusy(rc))
+            throw DbError(dataFileBusyMessage(), true);
         throw DbError(msg);
     }
+}
+
+void Database::setBusyWait(int ms)
+{
+    if (handle_)
+        sqlite3_busy_timeout(handle_, ms);
 }
 
 namespace {
 
 // Writes a snapshot of `source` (main database) into `target` with the backup
 // API: into a temporary name first, moved over `target` only once complete.
-void snapshotInto(sqlite3* source, const QString& target)
+// The snapshot is as private as the file it copies (`sourceFile`).
+void snapshotInto(sqlite3* source, const QString& sourceFile, const QString& target)
 {
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
         throw DbError(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
     const QString temp = info.absoluteFilePath() + QStringLiteral(".writing");
     QFile::remove(temp);
+    if (!FileModes::createFile(temp))
+        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     sqlite3* out = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     QString message;
@@ -370,8 +398,11 @@ void snapshotInto(sqlite3* source, const QString& target)
     }
     if (rc != SQLITE_OK) {
         QFile::remove(temp);
+        if (isBusy(rc))
+            throw DbError(QStringLiteral("备份失败：") + dataFileBusyMessage(), true);
         throw DbError(QStringLiteral("备份失败：%1").arg(message));
     }
+    FileModes::setMode(temp, FileModes::modeOf(sourceFile));
     // Replace the target only now and in one step, so a failure leaves it as it was.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
         QFile::remove(temp);
@@ -385,7 +416,7 @@ void Database::backupTo(const QString& target)
 {
     if (!handle_)
         throw DbError(QStringLiteral("数据库未打开"));
-    snapshotInto(handle_, target);
+    snapshotInto(handle_, path_, target);
 }
 
 void Database::snapshotFile(const QString& source, const QString& target)
@@ -399,7 +430,7 @@ void Database::snapshotFile(const QString& source, const QString& target)
     }
     sqlite3_busy_timeout(in, kBusyWaitMs);
     try {
-        snapshotInto(in, target);
+        snapshotInto(in, source, target);
     } catch (...) {
         sqlite3_close(in);
         throw;

@@ -16,12 +16,18 @@ struct sqlite3;
 
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message);
+    explicit DbError(const QString& message, bool busy = false);
     QString message() const { return message_; }
+    // Another program held the data file longer than the connection waits.
+    bool busy() const { return busy_; }
 
 private:
     QString message_;
+    bool busy_ = false;
 };
+
+// What the user reads when the data file stayed busy.
+QString dataFileBusyMessage();
 
 class Database : public QObject {
     Q_OBJECT
@@ -67,6 +73,10 @@ public:
     void execScript(const QString& script);
 
     bool inTransaction() const { return transactionDepth_ > 0; }
+
+    // How long a statement waits for another program that holds the file.
+    static constexpr int kDefaultBusyWaitMs = 10000;
+    void setBusyWait(int ms);
 
     // Closes the file (restore replaces it) and opens it again.
     void close();

@@ -64,12 +64,7 @@ QString Money::toDisplay() const
 
 QString Money::toPlain() const
 {
-    QString s = toFixed();
-    if (s.endsWith(QLatin1String(".00")))
-        return s.left(s.size() - 3);
-    if (s.endsWith(u'0'))
-        s.chop(1);
-    return s;
+    return MoneyTotal(*this).toPlain();
 }
 
 QString moneyFormatError(const QString& field)
@@ -161,4 +156,45 @@ QString MoneyTotal::toDisplay() const
 QString MoneyTotal::toFixed() const
 {
     return formatCents(cents_, false);
+}
+
+std::optional<MoneyTotal> MoneyTotal::fromText(const QString& text)
+{
+    QString t = text.trimmed();
+    t.remove(u',');
+    const bool negative = t.startsWith(u'-');
+    if (negative)
+        t.remove(0, 1);
+    const qsizetype point = t.indexOf(u'.');
+    const QString whole = point < 0 ? t : t.left(point);
+    const QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    // 36 digits stay far inside 128 bits.
+    if (whole.isEmpty() || whole.size() > 36 || fraction.size() > 2)
+        return std::nullopt;
+    __int128 v = 0;
+    for (QChar c : whole + fraction.leftJustified(2, u'0')) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    MoneyTotal m;
+    m.cents_ = negative ? -v : v;
+    return m;
+}
+
+QString MoneyTotal::toPlain() const
+{
+    QString s = toFixed();
+    if (s.endsWith(QLatin1String(".00")))
+        return s.left(s.size() - 3);
+    if (s.endsWith(u'0'))
+        s.chop(1);
+    return s;
+}
+
+QVariant MoneyTotal::toCell() const
+{
+    if (const auto m = money())
+        return m->cents();
+    return toDisplay();
 }

@@ -65,6 +65,8 @@ public:
     // What the MONEYSUM aggregate returns: an integer, or the decimal text of
     // a total beyond 64 bits.
     static MoneyTotal fromSql(const QVariant& value);
+    // What toDisplay, toFixed or toPlain wrote, read back; nothing for other text.
+    static std::optional<MoneyTotal> fromText(const QString& text);
 
     // The total as Money when it fits 64 bits.
     std::optional<Money> money() const;
@@ -72,12 +74,24 @@ public:
     Money saturated() const;
     QString toDisplay() const;   // "12,345.60"
     QString toFixed() const;     // "12345.60"
+    QString toPlain() const;     // "12345.6": the shortest exact decimal
+    // The cents as a double (ratios, chart heights): near, not exact.
+    double toDouble() const { return static_cast<double>(cents_); }
+    // The cents when they fit 64 bits, else the grouped text: a cell value
+    // that a money column prints exactly either way.
+    QVariant toCell() const;
     MoneyTotal operator+(const MoneyTotal& o) const { MoneyTotal t; t.cents_ = cents_ + o.cents_; return t; }
     MoneyTotal operator-(const MoneyTotal& o) const { MoneyTotal t; t.cents_ = cents_ - o.cents_; return t; }
     MoneyTotal operator-() const { MoneyTotal t; t.cents_ = -cents_; return t; }
+    MoneyTotal& operator+=(const MoneyTotal& o) { cents_ += o.cents_; return *this; }
+    MoneyTotal& operator-=(const MoneyTotal& o) { cents_ -= o.cents_; return *this; }
     bool operator==(const MoneyTotal& o) const { return cents_ == o.cents_; }
     bool operator<(const MoneyTotal& o) const { return cents_ < o.cents_; }
+    bool operator>(const MoneyTotal& o) const { return o.cents_ < cents_; }
+    bool operator<=(const MoneyTotal& o) const { return !(o.cents_ < cents_); }
+    bool operator>=(const MoneyTotal& o) const { return !(cents_ < o.cents_); }
     bool isZero() const { return cents_ == 0; }
+    int sign() const { return cents_ < 0 ? -1 : cents_ > 0 ? 1 : 0; }
 
 private:
     __int128 cents_ = 0;

@@ -1,5 +1,7 @@
 #include "import/import_service.h"
 
+#include "data/file_modes.h"
+
 #include "books/backup_service.h"
 #include "data/gbk.h"
 #include "data/name_text.h"
@@ -244,7 +246,7 @@ ImportService::Written ImportService::write(const std::vector<ImportRecord>& rec
 
     // The snapshot: never over an earlier one.
     const QDir backupDir(QDir(programFolder_).filePath(QStringLiteral("Backup")));
-    QDir().mkpath(backupDir.path());
+    FileModes::makeFolderLike(backupDir.path(), QFileInfo(dm_.db().path()).absolutePath());
     const QDateTime now = QDateTime::currentDateTime();
     QString snapshot = backupDir.filePath(snapshotName(now));
     for (int n = 2; QFileInfo::exists(snapshot); ++n)

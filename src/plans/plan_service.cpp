@@ -169,11 +169,11 @@ ListQuery PlanService::listQuery(const ListCondition& c, const QString& nameTitl
 
 PlanService::Summary PlanService::summary(const ListCondition& c) const
 {
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), COALESCE(sum(PMoney),0) FROM UPlan WHERE BName=? AND PState=?") + c.sql,
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), MONEYSUM(PMoney) FROM UPlan WHERE BName=? AND PState=?") + c.sql,
                            QVariantList{dm_.book(), kWaiting} + c.params);
     Summary s;
     if (q.next())
-        s = {q.value(0).toLongLong(), Money::fromCents(q.value(1).toLongLong())};
+        s = {q.value(0).toLongLong(), MoneyTotal::fromSql(q.value(1))};
     q.finish();
     return s;
 }

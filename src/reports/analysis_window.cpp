@@ -146,7 +146,7 @@ void AnalysisWindow::drawCharts()
     QList<double> values;
     for (const GroupRow& r : report_.rows) {
         labels << r.key;
-        values << double(r.amount.cents()) / 100.0;
+        values << r.amount.toDouble() / 100.0;
     }
     // Every run builds new series; the old ones go with removeAllSeries.
     for (QChartView* v : charts_) {

@@ -352,7 +352,7 @@ ListTotals ListFilter::totals(Database& db) const
 {
     QStringList sums{QStringLiteral("count(*)")};
     for (const TotalDesc& t : d_.totals)
-        sums << QStringLiteral("sum(%1)").arg(t.expression);
+        sums << QStringLiteral("CASE WHEN count(%1)>0 THEN MONEYSUM(%1) END").arg(t.expression);
     QSqlQuery& q = db.run(QStringLiteral("SELECT %1 FROM %2 WHERE BName = ?%3").arg(sums.join(u','), fromSql(), condition_),
                           QVariantList{book_} + params_);
     ListTotals r;
@@ -360,7 +360,7 @@ ListTotals ListFilter::totals(Database& db) const
         r.count = q.value(0).toLongLong();
         for (int i = 0; i < d_.totals.size(); ++i) {
             const QVariant v = q.value(i + 1);
-            r.sums << (v.isNull() ? std::nullopt : std::optional<Money>(Money::fromCents(v.toLongLong())));
+            r.sums << (v.isNull() ? std::nullopt : std::optional<MoneyTotal>(MoneyTotal::fromSql(v)));
         }
     }
     q.finish();

@@ -117,7 +117,7 @@ struct ListFilterValues {
 
 struct ListTotals {
     qint64 count = 0;
-    QList<std::optional<Money>> sums;   // per total; empty when no row matches
+    QList<std::optional<MoneyTotal>> sums;   // per total, exact; empty when no row matches
 };
 
 class ListFilter {

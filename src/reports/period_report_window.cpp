@@ -166,8 +166,8 @@ ReportTable PeriodReportWindow::printTable() const
                     QStringLiteral("theZM"), QStringLiteral("theZC"), QStringLiteral("theJY"), QStringLiteral("theBC")};
     qint64 id = 0;
     for (const PeriodRow& r : report_.rows)
-        table.rows << QVariantList{++id, r.period, r.income.cents(), r.incomeCount, r.expense.cents(), r.expenseCount,
-                                   r.balance().cents(), r.ratio()};
+        table.rows << QVariantList{++id, r.period, r.income.toCell(), r.incomeCount, r.expense.toCell(), r.expenseCount,
+                                   r.balance().toCell(), r.ratio()};
     return table;
 }
 

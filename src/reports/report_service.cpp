@@ -68,18 +68,18 @@ GroupedRows readGroups(Database& db, const QString& sql, const QVariantList& par
 {
     GroupedRows out;
     QSqlQuery& q = db.run(sql, params);
-    qint64 total = 0;
+    MoneyTotal total;
     while (q.next()) {
         GroupRow r;
         r.key = q.value(0).toString();
         r.count = q.value(1).toLongLong();
-        r.amount = Money::fromCents(q.value(2).toLongLong());
+        r.amount = MoneyTotal::fromSql(q.value(2));
         out.count += r.count;
-        total += r.amount.cents();
+        total += r.amount;
         out.rows.push_back(std::move(r));
     }
     if (!out.rows.empty())
-        out.total = Money::fromCents(total);
+        out.total = total;
     return out;
 }
 
@@ -111,9 +111,9 @@ QByteArray foldAscii(const char* bytes, int size)
 
 double PeriodRow::ratio() const
 {
-    if (income.cents() == 0 || expense.cents() == 0)
+    if (income.isZero() || expense.isZero())
         return 0;
-    return double(expense.cents()) / double(income.cents());
+    return expense.toDouble() / income.toDouble();
 }
 
 const PeriodReportInfo& periodReportInfo(PeriodKind kind)
@@ -193,7 +193,7 @@ PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, co
     for (BookSide side : {BookSide::Income, BookSide::Expense}) {
         const SideColumns& c = sideColumns(side);
         const Conditions cond = conditions(people, c);
-        const QString sql = QStringLiteral("SELECT substr(%1,1,%2), count(*), sum(%3) FROM %4 "
+        const QString sql = QStringLiteral("SELECT substr(%1,1,%2), count(*), MONEYSUM(%3) FROM %4 "
                                            "WHERE BName=? AND %1>=? AND %1<?%5 GROUP BY 1")
                                 .arg(QLatin1String(c.date)).arg(width).arg(QLatin1String(c.amount))
                                 .arg(QLatin1String(c.table), cond.sql);
@@ -204,7 +204,7 @@ PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, co
                 continue;
             PeriodRow& row = out.rows[size_t(*it)];
             const qint64 count = q.value(1).toLongLong();
-            const Money amount = Money::fromCents(q.value(2).toLongLong());
+            const MoneyTotal amount = MoneyTotal::fromSql(q.value(2));
             if (side == BookSide::Income) {
                 row.incomeCount = count;
                 row.income = amount;
@@ -250,7 +250,7 @@ namespace {
 
 QString groupedSql(const SideColumns& c, const char* expr, const QString& where, const QString& order)
 {
-    return QStringLiteral("SELECT %1, count(*), sum(%2) FROM %3 WHERE BName=?%4 GROUP BY %1%5")
+    return QStringLiteral("SELECT %1, count(*), MONEYSUM(%2) FROM %3 WHERE BName=?%4 GROUP BY %1%5")
         .arg(QLatin1String(expr), QLatin1String(c.amount), QLatin1String(c.table), where, order);
 }
 
@@ -311,11 +311,11 @@ std::vector<AccountBalanceRow> accountBalancesAt(Database& db, const QString& bo
     return out;
 }
 
-QString shareText(qint64 part, qint64 whole)
+QString shareText(const MoneyTotal& part, const MoneyTotal& whole)
 {
     QLocale c(QLocale::C);
     c.setNumberOptions(QLocale::DefaultNumberOptions);
-    const double share = whole == 0 ? 0.0 : double(part) * 100.0 / double(whole);
+    const double share = whole.isZero() ? 0.0 : part.toDouble() * 100.0 / whole.toDouble();
     return c.toString(share, 'f', 2) + QStringLiteral("%");
 }
 
@@ -449,7 +449,7 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
     QHash<QByteArray, int> monthIndex;
     QList<QByteArray> groupLabels;
     QHash<QByteArray, int> groupIndex;
-    std::vector<std::vector<qint64>> sums;   // [month][group]
+    std::vector<std::vector<MoneyTotal>> sums;   // [month][group], exact beyond 64 bits
 
     QByteArray lastMonth, lastGroup;
     int lastMonthAt = -1, lastGroupAt = -1;
@@ -468,7 +468,7 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
             if (it == monthIndex.constEnd()) {
                 it = monthIndex.insert(lastMonth, int(monthKeys.size()));
                 monthKeys.push_back(lastMonth);
-                sums.emplace_back(size_t(groupLabels.size()), 0);
+                sums.emplace_back(size_t(groupLabels.size()));
             }
             lastMonthAt = *it;
         }
@@ -480,11 +480,11 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
                 it = groupIndex.insert(key, int(groupLabels.size()));
                 groupLabels.push_back(lastGroup);
                 for (auto& m : sums)
-                    m.push_back(0);
+                    m.emplace_back();
             }
             lastGroupAt = *it;
         }
-        sums[size_t(lastMonthAt)][size_t(lastGroupAt)] += amount;
+        sums[size_t(lastMonthAt)][size_t(lastGroupAt)] += Money::fromCents(amount);
         if (progress && (++rows & 0xFFFF) == 0)
             progress(rows, expected);
     }
@@ -509,14 +509,14 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
     CrossTableReport out;
     for (int g : groupOrder)
         out.groups << groupTexts[g];
-    out.groupTotals.assign(groupOrder.size(), 0);
+    out.groupTotals.assign(groupOrder.size(), MoneyTotal());
     for (int m : monthOrder) {
         out.months << QString::fromUtf8(monthKeys[m]);
-        std::vector<qint64> row;
+        std::vector<MoneyTotal> row;
         row.reserve(groupOrder.size());
-        qint64 monthTotal = 0;
+        MoneyTotal monthTotal;
         for (size_t gi = 0; gi < groupOrder.size(); ++gi) {
-            const qint64 v = sums[size_t(m)][size_t(groupOrder[gi])];
+            const MoneyTotal v = sums[size_t(m)][size_t(groupOrder[gi])];
             row.push_back(v);
             monthTotal += v;
             out.groupTotals[gi] += v;

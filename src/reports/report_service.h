@@ -37,11 +37,11 @@ enum class PeriodKind { Month, Year };
 
 struct PeriodRow {
     QString period;          // "yyyy-mm" or "yyyy"
-    Money income;
+    MoneyTotal income;
     qint64 incomeCount = 0;
-    Money expense;
+    MoneyTotal expense;
     qint64 expenseCount = 0;
-    Money balance() const { return income - expense; }
+    MoneyTotal balance() const { return income - expense; }
     // expense ÷ income, 0 when either is 0.
     double ratio() const;
 };
@@ -49,9 +49,9 @@ struct PeriodRow {
 struct PeriodReport {
     PeriodKind kind = PeriodKind::Month;
     std::vector<PeriodRow> rows;   // earliest first, one per period, empty periods included
-    Money incomeTotal, expenseTotal;
+    MoneyTotal incomeTotal, expenseTotal;
     qint64 incomeCount = 0, expenseCount = 0;
-    Money balanceTotal() const { return incomeTotal - expenseTotal; }
+    MoneyTotal balanceTotal() const { return incomeTotal - expenseTotal; }
 };
 
 struct PeriodReportInfo {
@@ -85,13 +85,13 @@ PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, co
 struct GroupRow {
     QString key;
     qint64 count = 0;
-    Money amount;
+    MoneyTotal amount;
 };
 
 struct GroupedRows {
     std::vector<GroupRow> rows;
     qint64 count = 0;          // records in all
-    std::optional<Money> total; // unset when no record matched
+    std::optional<MoneyTotal> total; // unset when no record matched
 };
 
 // ---- Statistics tables -----------------------------------------------------
@@ -132,7 +132,7 @@ struct AccountBalanceRow {
 std::vector<AccountBalanceRow> accountBalancesAt(Database& db, const QString& book, const QDate& day);
 
 // part × 100 ÷ whole with two decimals, grouped, and "%"; "0.00%" when the whole is 0.
-QString shareText(qint64 part, qint64 whole);
+QString shareText(const MoneyTotal& part, const MoneyTotal& whole);
 
 // Debts by creditor and claims by debtor, largest outstanding amount first.
 struct DebtsReport {
@@ -168,7 +168,7 @@ struct AccountQueryRow {
 };
 struct AccountQueryResult {
     std::vector<AccountQueryRow> rows;   // by type, member, name
-    Money total;
+    MoneyTotal total;
 };
 // Accounts in use only.
 AccountQueryResult accountQuery(Database& db, const QString& book, const AccountQueryFilter& filter);
@@ -190,9 +190,9 @@ const std::vector<CrossTableInfo>& crossTables();
 struct CrossTableReport {
     QStringList months;                     // every month with records, ascending
     QStringList groups;                     // every value used, in name order
-    std::vector<std::vector<qint64>> cells; // cells[month][group], cents
-    std::vector<qint64> monthTotals, groupTotals;
-    qint64 grandTotal = 0;
+    std::vector<std::vector<MoneyTotal>> cells; // cells[month][group]
+    std::vector<MoneyTotal> monthTotals, groupTotals;
+    MoneyTotal grandTotal;
 };
 // All records of the book, whatever their date.
 CrossTableReport crossTableReport(Database& db, const QString& book, const CrossTableInfo& info,

@@ -3,6 +3,7 @@
 #include "reports/sheet_layouts.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace ReportSheets {
 
@@ -58,9 +59,9 @@ SheetDoc statisticsSheet(const QString& book, const StatisticsReport& report, in
     auto sideBlock = [&](const GroupedRows& side, const QString& title) {
         SheetLayouts::Block b;
         b.headers = {QStringLiteral("序号"), title, QStringLiteral("笔数"), QStringLiteral("金额"), QStringLiteral("所占比例")};
-        const qint64 whole = side.total ? side.total->cents() : 0;
+        const MoneyTotal whole = side.total.value_or(MoneyTotal());
         for (const GroupRow& r : side.rows)
-            b.rows << QStringList{r.key, count(r.count), r.amount.toPlain(), shareText(r.amount.cents(), whole)};
+            b.rows << QStringList{r.key, count(r.count), r.amount.toPlain(), shareText(r.amount, whole)};
         b.totals = QMap<int, QString>{{3, count(side.count)}, {4, totalText(side)}};
         return b;
     };
@@ -75,8 +76,8 @@ SheetDoc statisticsSheet(const QString& book, const StatisticsReport& report, in
     row = SheetLayouts::addBlock(doc, row + 1, last, expense);
 
     // Balance block.
-    const qint64 in = report.income.total ? report.income.total->cents() : 0;
-    const qint64 out = report.expense.total ? report.expense.total->cents() : 0;
+    const MoneyTotal in = report.income.total.value_or(MoneyTotal());
+    const MoneyTotal out = report.expense.total.value_or(MoneyTotal());
     ++row;
     doc.merge(SheetRange::rows(row, row, last));
     doc.setPlainText(row, 1, QStringLiteral("结余"));
@@ -85,23 +86,23 @@ SheetDoc statisticsSheet(const QString& book, const StatisticsReport& report, in
     doc.merge(SheetRange::rows(row + 1, row + 1, 3));
     doc.setText(row, 4, QStringLiteral("收入减支出"));
     doc.setText(row, 5, QStringLiteral("支出占收入"));
-    doc.setText(row + 1, 4, Money::fromCents(in - out).toPlain());
-    doc.setText(row + 1, 5, in == 0 ? QStringLiteral("0") : shareText(out, in));
+    doc.setText(row + 1, 4, (in - out).toPlain());
+    doc.setText(row + 1, 5, in.isZero() ? QStringLiteral("0") : shareText(out, in));
     doc.setBorders(SheetRange::rows(row, row + 1, last));
     row += 2;
 
     // Accounts as of the end date.
-    qint64 sum = 0;
+    MoneyTotal sum;
     for (const AccountBalanceRow& a : accounts)
-        sum += a.balance.cents();
+        sum += a.balance;
     SheetLayouts::Block acc;
     acc.heading = QStringLiteral("账户");
     acc.headers = {QStringLiteral("序号"), QStringLiteral("账户名称"), QStringLiteral("家庭成员"),
                    QStringLiteral("账户余额"), QStringLiteral("所占比例")};
     for (const AccountBalanceRow& a : accounts)
         acc.rows << QStringList{a.type + QStringLiteral("  ") + a.account, a.member, a.balance.toPlain(),
-                                shareText(a.balance.cents(), sum)};
-    acc.totals = QMap<int, QString>{{4, Money::fromCents(sum).toPlain()}};
+                                shareText(a.balance, sum)};
+    acc.totals = QMap<int, QString>{{4, sum.toPlain()}};
     SheetLayouts::addBlock(doc, row + 1, last, acc);
     return doc;
 }
@@ -182,19 +183,22 @@ SheetDoc crossTableSheet(const QString& book, const CrossTableInfo& info, const 
     t.months = report.months;
     for (const auto& row : report.cells) {
         QStringList texts;
-        for (qint64 v : row)
-            texts << Money::fromCents(v).toPlain();
+        for (const MoneyTotal& v : row)
+            texts << v.toPlain();
         t.values << texts;
     }
-    for (qint64 v : report.monthTotals)
-        t.monthTotals << Money::fromCents(v).toPlain();
-    for (qint64 v : report.groupTotals)
-        t.groupTotals << Money::fromCents(v).toPlain();
-    t.grandTotal = Money::fromCents(report.grandTotal).toPlain();
+    for (const MoneyTotal& v : report.monthTotals)
+        t.monthTotals << v.toPlain();
+    for (const MoneyTotal& v : report.groupTotals)
+        t.groupTotals << v.toPlain();
+    t.grandTotal = report.grandTotal.toPlain();
     return SheetLayouts::crossTableSheet(t);
 }
 
-QList<QStringList> sheetRows(const SheetDoc& doc)
+namespace {
+
+// The cells of every row through `text`, trailing empty cells dropped.
+QList<QStringList> rowsOf(const SheetDoc& doc, const std::function<QString(const SheetDoc::Cell&)>& text)
 {
     int lastColumn = 0;
     for (auto it = doc.cells().constBegin(); it != doc.cells().constEnd(); ++it)
@@ -204,13 +208,36 @@ QList<QStringList> sheetRows(const SheetDoc& doc)
         QStringList row;
         for (int c = 1; c <= lastColumn; ++c) {
             const SheetDoc::Cell* cell = doc.cell(r, c);
-            row << (cell ? cell->text : QString());
+            row << (cell ? text(*cell) : QString());
         }
         while (!row.isEmpty() && row.last().isEmpty())
             row.removeLast();
         rows << row;
     }
     return rows;
+}
+
+} // namespace
+
+QList<QStringList> sheetRows(const SheetDoc& doc)
+{
+    return rowsOf(doc, [](const SheetDoc::Cell& cell) { return cell.text; });
+}
+
+QString csvText(const SheetDoc& doc)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    QString out;
+    for (const QStringList& row : rowsOf(doc, [](const SheetDoc::Cell& cell) {
+             QString text = cell.text;
+             if (cell.kind == SheetDoc::Cell::Kind::Text && !text.isEmpty() && formulaStarts.contains(text.front()))
+                 text.prepend(u'\'');
+             if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r'))
+                 text = QStringLiteral("\"") + text.replace(u'"', QStringLiteral("\"\"")) + QStringLiteral("\"");
+             return text;
+         }))
+        out += row.join(u',') + u'\n';
+    return out;
 }
 
 } // namespace ReportSheets

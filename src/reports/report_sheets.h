@@ -25,4 +25,9 @@ SheetDoc crossTableSheet(const QString& book, const CrossTableInfo& info, const 
 // The cells of a sheet row by row (title row included), for text output.
 QList<QStringList> sheetRows(const SheetDoc& doc);
 
+// The sheet as CSV, one line per row ending in "\n".  A text cell that a
+// spreadsheet would take for a formula (it begins with = + - @, a tab or a
+// carriage return) gets a leading apostrophe; numbers stay numbers.
+QString csvText(const SheetDoc& doc);
+
 } // namespace ReportSheets

@@ -1,5 +1,7 @@
 #include "reports/sheet_export.h"
 
+#include "data/file_modes.h"
+
 #include "reports/sheet_xlsx_writer.h"
 
 #include <QDir>
@@ -39,7 +41,8 @@ Result run(const SheetDoc& doc, SheetOpener& opener, const QString& folder)
 {
     Result r;
     const QString dir = folder.isEmpty() ? defaultFolder() : folder;
-    if (!QDir().mkpath(dir)) {
+    // The shared temporary folder must not show the books to other users.
+    if (!FileModes::makeFolder(dir) || (folder.isEmpty() && !FileModes::setMode(dir, FileModes::kPrivateFolder))) {
         r.message = failureMessage();
         r.detail = QStringLiteral("cannot create folder %1").arg(dir);
         return r;
@@ -51,6 +54,7 @@ Result run(const SheetDoc& doc, SheetOpener& opener, const QString& folder)
         r.detail = error.isEmpty() ? QStringLiteral("nothing written to %1").arg(path) : error;
         return r;
     }
+    FileModes::setMode(path, FileModes::kPrivateFile);
     r.path = path;
     if (!opener.open(path)) {
         r.message = failureMessage();

@@ -5,13 +5,19 @@
 
 bool guardAction(MessageService& messages, QWidget* parent, const std::function<void()>& action)
 {
-    try {
-        action();
-        return true;
-    } catch (const DbError& e) {
-        messages.error(parent, QString(), e.message());
-    } catch (const std::exception& e) {
-        messages.error(parent, QString(), QString::fromLocal8Bit(e.what()));
+    // Another program that held the data file past the wait gets one more
+    // chance: the action rolled back whole, so it runs again from the start.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            action();
+            return true;
+        } catch (const DbError& e) {
+            if (e.busy() && attempt == 1)
+                continue;
+            messages.error(parent, QString(), e.busy() ? dataFileBusyMessage() : e.message());
+        } catch (const std::exception& e) {
+            messages.error(parent, QString(), QString::fromLocal8Bit(e.what()));
+        }
+        return false;
     }
-    return false;
 }

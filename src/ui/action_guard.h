@@ -1,6 +1,7 @@
 #pragma once
 // Runs one user action and turns an engine error into the error box, so the
 // program keeps running (the action's transaction has rolled back by then).
+// An action that found the data file busy runs once more before it is refused.
 
 #include <functional>
 

@@ -135,7 +135,7 @@ QString replaceArgs(QString pattern, const QString& a1, const QString& a2 = QStr
     return pattern;
 }
 
-std::optional<Money> moneyOf(const QVariant& v)
+std::optional<MoneyTotal> moneyOf(const QVariant& v)
 {
     if (v.isNull())
         return std::nullopt;
@@ -148,18 +148,21 @@ std::optional<Money> moneyOf(const QVariant& v)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        return Money::fromCents(v.toLongLong());
+        return MoneyTotal(Money::fromCents(v.toLongLong()));
     case QMetaType::Double:
     case QMetaType::Float:
-        return Money::fromCents(qRound64(v.toDouble()));
+        return MoneyTotal(Money::fromCents(qRound64(v.toDouble())));
     default:
-        return Money::parse(v.toString().trimmed());
+        if (const auto m = Money::parse(v.toString().trimmed()))
+            return MoneyTotal(*m);
+        // A total beyond 64 bits comes as its text.
+        return MoneyTotal::fromText(v.toString());
     }
 }
 
 // The total of one column over some rows.
 struct Total {
-    Money money;
+    MoneyTotal money;
     qint64 count = 0;
     double fixed = 0;
 

@@ -235,7 +235,7 @@ void ScreenshotsTest::mainWindow()
     }
     Program demo(true);
     const DashboardFigures& f = demo.main->figures();
-    QVERIFY(f.income.cents() > 0 && f.expense.cents() > 0);
+    QVERIFY(f.income.sign() > 0 && f.expense.sign() > 0);
     QCOMPARE(demo.main->findChild<QLabel*>(QStringLiteral("LabNet"))->text(), f.net().toDisplay());
     save(QStringLiteral("main-demo.png"), demo.main->grab().toImage(), QSize(1024, 618));
     demo.main->resize(1440, 900);

@@ -141,6 +141,31 @@ TEST_F(Debts, RepaymentsAndCollectionsSettleAndUndo)
     expectBalancesMatchJournal();
 }
 
+TEST_F(Debts, DeleteAllRefusesWhenOneRecordHasChildRowsAndDeletesNothing)
+{
+    for (EntryKind kind : {EntryKind::Debt, EntryKind::Claim, EntryKind::Investment}) {
+        EntryService s(dm, kind);
+        SettlementService pay(dm, kind);
+        qint64 plain = 0, settled = 0;
+        ASSERT_FALSE(s.add({"2024-03-05", "股票", "1000", "现金", "", "爸爸", ""}, &plain).has_value());
+        ASSERT_FALSE(s.add({"2024-03-06", "股票", "500", "现金", "", "爸爸", ""}, &settled).has_value());
+        ASSERT_FALSE(pay.settle(settled, {"2024-04-01", "100", "0", "银行卡", "爸爸", ""}).has_value());
+        const QString before = t.dump();
+        int removed = -1;
+        const auto refusal = s.removeAll({}, &removed);
+        ASSERT_TRUE(refusal.has_value()) << s.info().caption.toStdString();
+        EXPECT_EQ(refusal->message, pay.settlement().removeRefusal);
+        EXPECT_EQ(removed, -1);
+        EXPECT_EQ(t.dump(), before) << s.info().caption.toStdString();
+
+        // Without child rows the same list goes.
+        ASSERT_FALSE(s.removeAll(s.filter({.dates = std::pair{QDate(2024, 3, 5), QDate(2024, 3, 5)}}), &removed));
+        EXPECT_EQ(removed, 1);
+        EXPECT_EQ(amounts(kind, plain), QStringLiteral("gone"));
+    }
+    expectBalancesMatchJournal();
+}
+
 TEST_F(Debts, WriteOffSettlesAClaimAndMovesNothingElse)
 {
     EntryService s(dm, EntryKind::Claim);

@@ -245,7 +245,9 @@ TEST_F(Entries, ListsConditionsAndDeleteAllOfTheListedRows)
     EXPECT_EQ(dates("4"), QStringLiteral("31 15 01"));
 
     // Delete-all after a filter on one account takes exactly those rows back.
-    EXPECT_EQ(s.removeAll(s.filter({.account = QStringLiteral("银行卡")})), 2);
+    int removed = 0;
+    EXPECT_FALSE(s.removeAll(s.filter({.account = QStringLiteral("银行卡")}), &removed));
+    EXPECT_EQ(removed, 2);
     EXPECT_EQ(balance("银行卡"), Money());
     EXPECT_EQ(balance("现金"), yuan("-7"));
     EXPECT_EQ(summary({}), QStringLiteral("3/7"));

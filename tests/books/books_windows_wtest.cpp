@@ -333,7 +333,7 @@ void BooksWindowsTest::bookWithoutPreferenceRow()
     for (bool flag : {s.OnlyThisMonthIncome, s.OnlyThisMonthExpense, s.OnlyThisMonthTransfers, s.OnlyOpenDebts,
                       s.OnlyOpenClaims, s.OnlyOpenInvestments, s.PlayPlanSound, s.ShowDuePlans})
         QVERIFY(!flag);
-    QVERIFY(p.main->figures().income.cents() > 0);
+    QVERIFY(p.main->figures().income.sign() > 0);
 }
 
 void BooksWindowsTest::bookListDeletes()

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -125,6 +126,31 @@ TEST_F(Restore, TheChosenFileIsOnlyRead)
     EXPECT_TRUE(checkDataFile(t.path()).isEmpty());
     EXPECT_EQ(checkDataFile(file).join(u'\n'), QStringLiteral("缺少索引：CREATE INDEX InTable_BName_ID ON InTable(BName, ID)"));
     EXPECT_EQ(digest(file), chosen) << "checking reads only";
+}
+
+TEST_F(Restore, WhatTheChosenFileKeepsInItsWalIsRestoredToo)
+{
+    // Another program still has the chosen file open in WAL mode: its latest
+    // book is only in the -wal beside it.
+    const QString file = goodBackup(QStringLiteral("open.hlx"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                           "INSERT INTO SBook(BName) VALUES('只在日志里的账簿');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
+    const QByteArray chosen = digest(file), wal = digest(file + QStringLiteral("-wal"));
+
+    const bool restored = backups.restore(file);
+    EXPECT_EQ(digest(file), chosen) << "the chosen file is only read";
+    EXPECT_EQ(digest(file + QStringLiteral("-wal")), wal);
+    sqlite3_close(other);
+    ASSERT_TRUE(restored) << backups.lastProblems().join(u'\n').toStdString();
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SBook WHERE BName='只在日志里的账簿'")).toInt(), 1);
+    EXPECT_EQ(filesIn(t.folder() + QStringLiteral("/Data")), QStringList{QStringLiteral("db.hlx")});
+    EXPECT_TRUE(checkDataFile(t.path()).isEmpty());
 }
 
 TEST_F(Restore, AFailureAfterTheSwapPutsTheOldFileBack)

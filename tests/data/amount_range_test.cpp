@@ -4,7 +4,9 @@
 #include "support/qstring_print.h"
 #include "support/test_database.h"
 
+#include "bookkeeping/amount_change_service.h"
 #include "bookkeeping/entry_service.h"
+#include "bookkeeping/settlement_service.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -80,6 +82,47 @@ TEST_F(Overflow, OutstandingAmountsRefuseTheSameWay)
     dm.addToAmount("Borrow", "BMoney", id, Money::fromCents(10), QStringLiteral("债务金额"));
     tx.commit();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT BMoney FROM Borrow")).toLongLong(), kMax);
+}
+
+TEST_F(Overflow, RepaymentsReturnsAndChangesRefuseToCarryARecordBeyond64Bits)
+{
+    // Records whose outstanding or settled amount sits at the edge, as years
+    // of increases or gains could leave them.
+    auto record = [&](const char* sql, qint64 outstanding, qint64 settled) {
+        writeOnce(db, QString::fromUtf8(sql), {dm.book(), outstanding, settled});
+        return db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    };
+    const qint64 debt = record("INSERT INTO Borrow(BName,BDate,BPro,BMoney,RMoney,AName,FName) VALUES(?,'2024-01-01','老王',?,?,'现金','爸爸')",
+                               kMax - 10, 0);
+    const qint64 paidDebt = record("INSERT INTO Borrow(BName,BDate,BPro,BMoney,RMoney,AName,FName) VALUES(?,'2024-01-01','老王',?,?,'现金','爸爸')",
+                                   1000, kMax - 10);
+    const qint64 inv = record("INSERT INTO TTable(BName,TDate,TName,TMoney,RMoney,AName,FName) VALUES(?,'2024-01-01','股票',?,?,'现金','爸爸')",
+                              1000, kMax - 10);
+    SettlementService repay(dm, EntryKind::Debt), ret(dm, EntryKind::Investment);
+    AmountChangeService debtChange(dm, EntryKind::Debt);
+    const QString before = t.dump();
+    const struct { const char* what; std::function<void()> action; } cases[] = {
+        {"increase past the top", [&] { debtChange.change(debt, true, {"2024-04-01", "1", "现金", "爸爸", ""}); }},
+        {"repayment past the settled top", [&] { repay.settle(paidDebt, {"2024-04-01", "1", "", "现金", "爸爸", ""}); }},
+        {"return with a gain past the top", [&] { ret.settle(inv, {"2024-04-01", "1", "1", "现金", "爸爸", ""}); }},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.action();
+            ADD_FAILURE() << "accepted: " << c.what;
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("超出"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(t.dump(), before) << c.what;
+    }
+    for (const char* table : {"Borrow", "TTable"})
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE typeof(RMoney)<>'integer' OR typeof(%2)<>'integer'")
+                                .arg(QLatin1String(table), QLatin1String(*table == 'B' ? "BMoney" : "TMoney")))
+                      .toInt(),
+                  0);
+    // Inside the range the same actions go through.
+    ASSERT_FALSE(debtChange.change(debt, true, {"2024-04-01", "0.10", "现金", "爸爸", ""}).has_value());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT BMoney FROM Borrow WHERE ID=?"), {debt}).toLongLong(), kMax);
 }
 
 TEST_F(Overflow, ListTotalsBeyond64BitsAreExact)

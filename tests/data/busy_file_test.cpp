@@ -5,6 +5,8 @@
 #include "support/test_database.h"
 
 #include "bookkeeping/entry_service.h"
+#include "ui/action_guard.h"
+#include "ui/scripted_messages.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,6 +83,62 @@ TEST(BusyFile, ActionsAndBackupsWaitForAnotherWriter)
     Database copy(target);
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT BName FROM SMRB")).toString(), QStringLiteral("另一个程序"));
     EXPECT_EQ(dumpDatabase(copy), t.dump());
+}
+
+TEST(BusyFile, AnActionRefusedByABusyFileRunsOnceMoreThenSaysSoInChinese)
+{
+    TestDatabase t;
+    {
+        Transaction tx(t.db());
+        t.dm().NewFamily(QStringLiteral("爸爸"));
+        t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+        tx.commit();
+    }
+    t.db().setBusyWait(50);
+    EntryService income(t.dm(), EntryKind::Income);
+    ScriptedMessageService messages;
+    auto book = [&] { ASSERT_FALSE(income.add({"2024-05-01", "工资", "100", "现金", "", "爸爸", ""}).has_value()); };
+
+    // The other program ends its write between the two tries: the second one books.
+    {
+        OtherWriter other(t.path());
+        ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        int tries = 0;
+        EXPECT_TRUE(guardAction(messages, nullptr, [&] {
+            if (++tries == 2)
+                other.exec("COMMIT");
+            book();
+        }));
+        EXPECT_EQ(tries, 2);
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join(u'\n').toStdString();
+    }
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM InTable")).toInt(), 1);
+
+    // Held all along: refused in Chinese after the second try, nothing written.
+    const QString before = t.dump();
+    {
+        OtherWriter other(t.path());
+        ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        int tries = 0;
+        EXPECT_FALSE(guardAction(messages, nullptr, [&] {
+            ++tries;
+            book();
+        }));
+        EXPECT_EQ(tries, 2);
+        other.exec("ROLLBACK");
+    }
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.last().text, dataFileBusyMessage());
+    EXPECT_FALSE(messages.last().text.contains(QStringLiteral("locked")));
+    EXPECT_EQ(t.dump(), before);
+
+    // Any other failure is shown at once, without a second run.
+    int tries = 0;
+    EXPECT_FALSE(guardAction(messages, nullptr, [&] {
+        ++tries;
+        throw DbError(QStringLiteral("别的错误"));
+    }));
+    EXPECT_EQ(tries, 1);
 }
 
 } // namespace

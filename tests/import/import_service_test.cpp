@@ -2,6 +2,7 @@
 // .xls fixture) read by the program's reader, checked, then booked.
 
 #include "import/import_service.h"
+#include "data/file_modes.h"
 #include "import/import_sheets.h"
 #include "import/spreadsheet_reader.h"
 #include "support/qstring_print.h"
@@ -309,6 +310,9 @@ TEST_F(Import, FilesOfAnotherSpreadsheetProgramImportAlike)
 // the book as it was, and the message names it.
 TEST_F(Import, ASnapshotOfTheBookComesFirst)
 {
+    // As private as the data file, in a folder no wider than the data file's.
+    ASSERT_TRUE(FileModes::setMode(t.path(), 0640));
+    ASSERT_TRUE(FileModes::setMode(QFileInfo(t.path()).absolutePath(), 0750));
     const QString before = t.dump();
     const QStringList titles{u("日期"), u("收入类别"), u("金额"), u("账户名称"), u("家庭成员"), u("备注")};
     const auto o = importFile("TfrmD_In", sheetFile({titles, {u("2024-03-05"), u("工资"), u("8000"), u("现金"), u("爸爸"), u("")},
@@ -318,6 +322,8 @@ TEST_F(Import, ASnapshotOfTheBookComesFirst)
     EXPECT_NE(t.dump(), before);
     ASSERT_EQ(snapshots(), QStringList{QFileInfo(o.written.snapshot).fileName()});
     EXPECT_TRUE(snapshots().front().startsWith(u("导入前 ")));
+    EXPECT_EQ(FileModes::modeOf(o.written.snapshot), 0640u);
+    EXPECT_EQ(FileModes::modeOf(t.folder() + QStringLiteral("/Backup")) & ~0750u, 0u);
     {
         Database snapshot(o.written.snapshot);
         EXPECT_EQ(dumpDatabase(snapshot), before);

@@ -209,7 +209,7 @@ TEST_F(Plans, ListsAndDeletes)
     const ListCondition expenses = plans.condition(f);
     const PlanService::Summary s = plans.summary(expenses);
     EXPECT_EQ(s.count, 2);
-    EXPECT_EQ(s.total.cents(), 1300);
+    EXPECT_EQ(s.total.toPlain(), QStringLiteral("13"));
 
     f.dates = std::pair{d("2024-02-15"), d("2024-03-31")};
     EXPECT_EQ(plans.summary(plans.condition(f)).count, 1);
@@ -347,6 +347,52 @@ TEST_F(Plans, ExecutesEveryKindAsItsRecord)
     q.finish();
     expectBalancesMatchJournal();
     EXPECT_EQ(useCounts(), countsBefore);
+}
+
+TEST_F(Plans, APlanWhoseNameIsGoneWaitsCreatesNothingAndTheOthersRun)
+{
+    const QString day = QStringLiteral("2024-03-01");
+    waiting(QStringLiteral("投资"), day, QStringLiteral("股票"), 1000);
+    waiting(QStringLiteral("收入"), day, QStringLiteral("工资"), 2000, {}, QStringLiteral("银行卡"));
+    waiting(QStringLiteral("债务"), day, QStringLiteral("老王"), 3000);
+    waiting(QStringLiteral("支出"), day, QStringLiteral("水电"), 4000);
+    {
+        // Deleted after planning: the investment category, the account of the income, the member.
+        Transaction tx(t.db());
+        t.db().run(QStringLiteral("DELETE FROM TD WHERE TName='股票'"));
+        t.db().run(QStringLiteral("DELETE FROM SAccount WHERE AName='银行卡'"));
+        tx.commit();
+    }
+    const QString namesBefore = t.db().scalar(QStringLiteral(
+        "SELECT (SELECT group_concat(TName) FROM TD) || '|' || (SELECT group_concat(AName || theCount) FROM SAccount) || '|' || "
+        "(SELECT group_concat(PName || theCount) FROM PD) || '|' || (SELECT group_concat(FName) FROM SFamily)")).toString();
+
+    const PlanRunResult r = plans.execute(plans.rows(plans.dueBy(t.state().TodayText)), t.state().TodayText);
+    EXPECT_EQ(r.executed, 2);
+    ASSERT_EQ(r.failures.size(), 2);
+    const QString all = r.failures.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("投资类别“股票”已不存在"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("账户名称“银行卡”已不存在"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("请选择"))) << all.toStdString();
+
+    // No name came back, no use count rose; the two failed plans wait with nothing booked.
+    const QString namesAfter = t.db().scalar(QStringLiteral(
+        "SELECT (SELECT group_concat(TName) FROM TD) || '|' || (SELECT group_concat(AName || theCount) FROM SAccount) || '|' || "
+        "(SELECT group_concat(PName || theCount) FROM PD) || '|' || (SELECT group_concat(FName) FROM SFamily)")).toString();
+    EXPECT_EQ(namesAfter, namesBefore);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM UPlan WHERE PState='否' AND PType IN ('投资','收入')")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM TTable")) + count(QStringLiteral("SELECT count(*) FROM InTable")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Borrow")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM OutTable")), 1);
+
+    // A member deleted since planning stops its plan too.
+    waiting(QStringLiteral("支出"), day, QStringLiteral("水电"), 500);
+    writeOnce(t.db(), QStringLiteral("DELETE FROM SFamily"));
+    const PlanRunResult again = plans.execute(plans.rows(plans.dueBy(t.state().TodayText)), t.state().TodayText);
+    EXPECT_EQ(again.executed, 0);
+    EXPECT_TRUE(again.failures.join(u'\n').contains(QStringLiteral("家庭成员“爸爸”已不存在")));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM SFamily")), 0);
+    expectBalancesMatchJournal();
 }
 
 } // namespace

@@ -133,7 +133,7 @@ TEST(ListFilter, BoxesAloneAndCombinedMatchANaiveFilter)
         if (expected.isEmpty())
             EXPECT_FALSE(totals.sums[0]);
         else
-            EXPECT_EQ(totals.sums[0]->cents(), sum);
+            EXPECT_EQ(totals.sums[0]->saturated().cents(), sum);
         EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM (%1)").arg(f.printSql()), f.printParams()).toLongLong(),
                   expected.size());
     }
@@ -168,7 +168,7 @@ TEST(ListFilter, RecordListsJoinTheirParentsAndTotalGains)
     v.names[0] = QStringLiteral("老王");
     const ListFilter f(br, kBook, v);
     EXPECT_EQ(listedIds(db, f), QList<qint64>{1});
-    EXPECT_EQ(f.totals(db).sums[0]->cents(), 20000);
+    EXPECT_EQ(f.totals(db).sums[0]->saturated().cents(), 20000);
 
     writeOnce(db, QStringLiteral("INSERT INTO TTable(BName, TDate, TName, TMoney) VALUES(?, '2024-03-01', '股票', 100000)"), {kBook});
     writeOnce(db, QStringLiteral("INSERT INTO TTableR(TID, BName, RDate, RMoney, SMoney) VALUES(1, ?, '2024-03-05', 50000, 3000)"), {kBook});
@@ -176,7 +176,7 @@ TEST(ListFilter, RecordListsJoinTheirParentsAndTotalGains)
     const ListDescriptor& tr = *resultListDescriptor(QStringLiteral("TfrmTR_Q"));
     const ListTotals totals = ListFilter(tr, kBook, values(tr)).totals(db);
     EXPECT_EQ(totals.count, 2);
-    EXPECT_EQ(totals.sums[0]->cents(), -2000);
+    EXPECT_EQ(totals.sums[0]->saturated().cents(), -2000);
 }
 
 TEST(ListFilter, ExportWrittenAndReadBack)

@@ -1,3 +1,4 @@
+#include "app/dashboard.h"
 #include "datagen/sample_book.h"
 #include "reports/report_service.h"
 #include "reports/report_sheets.h"
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -124,18 +126,18 @@ TEST_F(ReportTest, PeriodReportLines)
             const auto& [period, inc, inCount, exp, expCount, ratio] = c.rows[i];
             const PeriodRow& row = r.rows[i];
             EXPECT_EQ(row.period, period);
-            EXPECT_EQ(row.income.cents(), inc);
+            EXPECT_EQ(row.income.saturated().cents(), inc);
             EXPECT_EQ(row.incomeCount, inCount);
-            EXPECT_EQ(row.expense.cents(), exp);
+            EXPECT_EQ(row.expense.saturated().cents(), exp);
             EXPECT_EQ(row.expenseCount, expCount);
-            EXPECT_EQ(row.balance().cents(), inc - exp);
+            EXPECT_EQ(row.balance().saturated().cents(), inc - exp);
             EXPECT_DOUBLE_EQ(row.ratio(), ratio);
             in += inc;
             out += exp;
         }
-        EXPECT_EQ(r.incomeTotal.cents(), in);
-        EXPECT_EQ(r.expenseTotal.cents(), out);
-        EXPECT_EQ(r.balanceTotal().cents(), in - out);
+        EXPECT_EQ(r.incomeTotal.saturated().cents(), in);
+        EXPECT_EQ(r.expenseTotal.saturated().cents(), out);
+        EXPECT_EQ(r.balanceTotal().saturated().cents(), in - out);
     }
 }
 
@@ -192,11 +194,11 @@ TEST_F(ReportTest, StatisticsGroupingsAndSorts)
         for (size_t i = 0; i < c.income.size(); ++i) {
             EXPECT_EQ(r.income.rows[i].key, std::get<0>(c.income[i]));
             EXPECT_EQ(r.income.rows[i].count, std::get<1>(c.income[i]));
-            EXPECT_EQ(r.income.rows[i].amount.cents(), std::get<2>(c.income[i]));
+            EXPECT_EQ(r.income.rows[i].amount.saturated().cents(), std::get<2>(c.income[i]));
         }
         EXPECT_EQ(r.income.count, 4);
-        EXPECT_EQ(r.income.total->cents(), 550);
-        EXPECT_EQ(r.expense.total->cents(), 40);
+        EXPECT_EQ(r.income.total->saturated().cents(), 550);
+        EXPECT_EQ(r.expense.total->saturated().cents(), 40);
     }
 
     ReportFilter none = f;
@@ -257,8 +259,8 @@ TEST_F(ReportTest, StatisticsSheetBlocks)
         {"合计", "", "", "60"},
     };
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(shareText(1, 3), QStringLiteral("33.33%"));
-    EXPECT_EQ(shareText(1234567, 1000), QStringLiteral("123,456.70%"));
+    EXPECT_EQ(shareText(Money::fromCents(1), Money::fromCents(3)), QStringLiteral("33.33%"));
+    EXPECT_EQ(shareText(Money::fromCents(1234567), Money::fromCents(1000)), QStringLiteral("123,456.70%"));
 }
 
 TEST_F(ReportTest, BalanceAtADayIsTheLastJournalRowEnteredUpToItFoundWithoutASort)
@@ -331,14 +333,14 @@ TEST_F(ReportTest, AnalysisGroups)
     GroupedRows days = analysisReport(db(), kBook, BookSide::Income, 0, all);
     ASSERT_EQ(days.rows.size(), 2u);   // one point per day with income
     EXPECT_EQ(days.rows[0].key, QStringLiteral("2025-01-05"));
-    EXPECT_EQ(days.rows[0].amount.cents(), 400);
-    EXPECT_EQ(days.total->cents(), 450);
+    EXPECT_EQ(days.rows[0].amount.saturated().cents(), 400);
+    EXPECT_EQ(days.total->saturated().cents(), 450);
 
     ReportFilter bonus;
     bonus.category = QStringLiteral("奖金");
     const GroupedRows accounts = analysisReport(db(), kBook, BookSide::Income, 5, bonus);
     ASSERT_EQ(accounts.rows.size(), 2u);
-    EXPECT_EQ(accounts.total->cents(), 150);
+    EXPECT_EQ(accounts.total->saturated().cents(), 150);
 
     const GroupedRows none = analysisReport(db(), kBook, BookSide::Expense, kDefaultAnalysisGrouping, all);
     EXPECT_TRUE(none.rows.empty());
@@ -360,11 +362,11 @@ TEST_F(ReportTest, AccountQuery)
     for (const auto& r : all.rows)
         names << r.account;
     EXPECT_EQ(names, (QStringList{"钱包", "信用卡A", "工资卡"}));   // by type in name order; disabled never
-    EXPECT_EQ(all.total.cents(), 9000);
+    EXPECT_EQ(all.total.saturated().cents(), 9000);
 
     AccountQueryFilter card;
     card.type = QStringLiteral("信用卡");
-    EXPECT_EQ(accountQuery(db(), kBook, card).total.cents(), -3000);
+    EXPECT_EQ(accountQuery(db(), kBook, card).total.saturated().cents(), -3000);
     AccountQueryFilter percent;
     percent.remark = QStringLiteral("0%");   // the percent sign is a character, not a wildcard
     const AccountQueryResult p = accountQuery(db(), kBook, percent);
@@ -410,8 +412,8 @@ TEST(CrossTable, EqualsThePerCellDefinitionOnAGeneratedBook)
             EXPECT_LE(compareGbk(r.groups[i - 1], r.groups[i]), 0);
 
         auto sum = [&](const QString& where, const QVariantList& params) {
-            return t.db().scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE BName=?%3").arg(m, table, where),
-                                 QVariantList{kBook} + params).toLongLong();
+            return MoneyTotal::fromSql(t.db().scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE BName=?%3").arg(m, table, where),
+                                                     QVariantList{kBook} + params));
         };
         for (qsizetype mi = 0; mi < r.months.size(); ++mi) {
             for (qsizetype gi = 0; gi < r.groups.size(); ++gi)
@@ -453,6 +455,98 @@ TEST_F(ReportTest, CrossTableSheetEmptyAndBeyondColumnZ)
     EXPECT_TRUE(sheet->style(QStringLiteral("Z2")).thinBorderAllSides);
 }
 
+// ---- Totals beyond 64 bits ----------------------------------------------------
+
+// The exact decimal text of a cent amount, two decimals, no grouping.
+QString exactText(__int128 cents)
+{
+    const bool negative = cents < 0;
+    unsigned __int128 v = negative ? -static_cast<unsigned __int128>(cents) : static_cast<unsigned __int128>(cents);
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(v % 10)));
+        v /= 10;
+    } while (v != 0);
+    while (digits.size() < 3)
+        digits.prepend(u'0');
+    return (negative ? QStringLiteral("-") : QString()) + digits.chopped(2) + u'.' + digits.right(2);
+}
+
+TEST_F(ReportTest, TotalsPastSixtyFourBitsAreExactInEveryReport)
+{
+    // 92,234 expenses of 999,999,999,999.99 in one month, over three accounts,
+    // two categories and two members: the month passes 2^63 cents.
+    const qint64 big = Money::kMaxCents;
+    const QString accounts[] = {QStringLiteral("现金"), QStringLiteral("银行卡"), QStringLiteral("支付宝")};
+    {
+        Transaction tx(db());
+        for (int i = 0; i < 92234; ++i)
+            db().run(QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
+                     {kBook, QStringLiteral("2025-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                      i % 2 ? QStringLiteral("房租") : QStringLiteral("餐饮"), big - i % 3, accounts[i % 3],
+                      i % 5 ? QStringLiteral("爸爸") : QStringLiteral("妈妈")});
+        db().run(QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
+                 {kBook, QStringLiteral("2025-03-01"), QStringLiteral("工资"), big, accounts[0], QStringLiteral("爸爸")});
+        tx.commit();
+    }
+    // The naive exact sums, read row by row.
+    __int128 all = 0, rent = 0;
+    QSqlQuery& q = db().run(QStringLiteral("SELECT OMoney, OName FROM OutTable"));
+    while (q.next()) {
+        all += q.value(0).toLongLong();
+        if (q.value(1).toString() == QStringLiteral("房租"))
+            rent += q.value(0).toLongLong();
+    }
+    q.finish();
+    ASSERT_TRUE(all > static_cast<__int128>(std::numeric_limits<qint64>::max()));
+    const QString total = exactText(all), rentTotal = exactText(rent);
+    const ReportFilter march{day("2025-03-01"), day("2025-03-31"), {}, {}, {}};
+
+    const PeriodReport months = periodReport(db(), kBook, PeriodKind::Month, day("2025-03-01"), day("2025-03-31"));
+    ASSERT_EQ(months.rows.size(), 1u);
+    EXPECT_EQ(months.rows[0].expense.toFixed(), total);
+    EXPECT_EQ(months.expenseTotal.toFixed(), total);
+    EXPECT_EQ(months.balanceTotal().toFixed(), exactText(big - all));
+    EXPECT_NEAR(months.rows[0].ratio(), double(all) / double(big), 1e-6 * double(all) / double(big));
+    EXPECT_EQ(periodReport(db(), kBook, PeriodKind::Year, day("2025-01-01"), day("2025-12-31")).expenseTotal.toFixed(), total);
+
+    const StatisticsReport stats = statisticsReport(db(), kBook, 0, StatisticsSort::AmountDesc, march);
+    ASSERT_TRUE(stats.expense.total.has_value());
+    EXPECT_EQ(stats.expense.total->toFixed(), total);
+    ASSERT_EQ(stats.expense.rows.size(), 2u);
+    EXPECT_EQ((stats.expense.rows[0].amount + stats.expense.rows[1].amount).toFixed(), total);
+    const GroupedRows analysis = analysisReport(db(), kBook, BookSide::Expense, 1, march);
+    ASSERT_TRUE(analysis.total.has_value());
+    EXPECT_EQ(analysis.total->toFixed(), total);
+    EXPECT_EQ(analysis.rows.at(0).amount.toFixed(), total);
+
+    const CrossTableInfo& byCategory = crossTables()[3];
+    const CrossTableReport cross = crossTableReport(db(), kBook, byCategory);
+    EXPECT_EQ(cross.grandTotal.toFixed(), total);
+    EXPECT_EQ(cross.monthTotals.at(0).toFixed(), total);
+    const qsizetype rentColumn = cross.groups.indexOf(QStringLiteral("房租"));
+    ASSERT_GE(rentColumn, 0);
+    EXPECT_EQ(cross.groupTotals.at(size_t(rentColumn)).toFixed(), rentTotal);
+    EXPECT_EQ(cross.cells.at(0).at(size_t(rentColumn)).toFixed(), rentTotal);
+
+    const DashboardFigures dash = computeDashboard(db(), kBook);
+    EXPECT_EQ(dash.expense.toFixed(), total);
+    EXPECT_EQ(dash.surplus().toFixed(), exactText(big - all));
+
+    // The sheets and the printed text carry the same exact figures, never a wrapped or negative one.
+    auto plain = [](QString fixed) {
+        if (fixed.endsWith(QLatin1String(".00")))
+            fixed.chop(3);
+        else if (fixed.endsWith(u'0'))
+            fixed.chop(1);
+        return fixed;
+    };
+    const QList<QStringList> monthRows = ReportSheets::sheetRows(ReportSheets::periodSheet(kBook, months));
+    EXPECT_EQ(monthRows.value(2).value(4), plain(total));
+    const QList<QStringList> crossRows = ReportSheets::sheetRows(ReportSheets::crossTableSheet(kBook, byCategory, cross));
+    EXPECT_EQ(crossRows.last().last(), plain(total));
+}
+
 // ---- account-tool report ----------------------------------------------------
 
 TEST_F(ReportTest, ToolPrintsAndWritesTheSameReport)
@@ -491,6 +585,71 @@ TEST_F(ReportTest, ToolPrintsAndWritesTheSameReport)
     p.start(tool, {QStringLiteral("report"), QStringLiteral("monthly"), t.path(), QStringLiteral("--book"), QStringLiteral("无此账簿")});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 1);
+}
+
+// Reads CSV as a spreadsheet program does: quoted fields, doubled quotes, line breaks inside quotes.
+QList<QStringList> readCsv(const QString& text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\n') {
+            rows << (row << field);
+            row.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+TEST_F(ReportTest, ToolCsvStartsNoFormulaAndKeepsNumbers)
+{
+    const QStringList hostile = {QStringLiteral("=1+1"), QStringLiteral("=HYPERLINK(\"http://x.example\",\"看\")"),
+                                 QStringLiteral("@SUM(A1)"), QStringLiteral("+1+2"), QStringLiteral("-3+4"),
+                                 QStringLiteral("\t制表"), QStringLiteral("\r回车")};
+    for (const QString& name : hostile)
+        expense(QStringLiteral("2025-02-10"), -500, name, name);
+    expense(QStringLiteral("2025-03-10"), 2550, QStringLiteral("餐饮"));
+    const QString tool = QStringLiteral(ACCOUNT_PROGRAM_DIR "/account-tool");
+    const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?%?$"));
+    for (const char* kind : {"expense-by-category", "expense-by-account", "statistics"}) {
+        QProcess p;
+        QStringList args{QStringLiteral("report"), QLatin1String(kind), t.path(), QStringLiteral("--book"), kBook, QStringLiteral("--csv")};
+        if (qstrcmp(kind, "statistics") == 0)
+            args << QStringLiteral("--from") << QStringLiteral("2025-01-01") << QStringLiteral("--to") << QStringLiteral("2025-12-31");
+        p.start(tool, args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QList<QStringList> rows = readCsv(QString::fromUtf8(p.readAllStandardOutput()));
+        QStringList cells;
+        for (const QStringList& row : rows)
+            cells += row;
+        for (const QString& cell : cells)
+            if (!cell.isEmpty() && QStringLiteral("=+-@\t\r").contains(cell.front()))
+                EXPECT_TRUE(number.match(cell).hasMatch()) << kind << ": a formula cell " << cell.toStdString();
+        for (const QString& name : hostile)
+            EXPECT_TRUE(cells.contains(u'\'' + name)) << kind << ": " << name.toStdString();
+        EXPECT_TRUE(cells.contains(QStringLiteral("-5")) || cells.contains(QStringLiteral("-35"))) << kind << " keeps negative amounts as numbers";
+    }
 }
 
 } // namespace

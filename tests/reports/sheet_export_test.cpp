@@ -390,6 +390,9 @@ TEST_F(SheetExportTest, FailuresGiveTheMessageAndNamesStayUnique)
     r = SheetExport::run(doc, opener, dir.path());
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(QFileInfo(r.path).fileName(), QStringLiteral("家庭_账簿_收入表_(2).xlsx"));
+    // The family's figures are readable by the user alone.
+    EXPECT_EQ(QFileInfo(r.path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
 
     // The folder cannot be made: nothing is opened.
     QFile blocker(dir.filePath(QStringLiteral("file")));

@@ -4,7 +4,10 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <memory>
 #include <vector>
+
+class SingleInstance;
 
 struct ToolCommand {
     const char* name;
@@ -26,3 +29,8 @@ QTextStream& toolErr();   // UTF-8 stderr
 
 // Prints "usage: account-tool <usage>" on stderr and returns ToolUsage.
 int toolUsageError(const ToolCommand& c);
+
+// A command that writes to a data file holds the lock the program holds
+// beside it (in `holder`) for as long as it runs.  False, with the program's
+// message on stderr, when a program has the file open.
+bool lockDataFile(const QString& dataFile, const ToolCommand& c, std::unique_ptr<SingleInstance>& holder);

@@ -2,6 +2,7 @@
 
 #include "command.h"
 
+#include "app/single_instance.h"
 #include "books/book_check_service.h"
 #include "data/data_file_check.h"
 #include "data/database.h"
@@ -22,6 +23,9 @@ int runInit(const QStringList& args)
 {
     if (args.size() != 1)
         return toolUsageError(kInit);
+    std::unique_ptr<SingleInstance> lock;
+    if (!lockDataFile(args.first(), kInit, lock))
+        return ToolFailed;
     try {
         Database::create(args.first());
     } catch (const DbError& e) {

@@ -4,6 +4,7 @@
 
 #include "command.h"
 
+#include "app/single_instance.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
 
@@ -20,6 +21,9 @@ int runDemo(const QStringList& args)
 {
     if (args.size() != 1)
         return toolUsageError(kDemo);
+    std::unique_ptr<SingleInstance> lock;
+    if (!lockDataFile(args.first(), kDemo, lock))
+        return ToolFailed;
     try {
         Database::create(args.first());
         Database db(args.first());

@@ -6,6 +6,7 @@
 
 #include "command.h"
 
+#include "app/single_instance.h"
 #include "data/catalog.h"
 #include "data/database.h"
 #include "import/bill_import_service.h"
@@ -88,6 +89,10 @@ int runImportBill(const QStringList& args)
     if (positional.size() != 2 || book.isEmpty() || account.trimmed().isEmpty() || member.trimmed().isEmpty())
         return toolUsageError(kImportBill);
     const QString dataFile = positional[0], billFile = positional[1];
+    // Even a dry run adds the tables an older file lacks.
+    std::unique_ptr<SingleInstance> lock;
+    if (!lockDataFile(dataFile, kImportBill, lock))
+        return ToolFailed;
 
     try {
         Database db(dataFile);

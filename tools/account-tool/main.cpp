@@ -3,9 +3,11 @@
 
 #include "command.h"
 
+#include "app/single_instance.h"
 #include "app/version.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 
 std::vector<ToolCommand>& toolCommands()
@@ -32,6 +34,18 @@ int toolUsageError(const ToolCommand& c)
 {
     toolErr() << "usage: account-tool " << c.usage << Qt::endl;
     return ToolUsage;
+}
+
+bool lockDataFile(const QString& dataFile, const ToolCommand& c, std::unique_ptr<SingleInstance>& holder)
+{
+    // A folder that does not exist yet holds no program's lock.
+    if (!QFileInfo(QFileInfo(dataFile).absolutePath()).isDir())
+        return true;
+    holder = std::make_unique<SingleInstance>(SingleInstance::lockPathFor(QFileInfo(dataFile).absoluteFilePath()));
+    if (holder->tryLock() || !holder->heldElsewhere())
+        return true;
+    toolErr() << "account-tool " << c.name << ": " << SingleInstance::heldMessage() << Qt::endl;
+    return false;
 }
 
 static int usage()

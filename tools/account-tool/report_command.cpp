@@ -4,6 +4,8 @@
 
 #include "command.h"
 
+#include "data/file_modes.h"
+
 #include "data/database.h"
 #include "reports/report_sheets.h"
 #include "reports/sheet_xlsx_writer.h"
@@ -106,15 +108,6 @@ std::vector<Kind> kinds()
     return k;
 }
 
-QString csvField(const QString& s)
-{
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 std::optional<QDate> parseDay(const QString& text)
 {
     const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -183,14 +176,16 @@ int runReport(const QStringList& argsIn)
                 toolErr() << "account-tool report: " << error << Qt::endl;
                 return ToolFailed;
             }
+            // As private as the data file it comes from.
+            FileModes::setMode(xlsx, FileModes::modeOf(file));
             return ToolOk;
         }
-        for (const QStringList& row : ReportSheets::sheetRows(doc)) {
-            QStringList out;
-            for (const QString& cell : row)
-                out << (csv ? csvField(cell) : cell);
-            toolOut() << out.join(csv ? QLatin1Char(',') : QLatin1Char('\t')) << '\n';
+        if (csv) {
+            toolOut() << ReportSheets::csvText(doc);
+            return ToolOk;
         }
+        for (const QStringList& row : ReportSheets::sheetRows(doc))
+            toolOut() << row.join(QLatin1Char('\t')) << '\n';
     } catch (const DbError& e) {
         toolErr() << "account-tool report: " << e.message() << Qt::endl;
         return ToolFailed;
