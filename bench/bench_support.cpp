@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
@@ -29,6 +30,29 @@ void check(int rc, sqlite3* db)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
         throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+double bareRows(sqlite3* h, const char* sql, const std::vector<QByteArray>& texts, const std::vector<qint64>& numbers)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr), h);
+    int at = 1;
+    for (const QByteArray& t : texts)
+        sqlite3_bind_text(stmt, at++, t.constData(), int(t.size()), SQLITE_STATIC);
+    for (const qint64 n : numbers)
+        sqlite3_bind_int64(stmt, at++, n);
+    qint64 sink = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            sink += sqlite3_column_type(stmt, c) == SQLITE_TEXT ? sqlite3_column_bytes(stmt, c) : sqlite3_column_int64(stmt, c);
+    sqlite3_finalize(stmt);
+    check(rc, h);
+    volatile qint64 keep = sink;
+    (void)keep;
+    return double(timer.nsecsElapsed());
 }
 
 BenchBook::BenchBook(const QString& file, const std::function<void(ProgramState&)>& settings)

@@ -27,6 +27,11 @@ double median(std::vector<double> v);
 // Throws with the engine's message when `rc` is an error.
 void check(int rc, sqlite3* db);
 
+// A floor: runs `sql` with the plain engine, `texts` bound first and then
+// `numbers`, reads every column of every row, and returns the nanoseconds
+// taken (preparing included).
+double bareRows(sqlite3* h, const char* sql, const std::vector<QByteArray>& texts, const std::vector<qint64>& numbers = {});
+
 // A fresh data file in a temporary folder with the book 我的家庭账簿 and the
 // data services over it; `settings` adjusts the program state before the
 // services are made.

@@ -1,7 +1,9 @@
-// Booking incomes through the booking service against the floor of a bare
-// prepared insert of rows made beforehand, both in one transaction on a fresh
-// book.  Prints "ratio booking <median>" (target: at most 10), then the cost
-// of bookings each in its own action, as a user makes them.
+// Booking incomes through the booking service against the floor of the same
+// three writes a booking is made of (the record, the account's balance, the
+// journal row with the new balance) as bare prepared statements on rows made
+// beforehand, both in one transaction on a fresh book.  Prints
+// "ratio booking <median>", then the cost of bookings each in its own action,
+// as a user makes them.
 
 #include "bench_support.h"
 #include "bookkeeping/entry_service.h"
@@ -56,32 +58,61 @@ struct BareRow {
     qint64 cents;
 };
 
-double bareInsert(const std::vector<BareRow>& rows)
+double bareBookings(const std::vector<BareRow>& rows)
 {
     Fixture f;
     sqlite3* h = f.db->handle();
     const QByteArray book = f.state.CurrentBookName.toUtf8();
     QElapsedTimer timer;
     timer.start();
-    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(h, "INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)",
-                           -1, &insert, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(h));
+    check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
+    sqlite3_stmt *record = nullptr, *balance = nullptr, *journal = nullptr;
+    check(sqlite3_prepare_v2(h, "INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)",
+                             -1, &record, nullptr), h);
+    check(sqlite3_prepare_v2(h, "UPDATE SAccount SET AMoney=AMoney+?1 WHERE AName=?2 AND BName=?3 RETURNING AMoney", -1,
+                             &balance, nullptr), h);
+    check(sqlite3_prepare_v2(h, "INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
+                                " VALUES(?,?,?,?,0,?,?,?,?,'InTable',?,'新增')",
+                             -1, &journal, nullptr), h);
+    auto text = [](sqlite3_stmt* s, int at, const QByteArray& t) { sqlite3_bind_text(s, at, t.constData(), int(t.size()), SQLITE_STATIC); };
     for (const BareRow& r : rows) {
-        sqlite3_bind_text(insert, 1, book.constData(), int(book.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 2, r.date.constData(), int(r.date.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 3, r.category.constData(), int(r.category.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(insert, 4, r.cents);
-        sqlite3_bind_text(insert, 5, r.account.constData(), int(r.account.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 6, r.member.constData(), int(r.member.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 7, r.remark.constData(), int(r.remark.size()), SQLITE_STATIC);
-        if (sqlite3_step(insert) != SQLITE_DONE)
+        text(record, 1, book);
+        text(record, 2, r.date);
+        text(record, 3, r.category);
+        sqlite3_bind_int64(record, 4, r.cents);
+        text(record, 5, r.account);
+        text(record, 6, r.member);
+        text(record, 7, r.remark);
+        if (sqlite3_step(record) != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(h));
-        sqlite3_reset(insert);
+        sqlite3_reset(record);
+        const qint64 id = sqlite3_last_insert_rowid(h);
+
+        sqlite3_bind_int64(balance, 1, r.cents);
+        text(balance, 2, r.account);
+        text(balance, 3, book);
+        if (sqlite3_step(balance) != SQLITE_ROW)
+            throw std::runtime_error("the account is missing");
+        const qint64 after = sqlite3_column_int64(balance, 0);
+        sqlite3_reset(balance);
+
+        text(journal, 1, r.date);
+        text(journal, 2, r.category);
+        text(journal, 3, r.remark);
+        sqlite3_bind_int64(journal, 4, r.cents);
+        text(journal, 5, r.account);
+        sqlite3_bind_int64(journal, 6, after);
+        text(journal, 7, r.member);
+        text(journal, 8, book);
+        sqlite3_bind_int64(journal, 9, id);
+        if (sqlite3_step(journal) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(h));
+        sqlite3_reset(journal);
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(record);
+    sqlite3_finalize(balance);
+    sqlite3_finalize(journal);
+    check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
     return double(timer.nsecsElapsed()) / double(rows.size());
 }
 
@@ -119,11 +150,11 @@ int main(int argc, char** argv)
 
     std::vector<double> ratios, bareNs, bookNs;
     for (int run = 0; run < kRuns; ++run) {
-        bareNs.push_back(bareInsert(bare));
+        bareNs.push_back(bareBookings(bare));
         bookNs.push_back(bookRows(rows, true));
         ratios.push_back(bookNs.back() / bareNs.back());
     }
-    std::printf("%d incomes in one transaction: bare insert %.0f ns/row, booking %.0f ns/row\n", n, median(bareNs),
+    std::printf("%d incomes in one transaction: bare three writes %.0f ns/row, booking %.0f ns/row\n", n, median(bareNs),
                 median(bookNs));
     std::printf("ratio booking %.2f\n", median(ratios));
 

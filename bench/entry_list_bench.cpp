@@ -1,11 +1,12 @@
-// The income list on a book with a million incomes: opening it; on the open
-// list, a jump to a block in the middle, to the last block, and to the middle
-// after a title click; each against the floor of one bare count-and-sum statement on the
-// same file.  Each prints "ratio <name> <median>" (target: at most 2).  Then
-// the list is scrolled to its end and the process memory printed (target:
-// under 200 MiB).  The journal of a million rows is opened the way its
-// window opens it (first rows, count and both totals) against the bare count
-// and sums of the same rows: "ratio journal_open <median>" (target: at most 2).
+// The income list on a book with a million incomes: opening it as its window
+// does (count, total, first rows); on the open list, a jump to a block in the
+// middle, to the last block, and to the middle after each title click.  Each
+// case runs beside the bare statement that returns the same rows on the same
+// connection (that block in that order by LIMIT/OFFSET; for opening, also the
+// count and total) and prints "ratio <name> <median>" (target: at most 2).
+// The debt list and the journal of a million rows are opened the same way.
+// Then the list is scrolled to its end and the process memory printed
+// (target: under 200 MiB).
 
 #include "bench_support.h"
 #include "bookkeeping/entry_service.h"
@@ -66,37 +67,11 @@ struct MillionIncomes : BenchBook {
     }
 };
 
-// A floor: one bare aggregate statement over the book's rows, its first
-// `columns` values read.
-double bareAggregate(MillionIncomes& b, const char* sql, int columns)
-{
-    sqlite3* h = b.db->handle();
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr), h);
-    const QByteArray book = b.state.CurrentBookName.toUtf8();
-    sqlite3_bind_text(stmt, 1, book.constData(), int(book.size()), SQLITE_STATIC);
-    check(sqlite3_step(stmt), h);
-    qint64 sum = 0;
-    for (int c = 0; c < columns; ++c)
-        sum += sqlite3_column_int64(stmt, c);
-    volatile qint64 sink = sum;
-    (void)sink;
-    sqlite3_finalize(stmt);
-    return double(timer.nsecsElapsed());
-}
-
 // The journal's floor: count and both totals of the book's rows.
 double bareJournalCountAndSums(MillionIncomes& b)
 {
-    return bareAggregate(b, "SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName=?", 3);
-}
-
-// The floor: count and total of the book's incomes.
-double bareCountAndSum(MillionIncomes& b)
-{
-    return bareAggregate(b, "SELECT count(*), sum(IMoney) FROM InTable WHERE BName=?", 2);
+    return bareRows(b.db->handle(), "SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName=?",
+                    {b.state.CurrentBookName.toUtf8()});
 }
 
 // A screenful of rows from `first`, as the view shows them.
@@ -115,10 +90,14 @@ double timeList(MillionIncomes& b, const std::function<void(QueryTableModel&)>& 
     EntryService income(*b.dm, EntryKind::Income);
     QElapsedTimer timer;
     timer.start();
+    // As the window opens it: count and total once, the count handed to the list.
+    const EntryService::Summary summary = income.summary({});
     QueryTableModel model(*b.db);
     model.setMoneyColumns({QStringLiteral("金额")});
-    model.setQuery(income.listSql({}), income.listParams({}));
+    model.setQuery(income.listQuery({}), summary.count);
     showRows(model, 0);
+    if (model.rowCount() != b.rows)
+        throw std::runtime_error("income rows missing");
     if (!action)
         return double(timer.nsecsElapsed());
     timer.restart();
@@ -146,52 +125,78 @@ int main(int argc, char** argv)
     std::printf("incomes: %d\n", b.rows);
     const int n = b.rows;
 
+    // Each case against the bare statement that returns the same rows: the
+    // block read at that place in that order (and, for opening, the count and total).
+    const int block = QueryTableModel::kBlock;
+    const int middle = n / 2, middleFirst = middle / block * block;
+    const int lastFirst = std::max(0, n - 40) / block * block;
+    sqlite3* h = b.db->handle();
+    const QByteArray book = b.state.CurrentBookName.toUtf8();
+    auto bareBlock = [h, book, block](const char* order, qint64 offset, qint64 limit) {
+        const QByteArray sql = QByteArray("SELECT ID, IDate, IName, IMoney, AName, FName, Remark FROM InTable WHERE BName=? ORDER BY ")
+            + order + " LIMIT ? OFFSET ?";
+        return bareRows(h, sql.constData(), {book}, {limit, offset});
+    };
     struct Case {
         const char* name;
-        std::function<void(QueryTableModel&)> after;
+        std::function<void(QueryTableModel&)> after;   // empty: opening the list
+        std::function<double()> floor;
     };
-    auto sortedMiddle = [n](const char* title) {
-        return [n, title](QueryTableModel& m) {
+    auto sortedMiddle = [middle](const char* title) {
+        return [middle, title](QueryTableModel& m) {
             m.toggleSort(m.columnOf(QString::fromUtf8(title)));
-            showRows(m, n / 2);
+            showRows(m, middle);
         };
     };
+    auto sortedFloor = [&](const char* order) { return [=] { return bareBlock(order, middleFirst, block); }; };
     const Case cases[] = {
-        {"first_block", {}},
-        {"middle_block", [n](QueryTableModel& m) { showRows(m, n / 2); }},
-        {"last_block", [n](QueryTableModel& m) { showRows(m, std::max(0, n - 40)); }},
-        {"date_sorted_middle", sortedMiddle("日期")},
-        {"category_sorted_middle", sortedMiddle("收入类别")},
-        {"amount_sorted_middle", sortedMiddle("金额")},
-        {"remark_sorted_middle", sortedMiddle("备注")},
+        {"first_block", {},
+         [&] {
+             return bareRows(h, "SELECT count(*), sum(IMoney) FROM InTable WHERE BName=?", {book})
+                 + bareBlock("IDate, ID", 0, block);
+         }},
+        {"middle_block", [middle](QueryTableModel& m) { showRows(m, middle); }, sortedFloor("IDate, ID")},
+        {"last_block", [n](QueryTableModel& m) { showRows(m, std::max(0, n - 40)); },
+         [&] { return bareBlock("IDate DESC, ID DESC", 0, n - lastFirst); }},
+        {"date_sorted_middle", sortedMiddle("日期"), sortedFloor("IDate, ID")},
+        {"category_sorted_middle", sortedMiddle("收入类别"), sortedFloor("IName, ID")},
+        {"amount_sorted_middle", sortedMiddle("金额"), sortedFloor("IMoney, ID")},
+        {"remark_sorted_middle", sortedMiddle("备注"), sortedFloor("Remark, ID")},
     };
-    bareCountAndSum(b);   // warms the page cache like every case after it
     // ACCOUNT_BENCH_CASES="first_block amount_sorted_middle" runs only those.
     const QStringList only = QString::fromLocal8Bit(qgetenv("ACCOUNT_BENCH_CASES")).split(u' ', Qt::SkipEmptyParts);
     for (const Case& c : cases) {
         if (!only.isEmpty() && !only.contains(QLatin1String(c.name)))
             continue;
-        std::vector<double> ratios, ms;
+        c.floor();   // warms the page cache for both
+        timeList(b, c.after);
+        std::vector<double> ratios, ms, floors;
         for (int run = 0; run < kRuns; ++run) {
-            const double floor = bareCountAndSum(b);
-            const double list = timeList(b, c.after);
+            // Alternate which goes first, so neither gains from the other's cache.
+            double floor = 0, list = 0;
+            if (run % 2 == 0) {
+                floor = c.floor();
+                list = timeList(b, c.after);
+            } else {
+                list = timeList(b, c.after);
+                floor = c.floor();
+            }
             ratios.push_back(list / floor);
             ms.push_back(list / 1e6);
+            floors.push_back(floor / 1e6);
         }
-        std::printf("%s: %.1f ms\n", c.name, median(ms));
-        std::printf("ratio %s %.2f\n", c.name, median(ratios));
+        std::printf("%s: %.1f ms, bare statement %.1f ms\n", c.name, median(ms), median(floors));
+        std::printf("ratio %s %.2f (target <= 2)\n", c.name, median(ratios));
         std::fflush(stdout);
     }
 
     // The debt list: as many debts, opened as the debt window opens it (the
     // list with its first screen, then the count and total labels).
     if (only.isEmpty() || only.contains(QLatin1String("debt_list"))) {
-        sqlite3* h = b.db->handle();
         sqlite3_stmt* insert = nullptr;
         check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
         check(sqlite3_prepare_v2(h, "INSERT INTO Borrow(BName,BDate,BPro,BMoney,AName,FName,Remark,RMoney) VALUES(?,?,?,?,?,?,?,?)", -1,
                                  &insert, nullptr), h);
-        const QByteArray book = b.state.CurrentBookName.toUtf8();
         const QList<QByteArray> people = {"张三", "李四", "王五"}, accounts = {"现金", "银行卡"}, members = {"爸爸", "妈妈"};
         for (int i = 0; i < n; ++i) {
             const QByteArray date = QDate(2016, 1, 1).addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
@@ -210,17 +215,11 @@ int main(int argc, char** argv)
         check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
 
         EntryService debts(*b.dm, EntryKind::Debt);
+        // The floor: the count and total, and the first block in the list's order.
         auto bare = [&] {
-            QElapsedTimer timer;
-            timer.start();
-            sqlite3_stmt* stmt = nullptr;
-            check(sqlite3_prepare_v2(h, "SELECT count(*), sum(BMoney) FROM Borrow WHERE BName=?", -1, &stmt, nullptr), h);
-            sqlite3_bind_text(stmt, 1, book.constData(), int(book.size()), SQLITE_STATIC);
-            check(sqlite3_step(stmt), h);
-            volatile qint64 sink = sqlite3_column_int64(stmt, 0) + sqlite3_column_int64(stmt, 1);
-            (void)sink;
-            sqlite3_finalize(stmt);
-            return double(timer.nsecsElapsed());
+            return bareRows(h, "SELECT count(*), sum(BMoney) FROM Borrow WHERE BName=?", {book})
+                + bareRows(h, "SELECT ID, BDate, BPro, BMoney, AName, FName, RMoney, Remark FROM Borrow WHERE BName=? "
+                              "ORDER BY BDate, ID LIMIT ?", {book}, {block});
         };
         bare();
         std::vector<double> ratios, ms;
@@ -228,27 +227,34 @@ int main(int argc, char** argv)
             const double floor = bare();
             QElapsedTimer timer;
             timer.start();
+            const EntryService::Summary summary = debts.summary({});
             QueryTableModel model(*b.db);
             model.setMoneyColumns({QStringLiteral("债务金额"), QStringLiteral("已还金额")});
-            model.setQuery(debts.listSql({}), debts.listParams({}));
+            model.setQuery(debts.listQuery({}), summary.count);
             showRows(model, 0);
-            volatile qint64 total = debts.summary({}).total.saturated().cents();
+            volatile qint64 total = summary.total.saturated().cents();
             (void)total;
             const double list = double(timer.nsecsElapsed());
             ratios.push_back(list / floor);
             ms.push_back(list / 1e6);
         }
         std::printf("debt_list: %.1f ms\n", median(ms));
-        std::printf("ratio debt_list %.2f\n", median(ratios));
+        std::printf("ratio debt_list %.2f (target <= 2)\n", median(ratios));
         std::fflush(stdout);
     }
 
-    // The journal opened on every row of the book: its totals, its count and first rows.
+    // The journal opened on every row of the book: its totals, its count and
+    // first rows, against the bare count and sums and the first block in ID order.
     if (only.isEmpty() || only.contains(QLatin1String("journal_open"))) {
-        bareJournalCountAndSums(b);
+        auto bare = [&] {
+            return bareJournalCountAndSums(b)
+                + bareRows(h, "SELECT theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, theE, ID FROM UList "
+                              "WHERE BName=? ORDER BY ID LIMIT ?", {book}, {block});
+        };
+        bare();
         std::vector<double> ratios, ms;
         for (int run = 0; run < kRuns; ++run) {
-            const double floor = bareJournalCountAndSums(b);
+            const double floor = bare();
             QElapsedTimer timer;
             timer.start();
             ListFilterValues v;
@@ -258,7 +264,7 @@ int main(int argc, char** argv)
             const ListTotals totals = f.totals(*b.db);
             QueryTableModel model(*b.db);
             model.setMoneyColumns({QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("本次余额")});
-            model.setQuery(f.listQuery());
+            model.setQuery(f.listQuery(), totals.count);
             showRows(model, 0);
             const double open = double(timer.nsecsElapsed());
             if (totals.count != n || model.rowCount() != n)
@@ -267,7 +273,7 @@ int main(int argc, char** argv)
             ms.push_back(open / 1e6);
         }
         std::printf("journal_open: %.1f ms\n", median(ms));
-        std::printf("ratio journal_open %.2f\n", median(ratios));
+        std::printf("ratio journal_open %.2f (target <= 2)\n", median(ratios));
         std::fflush(stdout);
     }
 
@@ -275,7 +281,7 @@ int main(int argc, char** argv)
     {
         EntryService income(*b.dm, EntryKind::Income);
         QueryTableModel model(*b.db);
-        model.setQuery(income.listSql({}), income.listParams({}));
+        model.setQuery(income.listQuery({}));
         for (int r = 0; r < n; r += 20)
             showRows(model, r);
         showRows(model, std::max(0, n - 40));

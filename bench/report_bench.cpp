@@ -3,7 +3,10 @@
 //   ratio cross_table_expense_by_category   target <= 1.0
 //   ratio monthly_report_12_months          target <= 1.5
 //   ratio statistics_by_category            target <= 1.5
-// and the peak memory of a process that runs every report (target < 200 MiB).
+// the balances at a day of every account on books of 1/100, 1/10 and all of
+// the records, with the growth from one size to the next (target: no faster
+// than the records), and the peak memory of a process that runs every report
+// (target < 200 MiB).  The planner works without statistics, as in the program.
 // Each ratio is the median of several runs, floor and report interleaved.
 // ACCOUNT_BENCH_ROWS sets the number of records (default 1,000,000);
 // ACCOUNT_BENCH_FILE keeps the generated file between runs.
@@ -111,8 +114,8 @@ int main(int argc, char** argv)
         std::printf("generated %d incomes, %d expenses (%d records) in %.1f s\n", c.incomes, c.expenses,
                     options.records, double(t.elapsed()) / 1000.0);
     }
+    // Measured as the program runs: no ANALYZE, the planner without statistics.
     Database db(path);
-    db.execScript(QStringLiteral("ANALYZE;"));
     sqlite3* raw = db.handle();
     const QByteArray book = kBook.toUtf8();
     const QDate from = defaultPeriodFrom(PeriodKind::Month, kLastDay), to = defaultPeriodTo(PeriodKind::Month, kLastDay);
@@ -164,6 +167,47 @@ int main(int argc, char** argv)
         std::printf("%s: report %.1f ms, bare statement %.1f ms (medians of %d)\n", p.name, median(reports),
                     median(floors), kRuns);
         std::printf("ratio %s %.2f\n", p.name, median(reports) / median(floors));
+    }
+
+    // Balances at a day (the statistics sheet's account block) on books of
+    // growing size: on the report's last day, and on a day in the middle of
+    // the journal.  Each size ten times the last; the time should grow no
+    // faster than the journal.
+    {
+        const int largest = envOr("ACCOUNT_BENCH_ROWS", 1000000);
+        const QDate middleDay = kLastDay.addYears(-5);
+        std::vector<double> atEnd, atMiddle;
+        std::vector<int> sizes;
+        for (int records : {largest / 100, largest / 10, largest}) {
+            QTemporaryDir smaller;
+            const QString file = records == largest ? path : smaller.filePath(QStringLiteral("db.hlx"));
+            if (records != largest) {
+                Database::create(file);
+                Database fill(file);
+                SampleBookOptions options;
+                options.book = kBook;
+                options.records = records;
+                options.lastDay = kLastDay;
+                fillSampleBook(fill, options);
+            }
+            Database book(file);
+            const qint64 journal = book.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE BName=?"), {kBook}).toLongLong();
+            std::vector<double> end, middle;
+            accountBalancesAt(book, kBook, to);
+            for (int i = 0; i < kRuns; ++i) {
+                end.push_back(ms([&] { accountBalancesAt(book, kBook, to); }));
+                middle.push_back(ms([&] { accountBalancesAt(book, kBook, middleDay); }));
+            }
+            std::printf("account_balances_at %d records (%lld journal rows): last day %.3f ms, middle day %.3f ms\n",
+                        records, journal, median(end), median(middle));
+            sizes.push_back(records);
+            atEnd.push_back(median(end));
+            atMiddle.push_back(median(middle));
+        }
+        for (size_t i = 1; i < sizes.size(); ++i)
+            std::printf("growth account_balances_at %d->%d records (x%.0f): last day x%.2f, middle day x%.2f (linear: x%.0f)\n",
+                        sizes[i - 1], sizes[i], double(sizes[i]) / sizes[i - 1], atEnd[i] / atEnd[i - 1],
+                        atMiddle[i] / atMiddle[i - 1], double(sizes[i]) / sizes[i - 1]);
     }
 
     QProcess child;

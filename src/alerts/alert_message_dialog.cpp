@@ -1,6 +1,6 @@
 #include "alerts/alert_message_dialog.h"
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
 
 #include <QLabel>

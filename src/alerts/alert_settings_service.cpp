@@ -23,16 +23,17 @@ std::optional<Refusal> checkAmountAndHint(const QString& typed, const QString& h
 
 AlertSettingsService::AlertSettingsService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
 
-QString AlertSettingsService::listSql() const
+ListQuery AlertSettingsService::listQuery() const
 {
-    return QStringLiteral("SELECT theType AS 提醒类别, FName AS 家庭成员, WMoney AS 提醒金额, Remark AS 提醒提示, "
-                          "BName AS 账薄名称, theState AS 状态, ID FROM UWarn WHERE BName=? "
-                          "ORDER BY theType COLLATE GBK, FName COLLATE GBK, ID");
-}
-
-QVariantList AlertSettingsService::listParams() const
-{
-    return {dm_.book()};
+    return {{QStringLiteral("theType AS 提醒类别"), QStringLiteral("FName AS 家庭成员"), QStringLiteral("WMoney AS 提醒金额"),
+             QStringLiteral("Remark AS 提醒提示"), QStringLiteral("BName AS 账薄名称"), QStringLiteral("theState AS 状态"),
+             QStringLiteral("ID")},
+            QStringLiteral("UWarn"),
+            QStringLiteral("BName=?"),
+            {dm_.book()},
+            {{QStringLiteral("theType"), QStringLiteral("GBK"), false},
+             {QStringLiteral("FName"), QStringLiteral("GBK"), false},
+             {QStringLiteral("ID"), QString(), false}}};
 }
 
 std::optional<AlertSetting> AlertSettingsService::setting(qint64 id) const

@@ -22,8 +22,7 @@ public:
     explicit AlertSettingsService(TfrmDM& dm);
 
     // The settings list: 提醒类别, 家庭成员, 提醒金额, 提醒提示, 账薄名称, 状态, ID.
-    QString listSql() const;
-    QVariantList listParams() const;
+    ListQuery listQuery() const;
     std::optional<AlertSetting> setting(qint64 id) const;
 
     // A new alert ("启用"); refused when a field is missing, the amount is no

@@ -98,8 +98,7 @@ TfrmUWarn::TfrmUWarn(AppContext& ctx, QWidget* parent) : RecordWindow(ctx, alert
     setState(State::Browse);
 }
 
-QString TfrmUWarn::listSql() const { return service_.listSql(); }
-QVariantList TfrmUWarn::listParams() const { return service_.listParams(); }
+ListQuery TfrmUWarn::listQuery() const { return service_.listQuery(); }
 
 void TfrmUWarn::showRow(int row)
 {

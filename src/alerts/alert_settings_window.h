@@ -22,8 +22,7 @@ public slots:
     void M1Click();   // 修改
 
 protected:
-    QString listSql() const override;
-    QVariantList listParams() const override;
+    ListQuery listQuery() const override;
     void showRow(int row) override;
     void beginNew() override;
     bool saveNew() override;

@@ -2,7 +2,7 @@
 // 计划提醒声音设置 (TfrmSound): listen to the reminder sound, try another MP3
 // file and copy it over the reminder sound.
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "app/about_dialog.h"
 
-#include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/program_folder.h"
 #include "data/program_state.h"
+#include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
 
 #include <QDir>

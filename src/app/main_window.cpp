@@ -6,6 +6,7 @@
 #include "app/version.h"
 #include "books/backup_dialog.h"
 #include "books/backup_service.h"
+#include "books/open_book_dialog.h"
 #include "data/data_services.h"
 #include "data/database.h"
 #include "plans/due_plans.h"
@@ -407,6 +408,14 @@ void TfrmMain::committed()
         if (sumQueued_ && !working_->anyOpen())
             run([this] { mySum(); });
         sumQueued_ = false;
+    });
+}
+
+void TfrmMain::openLogIn(const QString& book)
+{
+    openWindow(QStringLiteral("TfrmOpenBook"), [book](QWidget* w) {
+        if (auto* login = qobject_cast<TfrmOpenBook*>(w))
+            login->preselect(book);
     });
 }
 

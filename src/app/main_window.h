@@ -3,12 +3,12 @@
 // bar, the dashboard and status bar, and the rule that one working window is
 // open at a time.
 
-#include "app/app_context.h"
 #include "app/dashboard.h"
 #include "app/open_window.h"
 #include "app/program_folder.h"
 #include "data/catalog.h"
 #include "data/program_state.h"
+#include "ui/app_context.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -71,6 +71,7 @@ public:
     void myA(const QString& type);
 
     // After a book was opened (log-in, first-book wizard): caption, menus, dashboard.
+    void openLogIn(const QString& book) override;
     void bookOpened() override;
     // 关闭账簿.
     void closeBook() override;

@@ -1,13 +1,12 @@
-// The windows of the program by name.  To make a window reachable from the
-// menus, give its entry a factory, e.g.
-//   {"TfrmInTable", Working, Refresh, [](AppContext& c) -> QWidget* { return new TfrmInTable(c); }},
+// The windows of the program by name: each entry says what kind of window it
+// is, what happens when it is opened again, and how it is made, e.g.
+//   {"TfrmInTable", Working, Refresh, [](AppContext& c) -> QWidget* { return new EntryWindow(c, EntryKind::Income); }},
 
 #include "app/open_window.h"
 
 #include "alerts/alert_settings_window.h"
 #include "alerts/sound_dialog.h"
 #include "app/about_dialog.h"
-#include "app/app_context.h"
 #include "books/backup_dialog.h"
 #include "books/book_check_dialog.h"
 #include "books/book_manage_window.h"
@@ -31,6 +30,7 @@
 #include "reports/statistics_window.h"
 #include "bookkeeping/journal_window.h"
 #include "reports/result_list_window.h"
+#include "ui/app_context.h"
 
 namespace {
 

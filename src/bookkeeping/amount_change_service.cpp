@@ -12,16 +12,14 @@ AmountChangeService::AmountChangeService(TfrmDM& dm, EntryKind kind)
     Q_ASSERT(info_.changes);
 }
 
-QString AmountChangeService::listSql() const
+ListQuery AmountChangeService::listQuery(qint64 recordId) const
 {
-    return QStringLiteral("SELECT ID, theDate AS 日期, theMoney AS 增减金额, AName AS 账户名称, FName AS 家庭成员, "
-                          "Remark AS 备注 FROM %1 WHERE %2=? AND BName=? ORDER BY theDate DESC, ID DESC")
-        .arg(l1(changes().table), l1(changes().keyColumn));
-}
-
-QVariantList AmountChangeService::listParams(qint64 recordId) const
-{
-    return {recordId, dm_.book()};
+    return {{QStringLiteral("ID"), QStringLiteral("theDate AS 日期"), QStringLiteral("theMoney AS 增减金额"),
+             QStringLiteral("AName AS 账户名称"), QStringLiteral("FName AS 家庭成员"), QStringLiteral("Remark AS 备注")},
+            l1(changes().table),
+            l1(changes().keyColumn) + QStringLiteral("=? AND BName=?"),
+            {recordId, dm_.book()},
+            {{QStringLiteral("theDate"), QString(), true}, {QStringLiteral("ID"), QString(), true}}};
 }
 
 std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increase, const ChangeFields& f, qint64* newId)

@@ -21,8 +21,7 @@ public:
     const AmountChanges& changes() const { return *info_.changes; }
 
     // The changes of a record, newest first; decreases are negative.
-    QString listSql() const;
-    QVariantList listParams(qint64 recordId) const;
+    ListQuery listQuery(qint64 recordId) const;
 
     std::optional<Refusal> change(qint64 recordId, bool increase, const ChangeFields& f, qint64* newId = nullptr);
 

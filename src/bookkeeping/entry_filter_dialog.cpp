@@ -1,6 +1,6 @@
 #include "bookkeeping/entry_filter_dialog.h"
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 #include "ui/form_fields.h"
 #include "ui/byte_limit.h"
 #include "ui/pick_boxes.h"

@@ -299,7 +299,7 @@ const QString& entryText(const EntryRecord& r, EntryRole role) { return textOf(r
 
 EntryService::EntryService(TfrmDM& dm, EntryKind kind) : dm_(dm), db_(dm.db()), info_(entryKindInfo(kind)) {}
 
-QString EntryService::listSql(const ListCondition& c) const
+ListQuery EntryService::listQuery(const ListCondition& c) const
 {
     QStringList columns{QStringLiteral("ID")};
     for (const EntryField& f : info_.fields) {
@@ -319,30 +319,26 @@ QString EntryService::listSql(const ListCondition& c) const
                             l1(info_.table), s.stateTitle, literal(s.stateWords.value(0)), literal(kWriteOffRemark),
                             literal(s.stateWords.value(2)), literal(s.stateWords.value(1)));
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE BName=?").arg(columns.join(QStringLiteral(", ")), l1(info_.table)) + c.sql;
+    ListQuery q{columns, l1(info_.table), QStringLiteral("BName=?") + c.sql, QVariantList{dm_.book()} + c.params, {}};
     const QString date = info_.column(EntryRole::Date);
     const QString order = dm_.state().EntrySortOrder.trimmed();
+    const ListOrderTerm id{QStringLiteral("ID"), QString(), false}, idDown{QStringLiteral("ID"), QString(), true};
     if (order == QLatin1String("2"))
-        sql += QStringLiteral(" ORDER BY %1, ID").arg(date);
+        q.order = {{date, QString(), false}, id};
     else if (order == QLatin1String("3"))
-        sql += QStringLiteral(" ORDER BY ID DESC");
+        q.order = {idDown};
     else if (order == QLatin1String("4"))
-        sql += QStringLiteral(" ORDER BY %1 DESC, ID DESC").arg(date);
+        q.order = {{date, QString(), true}, idDown};
     else
-        sql += QStringLiteral(" ORDER BY ID");
-    return sql;
-}
-
-QVariantList EntryService::listParams(const ListCondition& c) const
-{
-    return QVariantList{dm_.book()} + c.params;
+        q.order = {id};
+    return q;
 }
 
 EntryService::Summary EntryService::summary(const ListCondition& c) const
 {
     QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), MONEYSUM(%1) FROM %2 WHERE BName=?")
                                .arg(info_.column(EntryRole::Amount), l1(info_.table)) + c.sql,
-                           listParams(c));
+                           QVariantList{dm_.book()} + c.params);
     Summary s;
     if (q.next())
         s = {q.value(0).toLongLong(), MoneyTotal::fromSql(q.value(1))};
@@ -640,7 +636,8 @@ std::optional<Refusal> EntryService::removeAll(const ListCondition& c, int* remo
 {
     Transaction tx(db_);
     QList<qint64> ids;
-    QSqlQuery& q = db_.run(listSql(c), listParams(c));
+    const ListQuery list = listQuery(c);
+    QSqlQuery& q = db_.run(list.statement(), list.params);
     while (q.next())
         ids << q.value(0).toLongLong();
     q.finish();

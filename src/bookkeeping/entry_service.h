@@ -7,8 +7,8 @@
 // which direction, the journal word, the list conditions, and what is
 // particular (the monthly limit, two accounts that must differ).
 //
-// The descriptor is made to carry the kinds still to come as rows, without
-// new code paths in the service:
+// Debts, claims and investments are rows of the same table, with no code
+// path of their own in the service:
 //   debt:       table Borrow, the contact in the Category role (BPro, PD),
 //               one side {Account, +1}, journal word "债务", opening condition
 //               Outstanding under OnlyOpenDebts, menu Outstanding/Settled/All,
@@ -22,6 +22,7 @@
 // increase and against it for a decrease.
 
 #include "data/data_services.h"
+#include "data/list_query.h"
 #include "data/program_state.h"
 
 #include <optional>
@@ -210,16 +211,6 @@ struct EntryRecord {
 
 // The list condition: SQL fragments over the kind's own columns, each with
 // its bound values.  Empty lists everything of the book.
-struct ListCondition {
-    QString sql;            // "" or " AND ..."
-    QVariantList params;
-    void add(const QString& fragment, const QVariantList& values)
-    {
-        sql += fragment;
-        params += values;
-    }
-};
-
 // The filter dialog's criteria; an unset criterion does not filter.
 struct EntryFilter {
     std::optional<std::pair<QDate, QDate>> dates;
@@ -236,8 +227,7 @@ public:
 
     // The list: rows (ID first, then the fields' columns), count and total
     // under the same condition, in the book's entry order.
-    QString listSql(const ListCondition& c) const;
-    QVariantList listParams(const ListCondition& c) const;
+    ListQuery listQuery(const ListCondition& c) const;
     struct Summary { qint64 count = 0; MoneyTotal total; };
     Summary summary(const ListCondition& c) const;
 

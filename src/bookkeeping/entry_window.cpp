@@ -352,19 +352,20 @@ void EntryWindow::refillPickLists()
         }
 }
 
-QString EntryWindow::listSql() const
+ListQuery EntryWindow::listQuery() const
 {
-    return service_.listSql(condition_);
+    return service_.listQuery(condition_);
 }
 
-QVariantList EntryWindow::listParams() const
+std::optional<qint64> EntryWindow::countRows()
 {
-    return service_.listParams(condition_);
+    summary_ = service_.summary(condition_);
+    return summary_.count;
 }
 
 void EntryWindow::afterRef()
 {
-    const EntryService::Summary s = service_.summary(condition_);
+    const EntryService::Summary& s = summary_;
     labCount_->setText(QStringLiteral("记账： ") + QString::number(s.count));
     labSum_->setText(QStringLiteral("合计： ") + s.total.toDisplay());
 }

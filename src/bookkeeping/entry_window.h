@@ -1,10 +1,12 @@
 #pragma once
-// The booking windows (TfrmInTable, TfrmOutTable, TfrmChangeT): one window
-// built from the kind's descriptor, never testing the kind.  The list
-// with its count and total, the detail fields shown from the current row in
-// browse state and replaced by a date picker and free-text pick lists with
-// type-ahead in entry state, the list conditions of the pop-up menu, delete
-// of all listed rows, the filter dialog and the monthly alert check.
+// The booking windows (TfrmInTable, TfrmOutTable, TfrmChangeT, TfrmBorrow,
+// TfrmDebt, TfrmTZ): one window built from the kind's descriptor, never
+// testing the kind.  The list with its count and total, the detail fields
+// shown from the current row in browse state and replaced by a date picker
+// and free-text pick lists with type-ahead in entry state, the list
+// conditions of the pop-up menu, delete of all listed rows, the filter
+// dialog, the monthly alert check, and for debts, claims and investments
+// their settlements and amount changes.
 
 #include "bookkeeping/entry_service.h"
 #include "ui/record_window.h"
@@ -43,8 +45,8 @@ public slots:
     void writeOffClick();   // 坏账
 
 protected:
-    QString listSql() const override;
-    QVariantList listParams() const override;
+    ListQuery listQuery() const override;
+    std::optional<qint64> countRows() override;
     void afterRef() override;
     void showRow(int row) override;
     void beginNew() override;
@@ -84,6 +86,7 @@ private:
     const EntryKindInfo& info_;
     EntryKind kind_;
     ListCondition condition_;
+    EntryService::Summary summary_;   // count and total of the list, read once by each Ref
     QList<Field> fields_;
     QDateEdit* datePicker_ = nullptr;
     QLabel* labWhere_ = nullptr;

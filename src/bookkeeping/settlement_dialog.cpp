@@ -160,7 +160,7 @@ SettlementRecordsDialog::SettlementRecordsDialog(AppContext& ctx, EntryKind kind
     if (s.hasGain)
         money << s.gainTitle;
     model_->setMoneyColumns(money);
-    model_->setQuery(service_.recordsSql(), service_.recordsParams(recordId));
+    model_->setQuery(service_.recordsQuery(recordId));
     grid_ = listView(model_, this);
     grid_->setColumnWidth(model_->columnOf(QStringLiteral("备注")), 280);
     auto* menu = new QMenu(this);
@@ -187,7 +187,7 @@ void SettlementRecordsDialog::D1Click()
     } catch (const DbError& e) {
         ctx_.messages->error(this, kProgramTitle, e.message());
     }
-    model_->setQuery(service_.recordsSql(), service_.recordsParams(recordId_));
+    model_->setQuery(service_.recordsQuery(recordId_));
 }
 
 AmountChangeDialog::AmountChangeDialog(AppContext& ctx, EntryKind kind, bool increase, const RecordShown& record, QWidget* parent)
@@ -266,7 +266,7 @@ ChangeListDialog::ChangeListDialog(AppContext& ctx, EntryKind kind, qint64 recor
     setWindowTitle(QString(service.changes().listItem).section(u' ', 0, 0));
     model_ = new QueryTableModel(*ctx.db, this);
     model_->setMoneyColumns({QStringLiteral("增减金额")});
-    model_->setQuery(service.listSql(), service.listParams(recordId));
+    model_->setQuery(service.listQuery(recordId));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(listView(model_, this));
     resize(600, 320);

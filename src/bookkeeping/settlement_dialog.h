@@ -4,9 +4,9 @@
 // record's repayments (collections, returns) with their delete, the increase /
 // decrease dialog and the list of a record's changes.
 
-#include "app/app_context.h"
 #include "bookkeeping/amount_change_service.h"
 #include "bookkeeping/settlement_service.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 

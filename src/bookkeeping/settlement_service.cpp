@@ -14,7 +14,7 @@ SettlementService::SettlementService(TfrmDM& dm, EntryKind kind)
     Q_ASSERT(info_.settlement);
 }
 
-QString SettlementService::recordsSql() const
+ListQuery SettlementService::recordsQuery(qint64 recordId) const
 {
     const Settlement& s = settlement();
     QStringList columns{QStringLiteral("ID"), QStringLiteral("RDate AS ") + s.recordsDateTitle,
@@ -22,13 +22,8 @@ QString SettlementService::recordsSql() const
     if (s.hasGain)
         columns << QStringLiteral("SMoney AS ") + s.gainTitle;
     columns << QStringLiteral("AName AS 账户名称") << QStringLiteral("FName AS 家庭成员") << QStringLiteral("Remark AS 备注");
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3=? AND BName=? ORDER BY RDate DESC, ID DESC")
-        .arg(columns.join(QStringLiteral(", ")), l1(s.childTable), l1(s.keyColumn));
-}
-
-QVariantList SettlementService::recordsParams(qint64 recordId) const
-{
-    return {recordId, dm_.book()};
+    return {columns, l1(s.childTable), l1(s.keyColumn) + QStringLiteral("=? AND BName=?"), {recordId, dm_.book()},
+            {{QStringLiteral("RDate"), QString(), true}, {QStringLiteral("ID"), QString(), true}}};
 }
 
 QString SettlementService::today() const

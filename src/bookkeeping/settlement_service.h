@@ -24,8 +24,7 @@ public:
     const Settlement& settlement() const { return *info_.settlement; }
 
     // The child rows of a record, newest first (ID first, then the shown columns).
-    QString recordsSql() const;
-    QVariantList recordsParams(qint64 recordId) const;
+    ListQuery recordsQuery(qint64 recordId) const;
 
     // A repayment, collection or return of the record.  `newId` receives the child row's key.
     std::optional<Refusal> settle(qint64 recordId, const SettlementFields& f, qint64* newId = nullptr);

@@ -1,7 +1,7 @@
 #include "books/book_change_dialog.h"
 
-#include "app/app_context.h"
 #include "ui/action_guard.h"
+#include "ui/app_context.h"
 #include "ui/message_service.h"
 
 #include <QLineEdit>

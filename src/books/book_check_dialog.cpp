@@ -1,8 +1,8 @@
 #include "books/book_check_dialog.h"
 
-#include "app/app_context.h"
 #include "books/book_check_service.h"
 #include "data/database.h"
+#include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
 
 #include <QCoreApplication>

@@ -21,8 +21,7 @@ public slots:
     void N1Click();
 
 protected:
-    QString listSql() const override { return BookService::listSql(); }
-    QVariantList listParams() const override { return {}; }
+    ListQuery listQuery() const override { return BookService::listQuery(); }
     void showRow(int) override {}
     void beginNew() override {}
     bool saveNew() override { return false; }

@@ -19,15 +19,19 @@ QStringList BookService::bookNames() const
     return dm_.pickList(PickList::Books);
 }
 
-QString BookService::listSql()
+ListQuery BookService::listQuery()
 {
-    return QStringLiteral("SELECT ID, BName AS 账簿名称, BDate AS 创建日期, Remark AS 备注 FROM SBook ORDER BY ID DESC");
+    return {{QStringLiteral("ID"), QStringLiteral("BName AS 账簿名称"), QStringLiteral("BDate AS 创建日期"), QStringLiteral("Remark AS 备注")},
+            QStringLiteral("SBook"),
+            QString(),
+            {},
+            {{QStringLiteral("ID"), QString(), true}}};
 }
 
 QList<BookService::BookRow> BookService::bookRows() const
 {
     QList<BookRow> rows;
-    QSqlQuery& q = db_.run(listSql());
+    QSqlQuery& q = db_.run(listQuery().statement());
     while (q.next())
         rows.append({q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     q.finish();

@@ -39,7 +39,7 @@ public:
     struct BookRow { QString name, date, remark; };
     QList<BookRow> bookRows() const;
     // The same list as a statement for a grid (a hidden ID, then 账簿名称, 创建日期, 备注).
-    static QString listSql();
+    static ListQuery listQuery();
 
     // What the log-in dialog restores: the remembered book (empty when none)
     // and whether this machine holds a valid remembered log-in for it.

@@ -1,10 +1,10 @@
 #include "books/new_book_dialog.h"
 
-#include "app/app_context.h"
 #include "books/open_book_dialog.h"
 #include "data/name_text.h"
 #include "data/program_state.h"
 #include "masterdata/wizard_step_dialog.h"
+#include "ui/app_context.h"
 #include "ui/form_fields.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
@@ -199,7 +199,7 @@ void NewBookDialog::ButOkClick()
     if (mode_ == FurtherBook) {
         // The open book stays; the new one is opened through the log-in.
         if (ctx_.shell)
-            openLogIn(*ctx_.shell, NameText::clean(r.name));
+            ctx_.shell->openLogIn(NameText::clean(r.name));
         accept();
         return;
     }

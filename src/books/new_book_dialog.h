@@ -5,9 +5,9 @@
 // dialog (TfrmNewBook1: each of the six lists copied from a book, built in or
 // empty, then the log-in).  One design; the further form adds the list groups.
 
-#include "app/app_context.h"
 #include "books/book_service.h"
 #include "books/login_tokens.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "books/open_book_dialog.h"
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 #include "ui/form_fields.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
@@ -145,14 +145,6 @@ void TfrmOpenBook::showEvent(QShowEvent* event)
         return;
     restored_ = true;
     guardAction(*ctx_.messages, this, [this] { restoreRemembered(); });
-}
-
-void openLogIn(AppShell& shell, const QString& book)
-{
-    shell.openWindow(QStringLiteral("TfrmOpenBook"), [book](QWidget* w) {
-        if (auto* login = qobject_cast<TfrmOpenBook*>(w))
-            login->preselect(book);
-    });
 }
 
 void TfrmOpenBook::restoreRemembered()

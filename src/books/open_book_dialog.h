@@ -55,6 +55,3 @@ private:
     QString preselected_;
 };
 
-class AppShell;
-// Opens the log-in with the given book (just created) chosen.
-void openLogIn(AppShell& shell, const QString& book);

@@ -24,19 +24,21 @@ QString likeContainsPattern(const QString& text)
     return u'%' + e + u'%';
 }
 
-QString listOrderClause(const QString& nameColumn, bool hasCount, const QString& listSortOrder)
+QList<ListOrderTerm> listOrder(const QString& nameColumn, bool hasCount, const QString& listSortOrder)
 {
     const QString order = listSortOrder.trimmed();
+    const ListOrderTerm id{QStringLiteral("ID"), QString(), false};
+    const QString gbk = QStringLiteral("GBK"), count = QStringLiteral("theCount");
     if (order == QLatin1String("2"))
-        return QStringLiteral(" ORDER BY %1 COLLATE GBK, ID").arg(nameColumn);
+        return {{nameColumn, gbk, false}, id};
     if (order == QLatin1String("4"))
-        return QStringLiteral(" ORDER BY %1 COLLATE GBK DESC, ID").arg(nameColumn);
+        return {{nameColumn, gbk, true}, id};
     if (hasCount && order == QLatin1String("1"))
-        return QStringLiteral(" ORDER BY theCount, ID");
+        return {{count, QString(), false}, id};
     if (hasCount && order == QLatin1String("3"))
-        return QStringLiteral(" ORDER BY theCount DESC, ID");
+        return {{count, QString(), true}, id};
     // Natural order is the order of entry.
-    return QStringLiteral(" ORDER BY ID");
+    return {id};
 }
 
 const BookingTableInfo& bookingTableInfo(BookingKind kind)
@@ -234,7 +236,7 @@ QStringList TfrmDM::pickList(PickList list) const
             sql += QStringLiteral(" AND theState=?");
             params << kStateOn;
         }
-        sql += listOrderClause(name, t.hasStateAndCount, state_.ListSortOrder);
+        sql += QStringLiteral(" ORDER BY ") + orderSql(listOrder(name, t.hasStateAndCount, state_.ListSortOrder));
     }
     }
     QSqlQuery& query = db_.run(sql, params);

@@ -5,6 +5,7 @@
 // caller wraps a whole action in one Transaction, so the balance, the record
 // and the journal row are written together or not at all.
 
+#include "data/list_query.h"
 #include "data/catalog.h"
 #include "data/database.h"
 #include "data/money.h"
@@ -120,7 +121,7 @@ QString likeContainsPattern(const QString& text);
 // The ORDER BY of a name list in the book's list sort order ("1"-"5"): by use
 // count or by name (GBK order), else the order of entry.  Lists without a use
 // count sort only by name.
-QString listOrderClause(const QString& nameColumn, bool hasCount, const QString& listSortOrder);
+QList<ListOrderTerm> listOrder(const QString& nameColumn, bool hasCount, const QString& listSortOrder);
 
 // Half-open date range of the month of a day: ["yyyy-mm-01", first day of next month).
 std::pair<QString, QString> monthRange(QDate day);

@@ -1,10 +1,10 @@
 #include "import/bill_import_dialog.h"
 
-#include "app/app_context.h"
 #include "data/data_services.h"
 #include "data/database.h"
 #include "data/program_state.h"
 #include "import/bill_preview_widget.h"
+#include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 

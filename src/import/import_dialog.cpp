@@ -1,8 +1,8 @@
 #include "import/import_dialog.h"
 
-#include "app/app_context.h"
 #include "data/data_services.h"
 #include "import/spreadsheet_reader.h"
+#include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 

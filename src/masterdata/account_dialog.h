@@ -3,8 +3,8 @@
 // TfrmA_M changes type, owner, name and note (a rename reaches every record
 // of the book), TfrmA_TZ sets the balance to the actual amount.
 
-#include "app/app_context.h"
 #include "masterdata/account_service.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 

@@ -6,24 +6,25 @@
 
 AccountService::AccountService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
 
-QString AccountService::listSql() const
+ListQuery AccountService::listQuery() const
 {
-    QString sql = QStringLiteral("SELECT theType AS 账户分类, FName AS 家庭成员, AName AS 账户名称, thePY AS 拼音码,"
-                                 " AMoney AS 账户余额, Remark AS 备注, theState AS 状态, theCount AS 记账次数, ID"
-                                 " FROM SAccount WHERE BName=?");
-    sql += listOrderClause(QStringLiteral("AName"), true, dm_.state().ListSortOrder);
-    return sql;
+    return {{QStringLiteral("theType AS 账户分类"), QStringLiteral("FName AS 家庭成员"), QStringLiteral("AName AS 账户名称"),
+             QStringLiteral("thePY AS 拼音码"), QStringLiteral("AMoney AS 账户余额"), QStringLiteral("Remark AS 备注"),
+             QStringLiteral("theState AS 状态"), QStringLiteral("theCount AS 记账次数"), QStringLiteral("ID")},
+            QStringLiteral("SAccount"),
+            QStringLiteral("BName=?"),
+            {dm_.book()},
+            listOrder(QStringLiteral("AName"), true, dm_.state().ListSortOrder)};
 }
 
-QString AccountService::wizardListSql() const
+ListQuery AccountService::wizardListQuery() const
 {
-    return QStringLiteral("SELECT theType AS 账户分类, FName AS 家庭成员, AName AS 账户名称, AMoney AS 初始金额,"
-                          " Remark AS 备注, ID FROM SAccount WHERE BName=? ORDER BY ID");
-}
-
-QVariantList AccountService::listParams() const
-{
-    return {dm_.book()};
+    return {{QStringLiteral("theType AS 账户分类"), QStringLiteral("FName AS 家庭成员"), QStringLiteral("AName AS 账户名称"),
+             QStringLiteral("AMoney AS 初始金额"), QStringLiteral("Remark AS 备注"), QStringLiteral("ID")},
+            QStringLiteral("SAccount"),
+            QStringLiteral("BName=?"),
+            {dm_.book()},
+            {{QStringLiteral("ID"), QString(), false}}};
 }
 
 namespace {

@@ -22,9 +22,8 @@ class AccountService {
 public:
     explicit AccountService(TfrmDM& dm);
 
-    QString listSql() const;          // the accounts window's list, in the book's list order
-    QString wizardListSql() const;    // the first-use wizard's list ("初始金额")
-    QVariantList listParams() const;
+    ListQuery listQuery() const;          // the accounts window's list, in the book's list order
+    ListQuery wizardListQuery() const;    // the first-use wizard's list ("初始金额")
 
     // New account with its opening balance.  `balanceCaption` is "账户余额"
     // in the accounts window and "初始金额" in the wizard.

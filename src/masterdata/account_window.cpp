@@ -61,9 +61,9 @@ QString AccountWindow::balanceTitle() const
     return mode_ == Mode::Wizard ? QStringLiteral("初始金额") : QStringLiteral("账户余额");
 }
 
-QString AccountWindow::listSql() const
+ListQuery AccountWindow::listQuery() const
 {
-    return mode_ == Mode::Wizard ? service_.wizardListSql() : service_.listSql();
+    return mode_ == Mode::Wizard ? service_.wizardListQuery() : service_.listQuery();
 }
 
 void AccountWindow::buildFields()

@@ -28,8 +28,7 @@ public slots:
     void M1Click();   // 修改账户
 
 protected:
-    QString listSql() const override;
-    QVariantList listParams() const override { return service_.listParams(); }
+    ListQuery listQuery() const override;
     void afterRef() override;
     void showRow(int row) override;
     void beginNew() override;

@@ -2,8 +2,8 @@
 // The two small editors every name list opens from its pop-up menu: the
 // usage count of one row (TfrmJZCS) and its pinyin code (TfrmPY).
 
-#include "app/app_context.h"
 #include "data/data_services.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 

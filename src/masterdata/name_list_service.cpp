@@ -36,25 +36,23 @@ const NameKindInfo& nameKindInfo(NameKind kind)
 
 NameListService::NameListService(TfrmDM& dm, NameKind kind) : dm_(dm), db_(dm.db()), info_(nameKindInfo(kind)) {}
 
-QString NameListService::listSql() const
+ListQuery NameListService::listQuery() const
 {
     const NameListInfo& t = nameListInfo(info_.list);
     const QString name = l1(t.nameColumn);
     if (!info_.hasState)
-        return QStringLiteral("SELECT FName AS 姓名, thePY AS 拼音码, theGX AS 关系, BirDate AS 生日, Remark AS 备注, ID"
-                              " FROM SFamily WHERE BName=? ORDER BY ID");
-    QString sql = QStringLiteral("SELECT %1 AS %2, thePY AS 拼音码, Remark AS 备注, theState AS 状态, theCount AS 记账次数")
-                      .arg(name, info_.nameTitle);
+        return {{QStringLiteral("FName AS 姓名"), QStringLiteral("thePY AS 拼音码"), QStringLiteral("theGX AS 关系"),
+                 QStringLiteral("BirDate AS 生日"), QStringLiteral("Remark AS 备注"), QStringLiteral("ID")},
+                QStringLiteral("SFamily"),
+                QStringLiteral("BName=?"),
+                {dm_.book()},
+                {{QStringLiteral("ID"), QString(), false}}};
+    QStringList columns{name + QStringLiteral(" AS ") + info_.nameTitle, QStringLiteral("thePY AS 拼音码"),
+                        QStringLiteral("Remark AS 备注"), QStringLiteral("theState AS 状态"), QStringLiteral("theCount AS 记账次数")};
     if (info_.hasMonthLimit)
-        sql += QStringLiteral(", theMC AS 月上限");
-    sql += QStringLiteral(", ID FROM %1 WHERE BName=?").arg(l1(t.table));
-    sql += listOrderClause(name, true, dm_.state().ListSortOrder);
-    return sql;
-}
-
-QVariantList NameListService::listParams() const
-{
-    return {dm_.book()};
+        columns << QStringLiteral("theMC AS 月上限");
+    columns << QStringLiteral("ID");
+    return {columns, l1(t.table), QStringLiteral("BName=?"), {dm_.book()}, listOrder(name, true, dm_.state().ListSortOrder)};
 }
 
 std::optional<Refusal> NameListService::checkName(const QString& name) const

@@ -42,8 +42,7 @@ public:
 
     // The list statement of the window, with its column titles, in the
     // book's list order (family members unordered).
-    QString listSql() const;
-    QVariantList listParams() const;
+    ListQuery listQuery() const;
 
     // The name is trimmed before the checks.
     std::optional<Refusal> add(const NameRow& row);

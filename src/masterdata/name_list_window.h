@@ -30,8 +30,7 @@ public slots:
     void V1Click();   // 查看流动记录 (family members)
 
 protected:
-    QString listSql() const override { return service_.listSql(); }
-    QVariantList listParams() const override { return service_.listParams(); }
+    ListQuery listQuery() const override { return service_.listQuery(); }
     void afterRef() override;
     void showRow(int row) override;
     void beginNew() override;

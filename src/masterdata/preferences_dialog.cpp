@@ -1,8 +1,8 @@
 #include "masterdata/preferences_dialog.h"
 
-#include "app/app_context.h"
 #include "data/program_state.h"
 #include "masterdata/preferences_service.h"
+#include "ui/app_context.h"
 #include "ui/form_fields.h"
 #include "ui/action_guard.h"
 #include "ui/dialog_buttons.h"

@@ -3,7 +3,7 @@
 // program after saving: the orders apply from the next log-in) and the
 // default items and display flags (TfrmMRX, which apply at once).
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 

@@ -1,10 +1,9 @@
 #include "masterdata/wizard_step_dialog.h"
 
-#include "app/app_context.h"
-#include "books/open_book_dialog.h"
 #include "data/program_state.h"
 #include "masterdata/account_window.h"
 #include "masterdata/name_list_window.h"
+#include "ui/app_context.h"
 #include "ui/message_service.h"
 
 #include <QGroupBox>
@@ -83,7 +82,7 @@ void WizardStepDialog::ButNextClick()
         accounts.exec();
     } else if (ctx_.shell) {
         hide();
-        openLogIn(*ctx_.shell, ctx_.state->CurrentBookName);
+        ctx_.shell->openLogIn(ctx_.state->CurrentBookName);
     }
     accept();
 }

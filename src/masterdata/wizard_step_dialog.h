@@ -4,7 +4,7 @@
 // (TfrmNewA, "完成", then the log-in).  Each holds the list window of its
 // kind in wizard form and goes on only when the list has a row.
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 // 记事录入 (TfrmUThing_In): writes a new note, or changes the note it is given.
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 

@@ -186,8 +186,9 @@ void TfrmUThing_Q::ButQueryClick()
 void TfrmUThing_Q::Ref()
 {
     guardAction(*ctx_.messages, this, [this] {
-        model_->setQuery(service_.listSql(condition_, order(), descending()), service_.params(condition_));
-        labCount_->setText(QStringLiteral("记录：%1").arg(service_.count(condition_)));
+        const qint64 count = service_.count(condition_);
+        model_->setQuery(service_.listQuery(condition_, order(), descending()), count);
+        labCount_->setText(QStringLiteral("记录：%1").arg(count));
     });
     if (model_->rowCount() > 0)
         grid_->selectRow(0);

@@ -2,8 +2,8 @@
 // 记事查询 (TfrmUThing_Q): finds notes by date, member, title and content,
 // orders, prints and exports them, and changes or deletes one.
 
-#include "app/app_context.h"
 #include "notes/note_service.h"
+#include "ui/app_context.h"
 
 #include <QWidget>
 

@@ -7,11 +7,12 @@ namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 constexpr int kSummaryChars = 240;
 
-QString orderBy(NoteOrder order, bool descending)
+QList<ListOrderTerm> orderOf(NoteOrder order, bool descending)
 {
-    static const std::array<const char*, 4> columns{"TDate", "FName COLLATE GBK", "Title COLLATE GBK", "Summary COLLATE GBK"};
-    const QString dir = descending ? QStringLiteral(" DESC") : QString();
-    return QStringLiteral(" ORDER BY %1%2, ID%2").arg(QLatin1String(columns[static_cast<size_t>(order)]), dir);
+    static const std::array<const char*, 4> columns{"TDate", "FName", "Title", "Summary"};
+    return {{QLatin1String(columns[static_cast<size_t>(order)]),
+             order == NoteOrder::Date ? QString() : QStringLiteral("GBK"), descending},
+            {QStringLiteral("ID"), QString(), descending}};
 }
 
 } // namespace
@@ -92,17 +93,20 @@ ListCondition NoteService::condition(const NoteFilter& f) const
     return c;
 }
 
-QString NoteService::listSql(const ListCondition& c, NoteOrder order, bool descending) const
+ListQuery NoteService::listQuery(const ListCondition& c, NoteOrder order, bool descending) const
 {
-    return QStringLiteral("SELECT BName AS 账薄名称, TDate AS 日期, FName AS 家庭成员, Title AS 标题, Summary AS 内容, "
-                          "Detail, ID FROM UThing WHERE BName=?")
-           + c.sql + orderBy(order, descending);
+    return {{QStringLiteral("BName AS 账薄名称"), QStringLiteral("TDate AS 日期"), QStringLiteral("FName AS 家庭成员"),
+             QStringLiteral("Title AS 标题"), QStringLiteral("Summary AS 内容"), QStringLiteral("Detail"), QStringLiteral("ID")},
+            QStringLiteral("UThing"),
+            QStringLiteral("BName=?") + c.sql,
+            params(c),
+            orderOf(order, descending)};
 }
 
 QString NoteService::printSql(const ListCondition& c, NoteOrder order, bool descending) const
 {
     return QStringLiteral("SELECT ID, BName, TDate, FName, Title, Detail FROM UThing WHERE BName=?") + c.sql
-           + orderBy(order, descending);
+           + QStringLiteral(" ORDER BY ") + orderSql(orderOf(order, descending));
 }
 
 QVariantList NoteService::params(const ListCondition& c) const

@@ -41,7 +41,7 @@ public:
 
     ListCondition condition(const NoteFilter& f) const;
     // The list: 账薄名称, 日期, 家庭成员, 标题, 内容 (the summary), Detail, ID.
-    QString listSql(const ListCondition& c, NoteOrder order, bool descending) const;
+    ListQuery listQuery(const ListCondition& c, NoteOrder order, bool descending) const;
     // The printed and exported rows: ID, BName, TDate, FName, Title, Detail.
     QString printSql(const ListCondition& c, NoteOrder order, bool descending) const;
     QVariantList params(const ListCondition& c) const;

@@ -273,8 +273,8 @@ void PlanListWindow::ButQueryClick()
 void PlanListWindow::Ref()
 {
     guardAction(*ctx_.messages, this, [this] {
-        model_->setQuery(service_.listSql(condition_, nameTitle(), !options_.queryPanel), service_.listParams(condition_));
         const PlanService::Summary s = service_.summary(condition_);
+        model_->setQuery(service_.listQuery(condition_, nameTitle(), !options_.queryPanel), s.count);
         labCount_->setText(QStringLiteral("笔数：%1").arg(s.count));
         labSum_->setText(QStringLiteral("合计金额：") + (s.count > 0 ? s.total.toDisplay() : QString()));
     });

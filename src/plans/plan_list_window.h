@@ -4,8 +4,8 @@
 // (TfrmPlan_Now: every kind due by today, executed at once).  One window,
 // described by a row of options.
 
-#include "app/app_context.h"
 #include "plans/plan_service.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 #include <QWidget>

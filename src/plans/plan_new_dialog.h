@@ -2,8 +2,8 @@
 // 新建计划: a planned booking and its repetition become one stored plan per
 // occurrence between the start and end dates.
 
-#include "app/app_context.h"
 #include "plans/plan_service.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 

@@ -155,24 +155,22 @@ ListCondition PlanService::dueBy(const QString& today) const
     return c;
 }
 
-QString PlanService::listSql(const ListCondition& c, const QString& nameTitle, bool newestFirst) const
+ListQuery PlanService::listQuery(const ListCondition& c, const QString& nameTitle, bool newestFirst) const
 {
     // The title comes from the kind table or is fixed, never from input.
-    return QStringLiteral("SELECT ID, PType AS 类别, PDate AS 日期, PName AS %1, PMoney AS 金额, AName AS 账户名称, "
-                          "FName AS 家庭成员, Remark AS 备注 FROM UPlan WHERE BName=? AND PState=?")
-               .arg(nameTitle)
-           + c.sql + (newestFirst ? QStringLiteral(" ORDER BY PDate DESC, ID DESC") : QStringLiteral(" ORDER BY PDate, ID"));
-}
-
-QVariantList PlanService::listParams(const ListCondition& c) const
-{
-    return QVariantList{dm_.book(), kWaiting} + c.params;
+    return {{QStringLiteral("ID"), QStringLiteral("PType AS 类别"), QStringLiteral("PDate AS 日期"),
+             QStringLiteral("PName AS ") + nameTitle, QStringLiteral("PMoney AS 金额"), QStringLiteral("AName AS 账户名称"),
+             QStringLiteral("FName AS 家庭成员"), QStringLiteral("Remark AS 备注")},
+            QStringLiteral("UPlan"),
+            QStringLiteral("BName=? AND PState=?") + c.sql,
+            QVariantList{dm_.book(), kWaiting} + c.params,
+            {{QStringLiteral("PDate"), QString(), newestFirst}, {QStringLiteral("ID"), QString(), newestFirst}}};
 }
 
 PlanService::Summary PlanService::summary(const ListCondition& c) const
 {
     QSqlQuery& q = db_.run(QStringLiteral("SELECT count(*), MONEYSUM(PMoney) FROM UPlan WHERE BName=? AND PState=?") + c.sql,
-                           listParams(c));
+                           QVariantList{dm_.book(), kWaiting} + c.params);
     Summary s;
     if (q.next())
         s = {q.value(0).toLongLong(), MoneyTotal::fromSql(q.value(1))};
@@ -183,7 +181,8 @@ PlanService::Summary PlanService::summary(const ListCondition& c) const
 QList<PlanRow> PlanService::rows(const ListCondition& c, bool newestFirst) const
 {
     QList<PlanRow> out;
-    QSqlQuery& q = db_.run(listSql(c, QStringLiteral("名称"), newestFirst), listParams(c));
+    const ListQuery list = listQuery(c, QStringLiteral("名称"), newestFirst);
+    QSqlQuery& q = db_.run(list.statement(), list.params);
     while (q.next())
         out << PlanRow{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                        q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
@@ -202,7 +201,7 @@ void PlanService::removeOne(qint64 id)
 int PlanService::removeAll(const ListCondition& c)
 {
     Transaction tx(db_);
-    db_.run(QStringLiteral("DELETE FROM UPlan WHERE BName=? AND PState=?") + c.sql, listParams(c));
+    db_.run(QStringLiteral("DELETE FROM UPlan WHERE BName=? AND PState=?") + c.sql, QVariantList{dm_.book(), kWaiting} + c.params);
     const int n = db_.scalar(QStringLiteral("SELECT changes()")).toInt();
     tx.commit();
     return n;

@@ -96,8 +96,7 @@ public:
     ListCondition condition(const PlanFilter& f) const;
     ListCondition dueBy(const QString& today) const;
     // Rows: ID, 类别, 日期, <nameTitle>, 金额, 账户名称, 家庭成员, 备注.
-    QString listSql(const ListCondition& c, const QString& nameTitle, bool newestFirst = false) const;
-    QVariantList listParams(const ListCondition& c) const;
+    ListQuery listQuery(const ListCondition& c, const QString& nameTitle, bool newestFirst = false) const;
     struct Summary { qint64 count = 0; MoneyTotal total; };
     Summary summary(const ListCondition& c) const;
     QList<PlanRow> rows(const ListCondition& c, bool newestFirst = false) const;

@@ -2,8 +2,8 @@
 // 账户查询: the book's accounts in use with their balances, by type, family
 // member, name and remark.  The dashboard opens it on one account type.
 
-#include "app/app_context.h"
 #include "reports/report_service.h"
+#include "ui/app_context.h"
 #include "ui/report_controls.h"
 
 #include <QWidget>

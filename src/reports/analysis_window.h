@@ -3,9 +3,9 @@
 // account in a grid and as bar, line and pie charts.  One window; the sides
 // differ only by the rows of their descriptor.
 
-#include "app/app_context.h"
 #include "data/data_services.h"
 #include "reports/report_service.h"
+#include "ui/app_context.h"
 #include "ui/report_controls.h"
 
 #include <QColor>

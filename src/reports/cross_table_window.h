@@ -3,8 +3,8 @@
 // item computes the table (with a progress dialog on a big book) and opens it
 // as a workbook.
 
-#include "app/app_context.h"
 #include "reports/report_service.h"
+#include "ui/app_context.h"
 
 class QWidget;
 

@@ -77,7 +77,7 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
     };
     for (int i = 0; i < totals.sums.size() && i < filter.descriptor().totals.size(); ++i)
         if (totals.sums[i])
-            note(filter.descriptor().totals[i].exportColumn, totals.sums[i]->cents());
+            note(filter.descriptor().totals[i].exportColumn, totals.sums[i]->saturated().cents());
 
     SheetXlsxWriter::Stream stream(path);
     auto fail = [&](const QString& error) {

@@ -336,15 +336,6 @@ QList<ListOrderTerm> ListFilter::order() const
     return terms;
 }
 
-static QString orderText(const QList<ListOrderTerm>& terms)
-{
-    QStringList parts;
-    for (const ListOrderTerm& t : terms)
-        parts << t.expression + (t.collation.isEmpty() ? QString() : QStringLiteral(" COLLATE ") + t.collation)
-                     + (t.descending ? QStringLiteral(" DESC") : QString());
-    return parts.join(QStringLiteral(", "));
-}
-
 ListQuery ListFilter::listQuery() const
 {
     ListQuery q;
@@ -381,8 +372,7 @@ bool ListFilter::forEachRow(Database& db, const std::function<bool(const QVarian
     const ListQuery lq = listQuery();
     QSqlQuery q(db.connection());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                  .arg(lq.columns.join(QStringLiteral(", ")), lq.from, lq.condition, orderText(lq.order)));
+    q.prepare(lq.statement());
     for (const QVariant& p : lq.params)
         q.addBindValue(p);
     if (!q.exec())
@@ -405,7 +395,7 @@ QString ListFilter::printSql() const
         for (const PrintColumnDesc& c : d_.print->columns)
             fields << c.field;
     return QStringLiteral("SELECT %1 FROM %2 WHERE BName = ?%3 ORDER BY %4")
-        .arg(fields.join(QStringLiteral(", ")), d_.table, condition_, orderText(order()));
+        .arg(fields.join(QStringLiteral(", ")), d_.table, condition_, orderSql(order()));
 }
 
 QVariantList ListFilter::printParams() const { return QVariantList{book_} + params_; }

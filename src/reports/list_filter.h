@@ -7,8 +7,8 @@
 // come from that one object.
 
 #include "data/data_services.h"
+#include "data/list_query.h"
 #include "reports/sheet_doc.h"
-#include "ui/query_table_model.h"
 
 #include <QDate>
 #include <functional>

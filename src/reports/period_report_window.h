@@ -3,8 +3,8 @@
 // income and expense totals and counts, the balance and the expense share,
 // shown, printed and exported from the same lines.
 
-#include "app/app_context.h"
 #include "reports/report_service.h"
+#include "ui/app_context.h"
 #include "ui/report_controls.h"
 
 #include <QWidget>

@@ -306,8 +306,11 @@ std::vector<AccountBalanceRow> accountBalancesAt(Database& db, const QString& bo
     while (q.next())
         out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), Money()});
     // Walks each account's journal backwards from its latest entry: the
-    // first one dated on or before the day carries the balance.
-    const QString sql = QStringLiteral("SELECT AMoney FROM UList WHERE BName=? AND AName=? AND theDate<=? "
+    // first one dated on or before the day carries the balance.  The index on
+    // (book, account, ID, date) holds the date, so the walk reads no record
+    // until the one it returns.  The unary plus keeps the planner off the date
+    // index, which would sort every earlier row of the book by ID instead.
+    const QString sql = QStringLiteral("SELECT AMoney FROM UList WHERE BName=? AND AName=? AND +theDate<=? "
                                        "ORDER BY ID DESC LIMIT 1");
     for (AccountBalanceRow& r : out)
         r.balance = Money::fromCents(db.scalar(sql, {book, r.account, dayText(day)}).toLongLong());

@@ -157,7 +157,7 @@ void ResultListWindow::Ref()
         return;
     try {
         const ListTotals t = f->totals(*ctx_.db);
-        model_->setQuery(f->listQuery());
+        model_->setQuery(f->listQuery(), t.count);
         labels_[0]->setText(d_.countLabel + QString::number(t.count));
         for (int i = 0; i < d_.totals.size() && i + 1 < labels_.size(); ++i)
             labels_[i + 1]->setText(d_.totals[i].label + QStringLiteral("：")

@@ -4,9 +4,9 @@
 // income-and-expense window adds its grouping and sort boxes and status
 // labels.
 
-#include "app/app_context.h"
 #include "reports/report_service.h"
 #include "reports/sheet_doc.h"
+#include "ui/app_context.h"
 #include "ui/report_controls.h"
 
 #include <QWidget>

@@ -1,77 +1,18 @@
 #include "ui/query_table_model.h"
 
+#include "data/bare_statement.h"
 #include "data/database.h"
-#include "data/gbk.h"
 #include "data/money.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QSqlRecord>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <deque>
-#include <limits>
-#include <string>
-#include <string_view>
 #include <tuple>
-#include <unordered_map>
 
 namespace {
-
-// Splits on commas outside parentheses and quotes.
-QStringList splitTopLevel(const QString& text)
-{
-    QStringList parts;
-    int depth = 0;
-    QChar quote;
-    QString part;
-    for (const QChar c : text) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (c == u',' && depth == 0) {
-            parts << part.trimmed();
-            part.clear();
-            continue;
-        }
-        part += c;
-    }
-    if (!part.trimmed().isEmpty())
-        parts << part.trimmed();
-    return parts;
-}
-
-// Where `word` (" FROM ") stands outside parentheses and quotes: a column may
-// hold a subquery of its own.
-qsizetype indexOfTopLevel(const QString& text, const QString& word)
-{
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (depth == 0 && QStringView(text).mid(i).startsWith(word, Qt::CaseInsensitive)) {
-            return i;
-        }
-    }
-    return -1;
-}
 
 // "IDate AS 日期" -> "IDate".
 QString expressionOf(const QString& column)
@@ -85,14 +26,6 @@ QString termSql(const ListOrderTerm& t)
     return t.collation.isEmpty() ? t.expression : t.expression + QStringLiteral(" COLLATE ") + t.collation;
 }
 
-QString orderSql(const QList<ListOrderTerm>& order)
-{
-    QStringList terms;
-    for (const ListOrderTerm& t : order)
-        terms << termSql(t) + (t.descending ? QStringLiteral(" DESC") : QString());
-    return terms.join(QStringLiteral(", "));
-}
-
 QList<ListOrderTerm> reversed(QList<ListOrderTerm> order)
 {
     for (ListOrderTerm& t : order)
@@ -100,91 +33,16 @@ QList<ListOrderTerm> reversed(QList<ListOrderTerm> order)
     return order;
 }
 
-void bindAll(sqlite3_stmt* stmt, const QVariantList& params)
-{
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant& v = params[i];
-        const int at = i + 1;
-        if (v.isNull())
-            sqlite3_bind_null(stmt, at);
-        else if (v.typeId() == QMetaType::Double)
-            sqlite3_bind_double(stmt, at, v.toDouble());
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
-                 || v.typeId() == QMetaType::Bool)
-            sqlite3_bind_int64(stmt, at, v.toLongLong());
-        else if (v.typeId() == QMetaType::QByteArray) {
-            const QByteArray b = v.toByteArray();
-            sqlite3_bind_blob(stmt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        } else {
-            const QByteArray s = v.toString().toUtf8();
-            sqlite3_bind_text(stmt, at, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-        }
-    }
-}
-
-QVariant columnValue(sqlite3_stmt* stmt, int c)
-{
-    switch (sqlite3_column_type(stmt, c)) {
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(stmt, c));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt, c);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c));
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c));
-    default:
-        return QVariant();
-    }
-}
-
 } // namespace
-
-ListQuery ListQuery::fromStatement(const QString& sql, const QVariantList& params)
-{
-    ListQuery q;
-    q.params = params;
-    QString s = sql.trimmed();
-    const qsizetype from = indexOfTopLevel(s, QStringLiteral(" FROM "));
-    q.columns = splitTopLevel(s.mid(7, from - 7));
-    QString rest = s.mid(from + 6);
-    const qsizetype orderAt = rest.lastIndexOf(QStringLiteral(" ORDER BY "), -1, Qt::CaseInsensitive);
-    if (orderAt >= 0) {
-        for (QString term : splitTopLevel(rest.mid(orderAt + 10))) {
-            ListOrderTerm t;
-            if (term.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)) {
-                t.descending = true;
-                term.chop(5);
-            } else if (term.endsWith(QStringLiteral(" ASC"), Qt::CaseInsensitive)) {
-                term.chop(4);
-            }
-            const qsizetype collate = term.indexOf(QStringLiteral(" COLLATE "), 0, Qt::CaseInsensitive);
-            if (collate >= 0) {
-                t.collation = term.mid(collate + 9).trimmed();
-                term = term.left(collate);
-            }
-            t.expression = term.trimmed();
-            q.order << t;
-        }
-        rest = rest.left(orderAt);
-    }
-    const qsizetype where = rest.indexOf(QStringLiteral(" WHERE "), 0, Qt::CaseInsensitive);
-    q.from = (where < 0 ? rest : rest.left(where)).trimmed();
-    if (where >= 0)
-        q.condition = rest.mid(where + 7).trimmed();
-    // ID decides between equal keys, so every row has exactly one place.
-    if (q.order.isEmpty() || q.order.last().expression.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
-        q.order << ListOrderTerm{QStringLiteral("ID"), QString(), false};
-    return q;
-}
 
 QueryTableModel::QueryTableModel(Database& db, QObject* parent) : QAbstractTableModel(parent), db_(db) {}
 
-void QueryTableModel::setQuery(const ListQuery& query)
+void QueryTableModel::setQuery(const ListQuery& query, std::optional<qint64> count)
 {
     query_ = query;
+    query_.order = endingOnId(query_.order);
     sortColumn_ = -1;
-    refresh();
+    refresh(count);
 }
 
 void QueryTableModel::setMoneyColumns(const QStringList& titles)
@@ -203,6 +61,7 @@ void QueryTableModel::newGeneration()
     recent_.clear();
     anchors_.clear();
     gathered_ = false;
+    farJumps_ = 0;
     sorted_ = -1;
     ids_ = {};
 }
@@ -217,7 +76,7 @@ QString QueryTableModel::whereSql(const QString& extra) const
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
-void QueryTableModel::refresh()
+void QueryTableModel::refresh(std::optional<qint64> count)
 {
     beginResetModel();
     newGeneration();
@@ -240,7 +99,8 @@ void QueryTableModel::refresh()
             if (info.value(1).toInt())
                 notNull_.insert(info.value(0).toString().toLower());
         info.finish();
-        count_ = db_.scalar(QStringLiteral("SELECT count(*) FROM %1%2").arg(query_.from, whereSql({})), query_.params).toInt();
+        count_ = count ? int(*count)
+                       : db_.scalar(QStringLiteral("SELECT count(*) FROM %1%2").arg(query_.from, whereSql({})), query_.params).toInt();
     }
     endResetModel();
 }
@@ -311,10 +171,10 @@ QList<QVariantList> QueryTableModel::readRows(const QList<ListOrderTerm>& order,
     for (const ListOrderTerm& t : order)
         keys << t.expression;
     params << count << offset;
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5 LIMIT ? OFFSET ?")
-                               .arg(query_.columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
-                                    query_.from, whereSql(past), orderSql(order)),
-                           params);
+    BareStatement q(db_, QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5 LIMIT ? OFFSET ?")
+                             .arg(query_.columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
+                                  query_.from, whereSql(past), orderSql(order)),
+                    params);
     const int columns = int(titles_.size() + keys.size());
     QList<QVariantList> rows;
     rows.reserve(count);
@@ -325,7 +185,6 @@ QList<QVariantList> QueryTableModel::readRows(const QList<ListOrderTerm>& order,
             row << q.value(c);
         rows << row;
     }
-    q.finish();
     return rows;
 }
 
@@ -341,27 +200,17 @@ void QueryTableModel::gatherKeys() const
     QStringList keys;
     for (const ListOrderTerm& t : ord)
         keys << t.expression;
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-                               .arg(keys.join(QStringLiteral(", ")), query_.from, whereSql({}), orderSql(ord))
-                               .toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_.handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db_.handle())));
-    }
-    bindAll(stmt, query_.params);
-    int row = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    BareStatement rows(db_, QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                                .arg(keys.join(QStringLiteral(", ")), query_.from, whereSql({}), orderSql(ord)),
+                       query_.params);
+    for (int row = 0; rows.next(); ++row) {
         if (row % kBlock == kBlock - 1) {
             Key key;
             for (int c = 0; c < keys.size(); ++c)
-                key << columnValue(stmt, c);
+                key << rows.value(c);
             anchors_.insert(row, key);
         }
-        ++row;
     }
-    sqlite3_finalize(stmt);
     gathered_ = true;
 }
 
@@ -383,247 +232,16 @@ bool QueryTableModel::orderNeedsSort() const
     return sorted_ == 1;
 }
 
-namespace {
-
-// One row's key as the engine orders it: NULL, then numbers, then text (as
-// bytes of its collation), then blobs.
-struct SortItem {
-    int kind;
-    bool integer;
-    qint64 i;
-    double d;
-    std::string bytes;
-    qint64 id;
-};
-
-int compareKeys(const SortItem& a, const SortItem& b)
-{
-    if (a.kind != b.kind)
-        return a.kind < b.kind ? -1 : 1;
-    if (a.kind == 1) {
-        if (a.integer && b.integer)
-            return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
-        const long double x = a.integer ? (long double)a.i : a.d, y = b.integer ? (long double)b.i : b.d;
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    return a.bytes.compare(b.bytes);
-}
-
-} // namespace
-
-bool QueryTableModel::sortIdsHere() const
-{
-    // Reading the key and ID of every row in the table's own order costs one
-    // pass; sorting them here is much cheaper than the engine's sorter.  Done
-    // for a key of a plain column in a collation known here, else left to the engine.
-    const QList<ListOrderTerm> ord = order();
-    if (ord.size() != 2 || ord[1].expression.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
-        return false;
-    const ListOrderTerm& t = ord[0];
-    QString collation = t.collation;
-    if (collation.isEmpty()) {
-        const char* seq = nullptr;
-        if (sqlite3_table_column_metadata(db_.handle(), "main", query_.from.toUtf8().constData(),
-                                          t.expression.toUtf8().constData(), nullptr, &seq, nullptr, nullptr, nullptr)
-                != SQLITE_OK
-            || !seq)
-            return false;
-        collation = QString::fromLatin1(seq);
-    }
-    collation = collation.toUpper();
-    if (collation != QLatin1String("BINARY") && collation != QLatin1String("NOCASE") && collation != QLatin1String("GBK"))
-        return false;
-    // In ID order the rows are read where they lie, not by jumps along another
-    // index.  When the list holds most of the table's rows, reading the table
-    // straight through beats looking each row up from an index on the condition.
-    const qint64 tableRows = db_.scalar(QStringLiteral("SELECT max(ID) FROM %1").arg(query_.from)).toLongLong();
-    const bool readWholeTable = qint64(count_) * 2 >= tableRows;
-    const QByteArray sql = QStringLiteral("SELECT %1, ID FROM %2%3%4 ORDER BY ID")
-                               .arg(t.expression, query_.from, readWholeTable ? QStringLiteral(" NOT INDEXED") : QString(),
-                                    whereSql({}))
-                               .toUtf8();
-    const bool keyDesc = t.descending, idDesc = ord[1].descending;
-    auto collationBytes = [&](const char* text, int size) {
-        if (collation == QLatin1String("GBK"))
-            return Gbk::encode(QString::fromUtf8(text, size)).toStdString();
-        std::string bytes(text, size_t(size));
-        if (collation == QLatin1String("NOCASE"))
-            for (char& c : bytes)
-                if (c >= 'A' && c <= 'Z')
-                    c = char(c - 'A' + 'a');
-        return bytes;
-    };
-    sqlite3_stmt* stmt = nullptr;
-    auto prepare = [&] {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        if (sqlite3_prepare_v2(db_.handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            return false;
-        bindAll(stmt, query_.params);
-        return true;
-    };
-    if (!prepare()) {
-        sqlite3_finalize(stmt);
-        return false;
-    }
-
-    // Most keys are all integers or all texts: they sort as pairs of numbers,
-    // a text standing for its rank among the few distinct texts.
-    enum { Unknown, Integers, Texts, Mixed } mode = Unknown;
-    std::vector<std::pair<qint64, qint64>> pairs;
-    pairs.reserve(size_t(count_));
-    // The distinct texts, looked up by a plain hash (most rows repeat the
-    // text of a row shortly before, often the one just before).
-    std::deque<std::string> distinct;
-    std::unordered_map<std::string_view, qint64> slotOf;
-    std::string_view lastText;
-    qint64 lastSlot = -1;
-    while (mode != Mixed && sqlite3_step(stmt) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(stmt, 1);
-        const int type = sqlite3_column_type(stmt, 0);
-        if (type == SQLITE_INTEGER && mode != Texts) {
-            mode = Integers;
-            pairs.emplace_back(sqlite3_column_int64(stmt, 0), id);
-        } else if ((type == SQLITE_TEXT || type == SQLITE_NULL) && mode != Integers) {
-            if (type == SQLITE_TEXT)
-                mode = Texts;
-            qint64 slot = -1;   // NULL before every text
-            if (type == SQLITE_TEXT) {
-                const std::string_view raw(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                                           size_t(sqlite3_column_bytes(stmt, 0)));
-                if (lastSlot < 0 || raw != lastText) {
-                    auto at = slotOf.find(raw);
-                    if (at == slotOf.end()) {
-                        distinct.emplace_back(raw);
-                        at = slotOf.emplace(distinct.back(), qint64(distinct.size() - 1)).first;
-                    }
-                    lastText = at->first;
-                    lastSlot = at->second;
-                }
-                slot = lastSlot;
-            }
-            pairs.emplace_back(slot, id);
-        } else {
-            mode = Mixed;
-        }
-    }
-    if (mode == Texts || (mode == Unknown && !pairs.empty())) {
-        // Ranks of the distinct texts in the collation (equal texts share one,
-        // NULL comes first).  The rows arrived in ID order, so placing them in
-        // their rank's bucket keeps the ID order within a bucket: no sort of
-        // the rows is needed.
-        sqlite3_finalize(stmt);
-        std::vector<std::pair<std::string, qint64>> order;
-        order.reserve(distinct.size());
-        for (size_t i = 0; i < distinct.size(); ++i)
-            order.emplace_back(collationBytes(distinct[i].data(), int(distinct[i].size())), qint64(i));
-        std::sort(order.begin(), order.end());
-        std::vector<qint64> rank(distinct.size());
-        qint64 ranks = 1;   // rank 0 is NULL
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (i > 0 && order[i].first != order[i - 1].first)
-                ++ranks;
-            rank[size_t(order[i].second)] = ranks;
-        }
-        ++ranks;
-        std::vector<qint64> start(size_t(ranks) + 1, 0);
-        for (auto& p : pairs) {
-            p.first = p.first < 0 ? 0 : rank[size_t(p.first)];
-            ++start[size_t(keyDesc ? ranks - 1 - p.first : p.first) + 1];
-        }
-        for (size_t b = 1; b < start.size(); ++b)
-            start[b] += start[b - 1];
-        ids_.assign(pairs.size(), 0);
-        auto place = [&](const std::pair<qint64, qint64>& p) {
-            ids_[size_t(start[size_t(keyDesc ? ranks - 1 - p.first : p.first)]++)] = p.second;
-        };
-        if (idDesc)
-            std::for_each(pairs.rbegin(), pairs.rend(), place);
-        else
-            std::for_each(pairs.begin(), pairs.end(), place);
-        return true;
-    }
-    if (mode != Mixed) {
-        sqlite3_finalize(stmt);
-        std::sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
-            if (a.first != b.first)
-                return keyDesc ? a.first > b.first : a.first < b.first;
-            return idDesc ? a.second > b.second : a.second < b.second;
-        });
-        ids_.clear();
-        ids_.reserve(pairs.size());
-        for (const auto& p : pairs)
-            ids_.push_back(p.second);
-        return true;
-    }
-    pairs = {};
-
-    // Keys of several kinds: each row keeps its own.
-    if (!prepare()) {
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    std::vector<SortItem> items;
-    items.reserve(size_t(count_));
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        SortItem item{0, false, 0, 0, {}, sqlite3_column_int64(stmt, 1)};
-        switch (sqlite3_column_type(stmt, 0)) {
-        case SQLITE_INTEGER:
-            item.kind = 1;
-            item.integer = true;
-            item.i = sqlite3_column_int64(stmt, 0);
-            break;
-        case SQLITE_FLOAT:
-            item.kind = 1;
-            item.d = sqlite3_column_double(stmt, 0);
-            break;
-        case SQLITE_TEXT:
-            item.kind = 2;
-            item.bytes = collationBytes(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-            break;
-        case SQLITE_BLOB:
-            item.kind = 3;
-            item.bytes.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)), size_t(sqlite3_column_bytes(stmt, 0)));
-            break;
-        default:
-            break;
-        }
-        items.push_back(std::move(item));
-    }
-    sqlite3_finalize(stmt);
-    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-        const int c = compareKeys(a, b);
-        if (c != 0)
-            return keyDesc ? c > 0 : c < 0;
-        return idDesc ? a.id > b.id : a.id < b.id;
-    });
-    ids_.clear();
-    ids_.reserve(items.size());
-    for (const SortItem& item : items)
-        ids_.push_back(item.id);
-    return true;
-}
-
 void QueryTableModel::gatherIds() const
 {
-    // Without an index every seek would sort the whole list again: sort it
-    // once, keeping only the IDs (8 bytes a row).
-    if (sortIdsHere())
-        return;
-    const QByteArray sql = QStringLiteral("SELECT ID FROM %1%2 ORDER BY %3")
-                               .arg(query_.from, whereSql({}), orderSql(order()))
-                               .toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_.handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db_.handle())));
-    }
-    bindAll(stmt, query_.params);
+    // Without an index every seek would sort the whole list again: the engine
+    // sorts it once, and only the IDs are kept (8 bytes a row).
+    BareStatement rows(db_, QStringLiteral("SELECT ID FROM %1%2 ORDER BY %3").arg(query_.from, whereSql({}), orderSql(order())),
+                       query_.params);
     std::vector<qint64> ids;
     ids.reserve(size_t(count_));
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        ids.push_back(sqlite3_column_int64(stmt, 0));
-    sqlite3_finalize(stmt);
+    while (rows.next())
+        ids.push_back(rows.integer(0));
     ids_ = std::move(ids);
 }
 
@@ -645,10 +263,10 @@ QList<QVariantList> QueryTableModel::readByIds(int first, int count) const
     for (const ListOrderTerm& t : order())
         keys << t.expression;
     QStringList marks(count, QStringLiteral("?"));
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE ID IN (%4)")
-                               .arg(query_.columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
-                                    query_.from, marks.join(u',')),
-                           params);
+    BareStatement q(db_, QStringLiteral("SELECT %1, %2 FROM %3 WHERE ID IN (%4)")
+                             .arg(query_.columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
+                                  query_.from, marks.join(u',')),
+                    params);
     const int columns = int(titles_.size() + keys.size());
     QList<QVariantList> placed(count);
     const int idColumn = columns - 1;   // the order always ends on ID
@@ -661,7 +279,6 @@ QList<QVariantList> QueryTableModel::readByIds(int first, int count) const
         if (at != place.constEnd())
             placed[*at] = row;
     }
-    q.finish();
     // A record removed since the list was read leaves no gap.
     for (const QVariantList& row : placed)
         if (!row.isEmpty())
@@ -698,7 +315,10 @@ QueryTableModel::BlockRead QueryTableModel::readBlock(int block) const
     };
     auto [fwdFrom, backFrom] = best();
     const int fwdSkip = first - fwdFrom - 1, backSkip = backFrom - last - 1;
-    if (std::min(fwdSkip, backSkip) > 4 * kBlock && !gathered_) {
+    // A first far jump skips from the nearer end or key by offset, which costs
+    // no more than reading that block alone; when the view jumps far again,
+    // one pass over the keys makes every later jump a seek.
+    if (std::min(fwdSkip, backSkip) > 4 * kBlock && !gathered_ && farJumps_++ > 0) {
         gatherKeys();
         std::tie(fwdFrom, backFrom) = best();
     }

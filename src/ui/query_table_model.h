@@ -1,16 +1,19 @@
 #pragma once
-// A read-only grid model over one list statement that stays fast on every
-// page of a million rows.  The row count comes from a count statement; rows
-// are read in blocks only when the view asks for them, each block by seeking
-// on the sort key with ID as the tie-breaker (never by skipping an offset from
-// the start), and only a few blocks are kept.  The last block is read by the
-// reversed order; a jump into the middle starts from the nearest remembered
-// key (the key at the end of every block seen), and when none is near, the
-// keys are gathered in one pass that reads the key columns only.  Every new
-// statement or sort starts a new generation: a block read for an older one is
-// dropped.  Money columns show "12,345.60" right-aligned.  A click on a column
-// title sorts by it: ascending with a red bold title, again descending with a
-// blue bold title.
+// A read-only grid model over one list that stays fast on every page of a
+// million rows.  The row count comes from a count statement, or from the
+// caller that counted the same rows with its totals; rows are read in blocks
+// only when the view asks for them, each block by seeking on the sort key
+// with ID as the tie-breaker from the nearest remembered key (the key at the
+// end of every block seen) or end, and only a few blocks are kept.  The last
+// block is read by the reversed order.  The first jump far from every known
+// key skips by offset; a second one gathers the keys in one pass that reads
+// the key columns only.  An order no index serves is sorted once by the
+// engine, keeping the IDs alone.  Every new list or sort starts a new
+// generation: a block read for an older one is dropped.  Money columns show
+// "12,345.60" right-aligned.  A click on a column title sorts by it: ascending
+// with a red bold title, again descending with a blue bold title.
+
+#include "data/list_query.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -20,45 +23,21 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
 #include <vector>
 
 class Database;
-
-// One term of a list's order: an expression of the statement (a column or an
-// output title), its collation ("" for the column's own) and its direction.
-struct ListOrderTerm {
-    QString expression;
-    QString collation;
-    bool descending = false;
-    bool operator==(const ListOrderTerm&) const = default;
-};
-
-// A list statement in parts: the output columns, the table, the condition with
-// its "?" values and the order.  The order always ends on ID.
-struct ListQuery {
-    QStringList columns;  // output expressions: "ID", "IDate AS 日期", ...
-    QString from;         // "InTable"
-    QString condition;    // "BName=? AND IDate>=?"; empty for every row
-    QVariantList params;
-    QList<ListOrderTerm> order;
-
-    // Splits "SELECT <columns> FROM <table> [WHERE <condition>] [ORDER BY <terms>]".
-    static ListQuery fromStatement(const QString& sql, const QVariantList& params);
-};
 
 class QueryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit QueryTableModel(Database& db, QObject* parent = nullptr);
 
-    // Sets the list (drops the title sort) and counts its rows.
-    void setQuery(const ListQuery& query);
-    void setQuery(const QString& sql, const QVariantList& params)
-    {
-        setQuery(ListQuery::fromStatement(sql, params));
-    }
+    // Sets the list (drops the title sort) and counts its rows, unless the
+    // caller has counted the same rows already (with its totals) and says how many.
+    void setQuery(const ListQuery& query, std::optional<qint64> count = std::nullopt);
     // Reads the list again from the start (after a change), keeping the title sort.
-    void refresh();
+    void refresh(std::optional<qint64> count = std::nullopt);
 
     // Columns named here (by their title) show money; the value is in cents.
     void setMoneyColumns(const QStringList& titles);
@@ -115,7 +94,6 @@ private:
     bool orderNeedsSort() const;
     // The IDs of the whole list in order, for orders no index serves.
     void gatherIds() const;
-    bool sortIdsHere() const;
     QList<QVariantList> readByIds(int first, int count) const;
     void newGeneration();
 
@@ -133,6 +111,7 @@ private:
     mutable QList<int> recent_;           // cached blocks, most recently used last
     mutable QMap<int, Key> anchors_;      // row -> key of that row (ends of blocks)
     mutable bool gathered_ = false;
+    mutable int farJumps_ = 0;            // jumps far from every known key so far
     mutable int sorted_ = -1;             // -1 unknown, else whether the order needs a sort
     mutable std::vector<qint64> ids_;     // the list's IDs in order when it does
 };

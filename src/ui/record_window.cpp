@@ -176,7 +176,8 @@ bool RecordWindow::selectId(qint64 id)
 
 void RecordWindow::Ref()
 {
-    model_->setQuery(listSql(), listParams());
+    const std::optional<qint64> count = countRows();
+    model_->setQuery(listQuery(), count);
     for (int c = 0; c < model_->columnCount(); ++c)
         grid_->setColumnHidden(c, options_.hiddenColumns.contains(model_->titles().value(c)));
     selectRow(model_->rowCount() > 0 ? 0 : -1);

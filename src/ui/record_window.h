@@ -6,7 +6,7 @@
 // and `ButSaveEdit` at one place, and the browse / entry states.  A window
 // says what it is with a RecordWindowOptions and fills in the hooks.
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 #include "ui/query_table_model.h"
 
 #include <QAction>
@@ -74,9 +74,11 @@ public slots:
     void ButExiClick();
 
 protected:
-    // The window's list statement; called by Ref.
-    virtual QString listSql() const = 0;
-    virtual QVariantList listParams() const = 0;
+    // The window's list; called by Ref.
+    virtual ListQuery listQuery() const = 0;
+    // Called by Ref before the list is read: a window that counts its rows
+    // with its totals says how many, so the list does not count them again.
+    virtual std::optional<qint64> countRows() { return std::nullopt; }
     // After each Ref: labels, column widths.
     virtual void afterRef() {}
     // Shows the current row in the detail fields (row -1: empties them).

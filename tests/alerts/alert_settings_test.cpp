@@ -5,6 +5,7 @@
 #include "alerts/alert_settings_service.h"
 #include "alerts/reminder_sound.h"
 #include "bookkeeping/entry_service.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include <QDir>
@@ -87,7 +88,8 @@ TEST_F(Alerts, TheListFollowsTheOrderOfChineseNames)
     for (const char* kind : {"债务", "债权", "投资", "支出", "收入"})
         for (const char* member : {"妈妈", "爸爸"})
             ASSERT_FALSE(alerts.add(QString::fromUtf8(kind), QString::fromUtf8(member), QStringLiteral("5"), QStringLiteral("x")));
-    QSqlQuery& q = t.db().run(alerts.listSql(), alerts.listParams());
+    const ListQuery list = alerts.listQuery();
+    QSqlQuery& q = t.db().run(list.statement(), list.params);
     QStringList listed;
     while (q.next())
         listed << q.value(0).toString() + q.value(1).toString();

@@ -1,5 +1,8 @@
 // The folders depend one way: windows reach the main window only through the
-// shell interface, and the program's logic needs nothing from src/app.
+// shell interface in src/ui, nothing outside src/app includes it, and the
+// core includes no window and nothing of the toolkit.
+
+#include "support/qstring_print.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -11,13 +14,13 @@ namespace {
 
 struct Source {
     QString path;   // relative to src/, e.g. "books/open_book_dialog.cpp"
-    QStringList appIncludes;   // "app/main_window.h", ...
+    QStringList includes;   // the project's headers it includes: "app/main_window.h", "data/money.h", ...
 };
 
 QList<Source> sources()
 {
     const QString root = QStringLiteral(ACCOUNT_SOURCE_DIR "/src/");
-    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*[<"](app/[^">]+)[">])"),
+    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s*"([a-z_]+/[^"]+)")re"),
                                             QRegularExpression::MultilineOption);
     QList<Source> list;
     QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
@@ -26,7 +29,7 @@ QList<Source> sources()
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
         Source s{f.fileName().mid(root.size()), {}};
         for (auto m = include.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();)
-            s.appIncludes << m.next().captured(1);
+            s.includes << m.next().captured(1);
         list << s;
     }
     return list;
@@ -40,7 +43,10 @@ bool isWindow(const QString& path)
 
 } // namespace
 
-TEST(FolderRules, OnlyTheAppFolderKnowsTheMainWindowAndServicesNothingOfIt)
+// src/app sits on top: it knows every window, and no file outside it includes
+// anything of it (the shell interface lives in src/ui), so src/app is in no
+// include circle with the other folders.
+TEST(FolderRules, NothingOutsideTheAppFolderIncludesIt)
 {
     const QList<Source> all = sources();
     ASSERT_GT(all.size(), 50);   // the tree was found
@@ -48,8 +54,23 @@ TEST(FolderRules, OnlyTheAppFolderKnowsTheMainWindowAndServicesNothingOfIt)
     for (const Source& s : all) {
         if (s.path.startsWith(QLatin1String("app/")))
             continue;
-        for (const QString& inc : s.appIncludes)
-            if (inc == u"app/main_window.h" || !isWindow(s.path))
+        for (const QString& inc : s.includes)
+            if (inc.startsWith(QLatin1String("app/")))
+                broken << s.path + QStringLiteral(" includes ") + inc;
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
+}
+
+// The core (every file that is not a window, a dialog, a widget or the
+// toolkit in src/ui) builds without widgets: it includes none of them.
+TEST(FolderRules, TheCoreIncludesNoWindowAndNothingOfTheToolkit)
+{
+    QStringList broken;
+    for (const Source& s : sources()) {
+        if (isWindow(s.path) || s.path == u"app/main.cpp")
+            continue;
+        for (const QString& inc : s.includes)
+            if (isWindow(inc))
                 broken << s.path + QStringLiteral(" includes ") + inc;
     }
     EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();

@@ -1,4 +1,5 @@
 #include "app/lunar_date.h"
+#include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
 

@@ -838,14 +838,15 @@ void MainWindowTest::largeFiguresShowWhole()
     const QString big = QStringLiteral("100,000,000,001,167.50");
     for (const QSize size : {QSize(1024, 700), QSize(1280, 800), QSize(1600, 1000)}) {
         shell.main->resize(size);
-        QTest::qWait(20);
+        // The panels are laid out again once the new size has arrived.
+        QTRY_COMPARE(shell.main->size(), size);
         for (const char* name : {"LabCash", "LabFunds", "LabNet"}) {
             auto* value = shell.main->findChild<QLabel*>(QLatin1String(name));
             auto* caption = shell.main->findChild<QLabel*>(QLatin1String(name) + QStringLiteral("Caption"));
             QVERIFY(value && caption);
             QCOMPARE(value->text(), big);
             const int figure = QFontMetrics(value->font()).horizontalAdvance(big);
-            QVERIFY2(figure <= value->contentsRect().width(), name);
+            QTRY_VERIFY2(figure <= value->contentsRect().width(), name);
             // What the caption still shows ends before the figure begins.
             const QString words = caption->text().section(u'_', 0, 0);
             const int captionEnd = caption->x() + QFontMetrics(caption->font()).horizontalAdvance(words);
@@ -904,13 +905,13 @@ void MainWindowTest::duePlansAtStart()
     shell.main->state().ShowDuePlans = showFlag;
     shell.main->bookOpened();
     shell.main->show();
-    QTest::qWait(20);
 
+    // The sound plays as the window shows; the due plans are listed once it is on screen.
     QCOMPARE(shell.sound.played, played ? QStringList{music} : QStringList());
     QStringList dialogs{QStringLiteral("TfrmOpenBook")};
     if (shown)
         dialogs << QStringLiteral("TfrmPlan_Now");
-    QCOMPARE(shell.dialogsRun, dialogs);
+    QTRY_COMPARE(shell.dialogsRun, dialogs);
 }
 
 void MainWindowTest::dashboardPictures_data()

@@ -2,6 +2,7 @@
 
 #include "app/program_folder.h"
 #include "data/database.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>

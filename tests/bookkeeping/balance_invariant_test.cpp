@@ -3,6 +3,7 @@
 // journal's "开户" row), and every record has exactly the journal rows of its
 // events.
 
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "bookkeeping/amount_change_service.h"
@@ -77,15 +78,21 @@ TEST(BalanceInvariant, RandomSequencesKeepEveryBalanceEqualToItsJournal)
         ASSERT_TRUE(mismatch.isEmpty()) << "step " << step << ": " << mismatch.toStdString();
     }
 
-    // Each stored booking's journal rows net to its effect: one "新增" or "修改" side per account moved.
-    for (EntryService* s : services) {
+    // Each stored booking's journal rows net to its effect: one "新增" or "修改"
+    // row per account moved.  Written out here, not read from the kinds'
+    // descriptors, so that a kind that loses a side is caught.
+    const struct { const char* table; int rowsPerBooking; } effects[] = {{"InTable", 1}, {"OutTable", 1}, {"ChangeT", 2}};
+    for (const auto& e : effects) {
         QSqlQuery q(t.db().connection());
         q.exec(QStringLiteral("SELECT r.ID, (SELECT count(*) FROM UList u WHERE u.theT='%1' AND u.theID=r.ID AND u.theE IN ('新增','导入'))"
                               " - (SELECT count(*) FROM UList u WHERE u.theT='%1' AND u.theID=r.ID AND u.theE='删除') FROM %1 r")
-                   .arg(QLatin1String(s->info().table)));
-        const int rowsPerBooking = int(s->info().sides.size());
-        while (q.next())
-            EXPECT_EQ(q.value(1).toInt(), rowsPerBooking) << s->info().table << " " << q.value(0).toLongLong();
+                   .arg(QLatin1String(e.table)));
+        int records = 0;
+        while (q.next()) {
+            EXPECT_EQ(q.value(1).toInt(), e.rowsPerBooking) << e.table << " " << q.value(0).toLongLong();
+            ++records;
+        }
+        EXPECT_GT(records, 0) << e.table;
     }
 }
 

@@ -2,6 +2,7 @@
 // services is killed at random moments; after every kill the file and its
 // books must be sound.  A handful of kills here; ACCOUNT_CRASH_TRIALS=N runs N.
 
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 #include "support/trial_actions.h"
 

@@ -1,3 +1,4 @@
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "bookkeeping/amount_change_service.h"
@@ -268,7 +269,8 @@ TEST_F(Debts, IncreasesAndDecreasesOfAllThreeKinds)
         ASSERT_FALSE(c.change(id, false, {"2024-04-02", "200", "银行卡", "爸爸", " 少 "}).has_value());
         EXPECT_EQ(journalSince(m).join(u'|'), QString::fromUtf8(k.up) + u'|' + QString::fromUtf8(k.down).trimmed());
         EXPECT_EQ(amounts(k.kind, id), QStringLiteral("800/0"));
-        QSqlQuery& q = db.run(c.listSql(), c.listParams(id));
+        const ListQuery list = c.listQuery(id);
+        QSqlQuery& q = db.run(list.statement(), list.params);
         QStringList listed;
         while (q.next())
             listed << q.value(1).toString() + u' ' + Money::fromCents(q.value(2).toLongLong()).toPlain();
@@ -373,7 +375,8 @@ TEST_F(Debts, ListsShowTheSettledColumnInItsPlace)
     };
     for (const auto& c : cases) {
         EntryService s(dm, c.kind);
-        QSqlQuery& q = db.run(s.listSql({}), s.listParams({}));
+        const ListQuery list = s.listQuery({});
+        QSqlQuery& q = db.run(list.statement(), list.params);
         QStringList titles;
         for (int i = 0; i < q.record().count(); ++i)
             titles << q.record().fieldName(i);

@@ -1,3 +1,4 @@
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "alerts/alert_check.h"
@@ -230,7 +231,8 @@ TEST_F(Entries, ListsConditionsAndDeleteAllOfTheListedRows)
     // The list in each entry order.
     auto dates = [&](const char* order) {
         t.state().EntrySortOrder = QString::fromLatin1(order);
-        QSqlQuery& q = db.run(s.listSql(s.thisMonth(today)), s.listParams(s.thisMonth(today)));
+        const ListQuery list = s.listQuery(s.thisMonth(today));
+        QSqlQuery& q = db.run(list.statement(), list.params);
         QStringList out;
         while (q.next())
             out << q.value(1).toString().right(2);

@@ -6,6 +6,7 @@
 
 #include "bookkeeping/entry_filter_dialog.h"
 #include "bookkeeping/entry_window.h"
+#include "support/statement_log.h"
 #include "support/window_helpers.h"
 
 #include <QAccessible>
@@ -126,6 +127,7 @@ private slots:
     void filterDialogs_data();
     void filterDialogs();
     void deleteAllAfterAFilter();
+    void theListIsCountedOnce();
     void alertsWhenShown();
     void expenseMonthlyLimit();
 };
@@ -581,6 +583,22 @@ void EntryWindowTest::deleteAllAfterAFilter()
     QCOMPARE(labels(w), counted(3, "220.00"));
 }
 
+void EntryWindowTest::theListIsCountedOnce()
+{
+    Program p;
+    for (const char* amount : {"100", "200", "300"})
+        p.book(EntryKind::Income, {today(), QStringLiteral("工资"), QString::fromUtf8(amount), QStringLiteral("现金"), QString(),
+                                   QStringLiteral("爸爸"), QString()});
+    EntryWindow* w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    StatementLog log(p.db());
+    trigger(w, "Q1");
+    // The count label and the grid share one count, read with the total.
+    QCOMPARE(log.count(QStringLiteral("count(*)")), 1);
+    QCOMPARE(labels(w), counted(3, "600.00"));
+    QCOMPARE(w->model()->rowCount(), 3);
+}
+
 void EntryWindowTest::alertsWhenShown()
 {
     Program p;
@@ -607,9 +625,11 @@ void EntryWindowTest::alertsWhenShown()
                        QStringLiteral("爸爸 %1 支出 提醒|爸爸：|每月提醒金额：100.00，本月记账金额：100.00。|少花点").arg(month),
                        QStringLiteral("妈妈 %1 支出 提醒|妈妈：|每月提醒金额：0.00，本月记账金额：0.00。|记得记账").arg(month)}));
 
-    // The income window has only a disabled alert: nothing shows.
+    // The income window has only a disabled alert: once the alerts have been
+    // looked up (after the window appeared), nothing has shown.
+    StatementLog log(p.db());
     QVERIFY(p.open(EntryKind::Income));
-    QTest::qWait(100);
+    QTRY_VERIFY(log.count(QStringLiteral("FROM UWarn")) > 0);
     QCOMPARE(seen.size(), 2);
     QVERIFY(!QApplication::activeModalWidget());
 

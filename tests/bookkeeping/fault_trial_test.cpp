@@ -1,6 +1,7 @@
 // Fault trial: every user action, with a failure forced at each of its writes
 // in turn, leaves the data file exactly as it was, and the next action works.
 
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 #include "support/trial_actions.h"
 

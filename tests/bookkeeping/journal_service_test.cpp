@@ -3,6 +3,7 @@
 
 #include "bookkeeping/journal_service.h"
 #include "data/database.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>

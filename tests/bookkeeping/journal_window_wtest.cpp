@@ -6,6 +6,7 @@
 #include "bookkeeping/journal_window.h"
 #include "datagen/sample_book.h"
 #include "support/window_helpers.h"
+#include "ui/query_table_model.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,6 +2,7 @@
 // row broken in a copy of it is found, with where and by how much, and the
 // file is never changed; account-tool check reports it too.
 
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "bookkeeping/amount_change_service.h"

@@ -1,3 +1,4 @@
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "books/backup_service.h"

@@ -1,6 +1,7 @@
 // Restore takes only a complete data file of this program, never changes the
 // chosen file, and tells the truth about what happened.
 
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "books/backup_service.h"

@@ -1,6 +1,7 @@
 // Amounts stay inside what the program can hold: typed amounts have a limit,
 // balances and outstanding amounts refuse to leave 64 bits, totals are exact.
 
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "bookkeeping/amount_change_service.h"

@@ -1,6 +1,7 @@
 // Another connection writing the same file: actions and backups wait for it
 // instead of failing at once, and an action reads inside its own write lock.
 
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "bookkeeping/entry_service.h"

@@ -1,6 +1,7 @@
 // The catalog of book tables, name columns and preference columns checked
 // against the delivered schema itself: a table or column left out fails here.
 
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "data/catalog.h"

@@ -1,4 +1,5 @@
 #include "data/gbk.h"
+#include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "data/gbk.h"
 #include "data/pinyin.h"
 #include "data/pinyin_table.h"
+#include "support/qstring_print.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

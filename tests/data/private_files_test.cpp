@@ -3,6 +3,7 @@
 // account-tool never writes to a data file a program has open.
 
 #include "support/test_database.h"
+#include "support/qstring_print.h"
 
 #include "app/program_folder.h"
 #include "app/single_instance.h"

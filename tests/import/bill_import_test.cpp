@@ -8,6 +8,7 @@
 #include "import/bill_import_service.h"
 #include "import/bill_settings.h"
 #include "import/import_sheets.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 #include "support/xls_helper.h"
 

@@ -1,5 +1,5 @@
 #include "import/cell_text.h"
-#include "import/qstring_print.h"
+#include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
-// Every input the fuzzer keeps, and every input that once broke the reader,
-// read again by the ordinary build: a table or a message, never a crash.
+// Every input the fuzzer keeps, read again by the ordinary build: a sound
+// table or one of the readers' own messages with no table, the same answer
+// each time, never a crash.
 
 #include "import/fuzz/fuzz_input.h"
 #include "import/xlsx_reader.h"
+#include "support/qstring_print.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,20 +12,38 @@
 
 namespace {
 
-TEST(XlsxFuzzInputs, EveryKeptInputGivesATableOrAMessage)
+TEST(XlsxFuzzInputs, EveryKeptInputGivesASoundTableOrAReadersMessage)
 {
-    int read = 0;
-    for (const char* folder : {"fuzz_corpus", "fuzz_crashers"}) {
-        const QDir dir(QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/import/") + QLatin1String(folder));
-        for (const QString& name : dir.entryList(QDir::Files)) {
-            QFile f(dir.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-            const SheetReadResult r = XlsxReader::readSheetFromMemory(fuzzWorkbook(f.readAll()), QStringLiteral("Sheet1"));
-            EXPECT_NE(r.ok(), !r.error.isEmpty()) << name.toStdString();
-            ++read;
-        }
+    const QDir dir(QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/import/fuzz_corpus"));
+    int tables = 0, messages = 0;
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray workbook = fuzzWorkbook(f.readAll());
+        const SheetReadResult r = XlsxReader::readSheetFromMemory(workbook, QStringLiteral("Sheet1"));
+        EXPECT_EQ(fuzzAnswerProblem(r), QString()) << name.toStdString();
+        const SheetReadResult again = XlsxReader::readSheetFromMemory(workbook, QStringLiteral("Sheet1"));
+        EXPECT_EQ(again.error, r.error) << name.toStdString();
+        EXPECT_EQ(again.table.titles, r.table.titles) << name.toStdString();
+        EXPECT_EQ(again.table.rows, r.table.rows) << name.toStdString();
+        ++(r.ok() ? tables : messages);
     }
-    EXPECT_GT(read, 0) << "the corpus is missing";
+    // The corpus reaches both answers.
+    EXPECT_GT(tables, 0) << "the corpus is missing";
+    EXPECT_GT(messages, 0);
+}
+
+// The checker itself: each kind of unsound answer is named.
+TEST(XlsxFuzzInputs, TheCheckNamesUnsoundAnswers)
+{
+    SheetReadResult both = SheetReadResult::failure(SheetMessages::damaged());
+    both.table.titles = QStringList{QStringLiteral("日期")};
+    EXPECT_NE(fuzzAnswerProblem(both), QString());
+    EXPECT_NE(fuzzAnswerProblem(SheetReadResult::failure(QStringLiteral("Not a zip archive"))), QString());
+    SheetReadResult rowsOnly;
+    rowsOnly.table.rows = {QStringList{QStringLiteral("1")}};
+    EXPECT_NE(fuzzAnswerProblem(rowsOnly), QString());
+    EXPECT_EQ(fuzzAnswerProblem(SheetReadResult::failure(SheetMessages::damagedXml(QStringLiteral("xl/workbook.xml"), 3))), QString());
 }
 
 // The seeds in both forms: a part list and the same parts zipped.

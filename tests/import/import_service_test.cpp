@@ -5,6 +5,7 @@
 #include "data/file_modes.h"
 #include "import/import_sheets.h"
 #include "import/spreadsheet_reader.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 #include "support/xls_helper.h"
 

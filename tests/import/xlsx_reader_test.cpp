@@ -1,7 +1,7 @@
 #include "import/spreadsheet_reader.h"
 #include "import/xlsx_reader.h"
 #include "import/xlsx_parts.h"
-#include "import/qstring_print.h"
+#include "support/qstring_print.h"
 #include "support/xls_helper.h"
 
 #include <QFile>

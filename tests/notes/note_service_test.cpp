@@ -2,6 +2,7 @@
 // quotes as typed, the search in the summary and the orders.
 
 #include "notes/note_service.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ struct Notes : ::testing::Test {
     QStringList titles(const NoteFilter& f, NoteOrder order = NoteOrder::Date, bool descending = false)
     {
         const ListCondition c = notes.condition(f);
-        QSqlQuery& q = t.db().run(notes.listSql(c, order, descending), notes.params(c));
+        const ListQuery list = notes.listQuery(c, order, descending);
+        QSqlQuery& q = t.db().run(list.statement(), list.params);
         QStringList out;
         while (q.next())
             out << q.value(3).toString();

@@ -3,6 +3,7 @@
 // executions that write record, balance and journal together.
 
 #include "plans/plan_service.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "reports/sheet_xlsx_writer.h"
 #include "reports/pdf_text.h"
 #include "reports/sheet_xlsx_contents.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 #include "ui/list_output.h"
 

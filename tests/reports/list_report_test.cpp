@@ -3,6 +3,7 @@
 // position of each word for the layout).
 
 #include "data/money.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 #include "ui/list_report.h"
 

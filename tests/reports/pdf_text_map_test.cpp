@@ -2,6 +2,7 @@
 // every form a ToUnicode map may take, and a file that stays sound.
 
 #include "reports/pdf_text_map.h"
+#include "support/qstring_print.h"
 
 #include <QFile>
 #include <QProcess>

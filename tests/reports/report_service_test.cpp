@@ -1,10 +1,11 @@
-#include "import/qstring_print.h"
 #include "app/dashboard.h"
 #include "datagen/sample_book.h"
 #include "reports/report_service.h"
 #include "reports/report_sheets.h"
 #include "reports/sheet_xlsx_contents.h"
 #include "reports/sheet_xlsx_writer.h"
+#include "support/qstring_print.h"
+#include "support/statement_log.h"
 #include "support/test_database.h"
 
 #include <QProcess>
@@ -299,6 +300,40 @@ TEST(PieSlices, SmallGroupsBecomeOneSliceLabelledWithTheirShare)
     ASSERT_EQ(three.size(), 3u);
     EXPECT_EQ(three[2].name, QStringLiteral("话费"));
     EXPECT_TRUE(pieSlices(GroupedRows{}).empty());
+}
+
+TEST_F(ReportTest, BalanceAtADayIsTheLastJournalRowEnteredUpToItFoundWithoutASort)
+{
+    writeOnce(db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)"),
+             {QStringLiteral("钱包"), kBook, 0, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用")});
+    const QString journal = QStringLiteral("INSERT INTO UList(theDate,AName,AMoney,BName) VALUES(?,?,?,?)");
+    // Entered in this order; the third is dated before the second.
+    writeOnce(db(), journal, {QStringLiteral("2025-01-02"), QStringLiteral("钱包"), 100, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-02-01"), QStringLiteral("钱包"), 300, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-01-10"), QStringLiteral("钱包"), 250, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-03-01"), QStringLiteral("钱包"), 400, kBook});
+    const struct { const char* day; qint64 balance; } cases[] = {
+        {"2025-01-01", 0}, {"2025-01-05", 100}, {"2025-01-31", 250}, {"2025-02-01", 250}, {"2025-02-28", 250}, {"2025-03-01", 400}};
+    for (const auto& c : cases) {
+        QStringList statements;
+        {
+            StatementLog log(db());
+            const auto rows = accountBalancesAt(db(), kBook, day(c.day));
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].balance.cents(), c.balance) << c.day;
+            statements = log.statements;
+        }
+        // Each account's row is found by walking an index, never by sorting the book's journal.
+        for (const QString& sql : statements) {
+            if (!sql.contains(QLatin1String("FROM UList"), Qt::CaseInsensitive))
+                continue;
+            QSqlQuery plan(db().connection());
+            ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + QString(sql).replace(QRegularExpression(QStringLiteral(R"(\?|:\d+)")), QStringLiteral("''"))))
+                << qPrintable(sql);
+            while (plan.next())
+                EXPECT_FALSE(plan.value(3).toString().contains(QLatin1String("TEMP B-TREE"))) << qPrintable(sql);
+        }
+    }
 }
 
 TEST_F(ReportTest, DebtsSideBySide)

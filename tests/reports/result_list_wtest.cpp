@@ -9,6 +9,7 @@
 #include "reports/result_list_window.h"
 #include "reports/pdf_text.h"
 #include "reports/sheet_xlsx_contents.h"
+#include "ui/query_table_model.h"
 
 #include <QCheckBox>
 #include <QComboBox>

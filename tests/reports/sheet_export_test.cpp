@@ -1,9 +1,9 @@
-#include "import/qstring_print.h"
 #include "import/spreadsheet_reader.h"
 #include "reports/sheet_export.h"
 #include "reports/sheet_layouts.h"
 #include "reports/sheet_xlsx_contents.h"
 #include "reports/sheet_xlsx_writer.h"
+#include "support/qstring_print.h"
 
 #include <QDir>
 #include <QFile>

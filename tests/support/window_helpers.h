@@ -4,10 +4,10 @@
 // shown; finding controls by name, clicking and typing as a user does, and
 // acting on modal dialogs once they are up.
 
-#include "app/app_context.h"
 #include "app/main_window.h"
 #include "data/database.h"
 #include "support/test_database.h"
+#include "ui/app_context.h"
 #include "ui/desktop_service.h"
 #include "ui/pick_boxes.h"
 #include "ui/scripted_messages.h"

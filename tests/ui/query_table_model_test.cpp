@@ -1,3 +1,4 @@
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "bookkeeping/entry_service.h"
@@ -28,7 +29,7 @@ TEST(QueryTableModel, FormatsMoneyAndSortsByTitle)
     QueryTableModel model(db);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setMoneyColumns({QStringLiteral("金额")});
-    model.setQuery(income.listSql({}), income.listParams({}));
+    model.setQuery(income.listQuery({}));
 
     EXPECT_EQ(model.titles(), QStringList({"ID", "日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"}));
     EXPECT_EQ(model.rowCount(), 600);
@@ -54,13 +55,13 @@ TEST(QueryTableModel, FormatsMoneyAndSortsByTitle)
     EXPECT_EQ(model.rowCount(), 601);
     EXPECT_EQ(model.index(0, money).data().toString(), QStringLiteral("99,999,999.00"));
     const ListCondition march = income.thisMonth(QDate(2024, 3, 5));
-    model.setQuery(income.listSql(march), income.listParams(march));
+    model.setQuery(income.listQuery(march));
     EXPECT_EQ(model.sortColumn(), -1);
     EXPECT_EQ(model.rowCount(), int(income.summary(march).count));
 
     // An empty result still has its titles.
     const ListCondition none = income.filter({.member = QStringLiteral("没有的人")});
-    model.setQuery(income.listSql(none), income.listParams(none));
+    model.setQuery(income.listQuery(none));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 7);
 }
@@ -85,7 +86,11 @@ struct PagedList {
                                    QStringLiteral("abc"), QStringLiteral("阿姨"), QStringLiteral("Zed"), QStringLiteral("ABC"), QStringLiteral("abd")};
         Transaction tx(db);
         for (int i = 0; i < kRows; ++i) {
-            const QVariant k = i % 11 == 0 ? QVariant() : QVariant(qint64(i % 5));
+            // The key mixes NULL, numbers and texts, as a column without a type may.
+            const QVariant k = i % 11 == 0 ? QVariant()
+                               : i % 7 == 0 ? QVariant(QStringLiteral("k%1").arg(i % 3))
+                               : i % 17 == 0 ? QVariant(double(i % 5) + 0.5)
+                                             : QVariant(qint64(i % 5));
             const QVariant name = i % 13 == 0 ? QVariant() : QVariant(names[i % names.size()]);
             db.run(QStringLiteral("INSERT INTO Paged(ID,Grp,K,Name,Amount) VALUES(?,?,?,?,?)"),
                    {qint64(i * 3 + 7), qint64(i % 4 == 0), k, name, qint64((i * 7919) % 1000)});
@@ -116,10 +121,15 @@ void expectRows(const QueryTableModel& model, const QList<qint64>& expected, con
 void expectEveryOrderAndEveryWayOfReading(bool indexed)
 {
     PagedList list(indexed);
-    const QString all = QStringLiteral("SELECT ID, K AS 键, Name AS 名称, Amount AS 数额 FROM Paged");
+    auto list_ = [](const QString& condition, const QVariantList& params, const QList<ListOrderTerm>& order) {
+        return ListQuery{{QStringLiteral("ID"), QStringLiteral("K AS 键"), QStringLiteral("Name AS 名称"), QStringLiteral("Amount AS 数额")},
+                         QStringLiteral("Paged"), condition, params, order};
+    };
+    const ListOrderTerm id{QStringLiteral("ID"), QString(), false}, idDown{QStringLiteral("ID"), QString(), true};
+    const QString gbk = QStringLiteral("GBK");
     struct Case {
         const char* what;
-        QString sql;             // the list statement
+        ListQuery query;         // the list
         QString where;           // its condition, for the plain query
         QVariantList params;
         QString order;           // its order, for the plain query
@@ -127,15 +137,15 @@ void expectEveryOrderAndEveryWayOfReading(bool indexed)
         const char* column = "";
     };
     const Case cases[] = {
-        {"by key", all + " ORDER BY K, ID", "", {}, "K, ID"},
-        {"by key descending", all + " ORDER BY K DESC, ID DESC", "", {}, "K DESC, ID DESC"},
-        {"by name, GBK", all + " ORDER BY Name COLLATE GBK, ID", "", {}, "Name COLLATE GBK, ID"},
-        {"by name descending, ID ascending", all + " WHERE Grp=? ORDER BY Name COLLATE GBK DESC, ID", "WHERE Grp=?", {1},
+        {"by key", list_({}, {}, {{"K", {}, false}, id}), "", {}, "K, ID"},
+        {"by key descending", list_({}, {}, {{"K", {}, true}, idDown}), "", {}, "K DESC, ID DESC"},
+        {"by name, GBK", list_({}, {}, {{"Name", gbk, false}, id}), "", {}, "Name COLLATE GBK, ID"},
+        {"by name descending, ID ascending", list_("Grp=?", {1}, {{"Name", gbk, true}, id}), "WHERE Grp=?", {1},
          "Name COLLATE GBK DESC, ID"},
-        {"by entry", all + " WHERE Grp=? ORDER BY ID DESC", "WHERE Grp=?", {0}, "ID DESC"},
-        {"title click on key", all + " ORDER BY ID", "", {}, "K, ID", 1, "键"},
-        {"second title click on name", all + " ORDER BY ID", "", {}, "Name DESC, ID DESC", 2, "名称"},
-        {"title click on amount", all + " WHERE Grp=? ORDER BY ID", "WHERE Grp=?", {0}, "Amount, ID", 1, "数额"},
+        {"by entry", list_("Grp=?", {0}, {idDown}), "WHERE Grp=?", {0}, "ID DESC"},
+        {"title click on key", list_({}, {}, {id}), "", {}, "K, ID", 1, "键"},
+        {"second title click on name", list_({}, {}, {id}), "", {}, "Name DESC, ID DESC", 2, "名称"},
+        {"title click on amount", list_("Grp=?", {0}, {id}), "WHERE Grp=?", {0}, "Amount, ID", 1, "数额"},
     };
     for (const Case& c : cases) {
         const QList<qint64> expected = list.expected(c.where, c.params, c.order);
@@ -150,7 +160,7 @@ void expectEveryOrderAndEveryWayOfReading(bool indexed)
             random << int(QRandomGenerator::global()->bounded(n));
         for (const QList<int>& rows : {forward, jumps, random}) {
             QueryTableModel model(list.t.db());
-            model.setQuery(c.sql, c.params);
+            model.setQuery(c.query);
             for (int i = 0; i < c.titleClicks; ++i)
                 model.toggleSort(model.columnOf(QString::fromUtf8(c.column)));
             expectRows(model, expected, rows, c.what);
@@ -162,7 +172,7 @@ void expectEveryOrderAndEveryWayOfReading(bool indexed)
         }
         // Backwards from the end, block after block, as a view scrolled up.
         QueryTableModel model(list.t.db());
-        model.setQuery(c.sql, c.params);
+        model.setQuery(c.query);
         for (int i = 0; i < c.titleClicks; ++i)
             model.toggleSort(model.columnOf(QString::fromUtf8(c.column)));
         QList<int> backwards;
@@ -187,7 +197,8 @@ TEST(QueryTableModel, ABlockReadForAnOlderStatementOrSortIsDropped)
     PagedList list;
     QueryTableModel model(list.t.db());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setQuery(QStringLiteral("SELECT ID, K AS 键, Name AS 名称 FROM Paged ORDER BY ID"), {});
+    model.setQuery({{QStringLiteral("ID"), QStringLiteral("K AS 键"), QStringLiteral("Name AS 名称")}, QStringLiteral("Paged"), {}, {},
+                    {{QStringLiteral("ID"), QString(), false}}});
     const QList<qint64> byName = list.expected({}, {}, QStringLiteral("Name, ID"));
     const QueryTableModel::BlockRead byEntry = model.readBlock(2);
     ASSERT_EQ(byEntry.rows.size(), QueryTableModel::kBlock);
@@ -201,21 +212,10 @@ TEST(QueryTableModel, ABlockReadForAnOlderStatementOrSortIsDropped)
     EXPECT_TRUE(model.deliver(current));
 
     // A new statement makes every earlier read stale, the current one too.
-    model.setQuery(QStringLiteral("SELECT ID, K AS 键 FROM Paged WHERE Grp=? ORDER BY ID DESC"), {1});
+    model.setQuery({{QStringLiteral("ID"), QStringLiteral("K AS 键")}, QStringLiteral("Paged"), QStringLiteral("Grp=?"), {1},
+                    {{QStringLiteral("ID"), QString(), true}}});
     EXPECT_FALSE(model.deliver(current));
     EXPECT_EQ(model.id(0), list.expected(QStringLiteral("WHERE Grp=?"), {1}, QStringLiteral("ID DESC")).first());
 }
 
 } // namespace
-
-TEST(QueryTableModel, AColumnMayHoldASubquery)
-{
-    // The claims list says whether a claim was written off by looking at its changes.
-    const ListQuery q = ListQuery::fromStatement(
-        QStringLiteral("SELECT ID, CASE WHEN EXISTS (SELECT 1 FROM DList w WHERE w.DID=Debt.ID) THEN '坏账' ELSE '' END AS 状态 "
-                       "FROM Debt WHERE BName=? ORDER BY ID DESC"),
-        {QStringLiteral("家庭账簿")});
-    EXPECT_EQ(q.columns.size(), 2);
-    EXPECT_EQ(q.from, QStringLiteral("Debt"));
-    EXPECT_EQ(q.condition, QStringLiteral("BName=?"));
-}

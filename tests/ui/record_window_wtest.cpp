@@ -17,11 +17,11 @@ public:
     QList<int> shown;
 
 protected:
-    QString listSql() const override
+    ListQuery listQuery() const override
     {
-        return QStringLiteral("SELECT ID, Name AS 名称 FROM Long WHERE Grp=? ORDER BY Name, ID");
+        return {{QStringLiteral("ID"), QStringLiteral("Name AS 名称")}, QStringLiteral("Long"), QStringLiteral("Grp=?"), {1},
+                {{QStringLiteral("Name"), QString(), false}, {QStringLiteral("ID"), QString(), false}}};
     }
-    QVariantList listParams() const override { return {1}; }
     void showRow(int row) override { shown << row; }
     void beginNew() override {}
     bool saveNew() override { return false; }
@@ -69,7 +69,7 @@ void RecordWindowTest::navigatorAndKeysOnALongList()
     QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("NavLast")), Qt::LeftButton);
     QCOMPARE(window.currentRow(), int(ids.size()) - 1);
     QCOMPARE(window.currentId(), ids.last());
-    QTest::qWait(20);
+    window.repaint();   // the view reads what it shows now
     // The end and what the view shows, not every block on the way.
     QVERIFY(window.model()->cachedBlocks() <= 3);
 

@@ -4,7 +4,10 @@
 // "@@name\n" followed by the part's content, packed into a zip here, so that
 // mutations reach the XML handlers instead of dying on the zip's checksums.
 
+#include "import/sheet_table.h"
+
 #include <QByteArray>
+#include <QString>
 #include <vector>
 #include <zip.h>
 
@@ -57,4 +60,30 @@ inline QByteArray packParts(const QByteArray& input)
 inline QByteArray fuzzWorkbook(const QByteArray& input)
 {
     return input.startsWith("PK") ? input : packParts(input);
+}
+
+// What is wrong with a reader's answer to a fuzz input, or "" when it is
+// sound: a failure carries one of the readers' own messages and no table
+// (never a library's raw text, never rows); a table stays within the limits.
+inline QString fuzzAnswerProblem(const SheetReadResult& r)
+{
+    if (!r.ok()) {
+        if (!r.table.titles.isEmpty() || !r.table.rows.isEmpty())
+            return QStringLiteral("a message with a table");
+        const QString& e = r.error;
+        const QString damagedWithPlace = SheetMessages::damaged() + QStringLiteral("（");
+        if (e != SheetMessages::notASpreadsheet() && e != SheetMessages::noSheet(QStringLiteral("Sheet1"))
+            && e != SheetMessages::damaged() && e != SheetMessages::tooLarge() && e != SheetMessages::passwordProtected()
+            && !e.startsWith(damagedWithPlace))
+            return QStringLiteral("a message of no reader: ") + e;
+        return {};
+    }
+    if (r.table.titles.size() > SheetLimits::kMaxColumns || r.table.rows.size() > SheetLimits::kMaxRows)
+        return QStringLiteral("a table beyond the limits");
+    if (r.table.titles.isEmpty() && !r.table.rows.isEmpty())
+        return QStringLiteral("rows without a title row");
+    for (const QStringList& row : r.table.rows)
+        if (row.size() > SheetLimits::kMaxColumns)
+            return QStringLiteral("a row beyond the limits");
+    return {};
 }

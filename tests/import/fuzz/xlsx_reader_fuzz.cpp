@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const SheetReadResult r = XlsxReader::readSheetFromMemory(fuzzWorkbook(input), QStringLiteral("Sheet1"));
-    // Either a table or a message, never both and never neither.
-    if (r.ok() == !r.error.isEmpty())
+    if (!fuzzAnswerProblem(r).isEmpty())
         __builtin_trap();
     return 0;
 }

@@ -2,7 +2,8 @@
 // What every window of the program is given when it is made: the data file,
 // the data services, the program state, the desktop-facing services and the
 // shell that holds the windows.  Windows reach the main window only through
-// AppShell; no file outside src/app includes app/main_window.h.
+// AppShell, which lives here with the window toolkit so that no window
+// includes anything of src/app.
 
 #include <QString>
 
@@ -27,6 +28,8 @@ public:
     // Opens a window of the program by name ("TfrmOpenBook"); `prepare` runs
     // on it before it shows.  False when it does not exist (yet).
     virtual bool openWindow(const QString& name, const std::function<void(QWidget*)>& prepare = {}) = 0;
+    // Shows the log-in with `book` chosen (a book just made or set up).
+    virtual void openLogIn(const QString& book) = 0;
     // A book was opened (log-in, first-book wizard): caption, menus, dashboard.
     virtual void bookOpened() = 0;
     // The open book is closed (关闭账簿, before a restore).

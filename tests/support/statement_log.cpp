@@ -1,0 +1,34 @@
+#include "support/statement_log.h"
+
+#include "data/database.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+int record(unsigned type, void* log, void* stmt, void*)
+{
+    if (type == SQLITE_TRACE_STMT)
+        static_cast<StatementLog*>(log)->statements << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+    return 0;
+}
+
+} // namespace
+
+StatementLog::StatementLog(Database& db) : db_(db)
+{
+    sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, record, this);
+}
+
+StatementLog::~StatementLog()
+{
+    sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr);
+}
+
+int StatementLog::count(const QString& part) const
+{
+    int n = 0;
+    for (const QString& s : statements)
+        n += s.contains(part, Qt::CaseInsensitive);
+    return n;
+}
