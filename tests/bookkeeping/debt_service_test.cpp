@@ -180,7 +180,8 @@ TEST_F(Debts, WriteOffSettlesAClaimAndMovesNothingElse)
     // The claims list says which claims are open, collected or written off.
     auto states = [&] {
         const ListCondition all = s.condition(ConditionKind::All, {});
-        QSqlQuery& q = db.run(s.listSql(all), s.listParams(all));
+        const ListQuery list = s.listQuery(all);
+        QSqlQuery& q = db.run(list.statement(), list.params);
         QStringList out;
         while (q.next())
             out << q.value(QStringLiteral("状态")).toString();

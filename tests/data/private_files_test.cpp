@@ -106,12 +106,15 @@ TEST(PrivateFiles, ToolWritesNothingWhileAProgramHasTheFileOpen)
     }
     const QStringList importBill{QStringLiteral("import-bill"), t.path(), bill, QStringLiteral("--book"), QStringLiteral("家庭账簿"),
                                  QStringLiteral("--account"), QStringLiteral("现金"), QStringLiteral("--member"), QStringLiteral("爸爸")};
+    const QStringList undoBill{QStringLiteral("undo-bill"), t.path(), QStringLiteral("--book"), QStringLiteral("家庭账簿")};
     QProcess p;
-    p.start(tool, importBill);
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(SingleInstance::heldMessage()));
-    EXPECT_EQ(t.dump(), before);
+    for (const QStringList& command : {importBill, undoBill}) {
+        p.start(tool, command);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 1) << qPrintable(command.first());
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(SingleInstance::heldMessage())) << qPrintable(command.first());
+        EXPECT_EQ(t.dump(), before);
+    }
     // A new file in the same folder: the program's lock belongs to its own file only.
     p.start(tool, {QStringLiteral("init"), t.folder() + QStringLiteral("/Data/other.hlx")});
     ASSERT_TRUE(p.waitForFinished(30000));

@@ -190,6 +190,9 @@ int runUndoBill(const QStringList& args)
     }
     if (positional.size() != 1 || book.isEmpty())
         return toolUsageError(kUndoBill);
+    std::unique_ptr<SingleInstance> lock;
+    if (!lockDataFile(positional[0], kUndoBill, lock))
+        return ToolFailed;
     try {
         Database db(positional[0]);
         ProgramState state;
