@@ -603,6 +603,18 @@ TEST_F(Bills, TheTimeOfDayTellsEqualPaymentsApartAndOnlyEqualLinesRepeat)
     const BillSheet later = sheetOf(file(u("days2.csv"), more.toUtf8()));
     EXPECT_EQ(later.importCount(), 1);
     EXPECT_TRUE(later.rows[2].include);
+
+    // Trade numbers tell apart payments equal in time, amount and party: each
+    // number is booked once, a known number never again, a new one always.
+    const QString head = u("交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,\n");
+    const QString pay = u("2024-03-07 12:00:00,餐饮美食,食堂,,午饭,支出,15.00,余额,交易成功,%1,,,\n");
+    const BillSheet two = sheetOf(file(u("wallet.csv"), (head + pay.arg(u("T1")) + pay.arg(u("T2"))).toUtf8()));
+    EXPECT_EQ(two.importCount(), 2);
+    ASSERT_TRUE(service.import(two).ok());
+    const BillSheet next = sheetOf(file(u("wallet2.csv"), (head + pay.arg(u("T2")) + pay.arg(u("T3"))).toUtf8()));
+    ASSERT_EQ(next.rows.size(), 2);
+    EXPECT_EQ(next.rows[0].state, BillRowState::Duplicate);
+    EXPECT_EQ(next.rows[1].state, BillRowState::Import);
 }
 
 TEST_F(Bills, SummaryLinesUnderTheRowsEndTheTable)
