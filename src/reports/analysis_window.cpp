@@ -205,6 +205,8 @@ void AnalysisWindow::drawCharts()
         s->setLabelVisible(true);
     }
     pie->addSeries(slices);
+    // Every slice carries its own name and share; a legend of cut names would only repeat them.
+    pie->legend()->hide();
 
     for (QChartView* v : charts_) {
         QChart* c = v->chart();
