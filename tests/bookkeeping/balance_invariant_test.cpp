@@ -165,8 +165,9 @@ TEST(BalanceInvariant, RandomDebtsClaimsAndInvestmentsKeepBalancesAndAmounts)
             ASSERT_TRUE(!refusal || amount == Money()) << refusal->message.toStdString();
         } else if (action == 7) {
             const QVariant child = db.scalar(QStringLiteral("SELECT ID FROM %1 ORDER BY random() LIMIT 1").arg(QLatin1String(st.childTable)));
-            if (child.isValid())
+            if (child.isValid()) {
                 ASSERT_FALSE(pay.remove(child.toLongLong()).has_value());
+            }
         } else if (action == 8) {
             const bool increase = pick(2);
             const Money amount = cents(increase ? 100000 : outstanding().cents());

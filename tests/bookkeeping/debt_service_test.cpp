@@ -11,8 +11,6 @@
 
 namespace {
 
-Money yuan(const char* text) { return *Money::parse(QString::fromUtf8(text)); }
-
 class Debts : public ::testing::Test {
 protected:
     TestDatabase t;
