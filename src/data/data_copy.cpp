@@ -100,6 +100,18 @@ DataCopyResult copyDataSource(const QString& source, const QString& target,
         result.tables << table;
     }
 
+    // The source is read in one snapshot: other programs may go on writing to it.
+    from.execScript(from.onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN"));
+    struct EndRead {
+        Database& db;
+        ~EndRead()
+        {
+            try {
+                db.execScript(QStringLiteral("COMMIT"));
+            } catch (const DbError&) {
+            }
+        }
+    } endRead{from};
     {
         Transaction tx(to);
         for (const QString& table : result.tables) {

@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "data/data_copy.h"
 #include "data/file_modes.h"
 
 #include "data/gbk.h"
@@ -653,8 +654,26 @@ void snapshotInto(sqlite3* source, const QString& sourceFile, const QString& tar
 
 void Database::backupTo(const QString& target)
 {
-    if (onServer())
-        throw DbError(QStringLiteral("服务器上的账簿由服务器备份，或用 account-tool copy 复制到数据文件"));
+    if (onServer()) {
+        // A book on a server is kept as a data file: a copy of every table,
+        // read in one snapshot, moved over `target` only once complete.
+        const QFileInfo info(target);
+        if (!info.absoluteDir().exists())
+            throw DbError(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
+        const QString temp = info.absoluteFilePath() + QStringLiteral(".writing");
+        QFile::remove(temp);
+        try {
+            copyDataSource(path_, temp);
+        } catch (const DbError& e) {
+            QFile::remove(temp);
+            throw DbError(QStringLiteral("备份失败：%1").arg(e.message()));
+        }
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+            QFile::remove(temp);
+            throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        }
+        return;
+    }
     if (!handle_)
         throw DbError(QStringLiteral("数据库未打开"));
     snapshotInto(handle_, path_, target);

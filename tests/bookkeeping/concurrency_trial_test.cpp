@@ -38,7 +38,7 @@ TEST(ConcurrencyTrial, ProgramsWorkingOnOneBookAtOnceLeaveItWhole)
     for (int i = 0; i < writers; ++i) {
         QProcess& p = *programs[size_t(i)];
         ASSERT_TRUE(p.waitForFinished(600000)) << "seed " << seeds[size_t(i)];
-        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const std::string err = p.readAllStandardError().toStdString();
         ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << "seed " << seeds[size_t(i)] << ": " << err;
         ASSERT_EQ(p.exitCode(), 0) << "seed " << seeds[size_t(i)] << ": " << err;
         const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -58,14 +58,14 @@ TEST(ConcurrencyTrial, ProgramsWorkingOnOneBookAtOnceLeaveItWhole)
     for (const QString& s : saved) {
         // "REMARK ID CENTS": its journal row stays even when another program deleted it since.
         const QStringList parts = s.split(u' ');
-        ASSERT_EQ(parts.size(), 3) << s;
+        ASSERT_EQ(parts.size(), 3) << s.toStdString();
         EXPECT_TRUE(t.db().exists(QStringLiteral("SELECT 1 FROM UList WHERE BName=? AND theID=? AND theIn=?"),
                                   {book, parts[1].toLongLong(), parts[2].toLongLong()}))
-            << "saved, but no journal row: " << s;
+            << "saved, but no journal row: " << s.toStdString();
     }
     for (const QString& r : refused) {
-        EXPECT_FALSE(t.db().exists(QStringLiteral("SELECT 1 FROM InTable WHERE Remark=?"), {r})) << r;
-        EXPECT_FALSE(t.db().exists(QStringLiteral("SELECT 1 FROM UList WHERE Remark=?"), {r})) << r;
+        EXPECT_FALSE(t.db().exists(QStringLiteral("SELECT 1 FROM InTable WHERE Remark=?"), {r})) << r.toStdString();
+        EXPECT_FALSE(t.db().exists(QStringLiteral("SELECT 1 FROM UList WHERE Remark=?"), {r})) << r.toStdString();
     }
 }
 
