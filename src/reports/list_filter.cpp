@@ -128,7 +128,7 @@ ListDescriptor recordList(const char* cls, const QString& caption, const QString
     ListDescriptor d{cls};
     d.caption = caption;
     d.table = table;
-    d.source = QStringLiteral("(SELECT %1.*, %2.%3 AS %3 FROM %1 INNER JOIN %2 ON %1.%4 = %2.ID)")
+    d.source = QStringLiteral("(SELECT %1.*, %2.%3 AS %3 FROM %1 INNER JOIN %2 ON %1.%4 = %2.ID) AS joined")
                    .arg(table, parent, whoColumn, key);
     d.dateCaption = QStringLiteral("日        期");
     d.dateColumn = QStringLiteral("RDate");

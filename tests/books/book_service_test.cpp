@@ -286,8 +286,8 @@ TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
     EXPECT_EQ(count("OutD", second.name), 50);
     EXPECT_EQ(count("InD", second.name), 0);
     // Each copied balance has its "开户" journal row, so the journal explains every balance.
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT group_concat(theDate||' '||theType||' '||theIn||'/'||theOut||' '||AMoney||' '||theT||' '||theE)"
-                                           " FROM UList WHERE BName=?"), {second.name}).toString(),
+    EXPECT_EQ(joinedRows(t.db(), QStringLiteral("SELECT theDate||' '||theType||' '||theIn||'/'||theOut||' '||AMoney||' '||theT||' '||theE"
+                                                   " FROM UList WHERE BName=? ORDER BY ID"), {second.name}),
               QStringLiteral("2024-05-01 开户 123450/0 123450 SAccount 新增"));
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SAccount a WHERE BName=? AND AMoney<>"
                                            " (SELECT COALESCE(sum(theIn-theOut),0) FROM UList u WHERE u.BName=a.BName AND u.AName=a.AName)"),
