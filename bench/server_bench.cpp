@@ -133,7 +133,8 @@ double bareBookings(ServerBook& b, int n)
     QSqlQuery(c).exec(QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"));
     for (const EntryFields& f : rows) {
         const qint64 cents = Money::parse(f.amount)->cents();
-        for (const QVariant& v : QVariantList{kBook, f.date, f.category, cents, f.account, f.member, f.remark})
+        const QString remark = f.remark.isNull() ? QStringLiteral("") : f.remark;   // text columns hold "", never NULL
+        for (const QVariant& v : QVariantList{kBook, f.date, f.category, cents, f.account, f.member, remark})
             record.addBindValue(v);
         if (!record.exec() || !record.next())
             throw std::runtime_error(record.lastError().text().toStdString());
@@ -143,7 +144,7 @@ double bareBookings(ServerBook& b, int n)
         if (!balance.exec() || !balance.next())
             throw std::runtime_error(balance.lastError().text().toStdString());
         const qint64 after = balance.value(0).toLongLong();
-        for (const QVariant& v : QVariantList{f.date, f.category, f.remark, cents, f.account, after, f.member, kBook, id})
+        for (const QVariant& v : QVariantList{f.date, f.category, remark, cents, f.account, after, f.member, kBook, id})
             journal.addBindValue(v);
         if (!journal.exec())
             throw std::runtime_error(journal.lastError().text().toStdString());
