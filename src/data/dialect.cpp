@@ -228,5 +228,6 @@ QStringList Dialect::keyCounterStatements(const QString& table) const
     if (server())
         return {QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), CAST(? AS bigint) + 1, false)").arg(table.toLower())};
     return {QStringLiteral("DELETE FROM sqlite_sequence WHERE name='%1'").arg(table),
-            QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES('%1', ?)").arg(table)};
+            // A table that never gave a key has no counter row.
+            QStringLiteral("INSERT INTO sqlite_sequence(name, seq) SELECT '%1', v FROM (SELECT ? AS v) WHERE v > 0").arg(table)};
 }
