@@ -1,9 +1,11 @@
 // The server engine against the bare statements of the same work run through
 // the same driver (Qt's PostgreSQL driver) on the same data: bookings in one
 // transaction against the three writes a booking is made of (the record, the
-// account's balance, the journal row), and the monthly cross table against one
-// GROUP BY.  Prints "ratio server-booking <median>" and
-// "ratio server-cross-table <median>".  With --account-server=ADDRESS it works
+// account's balance, the journal row), the income list opened and shown in its
+// middle against the bare statements that give the same rows (count and
+// total, the block by LIMIT/OFFSET), and the monthly cross table against one
+// GROUP BY.  Prints "ratio server-booking <median>", "ratio server-list-open",
+// "ratio server-list-middle" and "ratio server-cross-table <median>".  With --account-server=ADDRESS it works
 // on that server (a database of its own is made and dropped); without, it
 // starts a throwaway server of its own with tests/support/pg_server.sh.
 
@@ -12,6 +14,7 @@
 #include "data/database.h"
 #include "data/program_state.h"
 #include "reports/report_service.h"
+#include "ui/query_table_model.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +80,7 @@ struct ServerBook {
         db = std::make_unique<Database>(address);
         state.CurrentBookName = kBook;
         state.TodayText = QStringLiteral("2026-01-01");
+        state.EntrySortOrder = QStringLiteral("2");   // by date, then by entry
         dm = std::make_unique<TfrmDM>(*db, state);
         Transaction tx(*db);
         db->run(QStringLiteral("INSERT INTO SBook(BName,BDate) VALUES(?,'2016-01-01')"), {kBook});
@@ -182,6 +186,61 @@ double bareGroupBy(Database& db)
     return double(timer.nsecsElapsed());
 }
 
+void showRows(const QueryTableModel& model, int first)
+{
+    QString text;
+    for (int r = first; r < std::min(model.rowCount(), first + 40); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            text = model.index(r, c).data().toString();
+}
+
+// Opening the income list as its window does (count and total, the first
+// rows), then, with `middle`, the rows in its middle: nanoseconds of each.
+std::pair<double, double> listTimes(ServerBook& b, int rows)
+{
+    EntryService income(*b.dm, EntryKind::Income);
+    QElapsedTimer timer;
+    timer.start();
+    const EntryService::Summary summary = income.summary({});
+    QueryTableModel model(*b.db);
+    model.setMoneyColumns({QStringLiteral("金额")});
+    model.setQuery(income.listQuery({}), summary.count);
+    showRows(model, 0);
+    if (model.rowCount() != rows)
+        throw std::runtime_error("income rows missing");
+    const double open = double(timer.nsecsElapsed());
+    timer.restart();
+    showRows(model, rows / 2);
+    return {open, double(timer.nsecsElapsed())};
+}
+
+// The floor of the list: its rows by LIMIT/OFFSET (and for opening the count and total), every value read.
+double bareList(Database& db, bool open, int offset)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(true);
+    if (open) {
+        q.prepare(QStringLiteral("SELECT count(*), sum(IMoney) FROM InTable WHERE BName=?"));
+        q.addBindValue(kBook);
+        if (!q.exec() || !q.next())
+            throw std::runtime_error(q.lastError().text().toStdString());
+    }
+    q.prepare(QStringLiteral("SELECT ID, IDate, IName, IMoney, AName, FName, Remark FROM InTable WHERE BName=?"
+                             " ORDER BY IDate, ID LIMIT ? OFFSET ?"));
+    q.addBindValue(kBook);
+    q.addBindValue(QueryTableModel::kBlock);
+    q.addBindValue(offset / QueryTableModel::kBlock * QueryTableModel::kBlock);
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    QString text;
+    while (q.next())
+        for (int c = 0; c < 7; ++c)
+            text = q.value(c).toString();
+    return double(timer.nsecsElapsed());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -200,7 +259,7 @@ int main(int argc, char** argv)
             server = QString::fromUtf8(start.readAllStandardOutput()).trimmed();
         }
         const int n = envOr("ACCOUNT_BENCH_ROWS", 20000);
-        std::vector<double> bookRatios, crossRatios, bookNs, bareNs, crossNs, groupNs;
+        std::vector<double> bookRatios, crossRatios, bookNs, bareNs, crossNs, groupNs, openRatios, middleRatios;
         for (int run = 0; run < kRuns; ++run) {
             ServerBook service(server, run * 2), bare(server, run * 2 + 1);
             bookNs.push_back(serviceBookings(service, n));
@@ -209,6 +268,9 @@ int main(int argc, char** argv)
             crossNs.push_back(crossTable(*service.db));
             groupNs.push_back(bareGroupBy(*service.db));
             crossRatios.push_back(crossNs.back() / groupNs.back());
+            const auto [open, middle] = listTimes(service, n);
+            openRatios.push_back(open / bareList(*service.db, true, 0));
+            middleRatios.push_back(middle / bareList(*service.db, false, n / 2));
         }
         std::printf("%d incomes in one transaction on the server: bare three writes %.0f ns/row, booking %.0f ns/row\n", n,
                     median(bareNs), median(bookNs));
@@ -216,6 +278,8 @@ int main(int argc, char** argv)
         std::printf("cross table over %d incomes: one GROUP BY %.1f ms, cross table %.1f ms\n", n, median(groupNs) / 1e6,
                     median(crossNs) / 1e6);
         std::printf("ratio server-cross-table %.2f\n", median(crossRatios));
+        std::printf("ratio server-list-open %.2f\n", median(openRatios));
+        std::printf("ratio server-list-middle %.2f\n", median(middleRatios));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "server_bench: %s\n", e.what());
         if (!ownDir.isEmpty())

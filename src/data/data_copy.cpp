@@ -101,7 +101,7 @@ DataCopyResult copyDataSource(const QString& source, const QString& target,
     }
 
     // The source is read in one snapshot: other programs may go on writing to it.
-    from.execScript(from.onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN"));
+    from.execScript(from.dialect().beginSnapshot());
     struct EndRead {
         Database& db;
         ~EndRead()

@@ -121,6 +121,11 @@ bool Dialect::isInsert(const QString& sql)
     return leadingKeyword(sql) == QLatin1String("INSERT");
 }
 
+QString Dialect::beginSnapshot() const
+{
+    return server() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN");
+}
+
 QString Dialect::beginWrite() const
 {
     return server() ? QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE") : QStringLiteral("BEGIN IMMEDIATE");
@@ -169,6 +174,13 @@ QString Dialect::indexesQuery() const
     return server() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=current_schema()"
                                      " AND indexname NOT LIKE '%_pkey' ORDER BY indexname")
                     : QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY name");
+}
+
+QString Dialect::notNullQuery() const
+{
+    return server() ? QStringLiteral("SELECT column_name, CASE WHEN is_nullable='NO' THEN 1 ELSE 0 END"
+                                     " FROM information_schema.columns WHERE table_schema=current_schema() AND table_name=lower(?)")
+                    : QStringLiteral("SELECT name, \"notnull\" FROM pragma_table_info(?)");
 }
 
 QString Dialect::schemaScript() const

@@ -40,6 +40,9 @@ public:
     // The statement that begins a write transaction: it takes the file's
     // write lock at once, or on the server runs serializable.
     QString beginWrite() const;
+    // The statement that begins a read of many statements that all see one
+    // moment of the data while other programs go on writing.
+    QString beginSnapshot() const;
     // The server could not serialize the action with another one (or found a
     // deadlock): the whole action may be run again.
     bool isConflict(const QSqlError& error) const;
@@ -56,6 +59,8 @@ public:
     QString tablesQuery() const;
     QString columnsQuery() const;   // one parameter: the table
     QString indexesQuery() const;
+    // Each column of a table (one parameter) with 1 when it holds no NULL.
+    QString notNullQuery() const;
 
     // The largest key a table ever gave (keys are never given twice): a
     // statement reading it, and the statements that set it, the last one

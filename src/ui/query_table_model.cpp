@@ -94,7 +94,7 @@ void QueryTableModel::refresh(std::optional<qint64> count)
         setMoneyColumns(moneyTitles_);
         // Columns that hold no NULL need no NULL test, which keeps their index usable.
         notNull_ = {QStringLiteral("id")};
-        QSqlQuery& info = db_.run(QStringLiteral("SELECT name, \"notnull\" FROM pragma_table_info(?)"), {query_.from});
+        QSqlQuery& info = db_.run(db_.dialect().notNullQuery(), {query_.from});
         while (info.next())
             if (info.value(1).toInt())
                 notNull_.insert(info.value(0).toString().toLower());
