@@ -33,16 +33,25 @@
 
 using namespace ReportControls;
 
-const AnalysisSide& analysisSide(BookSide side)
+namespace {
+
+AnalysisSide sideOf(EntryKind side, const QString& objectName)
 {
-    static const AnalysisSide income{BookSide::Income, QStringLiteral("TfrmE_I"), QStringLiteral("收入分析"),
-                                     QStringLiteral("收入日期"), QStringLiteral("收入类别"), PickList::Income};
-    static const AnalysisSide expense{BookSide::Expense, QStringLiteral("TfrmE_O"), QStringLiteral("支出分析"),
-                                      QStringLiteral("支出日期"), QStringLiteral("支出类别"), PickList::Expense};
-    return side == BookSide::Income ? income : expense;
+    const EntryKindInfo& k = entryKindInfo(side);
+    const EntryField& category = *k.field(EntryRole::Category);
+    return {side, objectName, k.caption + QStringLiteral("分析"), k.filterDateTitle, category.title, *category.names};
 }
 
-AnalysisWindow::AnalysisWindow(AppContext& ctx, BookSide side, QWidget* parent)
+} // namespace
+
+const AnalysisSide& analysisSide(EntryKind side)
+{
+    static const AnalysisSide income = sideOf(EntryKind::Income, QStringLiteral("TfrmE_I"));
+    static const AnalysisSide expense = sideOf(EntryKind::Expense, QStringLiteral("TfrmE_O"));
+    return side == EntryKind::Income ? income : expense;
+}
+
+AnalysisWindow::AnalysisWindow(AppContext& ctx, EntryKind side, QWidget* parent)
     : QWidget(parent), ctx_(ctx), side_(analysisSide(side))
 {
     setObjectName(side_.objectName);
@@ -66,7 +75,7 @@ AnalysisWindow::AnalysisWindow(AppContext& ctx, BookSide side, QWidget* parent)
     grouping_ = new QComboBox(box);
     grouping_->setObjectName(QStringLiteral("ComboBox1"));
     for (const AnalysisGrouping& item : analysisGroupings())
-        grouping_->addItem(side == BookSide::Income ? item.incomeItem : item.expenseItem);
+        grouping_->addItem(side == EntryKind::Income ? item.incomeItem : item.expenseItem);
     grouping_->setCurrentIndex(kDefaultAnalysisGrouping);
     g->addWidget(new QLabel(QStringLiteral("统计的项"), box), 0, 4);
     g->addWidget(grouping_, 0, 5);

@@ -148,10 +148,10 @@ SheetDoc debtsSheet(const QString& book, const DebtsReport& report, const QDate&
     return doc;
 }
 
-SheetDoc analysisSheet(const QString& book, BookSide side, const GroupedRows& report)
+SheetDoc analysisSheet(const QString& book, EntryKind side, const GroupedRows& report)
 {
     SheetLayouts::ListSheet s;
-    s.title = book + (side == BookSide::Income ? QStringLiteral("-收入分析表") : QStringLiteral("-支出分析表"));
+    s.title = book + QStringLiteral("-") + entryKindWord(side) + QStringLiteral("分析表");
     s.plain = true;
     s.headers = {QStringLiteral("序号"), QStringLiteral("统计的项"), QStringLiteral("金额")};
     for (const GroupRow& r : report.rows)

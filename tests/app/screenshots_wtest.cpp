@@ -429,7 +429,7 @@ void ScreenshotsTest::planAlertNoteWindows()
     AppContext& ctx = demo.main->context();
     const QString member = ctx.dm->pickList(PickList::Family).value(0);
     PlanFields plan;
-    plan.kind = PlanKind::Expense;
+    plan.kind = EntryKind::Expense;
     plan.name = ctx.dm->pickList(PickList::Expense).value(0);
     plan.amount = QStringLiteral("1200");
     plan.account = ctx.dm->pickList(PickList::Account).value(0);

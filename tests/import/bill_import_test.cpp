@@ -221,7 +221,7 @@ TEST_F(Bills, CommonLayoutsAreFoundAndReadRowByRow)
             SCOPED_TRACE(e.line);
             EXPECT_EQ(r.line, e.line);
             EXPECT_EQ(r.state, e.state) << r.reason.toStdString();
-            EXPECT_EQ(r.kind ? (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) : QString(), u(e.kind));
+            EXPECT_EQ(r.kind ? entryKindWord(*r.kind) : QString(), u(e.kind));
             EXPECT_EQ(r.amount.cents(), e.cents);
             EXPECT_EQ(r.date, u(e.date));
             if (r.state != BillRowState::Neutral && r.state != BillRowState::NotARecord) {
@@ -514,7 +514,7 @@ QString fate(const BillRow& r)
     static const char* const states[] = {"导入", "跳过", "重复", "不计", "非记录", "错误", "表尾"};
     QString out = u(states[int(r.state)]);
     if (r.kind)
-        out += u' ' + (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) + u' ' + QString::number(r.amount.cents());
+        out += u' ' + entryKindWord(*r.kind) + u' ' + QString::number(r.amount.cents());
     return out;
 }
 

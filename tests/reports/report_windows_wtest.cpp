@@ -197,7 +197,7 @@ void ReportWindowsTest::statistics()
 void ReportWindowsTest::analysisCharts()
 {
     ReportFixture f;
-    AnalysisWindow w(f.ctx, BookSide::Expense);
+    AnalysisWindow w(f.ctx, EntryKind::Expense);
     w.show();
     QCOMPARE(w.objectName(), QStringLiteral("TfrmE_O"));
     auto* grouping = child<QComboBox>(&w, "ComboBox1");

@@ -84,14 +84,14 @@ std::vector<Kind> kinds()
         {"income-analysis", true,
          [](Database& db, const Request& r) {
              return ReportSheets::analysisSheet(
-                 r.book, BookSide::Income,
-                 analysisReport(db, r.book, BookSide::Income, kDefaultAnalysisGrouping, dated(r, false)));
+                 r.book, EntryKind::Income,
+                 analysisReport(db, r.book, EntryKind::Income, kDefaultAnalysisGrouping, dated(r, false)));
          }},
         {"expense-analysis", true,
          [](Database& db, const Request& r) {
              return ReportSheets::analysisSheet(
-                 r.book, BookSide::Expense,
-                 analysisReport(db, r.book, BookSide::Expense, kDefaultAnalysisGrouping, dated(r, false)));
+                 r.book, EntryKind::Expense,
+                 analysisReport(db, r.book, EntryKind::Expense, kDefaultAnalysisGrouping, dated(r, false)));
          }},
         {"accounts", false,
          [](Database& db, const Request& r) {
