@@ -90,12 +90,26 @@ std::optional<Refusal> NameListService::checkName(const QString& name) const
     return std::nullopt;
 }
 
+
+namespace {
+
+std::optional<Refusal> remarkRefusal(const QString& remark)
+{
+    if (!tooManyBytes(remark, kRemarkBytes))
+        return std::nullopt;
+    return Refusal{tooLongMessage(QStringLiteral("备注"), kRemarkBytes), InputField::Remark};
+}
+
+} // namespace
+
 std::optional<Refusal> NameListService::add(const NameRow& typed)
 {
     const NameListInfo& t = nameListInfo(info_.list);
     NameRow row = typed;
     row.name = NameText::clean(typed.name);
     if (auto refusal = checkName(row.name))
+        return refusal;
+    if (auto refusal = remarkRefusal(row.remark))
         return refusal;
     if (db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=?").arg(l1(t.table), l1(t.nameColumn)),
                    {row.name, dm_.book()}))
@@ -121,6 +135,8 @@ std::optional<Refusal> NameListService::update(const QString& oldName, const Nam
     NameRow row = typed;
     row.name = NameText::clean(typed.name);
     if (auto refusal = checkName(row.name))
+        return refusal;
+    if (auto refusal = remarkRefusal(row.remark))
         return refusal;
     const bool renamed = row.name != oldName;
     if (renamed && db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=? AND ID<>?").arg(l1(t.table), l1(t.nameColumn)),

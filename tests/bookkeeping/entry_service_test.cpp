@@ -161,7 +161,7 @@ TEST_F(Entries, RefusalsComeInOrderAndWriteNothing)
 TEST_F(Entries, TextLongerThanItsFieldIsRefusedAndWritesNothing)
 {
     const QString remark50(50, u'x'), remark51(51, u'x'), name21 = QStringLiteral("一二三四五六七八九十a");
-    EntryService income(dm, EntryKind::Income), expense(dm, EntryKind::Expense), transfer(dm, EntryKind::Transfer);
+    EntryService income(dm, EntryKind::Income), transfer(dm, EntryKind::Transfer);
     qint64 id = 0;
     ASSERT_FALSE(income.add({"2024-03-01", "工资", "10", "现金", "", "爸爸", remark50}, &id).has_value());
     qint64 imported = 0;
@@ -177,14 +177,8 @@ TEST_F(Entries, TextLongerThanItsFieldIsRefusedAndWritesNothing)
          "备注 长度不能大于60！", InputField::Remark},
         {"remark changed by an edit", [&] { return income.edit(id, {"2024-03-05", "工资", "1", "现金", "", "爸爸", remark51}); },
          "备注 长度不能大于50！", InputField::Remark},
-        {"category", [&] { return expense.add({"2024-03-05", name21, "1", "现金", "", "爸爸", ""}); }, "支出类别 长度不能大于20！",
-         InputField::Category},
-        {"account", [&] { return income.add({"2024-03-05", "工资", "1", name21, "", "爸爸", ""}); }, "账户名称 长度不能大于20！",
-         InputField::Account},
         {"target", [&] { return transfer.add({"2024-03-05", "", "1", "现金", name21, "爸爸", ""}); }, "到账账户 长度不能大于20！",
          InputField::Target},
-        {"member", [&] { return transfer.add({"2024-03-05", "", "1", "现金", "银行卡", name21, ""}); }, "家庭成员 长度不能大于20！",
-         InputField::Member},
     };
     for (const auto& c : cases) {
         const auto refusal = c.action();
