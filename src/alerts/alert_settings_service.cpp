@@ -54,7 +54,7 @@ std::optional<Refusal> AlertSettingsService::add(const QString& kind, const QStr
                                                       const QString& hint, qint64* newId)
 {
     if (member.trimmed().isEmpty())
-        return Refusal{kPickMemberMessage, InputField::Member};
+        return Refusal{pickMemberMessage(), InputField::Member};
     Money value;
     if (auto refusal = checkAmountAndHint(amount, hint, QStringLiteral("提醒提示  不能为空！请重新录入！"), &value))
         return refusal;

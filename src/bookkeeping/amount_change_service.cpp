@@ -37,7 +37,7 @@ std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increas
     if (*amount <= Money())
         return Refusal{QStringLiteral("金额 不能小于或等于零！"), InputField::Amount};
     if (f.member.isEmpty())
-        return Refusal{QStringLiteral("家庭成员 不能为空！") + kPickMemberMessage, InputField::Member};
+        return Refusal{QStringLiteral("家庭成员 不能为空！") + pickMemberMessage(), InputField::Member};
     if (auto refusal = remarkTooLong(info_, f.remark))
         return refusal;
     if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())

@@ -98,7 +98,7 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
     if (f.account.isEmpty())
         return Refusal{s.accountMessage, InputField::Account};
     if (f.member.isEmpty())
-        return Refusal{kPickMemberMessage, InputField::Member};
+        return Refusal{pickMemberMessage(), InputField::Member};
 
     dm_.NewFamily(f.member);
     dm_.NewAccount(f.account, f.member);

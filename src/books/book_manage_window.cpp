@@ -57,7 +57,7 @@ bool TfrmB_Manage::canDelete()
     if (book.isEmpty())
         return false;
     if (book.compare(ctx_.state->CurrentBookName, Qt::CaseInsensitive) == 0) {
-        messages().show(this, kOpenBookNotDeleted);
+        messages().show(this, openBookNotDeletedMessage());
         return false;
     }
     return true;

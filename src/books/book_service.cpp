@@ -285,7 +285,7 @@ std::optional<Refusal> BookService::rename(const QString& oldName, const QString
 std::optional<Refusal> BookService::remove(const QString& book)
 {
     if (book.compare(dm_.state().CurrentBookName, Qt::CaseInsensitive) == 0)
-        return Refusal{kOpenBookNotDeleted, InputField::Book};
+        return Refusal{openBookNotDeletedMessage(), InputField::Book};
     Transaction tx(db_);
     for (const char* table : bookTables())
         db_.run(QStringLiteral("DELETE FROM %1 WHERE BName=?").arg(QLatin1String(table)), {book});

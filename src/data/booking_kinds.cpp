@@ -8,24 +8,26 @@ namespace {
 
 QString l1(const char* s) { return QString::fromLatin1(s); }
 
-const QString kAmountLabel = QStringLiteral("金        额：");
-const QString kAmountEmpty = QStringLiteral("金额不能为空！请重新录入！");
-const QString kAmountEmptySpaced = QStringLiteral("金额 不能为空！请重新录入！");
-const QString kAccountTitle = QStringLiteral("账户名称");
-const QString kMemberTitle = QStringLiteral("家庭成员");
+// Words several rows share.  Functions, not globals: the rows may be read
+// while another file's globals are still being made.
+QString amountLabel() { return QStringLiteral("金        额："); }
+QString amountEmpty() { return QStringLiteral("金额不能为空！请重新录入！"); }
+QString amountEmptySpaced() { return QStringLiteral("金额 不能为空！请重新录入！"); }
+QString accountTitle() { return QStringLiteral("账户名称"); }
+QString memberTitle() { return QStringLiteral("家庭成员"); }
 
 // The account, member and remark fields, alike on every kind with one account.
 EntryField accountField()
 {
-    return {.role = EntryRole::Account, .label = kAccountTitle + QStringLiteral("："), .title = kAccountTitle,
+    return {.role = EntryRole::Account, .label = accountTitle() + QStringLiteral("："), .title = accountTitle(),
             .column = "AName", .names = NameList::Account, .emptyMessage = QStringLiteral("请选择 账户名称！"),
             .preset = &ProgramState::DefaultAccount, .maxBytes = kNameBytes};
 }
 
 EntryField memberField()
 {
-    return {.role = EntryRole::Member, .label = kMemberTitle + QStringLiteral("："), .title = kMemberTitle,
-            .column = "FName", .names = NameList::Family, .emptyMessage = kPickMemberMessage,
+    return {.role = EntryRole::Member, .label = memberTitle() + QStringLiteral("："), .title = memberTitle(),
+            .column = "FName", .names = NameList::Family, .emptyMessage = pickMemberMessage(),
             .preset = &ProgramState::DefaultFamilyMember, .maxBytes = kNameBytes};
 }
 
@@ -47,8 +49,8 @@ std::vector<MenuCondition> monthConditions()
 std::vector<FilterCriterion> nameCriteria(const QString& nameTitle, bool typeAhead)
 {
     return {{EntryRole::Category, nameTitle, typeAhead},
-            {EntryRole::Account, kAccountTitle, typeAhead},
-            {EntryRole::Member, kMemberTitle, typeAhead}};
+            {EntryRole::Account, accountTitle(), typeAhead},
+            {EntryRole::Member, memberTitle(), typeAhead}};
 }
 
 // Income and expense differ only in names, words and the direction.
@@ -84,8 +86,8 @@ EntryKindInfo categoryKind(const CategoryTwin& t)
                     .column = t.nameColumn, .names = t.list,
                     .emptyMessage = QStringLiteral("请选择 ") + categoryTitle + QStringLiteral("！"),
                     .preset = t.defaultCategory, .maxBytes = kNameBytes},
-                   {.role = EntryRole::Amount, .label = kAmountLabel, .title = QStringLiteral("金额"), .column = t.amountColumn,
-                    .emptyMessage = kAmountEmpty, .emptyMessageOnEdit = t.amountEmptyOnEdit},
+                   {.role = EntryRole::Amount, .label = amountLabel(), .title = QStringLiteral("金额"), .column = t.amountColumn,
+                    .emptyMessage = amountEmpty(), .emptyMessageOnEdit = t.amountEmptyOnEdit},
                    accountField(), memberField(), remarkField()},
         .checkOrder = {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
         .namesCreated = {EntryRole::Category, EntryRole::Member, EntryRole::Account},
@@ -235,7 +237,7 @@ EntryKindInfo investmentKind()
                                  .listItem = QStringLiteral("增减投资记录 &B"),
                                  .infoGroup = QStringLiteral("基本信息"),
                                  .trimsDecreaseRemark = true,
-                                 .infoAmountLabel = kAmountLabel},
+                                 .infoAmountLabel = amountLabel()},
         .deletesAll = false,
     };
 }
@@ -257,8 +259,8 @@ EntryKindInfo transferKind()
                    {.role = EntryRole::Target, .label = QStringLiteral("到账账户："), .title = QStringLiteral("到账账户"),
                     .column = "NewN", .names = NameList::Account, .emptyMessage = QStringLiteral("请选择 到账账户！"),
                     .maxBytes = kNameBytes},
-                   {.role = EntryRole::Amount, .label = kAmountLabel, .title = QStringLiteral("金额"), .column = "CMoney",
-                    .emptyMessage = kAmountEmptySpaced},
+                   {.role = EntryRole::Amount, .label = amountLabel(), .title = QStringLiteral("金额"), .column = "CMoney",
+                    .emptyMessage = amountEmptySpaced()},
                    memberField(), remarkField()},
         .checkOrder = {EntryRole::Date, EntryRole::Account, EntryRole::Target, EntryRole::Amount, EntryRole::Member},
         .namesCreated = {EntryRole::Member, EntryRole::Target, EntryRole::Account},
@@ -270,7 +272,7 @@ EntryKindInfo transferKind()
         .openingFlag = &ProgramState::OnlyThisMonthTransfers,
         .openingCondition = ConditionKind::ThisMonth,
         .menuConditions = monthConditions(),
-        .filterCriteria = {{EntryRole::Member, kMemberTitle, false}},
+        .filterCriteria = {{EntryRole::Member, memberTitle(), false}},
         .filterDateTitle = QStringLiteral("转账日期"),
         .hasAlerts = false,
         .plannable = false,
@@ -292,7 +294,7 @@ std::array<EntryKindInfo, 6> makeKinds()
                       .list = NameList::Income,
                       .defaultCategory = &ProgramState::DefaultIncomeCategory,
                       .direction = +1,
-                      .amountEmptyOnEdit = kAmountEmpty,
+                      .amountEmptyOnEdit = amountEmpty(),
                       .openingFlag = &ProgramState::OnlyThisMonthIncome,
                       .warnsMonthLimit = false}),
         categoryKind({.windowClass = "TfrmOutTable",
@@ -305,7 +307,7 @@ std::array<EntryKindInfo, 6> makeKinds()
                       .list = NameList::Expense,
                       .defaultCategory = &ProgramState::DefaultExpenseCategory,
                       .direction = -1,
-                      .amountEmptyOnEdit = kAmountEmptySpaced,
+                      .amountEmptyOnEdit = amountEmptySpaced(),
                       .openingFlag = &ProgramState::OnlyThisMonthExpense,
                       .warnsMonthLimit = true}),
         debtKind({.windowClass = "TfrmBorrow",
@@ -320,7 +322,7 @@ std::array<EntryKindInfo, 6> makeKinds()
                   .partyTitle = QStringLiteral("债权人"),
                   .amountTitle = QStringLiteral("债务金额"),
                   .partyEmpty = QStringLiteral("债权人 不能为空！请重新录入！"),
-                  .amountEmptyNew = kAmountEmptySpaced,
+                  .amountEmptyNew = amountEmptySpaced(),
                   .amountEmptyEdit = QStringLiteral("债务金额 不能为空！请重新录入！"),
                   .direction = +1,
                   .openingFlag = &ProgramState::OnlyOpenDebts,

@@ -37,7 +37,7 @@ std::optional<Refusal> checkTypeMemberName(const AccountRow& row)
     if (row.type.isEmpty())
         return Refusal{QStringLiteral("请选择 账户分类！"), InputField::Type};
     if (row.member.isEmpty())
-        return Refusal{kPickMemberMessage, InputField::Member};
+        return Refusal{pickMemberMessage(), InputField::Member};
     if (row.name.isEmpty())
         return Refusal{QStringLiteral("账户名称不能为空！请重新录入！"), InputField::Name};
     if (NameText::tooLong(row.name))

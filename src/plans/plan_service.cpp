@@ -87,7 +87,7 @@ std::optional<Refusal> PlanService::validate(const PlanFields& f, Money* amount)
     if (f.account.trimmed().isEmpty())
         return Refusal{QStringLiteral("请选择 账户名称！"), InputField::Account};
     if (f.member.trimmed().isEmpty())
-        return Refusal{kPickMemberMessage, InputField::Member};
+        return Refusal{pickMemberMessage(), InputField::Member};
     if (!f.start.isValid() || !f.end.isValid() || f.start >= f.end)
         return Refusal{QStringLiteral("结束日期 不能小于或等于 开始日期，请重新选择日期！"), InputField::Date};
     *amount = *parsed;
