@@ -303,7 +303,11 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
             q.bindValue(int(i), v);
     }
     if (!q.exec()) {
-        const bool busy = isBusy(sqlite3_extended_errcode(handle_));
+        const int code = sqlite3_extended_errcode(handle_);
+        const bool busy = isBusy(code);
+        // SQLITE_READONLY and its extended codes: a file opened to be looked at only.
+        if (!busy && (code & 0xff) == SQLITE_READONLY)
+            throw DbError(QStringLiteral("这个数据文件只能查看，不能修改（例如正在查看的备份）。本次操作没有保存任何内容。"));
         throw DbError(busy ? dataFileBusyMessage() : engineMessage(q.lastError()), busy);
     }
     return q;
