@@ -186,8 +186,6 @@ void PlanNoteWindowsTest::viewDeletes()
 
     QTemporaryDir out;
     p.messages.answerSave(out.filePath(QStringLiteral("plans.xlsx")));
-    QTemporaryDir out;
-    p.messages.answerSave(out.filePath(QStringLiteral("notes.xlsx")));
     click(w, "ButExcel");
     QCOMPARE(p.desktop.openedUrls.size(), 1);
     const SheetReadResult sheet = SpreadsheetReader::readSheet1(p.desktop.openedUrls[0].toLocalFile());

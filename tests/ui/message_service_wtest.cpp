@@ -4,6 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +22,7 @@ private slots:
     void messageBox();
     void fileFilters_data();
     void fileFilters();
+    void saveDialog();
 };
 
 namespace {
@@ -124,6 +129,33 @@ void MessageServiceTest::fileFilters()
     QFETCH(QString, filter);
     QFETCH(QString, qt);
     QCOMPARE(qtFileFilter(filter), qt);
+}
+
+// The save dialog starts in the proposed folder with the proposed name; a
+// name typed without its ending gets the filter's.
+void MessageServiceTest::saveDialog()
+{
+    QTemporaryDir dir;
+    QtMessageService messages;
+    QString title, folder, name;
+    bool saving = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+        folder = dialog->directory().absolutePath();
+        name = dialog->selectedFiles().value(0);
+        dialog->selectFile(QStringLiteral("月报"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QString chosen = messages.saveFile(nullptr, QStringLiteral("导出到Excel文件"), QStringLiteral("Excel 工作簿|*.xlsx"),
+                                             dir.filePath(QStringLiteral("家庭账簿-收入表.xlsx")));
+    QCOMPARE(title, QStringLiteral("导出到Excel文件"));
+    QVERIFY(saving);
+    QCOMPARE(folder, QDir(dir.path()).absolutePath());
+    QCOMPARE(QFileInfo(name).fileName(), QStringLiteral("家庭账簿-收入表.xlsx"));
+    QCOMPARE(chosen, dir.filePath(QStringLiteral("月报.xlsx")));
 }
 
 QTEST_MAIN(MessageServiceTest)
