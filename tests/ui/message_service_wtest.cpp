@@ -1,10 +1,13 @@
 // The real message boxes: caption, text, icon, buttons and default button.
 
+#include "ui/desktop_service.h"
 #include "ui/message_service.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -23,6 +26,7 @@ private slots:
     void fileFilters_data();
     void fileFilters();
     void saveDialog();
+    void noProgramForTheFileIsAFailure();
 };
 
 namespace {
@@ -156,6 +160,28 @@ void MessageServiceTest::saveDialog()
     QCOMPARE(folder, QDir(dir.path()).absolutePath());
     QCOMPARE(QFileInfo(name).fileName(), QStringLiteral("家庭账簿-收入表.xlsx"));
     QCOMPARE(chosen, dir.filePath(QStringLiteral("月报.xlsx")));
+}
+
+// Where the desktop names no program for a file's type, opening it fails
+// at once instead of reporting a success that opens nothing.
+void MessageServiceTest::noProgramForTheFileIsAFailure()
+{
+    QTemporaryDir bin;
+    QFile query(bin.filePath(QStringLiteral("xdg-mime")));
+    QVERIFY(query.open(QIODevice::WriteOnly));
+    query.write("#!/bin/sh\nexit 0\n");   // answers with no program
+    query.close();
+    query.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile sheet(bin.filePath(QStringLiteral("a.xlsx")));
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.close();
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    QtDesktopService desktop;
+    const bool opened = desktop.openUrl(QUrl::fromLocalFile(sheet.fileName()));
+    qputenv("PATH", path);
+    QVERIFY(!opened);
 }
 
 QTEST_MAIN(MessageServiceTest)
