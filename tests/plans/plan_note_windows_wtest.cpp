@@ -11,6 +11,7 @@
 #include "plans/plan_list_window.h"
 #include "plans/plan_new_dialog.h"
 #include "reports/pdf_text.h"
+#include "reports/sheet_layouts.h"
 #include "reports/sheet_xlsx_contents.h"
 #include "ui/list_report.h"
 #include "support/window_helpers.h"
@@ -289,6 +290,10 @@ void PlanNoteWindowsTest::noteByClicks()
     QVERIFY(child<QCheckBox>(w, QStringLiteral("CheckContent"))->isChecked());
     click(w, "ButQuery");
     QCOMPARE(label(w, "LabCount"), QStringLiteral("记录：1"));
+    const QString queried = SheetLayouts::rangeText(child<QDateEdit>(w, QStringLiteral("DateFrom"))->date(),
+                                                    child<QDateEdit>(w, QStringLiteral("DateTo"))->date());
+    // A date changed after the query does not change what the export describes.
+    child<QDateEdit>(w, QStringLiteral("DateFrom"))->setDate(QDate(2001, 1, 1));
 
     QTemporaryDir out;
     p.messages.answerSave(out.filePath(QStringLiteral("notes.xlsx")));
@@ -296,7 +301,7 @@ void PlanNoteWindowsTest::noteByClicks()
     QCOMPARE(p.desktop.openedUrls.size(), 1);
     const SheetReadResult sheet = SpreadsheetReader::readSheet1(p.desktop.openedUrls[0].toLocalFile());
     QVERIFY2(sheet.ok(), qPrintable(sheet.error));
-    QVERIFY(sheet.table.titles.value(0).startsWith(kBook + QStringLiteral("-记事表")));
+    QCOMPARE(sheet.table.titles.value(0), kBook + QStringLiteral("-记事表") + queried);
     QCOMPARE(sheet.table.rows.value(1).mid(1), QStringList({day(0), QStringLiteral("爸爸"), QStringLiteral("周末'采购'"), QStringLiteral("买 菜\n付款")}));
     // The title carries the date range; the two-line content wraps in a row two lines high.
     const std::optional<InspectedSheet> look = inspectXlsx(p.desktop.openedUrls[0].toLocalFile());
