@@ -1,5 +1,6 @@
 #include "books/book_service.h"
 
+#include "books/backup_service.h"
 #include "data/common_messages.h"
 #include "data/program_state.h"
 #include "data/text_limits.h"
@@ -85,8 +86,10 @@ std::optional<Refusal> BookService::open(const OpenRequest& req)
         return wrong;
     }
 
+    // A file opened for viewing keeps what it remembers: nothing is written.
+    const bool viewOnly = BackupService::viewOnly(db_);
     QString newToken;
-    {
+    if (!viewOnly) {
         Transaction tx(db_);
         if (req.rememberBook) {
             db_.run(QStringLiteral("DELETE FROM SMRB"));
@@ -109,7 +112,7 @@ std::optional<Refusal> BookService::open(const OpenRequest& req)
     }
     if (!newToken.isEmpty())
         tokens_.setToken(db_.path(), book, newToken);
-    else if (!req.rememberPassword)
+    else if (!req.rememberPassword && !viewOnly)
         tokens_.removeToken(db_.path(), book);
 
     ProgramState& state = dm_.state();

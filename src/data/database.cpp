@@ -31,6 +31,14 @@ QString dataFileBusyMessage()
     return QStringLiteral("数据文件正被另一个程序使用，请稍后再试。本次操作没有保存任何内容。");
 }
 
+QString readOnlyRefusal(int errorCode)
+{
+    // SQLITE_READONLY and its extended codes.
+    if ((errorCode & 0xff) != SQLITE_READONLY)
+        return QString();
+    return QStringLiteral("这个数据文件只能查看，不能修改（例如正在查看的备份）。本次操作没有保存任何内容。");
+}
+
 namespace {
 
 QString engineMessage(const QSqlError& e)
@@ -303,7 +311,10 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
             q.bindValue(int(i), v);
     }
     if (!q.exec()) {
-        const bool busy = isBusy(sqlite3_extended_errcode(handle_));
+        const int code = sqlite3_extended_errcode(handle_);
+        const bool busy = isBusy(code);
+        if (const QString readOnly = readOnlyRefusal(code); !readOnly.isEmpty())
+            throw DbError(readOnly);
         throw DbError(busy ? dataFileBusyMessage() : engineMessage(q.lastError()), busy);
     }
     return q;
@@ -343,7 +354,8 @@ void Database::execScript(const QString& script)
         sqlite3_free(err);
         if (isBusy(rc))
             throw DbError(dataFileBusyMessage(), true);
-        throw DbError(msg);
+        const QString readOnly = readOnlyRefusal(sqlite3_extended_errcode(handle_));
+        throw DbError(readOnly.isEmpty() ? msg : readOnly);
     }
 }
 

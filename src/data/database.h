@@ -28,6 +28,9 @@ private:
 
 // What the user reads when the data file stayed busy.
 QString dataFileBusyMessage();
+// What the user reads when the engine refused a write because the file is
+// open to be looked at only (a backup); empty for any other error code.
+QString readOnlyRefusal(int errorCode);
 
 class Database : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "plans/plan_list_window.h"
 
 #include "data/program_state.h"
+#include "reports/sheet_export.h"
 #include "reports/sheet_layouts.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
@@ -8,7 +9,7 @@
 #include "ui/pick_boxes.h"
 #include "ui/query_table_model.h"
 #include "ui/report_controls.h"
-#include "ui/sheet_opener.h"
+#include "ui/export_file.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -322,9 +323,9 @@ void PlanListWindow::ButExcelClick()
         sheet.rows << QStringList{r.type, r.date, r.name, r.amount.toPlain(), r.account, r.member, r.remark};
     sheet.totals = QMap<int, QString>{{1, QStringLiteral("合计")}, {2, QString::number(s.count)}, {5, s.total.toPlain()}};
     sheet.page = SheetPageSetup::bottomMarginAndFooter();
-    const QString message = SheetExport::runOnDesktop(SheetLayouts::listSheet(sheet), *ctx_.desktop);
-    if (!message.isEmpty())
-        ctx_.messages->show(this, message);
+    SheetDoc doc = SheetLayouts::listSheet(sheet);
+    SheetExport::setMoney(doc, SheetRange::rows(3, doc.lastRow(), 5, 5));
+    ExportFile::exportSheet(ctx_, this, doc);
 }
 
 void PlanListWindow::ButRunClick()

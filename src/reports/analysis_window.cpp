@@ -4,7 +4,7 @@
 #include "reports/report_sheets.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
-#include "ui/sheet_opener.h"
+#include "ui/export_file.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -242,8 +242,5 @@ QColor AnalysisWindow::pieColour(int index)
 
 void AnalysisWindow::BitBtn2Click()
 {
-    const QString message = SheetExport::runOnDesktop(
-        ReportSheets::analysisSheet(ctx_.state->CurrentBookName, side_.side, report_), *ctx_.desktop);
-    if (!message.isEmpty())
-        ctx_.messages->show(this, message);
+    ExportFile::exportSheet(ctx_, this, ReportSheets::analysisSheet(ctx_.state->CurrentBookName, side_.side, report_));
 }

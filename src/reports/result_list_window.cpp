@@ -5,7 +5,7 @@
 #include "reports/list_filter_widget.h"
 #include "ui/message_service.h"
 #include "ui/query_table_model.h"
-#include "ui/sheet_opener.h"
+#include "ui/export_file.h"
 
 #include <QDate>
 #include <QDir>
@@ -203,23 +203,17 @@ void ResultListWindow::BitBtn2Click()
     if (!shown_ || job_)
         return;
     const ListFilter f(d_, book(), *shown_);
-    const QString folder = SheetExport::defaultFolder();
-    if (!SheetExport::makeFolder(folder)) {
-        ctx_.messages->error(this, QString(), SheetExport::failureMessage());
+    const QString path = ExportFile::ask(ctx_, this, f.exportCaption());
+    if (path.isEmpty())
         return;
-    }
-    const QString path = SheetExport::freshPath(folder, f.exportCaption());
     job_ = startListExport(*ctx_.db, f, path, this);
     setOutputEnabled(false);
     connect(job_, &ListJob::finished, this, [this, path](bool cancelled, const QString& error) {
         job_->deleteLater();
         job_ = nullptr;
         setOutputEnabled(true);
-        if (cancelled)
-            return;
-        DesktopSheetOpener opener(*ctx_.desktop);
-        if (!error.isEmpty() || !opener.open(path))
-            ctx_.messages->error(this, QString(), SheetExport::failureMessage());
+        if (!cancelled)
+            ExportFile::finish(ctx_, this, path, error);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/list_output.h"
 
 #include "data/database.h"
+#include "reports/sheet_export.h"
 
 #include <QThread>
 #include <QTemporaryDir>
@@ -142,7 +143,8 @@ ListJob* startListExport(Database& db, const ListFilter& filter, const QString& 
 {
     auto* job = new ListJob(db, QStringLiteral("正在导出……"),
                             [filter, path](Database& snapshot, const ListExport::Step& step) {
-                                return ListExport::write(snapshot, filter, path, step).error;
+                                const ListExport::Outcome out = ListExport::write(snapshot, filter, path, step);
+                                return out.error.isEmpty() ? QString() : SheetExport::writeFailure(path);
                             },
                             parent);
     job->start();

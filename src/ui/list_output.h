@@ -60,7 +60,8 @@ private:
     void done();
 };
 
-// Writes the list's export to `path` in a ListJob; finished() tells how it went.
+// Writes the list's export to `path` in a ListJob; finished() tells how it
+// went (a failure to write as the message for the user).
 ListJob* startListExport(Database& db, const ListFilter& filter, const QString& path, QWidget* parent);
 
 // What a window does with a prepared report: the preview by default; tests

@@ -17,6 +17,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -81,10 +85,30 @@ void ResultListTest::debtListQueryDetailExportPrint()
     clickRow(grid, 1);
     QCOMPARE(detail->rowCount(), 0);
 
+    // Excel asks where to save: the list's name in the documents folder.
+    QSettings(QStringLiteral("Quorvel"), QStringLiteral("Account")).remove(QStringLiteral("Export"));
+    QTemporaryDir out;
+    press(&w, "BitBtn2");
+    QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::SaveFile);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(f.messages.last().proposed,
+             QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath()).filePath(QStringLiteral("家庭账簿-债务表.xlsx")));
+    QVERIFY(f.messages.last().filter.contains(QStringLiteral("*.xlsx")));
+    // Cancelled: nothing is written or opened.
+    QVERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QVERIFY(desktop.openedUrls.isEmpty());
+
+    const QString saved = out.filePath(QStringLiteral("债务"));   // the ending is added
+    f.messages.answerSave(saved);
     press(&w, "BitBtn2");   // written in the background; the window answers meanwhile
     QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
     QTRY_COMPARE(desktop.openedUrls.size(), 1);
     QVERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QCOMPARE(desktop.openedUrls[0].toLocalFile(), saved + QStringLiteral(".xlsx"));
+    QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Question);
+    QCOMPARE(f.messages.last().text, QStringLiteral("已导出到：\n%1\n\n现在打开这个文件吗？").arg(saved + QStringLiteral(".xlsx")));
+    QCOMPARE(QFileInfo(saved + QStringLiteral(".xlsx")).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
     const std::optional<InspectedSheet> sheet = inspectXlsx(desktop.openedUrls[0].toLocalFile());
     QVERIFY(sheet);
     QVERIFY(sheet->text("A1").startsWith(QStringLiteral("家庭账簿-债务表（")));
@@ -92,6 +116,35 @@ void ResultListTest::debtListQueryDetailExportPrint()
     QCOMPARE(sheet->text("G3"), QStringLiteral("300"));
     QCOMPARE(sheet->text("A5"), QStringLiteral("合计"));
     QCOMPARE(sheet->text("D5"), QStringLiteral("1500"));
+
+    // The next export starts in that folder; no program opens the file: the message says where it is.
+    f.desktop.openSucceeds = false;
+    const QString second = out.filePath(QStringLiteral("第二份.xlsx"));
+    f.messages.answerSave(second);
+    press(&w, "BitBtn2");
+    QCOMPARE(f.messages.last().proposed, out.filePath(QStringLiteral("家庭账簿-债务表.xlsx")));
+    QTRY_VERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Message);
+    QVERIFY2(f.messages.last().text.endsWith(QStringLiteral("文件已保存在：\n") + second), qPrintable(f.messages.last().text));
+    QVERIFY(QFile::exists(second));
+
+    // Not opened when the user says no.
+    f.messages.answerSave(second);
+    f.messages.answer(false);
+    press(&w, "BitBtn2");
+    QTRY_VERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QCOMPARE(desktop.openedUrls.size(), 2);
+    QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Question);
+
+    // A place that cannot be written: the path and the reason, no file.
+    const QString nowhere = out.filePath(QStringLiteral("无此文件夹/债务.xlsx"));
+    f.messages.answerSave(nowhere);
+    press(&w, "BitBtn2");
+    QTRY_VERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QCOMPARE(f.messages.last().text,
+             QStringLiteral("无法保存文件“%1”：文件夹“%2”不存在。").arg(nowhere, out.filePath(QStringLiteral("无此文件夹"))));
+    QCOMPARE(f.messages.last().icon, MessageService::Icon::Critical);
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("无此文件夹"))));
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("debts.pdf"));

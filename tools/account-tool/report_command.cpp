@@ -8,7 +8,7 @@
 
 #include "data/database.h"
 #include "reports/report_sheets.h"
-#include "reports/sheet_xlsx_writer.h"
+#include "reports/sheet_export.h"
 
 #include <QDate>
 #include <algorithm>
@@ -171,7 +171,7 @@ int runReport(const QStringList& argsIn)
         }
         const SheetDoc doc = kind->make(db, r);
         if (!xlsx.isEmpty()) {
-            const QString error = SheetXlsxWriter::write(doc, xlsx);
+            const QString error = SheetExport::write(doc, xlsx);
             if (!error.isEmpty()) {
                 toolErr() << "account-tool report: " << error << Qt::endl;
                 return ToolFailed;
