@@ -388,15 +388,21 @@ bool ListFilter::forEachRow(Database& db, const std::function<bool(const QVarian
     return true;
 }
 
-QString ListFilter::printSql() const
+ListQuery ListFilter::printQuery() const
 {
-    QStringList fields{QStringLiteral("ID"), QStringLiteral("BName")};
+    ListQuery q;
+    q.columns = QStringList{QStringLiteral("ID"), QStringLiteral("BName")};
     if (d_.print)
         for (const PrintColumnDesc& c : d_.print->columns)
-            fields << c.field;
-    return QStringLiteral("SELECT %1 FROM %2 WHERE BName = ?%3 ORDER BY %4")
-        .arg(fields.join(QStringLiteral(", ")), d_.table, condition_, orderSql(order()));
+            q.columns << c.field;
+    q.from = d_.table;
+    q.condition = QStringLiteral("BName = ?") + condition_;
+    q.params = printParams();
+    q.order = order();
+    return q;
 }
+
+QString ListFilter::printSql() const { return printQuery().statement(); }
 
 QVariantList ListFilter::printParams() const { return QVariantList{book_} + params_; }
 

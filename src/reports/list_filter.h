@@ -137,6 +137,7 @@ public:
     bool forEachRow(Database& db, const std::function<bool(const QVariantList&)>& row) const;
 
     // The print rows: ID, BName and the print fields, in the list's order.
+    ListQuery printQuery() const;
     QString printSql() const;
     QVariantList printParams() const;
 

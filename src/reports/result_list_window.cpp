@@ -229,12 +229,14 @@ void ResultListWindow::BitBtn4Click()
     const std::optional<ListFilter> f = shownFilter();
     if (!f || !d_.print || job_)
         return;
-    auto rows = std::make_shared<ReportTable>();
-    job_ = startReadingPrintRows(*ctx_.db, *f, rows, this);
+    auto sums = std::make_shared<ReportTotals>();
+    job_ = startPreparingPrint(*ctx_.db, *f, sums, this);
     setOutputEnabled(false);
-    connect(job_, &ListJob::finished, this, [this, rows](bool cancelled, const QString& error) {
-        job_->deleteLater();
+    connect(job_, &ListJob::finished, this, [this, sums, filter = *f](bool cancelled, const QString& error) {
+        // The document holds the job's snapshot; the job itself goes.
+        QPointer<ListJob> job = job_;
         job_ = nullptr;
+        job->deleteLater();
         setOutputEnabled(true);
         if (cancelled)
             return;
@@ -242,13 +244,17 @@ void ResultListWindow::BitBtn4Click()
             ctx_.messages->error(this, QString(), error);
             return;
         }
-        const ListReportTemplate t = listReportTemplate(d_);
-        const int pages = listReportPageCount(t, *rows);
-        if (pages > pagesWithoutAsking_
-            && !ctx_.messages->question(this, QString(),
-                                        QStringLiteral("打印的内容共有 %1 页，准备打印预览需要较长时间和较多内存。\n确定要继续吗？").arg(pages),
-                                        false))
-            return;
-        sink_(t, *rows, this);
+        try {
+            const ListReportDocument doc = printDocument(*job, filter, *sums);
+            const int pages = listReportPageCount(doc);
+            if (pages > pagesWithoutAsking_
+                && !ctx_.messages->question(this, QString(),
+                                            QStringLiteral("打印的内容共有 %1 页，全部打印需要较长时间。\n确定要继续吗？").arg(pages),
+                                            false))
+                return;
+            sink_(doc, this);
+        } catch (const DbError& e) {
+            ctx_.messages->error(this, QString(), e.message());
+        }
     });
 }

@@ -95,7 +95,7 @@ void ResultListTest::debtListQueryDetailExportPrint()
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("debts.pdf"));
-    w.setReportSink([&](const ListReportTemplate& t, const ReportTable& rows, QWidget*) { writeListReportPdf(t, rows, pdf); });
+    w.setReportSink([&](const ListReportDocument& doc, QWidget*) { writeListReportPdf(doc, pdf); });
     press(&w, "BitBtn4");
     QTRY_VERIFY(QFile::exists(pdf));
     const QString text = pdfLayoutText(pdf);
@@ -104,13 +104,13 @@ void ResultListTest::debtListQueryDetailExportPrint()
 
     // A print of more pages than the limit is laid out only when the user agrees.
     int laidOut = 0;
-    w.setReportSink([&](const ListReportTemplate&, const ReportTable&, QWidget*) { ++laidOut; });
+    w.setReportSink([&](const ListReportDocument&, QWidget*) { ++laidOut; });
     w.setPagesWithoutAsking(0);
     const qsizetype shown = f.messages.shown.size();
     f.messages.answer(false);
     press(&w, "BitBtn4");
     QTRY_COMPARE(f.messages.shown.size(), shown + 1);
-    QCOMPARE(f.messages.shown.last().text, QStringLiteral("打印的内容共有 1 页，准备打印预览需要较长时间和较多内存。\n确定要继续吗？"));
+    QCOMPARE(f.messages.shown.last().text, QStringLiteral("打印的内容共有 1 页，全部打印需要较长时间。\n确定要继续吗？"));
     QVERIFY(!f.messages.shown.last().defaultYes);
     QTRY_VERIFY(child<QPushButton>(&w, "BitBtn4")->isEnabled());
     QCOMPARE(laidOut, 0);
