@@ -30,7 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
-#include <QTest>
+#include <QKeyEvent>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -73,6 +73,12 @@ void waitFor(F done, const char* what)
             throw std::runtime_error(std::string("timed out: ") + what);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+}
+
+void key(QWidget* w, Qt::Key k)
+{
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
 }
 
 QAbstractButton* button(QWidget* w, const char* name)
@@ -189,13 +195,13 @@ int main(int argc, char** argv)
         const double took = ms(t);
         pages = preview->pageCount();
         QWidget* view = preview->findChild<QWidget*>(QStringLiteral("PageView"));
-        QTest::keyClick(view, Qt::Key_End);
+        key(view, Qt::Key_End);
         QCoreApplication::processEvents();
         for (int i = 0; i < 20; ++i) {
             preview->setCurrentPage(1 + int((qint64(i) * 7919 * 131) % pages));
             QCoreApplication::processEvents();
         }
-        QTest::keyClick(view, Qt::Key_Home);
+        key(view, Qt::Key_Home);
         QCoreApplication::processEvents();
         peak = std::max(peak, peakMemoryMb());
         preview->close();

@@ -404,6 +404,27 @@ ListQuery ListFilter::printQuery() const
 
 QString ListFilter::printSql() const { return printQuery().statement(); }
 
+ListTotals ListFilter::printTotals(Database& db) const
+{
+    QStringList sums{QStringLiteral("count(*)")};
+    const QList<PrintColumnDesc> columns = d_.print ? d_.print->columns : QList<PrintColumnDesc>();
+    for (const PrintColumnDesc& c : columns)
+        sums << (c.money && c.total ? QStringLiteral("MONEYSUM(%1)").arg(c.field) : QStringLiteral("NULL"));
+    const ListQuery print = printQuery();
+    QSqlQuery& q = db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sums.join(u','), print.from, print.condition),
+                          print.params);
+    ListTotals r;
+    if (q.next()) {
+        r.count = q.value(0).toLongLong();
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = q.value(i + 1);
+            r.sums << (v.isNull() ? std::nullopt : std::optional<MoneyTotal>(MoneyTotal::fromSql(v)));
+        }
+    }
+    q.finish();
+    return r;
+}
+
 QVariantList ListFilter::printParams() const { return QVariantList{book_} + params_; }
 
 QString ListFilter::exportTitle() const

@@ -155,39 +155,23 @@ ListJob* startListExport(Database& db, const ListFilter& filter, const QString& 
     return job;
 }
 
-std::optional<ReportTotals> sumPrintRows(Database& db, const ListFilter& filter, const ListExport::Step& step)
+ReportTotals printSums(Database& db, const ListFilter& filter)
 {
-    const ListTotals totals = filter.totals(db);
-    const ListQuery print = filter.printQuery();
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    q.prepare(print.statement());
-    for (const QVariant& p : print.params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    QStringList fields;
-    for (int i = 0; i < q.record().count(); ++i)
-        fields << q.record().fieldName(i);
-    ReportTotals sums(listReportTemplate(filter.descriptor()), fields);
-    const int n = int(fields.size());
-    QVariantList row(n);
-    while (q.next()) {
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        sums.add(row);
-        if (sums.rows() % 512 == 0 && step && !step(sums.rows(), totals.count))
-            return std::nullopt;
-    }
-    return sums;
+    const ListReportTemplate t = listReportTemplate(filter.descriptor());
+    const ListTotals totals = filter.printTotals(db);
+    // The template's columns are the row number, then the print columns.
+    QVariantList sums{QVariant()};
+    for (const std::optional<MoneyTotal>& s : totals.sums)
+        sums << (s ? s->toCell() : QVariant());
+    return ReportTotals(t, totals.count, sums);
 }
 
 ListJob* startPreparingPrint(Database& db, const ListFilter& filter, std::shared_ptr<ReportTotals> sums, QWidget* parent)
 {
     auto* job = new ListJob(db, QStringLiteral("正在准备打印……"),
-                            [filter, sums](Database& snapshot, const ListExport::Step& step) {
-                                if (std::optional<ReportTotals> t = sumPrintRows(snapshot, filter, step))
-                                    *sums = std::move(*t);
+                            [filter, sums](Database& snapshot, const ListExport::Step&) {
+                                // One statement of the engine: the progress shows that it works.
+                                *sums = printSums(snapshot, filter);
                                 return QString();
                             },
                             parent);

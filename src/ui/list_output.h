@@ -72,8 +72,8 @@ ListJob* startListExport(Database& db, const ListFilter& filter, const QString& 
 using ReportSink = std::function<void(const ListReportDocument&, QWidget*)>;
 ReportSink previewSink();
 
-// Sums the print rows of the list (the job's thread); nullopt when `step` cancelled.
-std::optional<ReportTotals> sumPrintRows(Database& db, const ListFilter& filter, const ListExport::Step& step = {});
+// The count and sums of the print rows, as the report's summary prints them.
+ReportTotals printSums(Database& db, const ListFilter& filter);
 
 // Sums the print rows in a ListJob; once it finished, `sums` holds the sums.
 ListJob* startPreparingPrint(Database& db, const ListFilter& filter, std::shared_ptr<ReportTotals> sums, QWidget* parent);

@@ -227,6 +227,17 @@ ReportTotals::ReportTotals(const ListReportTemplate& t, const QStringList& field
     sums_.resize(t.columns.size());
 }
 
+ReportTotals::ReportTotals(const ListReportTemplate& t, qint64 rows, const QVariantList& sums)
+{
+    for (qsizetype c = 0; c < t.columns.size(); ++c) {
+        formats_ << t.columns[c].format;
+        fields_ << (t.columns[c].total && !t.columns[c].rowNumber ? int(c) : -1);
+    }
+    sums_.resize(t.columns.size());
+    add(sums);
+    rows_ = rows;
+}
+
 void ReportTotals::add(const QVariantList& row)
 {
     ++rows_;

@@ -134,6 +134,9 @@ class ReportTotals {
 public:
     ReportTotals() = default;
     ReportTotals(const ListReportTemplate& t, const QStringList& fields);
+    // Sums made elsewhere (by the engine): `rows` rows, and per column of the
+    // template the sum of its field (null for none).
+    ReportTotals(const ListReportTemplate& t, qint64 rows, const QVariantList& sums);
     void add(const QVariantList& row);
     qint64 rows() const { return rows_; }
     // The printed total of the template's column `column`; empty for columns not totalled.
