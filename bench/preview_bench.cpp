@@ -2,13 +2,14 @@
 // default) in the real journal window, offscreen:
 //  - opening the window as the accounts window does it (one account preset,
 //    its rows listed with count and totals), and as the menu does it, with
-//    the time until the first rows are in the grid; the floor is the bare
-//    SQLite count, totals and first rows of the same list;
+//    the time until the first rows are in the grid and until the totals
+//    follow; the floor is the bare SQLite count, totals and first rows of
+//    the same list, against the time until everything shows;
 //  - "打印" on every row until the first page of the preview is painted, the
 //    peak memory (VmHWM) of the whole print preview while paging to the end
 //    and back, and the memory left once it is closed; the floor is the bare
 //    SQLite read of every print row (what the summary needs).
-// Prints "open journal <ms>", "first page <ms>", "peak preview <MB>",
+// Prints "open journal <ms>" (first rows), "first page <ms>", "peak preview <MB>",
 // "after preview <MB>" and "ratio open-journal" / "ratio first-page"
 // (targets: opening under 1 s, preview peak under 300 MB at 1,069,057 rows).
 
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QTableView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
                 book.db->scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName=?"), {account}).toLongLong());
 
     // Opening the journal: empty from the menu, and preset to one account.
-    std::vector<double> menuMs, openMs, openRatios;
+    std::vector<double> menuMs, openMs, totalsMs, openRatios;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
         t.start();
@@ -146,6 +148,9 @@ int main(int argc, char** argv)
         const double took = ms(t);
         if (w.model()->rowCount() == 0)
             throw std::runtime_error("the account's journal shows no rows");
+        auto* totals = w.findChild<QLabel*>(QStringLiteral("Label3"));
+        waitFor([&] { return totals && !totals->text().contains(QStringLiteral("计算中")); }, "the totals");
+        const double summed = ms(t);
 
         // The floor: the same count, totals and first rows with the bare engine.
         const ListFilter f = [&] {
@@ -162,11 +167,12 @@ int main(int argc, char** argv)
                                       "SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName=? AND AName=?", {b, a})
                              + bareList(book.db->handle(), f.listQuery(), QStringLiteral(" LIMIT 40"));
         openMs.push_back(took);
-        openRatios.push_back(took * 1e6 / floor);
+        totalsMs.push_back(summed);
+        openRatios.push_back(summed * 1e6 / floor);
         t.restart();
     }
     std::printf("open journal from the menu %.0f ms\n", median(menuMs));
-    std::printf("open journal %.0f ms\n", median(openMs));
+    std::printf("open journal %.0f ms (first rows and count), totals after %.0f ms\n", median(openMs), median(totalsMs));
     std::printf("ratio open-journal %.1f\n", median(openRatios));
 
     // The print preview of every row, from the window's 打印.
