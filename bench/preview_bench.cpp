@@ -178,9 +178,9 @@ int main(int argc, char** argv)
     // The print preview of every row, from the window's 打印.
     const double before = residentMb();
     resetPeakMemory();
-    std::vector<double> firstMs, firstRatios;
+    std::vector<double> firstMs, firstRatios, lastMs, jumpMs;
     double peak = 0, after = 0;
-    int pages = 0;
+    int pages = 0, painted = 0;
     for (int run = 0; run < runs; ++run) {
         auto* w = new JournalWindow(ctx);
         w->resize(1000, 600);
@@ -201,12 +201,18 @@ int main(int argc, char** argv)
         const double took = ms(t);
         pages = preview->pageCount();
         QWidget* view = preview->findChild<QWidget*>(QStringLiteral("PageView"));
+        QElapsedTimer paging;
+        paging.start();
         key(view, Qt::Key_End);
         QCoreApplication::processEvents();
+        lastMs.push_back(ms(paging));
+        paging.restart();
         for (int i = 0; i < 20; ++i) {
             preview->setCurrentPage(1 + int((qint64(i) * 7919 * 131) % pages));
             QCoreApplication::processEvents();
         }
+        jumpMs.push_back(ms(paging) / 20);
+        painted = preview->pagesPainted();
         key(view, Qt::Key_Home);
         QCoreApplication::processEvents();
         peak = std::max(peak, peakMemoryMb());
@@ -220,8 +226,9 @@ int main(int argc, char** argv)
         firstMs.push_back(took);
         firstRatios.push_back(took * 1e6 / floor);
     }
-    std::printf("pages: %d\n", pages);
+    std::printf("pages: %d, painted while paging: %d\n", pages, painted);
     std::printf("first page %.0f ms\n", median(firstMs));
+    std::printf("to the last page %.0f ms, a page far away %.0f ms\n", median(lastMs), median(jumpMs));
     std::printf("memory before the preview %.1f MB\n", before);
     std::printf("peak preview %.1f MB\n", peak);
     std::printf("after preview %.1f MB\n", after);
