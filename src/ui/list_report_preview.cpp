@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #ifdef __GLIBC__
@@ -67,7 +68,7 @@ public:
             return;
         page = std::clamp(page, 0, count() - 1);
         jumping_ = true;
-        verticalScrollBar()->setValue(page * stride());
+        verticalScrollBar()->setValue(int(std::min<qint64>(qint64(page) * stride(), INT_MAX)));
         jumping_ = false;
         setCurrentIndex(page);
     }
@@ -104,10 +105,10 @@ protected:
         const int top = verticalScrollBar()->value();
         const int left = std::max(kGap, (viewport()->width() - page.width()) / 2) - horizontalScrollBar()->value();
         for (int i = std::max(0, (top - kGap) / stride()); i < count(); ++i) {
-            const int y = kGap + i * stride() - top;
+            const qint64 y = kGap + qint64(i) * stride() - top;
             if (y >= viewport()->height())
                 break;
-            const QRect at(QPoint(left, y), page);
+            const QRect at(QPoint(left, int(y)), page);
             p.fillRect(at.translated(3, 3), QColor(0, 0, 0, 60));
             p.drawImage(at, imageOf(i));
         }
