@@ -24,32 +24,6 @@ ListReportTemplate listReportTemplate(const ListDescriptor& d)
                                 d.print ? d.print->documentName : QString());
 }
 
-std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, const ListExport::Step& step)
-{
-    const ListTotals totals = filter.totals(db);
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    q.prepare(filter.printSql());
-    for (const QVariant& p : filter.printParams())
-        q.addBindValue(p);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    ReportTable t;
-    for (int i = 0; i < q.record().count(); ++i)
-        t.fields << q.record().fieldName(i);
-    const int n = int(t.fields.size());
-    qint64 done = 0;
-    while (q.next()) {
-        QVariantList row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        t.rows << row;
-        if (++done % 512 == 0 && step && !step(done, totals.count))
-            return std::nullopt;
-    }
-    return t;
-}
-
 struct ListJob::Shared {
     std::atomic<bool> cancelled{false};
     std::atomic<qint64> done{0};

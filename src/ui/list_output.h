@@ -21,9 +21,6 @@ class QWidget;
 // The list report template of a descriptor that prints.
 ListReportTemplate listReportTemplate(const ListDescriptor& d);
 
-// The print rows; nullopt when `step` cancelled.
-std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, const ListExport::Step& step = {});
-
 
 // Work on a list that may be long, done in a thread of its own on a snapshot
 // of the data file (a long read never holds the program's own connection,
