@@ -434,14 +434,41 @@ bool ListFilter::forEachRow(Database& db, const std::function<bool(const QVarian
     return true;
 }
 
-QString ListFilter::printSql() const
+ListQuery ListFilter::printQuery() const
 {
-    QStringList fields{QStringLiteral("ID"), QStringLiteral("BName")};
+    ListQuery q;
+    q.columns = QStringList{QStringLiteral("ID"), QStringLiteral("BName")};
     if (d_.print)
         for (const PrintColumnDesc& c : d_.print->columns)
-            fields << c.field;
-    return QStringLiteral("SELECT %1 FROM %2 WHERE BName = ?%3 ORDER BY %4")
-        .arg(fields.join(QStringLiteral(", ")), d_.table, condition_, orderSql(order()));
+            q.columns << c.field;
+    q.from = d_.table;
+    q.condition = QStringLiteral("BName = ?") + condition_;
+    q.params = printParams();
+    q.order = order();
+    return q;
+}
+
+QString ListFilter::printSql() const { return printQuery().statement(); }
+
+ListTotals ListFilter::printTotals(Database& db) const
+{
+    QStringList sums{QStringLiteral("count(*)")};
+    const QList<PrintColumnDesc> columns = d_.print ? d_.print->columns : QList<PrintColumnDesc>();
+    for (const PrintColumnDesc& c : columns)
+        sums << (c.money && c.total ? QStringLiteral("MONEYSUM(%1)").arg(c.field) : QStringLiteral("NULL"));
+    const ListQuery print = printQuery();
+    QSqlQuery& q = db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sums.join(u','), print.from, print.condition),
+                          print.params);
+    ListTotals r;
+    if (q.next()) {
+        r.count = q.value(0).toLongLong();
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = q.value(i + 1);
+            r.sums << (v.isNull() ? std::nullopt : std::optional<MoneyTotal>(MoneyTotal::fromSql(v)));
+        }
+    }
+    q.finish();
+    return r;
 }
 
 QVariantList ListFilter::printParams() const { return QVariantList{book_} + params_; }

@@ -15,7 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintPreviewDialog>
+#include "ui/list_report_preview.h"
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -170,6 +170,6 @@ ReportTable PeriodReportWindow::printTable() const
 
 void PeriodReportWindow::BitBtn4Click()
 {
-    QPrintPreviewDialog* preview = newListReportPreview(printTemplate(), printTable(), this);
+    ListReportPreview* preview = newListReportPreview(printTemplate(), printTable(), this);
     preview->open();
 }

@@ -24,7 +24,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPieSeries>
-#include <QPrintPreviewDialog>
+#include "ui/list_report_preview.h"
 #include <QPushButton>
 #include <QTableView>
 #include <QValueAxis>
@@ -138,7 +138,7 @@ void ReportWindowsTest::periodReports()
     QCOMPARE(sheet->text(QStringLiteral("A15")), QStringLiteral("合计"));
 
     press(&w, "BitBtn4");
-    auto* preview = w.findChild<QPrintPreviewDialog*>();
+    auto* preview = w.findChild<ListReportPreview*>();
     QVERIFY(preview);
     preview->close();
     QTemporaryDir dir;
