@@ -30,10 +30,12 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -128,19 +130,14 @@ bool TfrmMain::FormCreate()
     }
     removeInterruptedWork(files_);
     try {
-        db_ = std::make_unique<Database>(files_.database());
-        db_->addMissingTables();
-        db_->addMissingIndexes();
+        auto db = std::make_unique<Database>(files_.database());
+        db->addMissingTables();
+        db->addMissingIndexes();
+        useDatabase(std::move(db));
     } catch (const DbError& e) {
         services_.messages->error(this, QString(), e.message());
         return false;
     }
-    dm_ = std::make_unique<TfrmDM>(*db_, state_);
-    boxes_ = std::make_unique<PickBoxes>(*dm_);
-    ctx_.db = db_.get();
-    ctx_.dm = dm_.get();
-    ctx_.boxes = boxes_.get();
-    connect(db_.get(), &Database::committed, this, &TfrmMain::committed);
 
     state_.VersionText = programVersion();
     myShow(false);
@@ -168,12 +165,111 @@ void TfrmMain::openFileGiven(const QString& file)
     }
     if (given.canonicalFilePath() == QFileInfo(files_.database()).canonicalFilePath())
         return;
-    run([this, path = given.absoluteFilePath()] {
-        openWindow(QStringLiteral("TfrmRecover"), [path](QWidget* w) {
+    viewBackup(given.absoluteFilePath());
+}
+
+void TfrmMain::useDatabase(std::unique_ptr<Database> db)
+{
+    boxes_.reset();
+    dm_.reset();
+    if (db_)
+        db_->disconnect(this);
+    db_ = std::move(db);
+    dm_ = std::make_unique<TfrmDM>(*db_, state_);
+    boxes_ = std::make_unique<PickBoxes>(*dm_);
+    ctx_.db = db_.get();
+    ctx_.dm = dm_.get();
+    ctx_.boxes = boxes_.get();
+    connect(db_.get(), &Database::committed, this, &TfrmMain::committed);
+}
+
+void TfrmMain::viewBackup(const QString& file)
+{
+    if (!myfrmClose())
+        return;
+    BackupService::ViewedFile view = BackupService::openForViewing(file);
+    const QString shown = QDir::toNativeSeparators(file);
+    if (!view.db) {
+        services_.messages->error(this, QString(), QStringLiteral("无法打开备份文件“%1”：\n%2").arg(shown, view.problems.join(u'\n')));
+        return;
+    }
+    myShow(false);
+    state_.closeBook();
+    if (!ownDb_)
+        ownDb_ = std::move(db_);
+    useDatabase(std::move(view.db));
+    viewFolder_ = std::move(view.folder);
+    viewed_ = file;
+
+    if (!viewBar_) {
+        viewBar_ = new QToolBar(QStringLiteral("备份"), this);
+        viewBar_->setObjectName(QStringLiteral("ViewBar"));
+        viewBar_->setMovable(false);
+        viewText_ = new QLabel(viewBar_);
+        viewText_->setObjectName(QStringLiteral("ViewText"));
+        viewBar_->addWidget(viewText_);
+        auto* restore = new QPushButton(QStringLiteral("恢复此备份(&R)"), viewBar_);
+        restore->setObjectName(QStringLiteral("ButRestoreViewed"));
+        connect(restore, &QPushButton::clicked, this, [this] { restoreViewed(); });
+        viewBar_->addWidget(restore);
+        auto* back = new QPushButton(QStringLiteral("关闭备份(&B)"), viewBar_);
+        back->setObjectName(QStringLiteral("ButEndViewing"));
+        connect(back, &QPushButton::clicked, this, [this] {
+            endViewing();
+            run([this] { openWindow(QStringLiteral("TfrmOpenBook")); });
+        });
+        viewBar_->addWidget(back);
+        addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, viewBar_);
+    }
+    viewText_->setText(QStringLiteral(" 正在查看备份文件 %1（只读：可以查看，不能修改）  ").arg(shown));
+    viewBar_->show();
+    updateCaption();
+    mySum();
+    run([this] {
+        if (!dm_->pickList(PickList::Books).isEmpty())
+            openWindow(QStringLiteral("TfrmOpenBook"));
+        else
+            services_.messages->show(this, QStringLiteral("这个备份文件中没有账簿。"));
+    });
+}
+
+void TfrmMain::endViewing()
+{
+    if (viewed_.isEmpty() || !myfrmClose())
+        return;
+    myShow(false);
+    state_.closeBook();
+    useDatabase(std::move(ownDb_));
+    viewFolder_.reset();
+    viewed_.clear();
+    if (viewBar_)
+        viewBar_->hide();
+    updateCaption();
+    mySum();
+}
+
+void TfrmMain::restoreViewed()
+{
+    const QString file = viewed_;
+    endViewing();
+    if (!viewed_.isEmpty())
+        return;
+    // The restore dialog with the file chosen: it checks the file and keeps a
+    // copy of the data file before anything changes.
+    run([this, file] {
+        openWindow(QStringLiteral("TfrmRecover"), [file](QWidget* w) {
             if (auto* recover = qobject_cast<TfrmRecover*>(w))
-                recover->preset(path);
+                recover->preset(file);
         });
     });
+}
+
+void TfrmMain::updateCaption()
+{
+    const QString title = state_.CurrentBookName.isEmpty() ? kProgramTitle : state_.CurrentBookName;
+    setWindowTitle(viewed_.isEmpty() ? title
+                                     : title + QStringLiteral("（只读备份：%1）").arg(QFileInfo(viewed_).fileName()));
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -212,7 +308,14 @@ void TfrmMain::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        // A consistent snapshot into Backup/; it fails silently.
+        // A consistent snapshot of the program's own data into Backup/; it fails silently.
+        if (!viewed_.isEmpty()) {
+            endViewing();
+            if (!viewed_.isEmpty()) {
+                event->ignore();
+                return;
+            }
+        }
         if (dm_)
             BackupService(*dm_, files_.folder).backupOnExit();
     }
@@ -421,7 +524,7 @@ void TfrmMain::openLogIn(const QString& book)
 
 void TfrmMain::bookOpened()
 {
-    setWindowTitle(state_.CurrentBookName);
+    updateCaption();
     myShow(true);
     mySum();
 }
@@ -463,6 +566,12 @@ bool TfrmMain::openWindow(const QString& name, const std::function<void(QWidget*
     const WindowEntry* e = entry(name);
     if (!e || !e->create || !db_)
         return false;
+    // Backup and restore work on the program's own data file, never on a backup looked at.
+    if (!viewed_.isEmpty() && (name == QLatin1String("TfrmBackup") || name == QLatin1String("TfrmRecover"))) {
+        endViewing();
+        if (!viewed_.isEmpty())
+            return false;
+    }
     const WindowKind kind = e->kind;
     const bool refresh = e->refreshesDashboard;
     switch (kind) {

@@ -49,9 +49,17 @@ public:
     // updater's files, the Backup folder.  False when the program must end.
     bool FormCreate();
     // A data file named on the command line: the program's own opens as
-    // usual; another one (a backup) is offered for restore in the restore
-    // dialog, which checks it before anything changes.
+    // usual; another one (a backup) opens to be looked at (viewBackup).
     void openFileGiven(const QString& file);
+    // Shows the books of a backup instead of the program's own data file,
+    // browse only: every write is refused with a message, nothing is written
+    // to the backup, and a bar offers to restore it (the restore dialog with
+    // its checks and safety copy) or to go back to the program's own data.
+    void viewBackup(const QString& file);
+    // Back to the program's own data file (no book open).
+    void endViewing();
+    // The backup being looked at; empty when the program's own data file is open.
+    QString viewedBackup() const { return viewed_; }
 
     AppContext& context() { return ctx_; }
     ProgramState& state() { return state_; }
@@ -118,6 +126,10 @@ private:
     void workingWindowClosed(const QString& name);
     void committed();
     const WindowEntry* entry(const QString& name) const;
+    // The connection the windows and the dashboard work on from now on.
+    void useDatabase(std::unique_ptr<Database> db);
+    void restoreViewed();
+    void updateCaption();
 
     ProgramFiles files_;
     Services services_;
@@ -127,6 +139,13 @@ private:
     std::unique_ptr<Database> db_;
     std::unique_ptr<TfrmDM> dm_;
     std::unique_ptr<PickBoxes> boxes_;
+    // While a backup is looked at: the program's own connection, kept open,
+    // and the folder of the backup's private copy.
+    std::unique_ptr<Database> ownDb_;
+    std::unique_ptr<class QTemporaryDir> viewFolder_;
+    QString viewed_;
+    QToolBar* viewBar_ = nullptr;
+    QLabel* viewText_ = nullptr;
     AppContext ctx_;
     DashboardFigures figures_;
 

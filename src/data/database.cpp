@@ -41,6 +41,14 @@ QString serverConflictMessage()
     return QStringLiteral("账簿正被其他程序同时修改，几次重试都没有成功。本次操作没有保存任何内容，请稍后再试。");
 }
 
+QString readOnlyRefusal(int errorCode)
+{
+    // SQLITE_READONLY and its extended codes.
+    if ((errorCode & 0xff) != SQLITE_READONLY)
+        return QString();
+    return QStringLiteral("这个数据文件只能查看，不能修改（例如正在查看的备份）。本次操作没有保存任何内容。");
+}
+
 namespace {
 
 QString engineMessage(const QSqlError& e)
@@ -435,8 +443,14 @@ void Database::fail(const QSqlError& error)
 {
     if (dialect_.isConflict(error))
         throw DbError(serverConflictMessage(), false, true);
-    const bool busy = !onServer() && handle_ && isBusy(sqlite3_extended_errcode(handle_));
-    throw DbError(busy ? dataFileBusyMessage() : engineMessage(error), busy);
+    if (!onServer() && handle_) {
+        const int code = sqlite3_extended_errcode(handle_);
+        if (const QString readOnly = readOnlyRefusal(code); !readOnly.isEmpty())
+            throw DbError(readOnly);
+        if (isBusy(code))
+            throw DbError(dataFileBusyMessage(), true);
+    }
+    throw DbError(engineMessage(error));
 }
 
 QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
@@ -579,7 +593,8 @@ void Database::execScript(const QString& script)
         sqlite3_free(err);
         if (isBusy(rc))
             throw DbError(dataFileBusyMessage(), true);
-        throw DbError(msg);
+        const QString readOnly = readOnlyRefusal(sqlite3_extended_errcode(handle_));
+        throw DbError(readOnly.isEmpty() ? msg : readOnly);
     }
 }
 
