@@ -266,6 +266,9 @@ BackupService::ViewedFile BackupService::openForViewing(const QString& file)
 
 bool BackupService::viewOnly(Database& db)
 {
+    // Only a backup file is opened to be looked at; a server book never is.
+    if (db.onServer())
+        return false;
     return db.scalar(QStringLiteral("PRAGMA query_only")).toInt() == 1;
 }
 

@@ -216,6 +216,9 @@ void QueryTableModel::gatherKeys() const
 
 bool QueryTableModel::orderNeedsSort() const
 {
+    // The server plans each page by its own costs; only the file engine is asked.
+    if (sorted_ < 0 && db_.onServer())
+        sorted_ = 0;
     if (sorted_ < 0) {
         QStringList keys;
         for (const ListOrderTerm& t : order())
