@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <sqlite3.h>
 
 BackupService::BackupService(TfrmDM& dm, const QString& programFolder) : dm_(dm), programFolder_(programFolder) {}
 
@@ -111,15 +110,11 @@ std::optional<QString> foldCompanions(const QString& chosen, const QString& copy
     }
     if (!any)
         return std::nullopt;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     // The first read rolls a pending write back; leaving WAL mode writes the
     // WAL's pages into the file.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    const QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    const bool folded = rc == SQLITE_OK && !QFileInfo::exists(copy + QStringLiteral("-wal")) &&
+    const QString message =
+        Database::execOnFile(copy, QStringLiteral("SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=DELETE"));
+    const bool folded = message.isEmpty() && !QFileInfo::exists(copy + QStringLiteral("-wal")) &&
                         !QFileInfo::exists(copy + QStringLiteral("-journal"));
     removeCompanions(copy);
     if (!folded)
@@ -166,16 +161,9 @@ BackupService::PreparedRestore BackupService::prepareRestore(const QString& file
     p.problems = checkDataFile(staged, keepGoing, true);
     if (p.problems.isEmpty()) {
         // The copy is what the program will write to: the journal kept beside it.
-        sqlite3* db = nullptr;
-        char* err = nullptr;
-        int rc = sqlite3_open_v2(QFile::encodeName(staged).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err);
-        if (rc != SQLITE_OK)
-            p.problems << (err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_free(err);
-        if (sqlite3_close(db) != SQLITE_OK && p.problems.isEmpty())
-            p.problems << QStringLiteral("无法写入文件");
+        const QString message = Database::execOnFile(staged, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        if (!message.isEmpty())
+            p.problems << message;
     }
     if (p.problems.isEmpty()) {
         FileModes::makeFolderLike(QDir(programFolder).filePath(QStringLiteral("Backup")), live.absolutePath());

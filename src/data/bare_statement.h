@@ -1,5 +1,5 @@
 #pragma once
-// A read run through the engine's own interface, for passes over many rows
+// A read run through the engine's own interface (SQLite's, or libpq on a server), for passes over many rows
 // where a QSqlQuery's cost per row would dominate (every key of a million-row
 // list, every record of a report).  Prepared on the connection with its values
 // bound; the statement is released when the object goes, on every path.
@@ -12,6 +12,7 @@
 
 class Database;
 struct sqlite3_stmt;
+struct pg_result;
 
 class BareStatement {
 public:
@@ -32,4 +33,7 @@ public:
 private:
     Database& db_;
     sqlite3_stmt* stmt_ = nullptr;
+    // On a server: the whole result, read row by row.
+    pg_result* result_ = nullptr;
+    int row_ = -1;
 };

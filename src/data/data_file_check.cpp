@@ -1,5 +1,6 @@
 #include "data/data_file_check.h"
 
+#include "data/database.h"
 #include "data/schema.h"
 
 #include <QFile>
@@ -174,6 +175,15 @@ int progressCallback(void* keepGoing)
 
 QStringList checkDataFile(const QString& path, const std::function<bool()>& keepGoing, bool writable)
 {
+    if (Dialect::isServerAddress(path)) {
+        // A server keeps its own storage whole: its catalog and version are checked.
+        try {
+            Database db(path);
+            return db.check();
+        } catch (const DbError& e) {
+            return {e.message()};
+        }
+    }
     if (!QFile::exists(path))
         return {QStringLiteral("文件不存在")};
     Connection c;

@@ -10,10 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
+#include <QRandomGenerator>
+#include <QThread>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -21,14 +25,19 @@
 #include <limits>
 #include <cstring>
 
-DbError::DbError(const QString& message, bool busy)
-    : std::runtime_error(message.toStdString()), message_(message), busy_(busy)
+DbError::DbError(const QString& message, bool busy, bool conflict)
+    : std::runtime_error(message.toStdString()), message_(message), busy_(busy), conflict_(conflict)
 {
 }
 
 QString dataFileBusyMessage()
 {
     return QStringLiteral("数据文件正被另一个程序使用，请稍后再试。本次操作没有保存任何内容。");
+}
+
+QString serverConflictMessage()
+{
+    return QStringLiteral("账簿正被其他程序同时修改，几次重试都没有成功。本次操作没有保存任何内容，请稍后再试。");
 }
 
 namespace {
@@ -104,6 +113,101 @@ QString nextConnectionName()
     return QStringLiteral("account-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// Adds a QPSQL connection named `name` for a libpq address and opens it.
+// The address is read by libpq itself; a password written into it is refused
+// (it would end up in settings, logs and process lists).
+QSqlDatabase connectServer(const QString& name, const QString& address)
+{
+    char* parseError = nullptr;
+    PQconninfoOption* options = PQconninfoParse(address.toUtf8().constData(), &parseError);
+    if (!options) {
+        const QString why = parseError ? QString::fromUtf8(parseError).trimmed() : QString();
+        PQfreemem(parseError);
+        throw DbError(QStringLiteral("数据库服务器地址有误：%1").arg(why));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    QStringList rest;
+    bool password = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QString key = QString::fromUtf8(o->keyword), value = QString::fromUtf8(o->val);
+        if (key == QLatin1String("password"))
+            password = true;
+        else if (key == QLatin1String("host"))
+            db.setHostName(value);
+        else if (key == QLatin1String("port"))
+            db.setPort(value.toInt());
+        else if (key == QLatin1String("user"))
+            db.setUserName(value);
+        else if (key == QLatin1String("dbname"))
+            db.setDatabaseName(value);
+        else
+            rest << key + u'=' + value;
+    }
+    PQconninfoFree(options);
+    auto drop = [&] {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    };
+    if (password) {
+        drop();
+        throw DbError(QStringLiteral("数据库服务器地址中不能写密码，请用 PGPASSWORD 或 ~/.pgpass 提供密码"));
+    }
+    if (!db.isValid()) {
+        drop();
+        throw DbError(QStringLiteral("缺少 PostgreSQL 数据库驱动（libqt6sql6-psql）"));
+    }
+    db.setConnectOptions(rest.join(u';'));
+    // Exact sums (numeric) arrive as their decimal text, never as a double.
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!db.open()) {
+        const QString msg = engineMessage(db.lastError()).trimmed();
+        drop();
+        throw DbError(QStringLiteral("无法连接数据库服务器：%1").arg(msg));
+    }
+    return db;
+}
+
+// Tables, their columns and the indexes of the schema file, names in lower case.
+struct SchemaNames {
+    QMap<QString, QStringList> columns;
+    QStringList indexes;
+};
+
+// The schema's own spelling of a table or column name the server lists in lower case.
+QString schemaSpelling(const QString& name)
+{
+    static const QHash<QString, QString> spelling = [] {
+        QHash<QString, QString> out;
+        static const QRegularExpression word(QStringLiteral(R"(\b([A-Za-z_]\w*)\b)"));
+        for (auto it = word.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();) {
+            const QString w = it.next().captured(1);
+            out.insert(w.toLower(), w);
+        }
+        return out;
+    }();
+    return spelling.value(name, name);
+}
+
+SchemaNames deliveredNames()
+{
+    SchemaNames names;
+    const QString schema = QString::fromUtf8(kSchemaSql);
+    static const QRegularExpression table(QStringLiteral(R"(^CREATE TABLE (\w+) \(([^;]*)\);)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression column(QStringLiteral(R"(^\s*(\w+)\s)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression index(QStringLiteral(R"(^CREATE (?:UNIQUE )?INDEX (\w+) )"), QRegularExpression::MultilineOption);
+    for (auto t = table.globalMatch(schema); t.hasNext();) {
+        const QRegularExpressionMatch m = t.next();
+        QStringList& cols = names.columns[m.captured(1).toLower()];
+        for (auto c = column.globalMatch(m.captured(2)); c.hasNext();)
+            cols << c.next().captured(1).toLower();
+    }
+    for (auto i = index.globalMatch(schema); i.hasNext();)
+        names.indexes << i.next().captured(1).toLower();
+    return names;
+}
+
 } // namespace
 
 int compareGbk(const QString& a, const QString& b)
@@ -113,9 +217,12 @@ int compareGbk(const QString& a, const QString& b)
 }
 
 Database::Database(const QString& path, QObject* parent)
-    : QObject(parent), path_(QFileInfo(path).absoluteFilePath()), connectionName_(nextConnectionName())
+    : QObject(parent),
+      path_(Dialect::isServerAddress(path) ? path : QFileInfo(path).absoluteFilePath()),
+      dialect_(Dialect::isServerAddress(path) ? Dialect::Engine::Server : Dialect::Engine::File),
+      connectionName_(nextConnectionName())
 {
-    if (!QFileInfo(path_).isFile())
+    if (!onServer() && !QFileInfo(path_).isFile())
         throw DbError(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path_)));
     open();
 }
@@ -127,6 +234,8 @@ Database::~Database()
 
 void Database::open()
 {
+    if (onServer())
+        return openServer();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
         if (!db.isValid())
@@ -142,6 +251,7 @@ void Database::open()
         if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
             throw DbError(QStringLiteral("SQLite 驱动不提供连接句柄"));
         handle_ = *static_cast<sqlite3* const*>(h.constData());
+        open_ = true;
     }
     try {
         if (sqlite3_create_collation_v2(handle_, "GBK", SQLITE_UTF8, nullptr, gbkCollation, nullptr) != SQLITE_OK ||
@@ -159,8 +269,28 @@ void Database::open()
     }
 }
 
+void Database::openServer()
+{
+    connectServer(connectionName_, path_);
+    open_ = true;
+    try {
+        verifyKindAndVersion();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
 void Database::verifyKindAndVersion()
 {
+    if (onServer()) {
+        if (!exists(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema=current_schema() AND table_name='ulist'")))
+            throw DbError(QStringLiteral("该数据库不是本程序的数据库"));
+        const int version = Dialect::versionFromMark(scalar(dialect_.versionQuery()).toString());
+        if (version != kSchemaVersion)
+            throw DbError(QStringLiteral("数据库的版本（%1）与本程序（%2）不符").arg(version).arg(kSchemaVersion));
+        return;
+    }
     // Reading the schema fails with "file is not a database" for foreign files.
     const QVariant version = scalar(QStringLiteral("PRAGMA user_version"));
     if (!version.isValid())
@@ -173,6 +303,9 @@ void Database::verifyKindAndVersion()
 
 void Database::addMissingIndexes()
 {
+    // A server database is made whole by this version; nothing to add there.
+    if (onServer())
+        return;
     // Indexes speed up reading only; a file that cannot take one (read-only)
     // is used without it.
     static const QRegularExpression createIndex(QStringLiteral(R"(^\s*CREATE INDEX (\w+) ON [^;]+)"),
@@ -197,6 +330,8 @@ QString Database::schemaTableStatement(const QString& table)
 
 void Database::addMissingTables()
 {
+    if (onServer())
+        return;
     // A file that cannot take the table (read-only) is used without it; the
     // actions that need it then fail with the engine's message.
     for (const char* table : kAddedTables) {
@@ -213,6 +348,7 @@ void Database::close()
 {
     statements_.clear();
     handle_ = nullptr;
+    open_ = false;
     transactionDepth_ = 0;
     if (QSqlDatabase::contains(connectionName_)) {
         {
@@ -226,13 +362,38 @@ void Database::close()
 void Database::reopen()
 {
     close();
-    if (!QFileInfo(path_).isFile())
+    if (!onServer() && !QFileInfo(path_).isFile())
         throw DbError(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path_)));
     open();
 }
 
 void Database::create(const QString& path)
 {
+    if (Dialect::isServerAddress(path)) {
+        // The whole schema in one transaction: a failure leaves the database empty.
+        const QString name = nextConnectionName();
+        {
+            QSqlDatabase db = connectServer(name, path);
+            QSqlQuery q(db);
+            QString message;
+            if (!q.exec(Dialect(Dialect::Engine::Server).tablesQuery()))
+                message = engineMessage(q.lastError());
+            else if (q.next())
+                message = QStringLiteral("数据库中已有数据表，不会覆盖：%1").arg(path);
+            else if (!q.exec(QStringLiteral("BEGIN")) ||
+                     !q.exec(Dialect(Dialect::Engine::Server).schemaScript()) || !q.exec(QStringLiteral("COMMIT"))) {
+                message = QStringLiteral("无法创建数据库：%1").arg(engineMessage(q.lastError()));
+                q.exec(QStringLiteral("ROLLBACK"));
+            }
+            q = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            if (!message.isEmpty())
+                throw DbError(message);
+        }
+        return;
+    }
     const QFileInfo info(path);
     if (info.exists())
         throw DbError(QStringLiteral("文件已存在，不会覆盖：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
@@ -269,25 +430,40 @@ void Database::create(const QString& path)
     }
 }
 
+void Database::fail(const QSqlError& error)
+{
+    if (dialect_.isConflict(error))
+        throw DbError(serverConflictMessage(), false, true);
+    const bool busy = !onServer() && handle_ && isBusy(sqlite3_extended_errcode(handle_));
+    throw DbError(busy ? dataFileBusyMessage() : engineMessage(error), busy);
+}
+
 QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
 {
-    if (!handle_)
+    if (!open_)
         throw DbError(QStringLiteral("数据库未打开"));
     auto& slot = statements_[sql];
     if (!slot.query) {
         auto q = std::make_shared<QSqlQuery>(connection());
-        q->setForwardOnly(true);
-        if (!q->prepare(sql)) {
-            const QString msg = engineMessage(q->lastError());
+        // On the server a forward-only query streams its rows and keeps the
+        // connection busy until read out; statements here nest, so each
+        // result is fetched whole.
+        q->setForwardOnly(!onServer());
+        if (!q->prepare(dialect_.statement(sql))) {
+            const QSqlError error = q->lastError();
             statements_.remove(sql);
-            throw DbError(msg);
+            fail(error);
         }
-        // The engine itself says whether the statement can change the file.
-        const QVariant h = q->result()->handle();
-        sqlite3_stmt* stmt = h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0
-                                 ? *static_cast<sqlite3_stmt* const*>(h.constData())
-                                 : nullptr;
-        slot.writes = !stmt || !sqlite3_stmt_readonly(stmt);
+        if (onServer()) {
+            slot.writes = Dialect::statementWrites(sql);
+        } else {
+            // The engine itself says whether the statement can change the file.
+            const QVariant h = q->result()->handle();
+            sqlite3_stmt* stmt = h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0
+                                     ? *static_cast<sqlite3_stmt* const*>(h.constData())
+                                     : nullptr;
+            slot.writes = !stmt || !sqlite3_stmt_readonly(stmt);
+        }
         slot.query = std::move(q);
     }
     if (slot.writes && transactionDepth_ == 0)
@@ -302,9 +478,12 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
         else
             q.bindValue(int(i), v);
     }
-    if (!q.exec()) {
-        const bool busy = isBusy(sqlite3_extended_errcode(handle_));
-        throw DbError(busy ? dataFileBusyMessage() : engineMessage(q.lastError()), busy);
+    if (!q.exec())
+        fail(q.lastError());
+    if (onServer() && Dialect::isInsert(sql)) {
+        while (q.next())
+            lastInsertId_ = q.value(0).toLongLong();
+        q.finish();
     }
     return q;
 }
@@ -329,13 +508,69 @@ bool Database::exists(const QString& sql, const QVariantList& params)
 
 qint64 Database::lastInsertId() const
 {
+    if (onServer())
+        return lastInsertId_;
     return handle_ ? sqlite3_last_insert_rowid(handle_) : 0;
+}
+
+QStringList Database::tables()
+{
+    QStringList names;
+    QSqlQuery& q = run(dialect_.tablesQuery());
+    while (q.next())
+        names << (onServer() ? schemaSpelling(q.value(0).toString()) : q.value(0).toString());
+    q.finish();
+    return names;
+}
+
+QStringList Database::columns(const QString& table)
+{
+    QStringList names;
+    QSqlQuery& q = run(dialect_.columnsQuery(), {table});
+    while (q.next())
+        names << (onServer() ? schemaSpelling(q.value(0).toString()) : q.value(0).toString());
+    q.finish();
+    return names;
+}
+
+void Database::runAction(const std::function<void()>& action)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            action();
+            return;
+        } catch (const DbError& e) {
+            // Inside a larger action only the outermost one can start again.
+            if (!e.conflict() || inTransaction())
+                throw;
+            if (attempt >= kActionAttempts)
+                throw DbError(serverConflictMessage(), false, true);
+        }
+        // Step aside a little longer each time, at a random moment, so the
+        // programs that collided do not meet again.
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 20) * attempt);
+    }
+}
+
+void Database::setProgressHandler(int (*callback)(void*), void* context)
+{
+    if (handle_)
+        sqlite3_progress_handler(handle_, callback ? 20000 : 0, callback, context);
+}
+
+void Database::runServerScript(const QString& script)
+{
+    QSqlQuery q(connection());
+    if (!q.exec(script))
+        fail(q.lastError());
 }
 
 void Database::execScript(const QString& script)
 {
-    if (!handle_)
+    if (!open_)
         throw DbError(QStringLiteral("数据库未打开"));
+    if (onServer())
+        return runServerScript(script);
     char* err = nullptr;
     const int rc = sqlite3_exec(handle_, script.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -349,6 +584,10 @@ void Database::execScript(const QString& script)
 
 void Database::setBusyWait(int ms)
 {
+    if (onServer()) {
+        execScript(QStringLiteral("SET lock_timeout = %1").arg(ms));
+        return;
+    }
     if (handle_)
         sqlite3_busy_timeout(handle_, ms);
 }
@@ -414,6 +653,8 @@ void snapshotInto(sqlite3* source, const QString& sourceFile, const QString& tar
 
 void Database::backupTo(const QString& target)
 {
+    if (onServer())
+        throw DbError(QStringLiteral("服务器上的账簿由服务器备份，或用 account-tool copy 复制到数据文件"));
     if (!handle_)
         throw DbError(QStringLiteral("数据库未打开"));
     snapshotInto(handle_, path_, target);
@@ -438,9 +679,69 @@ void Database::snapshotFile(const QString& source, const QString& target)
     sqlite3_close(in);
 }
 
+QString Database::execOnFile(const QString& path, const QString& script)
+{
+    sqlite3* db = nullptr;
+    char* err = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, &err);
+    QString message;
+    if (rc != SQLITE_OK)
+        message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_free(err);
+    if (sqlite3_close(db) != SQLITE_OK && message.isEmpty())
+        message = QStringLiteral("无法写入文件");
+    return message;
+}
+
 QStringList Database::check()
 {
     QStringList problems;
+    if (onServer()) {
+        // The server keeps its storage whole; what can differ is the catalog.
+        try {
+            const int version = Dialect::versionFromMark(scalar(dialect_.versionQuery()).toString());
+            if (version != kSchemaVersion)
+                problems << QStringLiteral("数据库的版本（%1）与本程序（%2）不符").arg(version).arg(kSchemaVersion);
+            const SchemaNames want = deliveredNames();
+            QStringList have;
+            for (const QString& t : tables())
+                have << t.toLower();
+            for (auto it = want.columns.begin(); it != want.columns.end(); ++it) {
+                if (!have.contains(it.key())) {
+                    problems << QStringLiteral("缺少数据表 %1").arg(it.key());
+                    continue;
+                }
+                QStringList cols;
+                for (const QString& c : columns(it.key()))
+                    cols << c.toLower();
+                for (const QString& c : it.value())
+                    if (!cols.contains(c))
+                        problems << QStringLiteral("数据表 %1 缺少列 %2").arg(it.key(), c);
+                for (const QString& c : cols)
+                    if (!it.value().contains(c))
+                        problems << QStringLiteral("数据表 %1 多出列 %2").arg(it.key(), c);
+            }
+            for (const QString& t : have)
+                if (!want.columns.contains(t))
+                    problems << QStringLiteral("多出数据表 %1").arg(t);
+            QStringList indexes;
+            QSqlQuery& q = run(dialect_.indexesQuery());
+            while (q.next())
+                indexes << q.value(0).toString();
+            q.finish();
+            for (const QString& i : want.indexes)
+                if (!indexes.contains(i))
+                    problems << QStringLiteral("缺少索引 %1").arg(i);
+            if (scalar(QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema=current_schema()")).toLongLong() > 0 ||
+                scalar(QStringLiteral("SELECT count(*) FROM information_schema.views WHERE table_schema=current_schema()")).toLongLong() > 0)
+                problems << QStringLiteral("数据库中有不属于本程序的触发器或视图");
+        } catch (const DbError& e) {
+            problems << e.message();
+        }
+        return problems;
+    }
     try {
         QSqlQuery& q = run(QStringLiteral("PRAGMA integrity_check"));
         while (q.next()) {
@@ -471,7 +772,7 @@ QStringList Database::checkFile(const QString& path)
 void Database::beginTransaction()
 {
     if (transactionDepth_ == 0) {
-        execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        execScript(dialect_.beginWrite());
         rollbackOnly_ = false;
     }
     ++transactionDepth_;
@@ -501,7 +802,9 @@ void Database::rollbackTransaction()
     // Open statements would keep the rollback from finishing cleanly.
     for (auto& s : statements_)
         s.query->finish();
-    if (handle_ && !sqlite3_get_autocommit(handle_))
+    if (onServer() && open_)
+        QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+    else if (handle_ && !sqlite3_get_autocommit(handle_))
         sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     rollbackOnly_ = false;
 }

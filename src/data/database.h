@@ -9,25 +9,34 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+
+#include "data/dialect.h"
 
 struct sqlite3;
 
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message, bool busy = false);
+    explicit DbError(const QString& message, bool busy = false, bool conflict = false);
     QString message() const { return message_; }
     // Another program held the data file longer than the connection waits.
     bool busy() const { return busy_; }
+    // The server could not fit this action beside another one's: nothing of it
+    // was written, and running the whole action again may succeed.
+    bool conflict() const { return conflict_; }
 
 private:
     QString message_;
     bool busy_ = false;
+    bool conflict_ = false;
 };
 
 // What the user reads when the data file stayed busy.
 QString dataFileBusyMessage();
+// What the user reads when other programs kept changing the same book.
+QString serverConflictMessage();
 
 class Database : public QObject {
     Q_OBJECT
@@ -35,15 +44,26 @@ public:
     // Opens an existing data file: pragmas, collation, then the integrity of the
     // file's kind and version are checked.  Throws DbError with a Chinese message
     // when the file is missing, is no database or has an unknown version.
+    // A "postgresql://" address opens a book database on a server instead (the
+    // password comes from PGPASSWORD or ~/.pgpass, never from the address).
     explicit Database(const QString& path, QObject* parent = nullptr);
     ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Writes a new data file from the delivered schema.  Refuses a path that exists.
+    // Writes a new data file from the delivered schema.  Refuses a path that
+    // exists; on a server, a database that already holds tables.
     static void create(const QString& path);
 
+    // The file's absolute path, or the server address as given.
     QString path() const { return path_; }
+    const Dialect& dialect() const { return dialect_; }
+    bool onServer() const { return dialect_.server(); }
+
+    // The tables of the database and the columns of one, from its own catalog
+    // (names in lower case on the server).
+    QStringList tables();
+    QStringList columns(const QString& table);
 
     // Makes the schema's indexes that a file made by an earlier build of this
     // version lacks (they only speed up reading).  The program calls it on the
@@ -74,6 +94,16 @@ public:
 
     bool inTransaction() const { return transactionDepth_ > 0; }
 
+    // Runs one whole action (its own Transaction inside `action`).  On a
+    // server, an action that collides with another program's is run again a
+    // few times; then it is refused (DbError with serverConflictMessage()).
+    static constexpr int kActionAttempts = 5;
+    void runAction(const std::function<void()>& action);
+
+    // A callback the engine calls now and then during a long statement (the
+    // file engine only); nonzero from it interrupts the statement.
+    void setProgressHandler(int (*callback)(void*), void* context);
+
     // How long a statement waits for another program that holds the file.
     static constexpr int kDefaultBusyWaitMs = 10000;
     void setBusyWait(int ms);
@@ -90,6 +120,10 @@ public:
     // The same from a data file that this object need not have open, on a
     // connection of its own (any thread).
     static void snapshotFile(const QString& source, const QString& target);
+
+    // Runs a script on a data file that is not open here, on a connection of
+    // its own; returns the engine's message, empty on success.
+    static QString execOnFile(const QString& path, const QString& script);
 
     // Integrity and version problems of an open database; empty when sound.
     QStringList check();
@@ -109,9 +143,16 @@ private:
     void commitTransaction();
     void rollbackTransaction();
 
+    void openServer();
+    void runServerScript(const QString& script);
+    [[noreturn]] void fail(const QSqlError& error);
+
     QString path_;
+    Dialect dialect_;
     QString connectionName_;
     sqlite3* handle_ = nullptr;
+    bool open_ = false;
+    qint64 lastInsertId_ = 0;
     struct Statement {
         std::shared_ptr<QSqlQuery> query;
         bool writes = false;

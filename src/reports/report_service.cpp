@@ -1,5 +1,6 @@
 #include "reports/report_service.h"
 
+#include "data/bare_statement.h"
 #include "data/database.h"
 
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <limits>
 #include <cstring>
-#include <sqlite3.h>
 
 namespace {
 
@@ -493,29 +493,15 @@ const std::vector<CrossTableInfo>& crossTables()
     return items;
 }
 
-namespace {
-
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
-
-} // namespace
-
 CrossTableReport crossTableReport(Database& db, const QString& book, const CrossTableInfo& info,
                                   const ReportProgress& progress)
 {
     // One pass over the book's records (an index holds every column read);
     // the sums are made here, so the engine sorts nothing.
-    const QByteArray sql = QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE BName=?")
-                               .arg(QLatin1String(info.dateColumn), QLatin1String(info.groupColumn),
-                                    QLatin1String(info.amountColumn), QLatin1String(info.table))
-                               .toUtf8();
-    Statement s;
-    if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &s.stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
-    const QByteArray bookBytes = book.toUtf8();
-    sqlite3_bind_text(s.stmt, 1, bookBytes.constData(), int(bookBytes.size()), SQLITE_TRANSIENT);
+    BareStatement s(db, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE BName=?")
+                            .arg(QLatin1String(info.dateColumn), QLatin1String(info.groupColumn),
+                                 QLatin1String(info.amountColumn), QLatin1String(info.table)),
+                    {book});
 
     qint64 expected = 0;
     if (progress) {
@@ -533,13 +519,13 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
     QByteArray lastMonth, lastGroup;
     int lastMonthAt = -1, lastGroupAt = -1;
     qint64 rows = 0;
-    int rc;
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        const char* date = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
-        const int dateLen = std::min(sqlite3_column_bytes(s.stmt, 0), 7);
-        const char* group = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 1));
-        const int groupLen = sqlite3_column_bytes(s.stmt, 1);
-        const qint64 amount = sqlite3_column_int64(s.stmt, 2);
+    while (s.next()) {
+        const std::string_view dateText = s.text(0), groupText = s.text(1);
+        const char* date = dateText.data();
+        const int dateLen = std::min(int(dateText.size()), 7);
+        const char* group = groupText.data();
+        const int groupLen = int(groupText.size());
+        const qint64 amount = s.integer(2);
 
         if (lastMonthAt < 0 || lastMonth.size() != dateLen || memcmp(lastMonth.constData(), date, size_t(dateLen)) != 0) {
             lastMonth = QByteArray(date ? date : "", dateLen);
@@ -567,8 +553,6 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
         if (progress && (++rows & 0xFFFF) == 0)
             progress(rows, expected);
     }
-    if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
 
     // Months ascending as text; groups in the program's name order.
     std::vector<int> monthOrder(size_t(monthKeys.size())), groupOrder(size_t(groupLabels.size()));

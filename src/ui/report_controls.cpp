@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <sqlite3.h>
 
 namespace ReportControls {
 
@@ -133,12 +132,12 @@ BusyCursor::BusyCursor(Database& db, QWidget* parent) : db_(db), parent_(parent)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     started_.start();
-    sqlite3_progress_handler(db_.handle(), 20000, &BusyCursor::tick, this);
+    db_.setProgressHandler(&BusyCursor::tick, this);
 }
 
 BusyCursor::~BusyCursor()
 {
-    sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+    db_.setProgressHandler(nullptr, nullptr);
     delete dialog_;
     QApplication::restoreOverrideCursor();
 }

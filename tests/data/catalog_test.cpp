@@ -5,6 +5,11 @@
 #include "support/test_database.h"
 
 #include "data/catalog.h"
+#include "data/gbk.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <random>
 
 #include <gtest/gtest.h>
 #include <set>
@@ -138,12 +143,51 @@ TEST(Catalog, AWriteOutsideATransactionIsRefusedAndChangesNothing)
     EXPECT_THROW(t.dm().NewFamily(QStringLiteral("爸爸")), DbError);
     EXPECT_EQ(t.dump(), before);
     // Reads, pragmas and scripts still run; inside a guard the write goes through.
-    EXPECT_EQ(t.db().scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SBase")).toInt(), 1);
     EXPECT_TRUE(t.db().check().isEmpty());
     Transaction tx(t.db());
     t.dm().NewFamily(QStringLiteral("爸爸"));
     tx.commit();
     EXPECT_TRUE(t.db().exists(QStringLiteral("SELECT 1 FROM SFamily WHERE FName='爸爸'")));
+}
+
+// Names sort alike on both engines: the server's order of a name (its GBK
+// bytes) against the program's own comparison, over every character of
+// GB2312 level 1 and names mixing letters, digits and characters GBK lacks.
+TEST(Collation, NamesSortAsTheProgramComparesThem)
+{
+    TestDatabase t;
+    QStringList names;
+    for (int hi = 0xB0; hi <= 0xD7; ++hi)
+        for (int lo = 0xA1; lo <= 0xFE; ++lo)
+            if (!(hi == 0xD7 && lo > 0xF9))
+                names << Gbk::decode(QByteArray{char(hi), char(lo)});
+    ASSERT_EQ(names.size(), 3755);
+    names << QStringLiteral("Zhang") << QStringLiteral("zhang") << QStringLiteral("张三") << QStringLiteral("张3")
+          << QStringLiteral("张") << QStringLiteral("a张") << QStringLiteral("123") << QStringLiteral("") << QStringLiteral(" 空格")
+          << QStringLiteral("😀") << QStringLiteral("😀猫") << QStringLiteral("𠀀") << QStringLiteral("é") << QStringLiteral("～")
+          << QStringLiteral("Ⅻ") << QStringLiteral("丂") << QStringLiteral("ｶ") << QStringLiteral("€");
+    // Inserted in a scrambled order; ties keep the order of their keys.
+    QStringList inserted = names;
+    std::mt19937 random(7);
+    std::shuffle(inserted.begin(), inserted.end(), random);
+    {
+        Transaction tx(t.db());
+        for (const QString& n : inserted)
+            t.db().run(QStringLiteral("INSERT INTO SAType(theName) VALUES(?)"), {n});
+        tx.commit();
+    }
+    QStringList expected = inserted;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QString& a, const QString& b) { return compareGbk(a, b) < 0; });
+    QStringList sorted;
+    QSqlQuery& q = t.db().run(QStringLiteral("SELECT theName FROM SAType WHERE ID > 5 ORDER BY theName COLLATE GBK, ID"));
+    while (q.next())
+        sorted << q.value(0).toString();
+    q.finish();
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        ASSERT_EQ(sorted[i], expected[i]) << "at " << i;
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "support/test_database.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <QSqlRecord>
 
@@ -15,10 +19,67 @@ void ensureQtApp()
     new QCoreApplication(argc, argv);
 }
 
+QString testServer()
+{
+    static const QString server = [] {
+        QFile f(QStringLiteral("/proc/self/cmdline"));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray flag = "--account-server=";
+        for (const QByteArray& arg : f.readAll().split('\0'))
+            if (arg.startsWith(flag))
+                return QString::fromUtf8(arg.mid(flag.size()));
+        return QString();
+    }();
+    return server;
+}
+
+namespace {
+
+// Runs one statement on the server's maintenance database.
+void onServer(const QString& sql)
+{
+    const QUrl url(testServer());
+    const QUrlQuery query(url);
+    const QString name = QStringLiteral("test-admin");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded));
+        if (query.hasQueryItem(QStringLiteral("port")))
+            db.setPort(query.queryItemValue(QStringLiteral("port")).toInt());
+        db.setUserName(query.hasQueryItem(QStringLiteral("user")) ? query.queryItemValue(QStringLiteral("user"))
+                                                                   : url.userName());
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (!db.open())
+            throw DbError(QStringLiteral("测试服务器无法连接：") + db.lastError().text());
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            throw DbError(q.lastError().text());
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+QString createServerDatabase()
+{
+    static int counter = 0;
+    const QString name = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    onServer(QStringLiteral("CREATE DATABASE %1").arg(name));
+    QUrl url(testServer());
+    url.setPath(u'/' + name);
+    return url.toString();
+}
+
+void dropServerDatabase(const QString& address)
+{
+    onServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(QUrl(address).path().mid(1)));
+}
+
 TestDatabase::TestDatabase(const QString& book)
 {
     ensureQtApp();
-    path_ = dir_.filePath(QStringLiteral("Data/db.hlx"));
+    path_ = testServer().isEmpty() ? dir_.filePath(QStringLiteral("Data/db.hlx")) : createServerDatabase();
     Database::create(path_);
     db_ = std::make_unique<Database>(path_);
     state_.TodayText = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -26,6 +87,18 @@ TestDatabase::TestDatabase(const QString& book)
     if (!book.isEmpty()) {
         addBook(book);
         openBook(book);
+    }
+}
+
+TestDatabase::~TestDatabase()
+{
+    dm_.reset();
+    db_.reset();
+    if (!testServer().isEmpty()) {
+        try {
+            dropServerDatabase(path_);
+        } catch (const DbError&) {
+        }
     }
 }
 
@@ -45,11 +118,8 @@ void writeOnce(Database& db, const QString& sql, const QVariantList& params)
 QMap<QString, QStringList> schemaColumns(Database& db)
 {
     QMap<QString, QStringList> columns;
-    QSqlQuery q(db.connection());
-    q.exec(QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p"
-                          " WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%' ORDER BY m.name, p.cid"));
-    while (q.next())
-        columns[q.value(0).toString()] << q.value(1).toString();
+    for (const QString& table : db.tables())
+        columns[table] = db.columns(table);
     return columns;
 }
 
@@ -66,13 +136,7 @@ QStringList tablesWithColumn(Database& db, const QString& column)
 QString dumpDatabase(Database& db)
 {
     QString out;
-    QStringList tables;
-    {
-        QSqlQuery& q = db.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
-        while (q.next())
-            tables << q.value(0).toString();
-        q.finish();
-    }
+    const QStringList tables = db.tables();
     for (const QString& t : tables) {
         out += QStringLiteral("[%1]\n").arg(t);
         QSqlQuery q(db.connection());
@@ -84,6 +148,10 @@ QString dumpDatabase(Database& db)
             out += cells.join(u'|') + u'\n';
         }
     }
+    // The server's key counters are not part of a transaction: a rolled-back
+    // insert uses a key up there, so only the file's counters are compared.
+    if (db.onServer())
+        return out;
     out += QStringLiteral("[sqlite_sequence]\n");
     QSqlQuery q(db.connection());
     q.exec(QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name"));
@@ -95,15 +163,22 @@ QString dumpDatabase(Database& db)
 void TestDatabase::failNextInsertInto(const QString& table)
 {
     const QString name = QStringLiteral("fail_%1").arg(table);
-    db_->execScript(QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE INSERT ON %2 BEGIN SELECT RAISE(ABORT, 'forced failure'); END;")
-                        .arg(name, table));
+    if (db_->onServer())
+        db_->execScript(QStringLiteral("CREATE OR REPLACE FUNCTION forced_failure() RETURNS trigger LANGUAGE plpgsql AS"
+                                       " $f$BEGIN RAISE EXCEPTION 'forced failure'; END$f$;"
+                                       " CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION forced_failure();")
+                            .arg(name, table));
+    else
+        db_->execScript(QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE INSERT ON %2 BEGIN SELECT RAISE(ABORT, 'forced failure'); END;")
+                            .arg(name, table));
     triggers_ << name;
 }
 
 void TestDatabase::clearFailures()
 {
     for (const QString& t : triggers_)
-        db_->execScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(t));
+        db_->execScript(db_->onServer() ? QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(t, t.mid(5))
+                                        : QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(t));
     triggers_.clear();
 }
 

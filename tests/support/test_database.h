@@ -13,6 +13,15 @@
 // Makes sure Qt's application object exists (plugins, codecs).
 void ensureQtApp();
 
+// The PostgreSQL server this test program puts its databases on, as CTest
+// passes it to the server half of the suite ("--account-server=ADDRESS");
+// empty when the tests run on SQLite files.
+QString testServer();
+// A fresh, empty database on that server: its address.  Dropped with
+// dropServerDatabase (or with the throwaway server at the end of the run).
+QString createServerDatabase();
+void dropServerDatabase(const QString& address);
+
 // Every row of every table as text, for "nothing changed" comparisons.
 QString dumpDatabase(Database& db);
 
@@ -35,6 +44,7 @@ class TestDatabase {
 public:
     // Creates the file; with a book name, also creates that book and opens it.
     explicit TestDatabase(const QString& book = QStringLiteral("家庭账簿"));
+    ~TestDatabase();
 
     Database& db() { return *db_; }
     TfrmDM& dm() { return *dm_; }

@@ -5,6 +5,7 @@
 
 #include "app/single_instance.h"
 #include "app/version.h"
+#include "data/dialect.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -38,6 +39,9 @@ int toolUsageError(const ToolCommand& c)
 
 bool lockDataFile(const QString& dataFile, const ToolCommand& c, std::unique_ptr<SingleInstance>& holder)
 {
+    // A book on a server is shared by design: the lock is for files only.
+    if (Dialect::isServerAddress(dataFile))
+        return true;
     // A folder that does not exist yet holds no program's lock.
     if (!QFileInfo(QFileInfo(dataFile).absolutePath()).isDir())
         return true;

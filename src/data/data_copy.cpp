@@ -1,0 +1,151 @@
+#include "data/data_copy.h"
+
+#include "data/bare_statement.h"
+#include "data/database.h"
+#include "data/schema.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+// Tables the schema fills with reference rows: a new database holds them and
+// is still empty; the copy replaces them with the source's.
+QSet<QString> referenceTables()
+{
+    QSet<QString> out;
+    static const QRegularExpression insert(QStringLiteral(R"(^INSERT INTO (\w+))"), QRegularExpression::MultilineOption);
+    for (auto it = insert.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();)
+        out.insert(it.next().captured(1).toLower());
+    return out;
+}
+
+void openOrCreate(const QString& target)
+{
+    if (Dialect::isServerAddress(target)) {
+        try {
+            Database probe(target);
+            return;
+        } catch (const DbError&) {
+            // Not a book database yet: make one (refused when it holds other tables).
+        }
+        Database::create(target);
+    } else if (!QFileInfo::exists(target)) {
+        Database::create(target);
+    }
+}
+
+QString rowText(const BareStatement& s, int columns)
+{
+    QString out;
+    for (int i = 0; i < columns; ++i) {
+        const QVariant v = s.value(i);
+        out += v.isNull() ? QStringLiteral("NULL") : v.toString();
+        out += u'\x1f';
+    }
+    return out;
+}
+
+QStringList differences(Database& a, Database& b)
+{
+    QStringList out;
+    const QStringList tablesA = a.tables(), tablesB = b.tables();
+    for (const QString& table : tablesA) {
+        if (!tablesB.contains(table, Qt::CaseInsensitive)) {
+            out << QStringLiteral("数据表 %1 只在一边").arg(table);
+            continue;
+        }
+        const QStringList columns = a.columns(table);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns.join(u','), table);
+        BareStatement ra(a, sql), rb(b, sql);
+        qint64 row = 0;
+        for (;;) {
+            const bool hasA = ra.next(), hasB = rb.next();
+            if (!hasA && !hasB)
+                break;
+            ++row;
+            if (hasA != hasB) {
+                out << QStringLiteral("数据表 %1 的行数不同").arg(table);
+                break;
+            }
+            if (rowText(ra, int(columns.size())) != rowText(rb, int(columns.size()))) {
+                out << QStringLiteral("数据表 %1 第 %2 行（ID %3）不同").arg(table).arg(row).arg(ra.value(int(columns.indexOf(QStringLiteral("ID")))).toString());
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+DataCopyResult copyDataSource(const QString& source, const QString& target,
+                              const std::function<void(const QString& table)>& progress)
+{
+    Database from(source);
+    openOrCreate(target);
+    Database to(target);
+    if (from.path() == to.path())
+        throw DbError(QStringLiteral("来源和目标是同一个数据库"));
+
+    const QSet<QString> reference = referenceTables();
+    const QStringList targetTables = to.tables();
+    DataCopyResult result;
+    for (const QString& table : from.tables()) {
+        if (!targetTables.contains(table, Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("目标数据库缺少数据表 %1").arg(table));
+        if (!reference.contains(table.toLower()) && to.exists(QStringLiteral("SELECT 1 FROM %1").arg(table)))
+            throw DbError(QStringLiteral("目标数据库不是空的（数据表 %1 已有数据），不会覆盖").arg(table));
+        result.tables << table;
+    }
+
+    {
+        Transaction tx(to);
+        for (const QString& table : result.tables) {
+            if (progress)
+                progress(table);
+            if (reference.contains(table.toLower()))
+                to.run(QStringLiteral("DELETE FROM %1").arg(table));
+            const QStringList columns = from.columns(table);
+            QStringList marks;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            const QString insert = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(table, columns.join(u','), marks.join(u','));
+            BareStatement rows(from, QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns.join(u','), table));
+            qint64 largestKey = 0;
+            const int idColumn = int(columns.indexOf(QStringLiteral("ID")));
+            while (rows.next()) {
+                QVariantList values;
+                values.reserve(columns.size());
+                for (int i = 0; i < columns.size(); ++i)
+                    values << rows.value(i);
+                to.run(insert, values);
+                if (idColumn >= 0)
+                    largestKey = std::max(largestKey, rows.integer(idColumn));
+                ++result.rows;
+            }
+            // Keys go on where the source's would: none given there is given again.
+            const qint64 counter = std::max(largestKey, from.scalar(from.dialect().keyCounterQuery(table)).toLongLong());
+            const QStringList set = to.dialect().keyCounterStatements(table);
+            for (qsizetype i = 0; i < set.size(); ++i) {
+                if (i + 1 == set.size())
+                    to.run(set[i], {counter});
+                else
+                    to.run(set[i]);
+            }
+        }
+        // Checked on arrival, before it counts: the copy read back equals the source.
+        const QStringList diff = differences(from, to);
+        if (!diff.isEmpty())
+            throw DbError(QStringLiteral("复制后核对不一致，已撤销：%1").arg(diff.join(QStringLiteral("；"))));
+        tx.commit();
+    }
+    return result;
+}
+
+QStringList compareDataSources(const QString& a, const QString& b)
+{
+    Database da(a), db(b);
+    return differences(da, db);
+}

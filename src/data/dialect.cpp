@@ -1,0 +1,226 @@
+#include "data/dialect.h"
+
+#include "data/schema.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+
+bool Dialect::isServerAddress(const QString& source)
+{
+    return source.startsWith(QLatin1String("postgresql://")) || source.startsWith(QLatin1String("postgres://"));
+}
+
+QString Dialect::driverName() const
+{
+    return server() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+}
+
+namespace {
+
+// The position just past the parenthesis that closes the one at `open`, or -1.
+qsizetype closingParen(const QString& sql, qsizetype open)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = open; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && c == u'(')
+            ++depth;
+        else if (!quoted && c == u')' && --depth == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+QString exactSums(QString sql)
+{
+    static const QRegularExpression moneySum(QStringLiteral(R"(\bMONEYSUM\s*\()"), QRegularExpression::CaseInsensitiveOption);
+    for (;;) {
+        const QRegularExpressionMatch m = moneySum.match(sql);
+        if (!m.hasMatch())
+            return sql;
+        const qsizetype open = m.capturedEnd() - 1;
+        const qsizetype end = closingParen(sql, open);
+        if (end < 0)
+            return sql;
+        const QString argument = sql.mid(open, end - open);
+        sql.replace(m.capturedStart(), end - m.capturedStart(), QStringLiteral("coalesce(sum%1,0)").arg(argument));
+    }
+}
+
+} // namespace
+
+QString Dialect::statement(const QString& sql) const
+{
+    if (!server())
+        return sql;
+    static const QRegularExpression gbk(QStringLiteral(R"(([\w.]+)\s+COLLATE\s+GBK\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nocase(QStringLiteral(R"(\s+COLLATE\s+NOCASE\b)"), QRegularExpression::CaseInsensitiveOption);
+    // Every money column is an integer column on the server.
+    static const QRegularExpression notInteger(QStringLiteral(R"(typeof\(([\w.]+)\)\s*<>\s*'integer')"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    // SQLite's LIKE ignores the case of letters; so does the server's ILIKE.
+    static const QRegularExpression like(QStringLiteral(R"(\bLIKE\b)"), QRegularExpression::CaseInsensitiveOption);
+    QString out = exactSums(sql);
+    out.replace(gbk, QStringLiteral("gbk_key(\\1)"));
+    out.replace(nocase, QString());
+    out.replace(notInteger, QStringLiteral("false"));
+    out.replace(like, QStringLiteral("ILIKE"));
+    if (isInsert(out) && !out.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive)) {
+        while (!out.isEmpty() && (out.back().isSpace() || out.back() == u';'))
+            out.chop(1);
+        out += QStringLiteral(" RETURNING ID");
+    }
+    return out;
+}
+
+QString Dialect::numberedParameters(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    bool quoted = false;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (c == u'?' && !quoted)
+            out += u'$' + QString::number(++n);
+        else
+            out += c;
+    }
+    return out;
+}
+
+namespace {
+
+QString leadingKeyword(const QString& sql)
+{
+    static const QRegularExpression word(QStringLiteral(R"(^\s*(\w+))"));
+    return word.match(sql).captured(1).toUpper();
+}
+
+} // namespace
+
+bool Dialect::statementWrites(const QString& sql)
+{
+    const QString first = leadingKeyword(sql);
+    if (first == QLatin1String("SELECT") || first == QLatin1String("VALUES") || first == QLatin1String("SHOW") ||
+        first == QLatin1String("EXPLAIN"))
+        return false;
+    if (first == QLatin1String("WITH")) {
+        static const QRegularExpression change(QStringLiteral(R"(\b(INSERT|UPDATE|DELETE)\b)"), QRegularExpression::CaseInsensitiveOption);
+        return change.match(sql).hasMatch();
+    }
+    return true;
+}
+
+bool Dialect::isInsert(const QString& sql)
+{
+    return leadingKeyword(sql) == QLatin1String("INSERT");
+}
+
+QString Dialect::beginWrite() const
+{
+    return server() ? QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE") : QStringLiteral("BEGIN IMMEDIATE");
+}
+
+bool Dialect::isConflict(const QSqlError& error) const
+{
+    const QString state = error.nativeErrorCode();
+    return server() && (state == QLatin1String("40001") || state == QLatin1String("40P01"));
+}
+
+QString Dialect::versionMark(int version)
+{
+    return QStringLiteral("Quorvel account schema %1").arg(version);
+}
+
+int Dialect::versionFromMark(const QString& mark)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^Quorvel account schema (\d+)$)"));
+    const QRegularExpressionMatch m = re.match(mark);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QString Dialect::versionQuery() const
+{
+    return server() ? QStringLiteral("SELECT obj_description(current_schema()::regnamespace, 'pg_namespace')")
+                    : QStringLiteral("PRAGMA user_version");
+}
+
+QString Dialect::tablesQuery() const
+{
+    return server() ? QStringLiteral("SELECT table_name FROM information_schema.tables"
+                                     " WHERE table_schema=current_schema() AND table_type='BASE TABLE' ORDER BY table_name")
+                    : QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+}
+
+QString Dialect::columnsQuery() const
+{
+    return server() ? QStringLiteral("SELECT column_name FROM information_schema.columns"
+                                     " WHERE table_schema=current_schema() AND table_name=lower(?) ORDER BY ordinal_position")
+                    : QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+}
+
+QString Dialect::indexesQuery() const
+{
+    return server() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=current_schema()"
+                                     " AND indexname NOT LIKE '%_pkey' ORDER BY indexname")
+                    : QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY name");
+}
+
+QString Dialect::schemaScript() const
+{
+    const QString schema = QString::fromUtf8(kSchemaSql);
+    if (!server())
+        return schema;
+    QString out = schema;
+    static const QRegularExpression version(QStringLiteral(R"(PRAGMA user_version\s*=\s*(\d+);)"));
+    static const QRegularExpression key(QStringLiteral(R"(\bINTEGER PRIMARY KEY AUTOINCREMENT\b)"));
+    static const QRegularExpression nocase(QStringLiteral(R"(\bTEXT COLLATE NOCASE\b)"));
+    static const QRegularExpression integer(QStringLiteral(R"(\bINTEGER\b)"));
+    static const QRegularExpression real(QStringLiteral(R"(\bREAL\b)"));
+    static const QRegularExpression table(QStringLiteral(R"(^CREATE TABLE (\w+) \()"), QRegularExpression::MultilineOption);
+    const int schemaVersion = version.match(out).captured(1).toInt();
+    out.replace(version, QString());
+    out.replace(key, QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
+    out.replace(nocase, QStringLiteral("CITEXT"));
+    out.replace(integer, QStringLiteral("BIGINT"));
+    out.replace(real, QStringLiteral("DOUBLE PRECISION"));
+
+    // Names compare without letter case (citext); names sort as their GBK
+    // bytes, a character GBK cannot hold counting as "?" as on the file engine.
+    QString head = QStringLiteral(
+        "CREATE EXTENSION IF NOT EXISTS citext;\n"
+        "CREATE FUNCTION gbk_char(c text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $f$\n"
+        "BEGIN RETURN convert_to(c, 'GBK'); EXCEPTION WHEN untranslatable_character THEN RETURN '\\x3f'::bytea; END $f$;\n"
+        "CREATE FUNCTION gbk_key(t text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $f$\n"
+        "BEGIN RETURN convert_to(t, 'GBK');\n"
+        "EXCEPTION WHEN untranslatable_character THEN\n"
+        "  RETURN (SELECT string_agg(gbk_char(c), ''::bytea ORDER BY i) FROM regexp_split_to_table(t, '') WITH ORDINALITY AS s(c, i));\n"
+        "END $f$;\n");
+    QString tail = QStringLiteral("DO $v$ BEGIN EXECUTE format('COMMENT ON SCHEMA %I IS %L', current_schema(), '%1'); END $v$;\n")
+                       .arg(versionMark(schemaVersion));
+    // Keys go on from the rows the schema brings.
+    for (auto it = table.globalMatch(schema); it.hasNext();)
+        tail += QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), coalesce(max(ID), 0) + 1, false) FROM %1;\n")
+                    .arg(it.next().captured(1).toLower());
+    return head + out + tail;
+}
+
+QString Dialect::keyCounterQuery(const QString& table) const
+{
+    return server() ? QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %1_id_seq")
+                          .arg(table.toLower())
+                    : QStringLiteral("SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name='%1'), 0)").arg(table);
+}
+
+QStringList Dialect::keyCounterStatements(const QString& table) const
+{
+    if (server())
+        return {QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), CAST(? AS bigint) + 1, false)").arg(table.toLower())};
+    return {QStringLiteral("DELETE FROM sqlite_sequence WHERE name='%1'").arg(table),
+            QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES('%1', ?)").arg(table)};
+}

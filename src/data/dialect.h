@@ -1,0 +1,68 @@
+#pragma once
+// What differs between the two engines a data source can be: an SQLite file
+// (the default, no set-up) or a book on a PostgreSQL server, addressed as
+// libpq does ("postgresql://user@host:port/dbname?sslmode=...").  The services
+// speak one SQL (the file engine's, with the program's own GBK collation and
+// MONEYSUM); on the server each statement is turned into the server's text
+// once, when it is first prepared.  Everything engine-specific lives here.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class QSqlError;
+
+class Dialect {
+public:
+    enum class Engine { File, Server };
+
+    // A data source naming a server rather than a file.
+    static bool isServerAddress(const QString& source);
+
+    explicit Dialect(Engine engine) : engine_(engine) {}
+    Engine engine() const { return engine_; }
+    bool server() const { return engine_ == Engine::Server; }
+    // The Qt SQL driver of the engine.
+    QString driverName() const;
+
+    // The statement as this engine reads it.  On the server: the GBK order of
+    // a name becomes gbk_key(name), MONEYSUM(x) an exact sum that is 0 over no
+    // rows, an INSERT reports the key it wrote (RETURNING ID).
+    QString statement(const QString& sql) const;
+    // "?" placeholders numbered as libpq wants them ($1, $2 ...); quoted text is left alone.
+    static QString numberedParameters(const QString& sql);
+    // Whether a statement can change the data (server: by its leading keyword;
+    // the file engine asks SQLite itself).
+    static bool statementWrites(const QString& sql);
+    // An INSERT, whose key the server reports.
+    static bool isInsert(const QString& sql);
+
+    // The statement that begins a write transaction: it takes the file's
+    // write lock at once, or on the server runs serializable.
+    QString beginWrite() const;
+    // The server could not serialize the action with another one (or found a
+    // deadlock): the whole action may be run again.
+    bool isConflict(const QSqlError& error) const;
+
+    // The schema as a script for this engine; derived from the one schema file.
+    QString schemaScript() const;
+    // The server's version mark (a comment on the schema) and how to read it.
+    static QString versionMark(int version);
+    static int versionFromMark(const QString& mark);
+    QString versionQuery() const;
+
+    // Tables, columns (in their order) and indexes as the engine's catalog
+    // lists them: one column of names, lower case on the server.
+    QString tablesQuery() const;
+    QString columnsQuery() const;   // one parameter: the table
+    QString indexesQuery() const;
+
+    // The largest key a table ever gave (keys are never given twice): a
+    // statement reading it, and the statements that set it, the last one
+    // taking the value as its one parameter.  `table` comes from the schema.
+    QString keyCounterQuery(const QString& table) const;
+    QStringList keyCounterStatements(const QString& table) const;
+
+private:
+    Engine engine_;
+};
