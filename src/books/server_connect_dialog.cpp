@@ -36,11 +36,13 @@ const struct {
 } // namespace
 
 TfrmServerConnect::TfrmServerConnect(MessageService& messages, ServerConnectionList& remembered, SecretStore& secrets,
-                                     ServerProber probe, QWidget* parent)
-    : QDialog(parent), messages_(messages), remembered_(remembered), secrets_(secrets), probe_(std::move(probe))
+                                     ServerProber probe, QWidget* parent, Purpose purpose)
+    : QDialog(parent), messages_(messages), remembered_(remembered), secrets_(secrets), probe_(std::move(probe)),
+      purpose_(purpose)
 {
+    const bool upload = purpose_ == Purpose::UploadTarget;
     setObjectName(QStringLiteral("TfrmServerConnect"));
-    setWindowTitle(kCaption);
+    setWindowTitle(upload ? QStringLiteral("上传到服务器") : kCaption);
 
     auto* group = new QGroupBox(QStringLiteral("服务器账簿"), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
@@ -92,7 +94,7 @@ TfrmServerConnect::TfrmServerConnect(MessageService& messages, ServerConnectionL
     test_->setObjectName(QStringLiteral("ButTest"));
     connect(test_, &QPushButton::clicked, this, &TfrmServerConnect::ButTestClick);
     const DialogButtons buttons =
-        addDialogButtons(this, {QStringLiteral("连接"), "ButConnect", "ButExit", QStringLiteral("取消")},
+        addDialogButtons(this, {upload ? QStringLiteral("上传") : QStringLiteral("连接"), "ButConnect", "ButExit", QStringLiteral("取消")},
                          [this] { ButConnectClick(); });
     connect_ = buttons.action;
     buttons.row->insertWidget(0, test_);
@@ -183,6 +185,16 @@ bool TfrmServerConnect::tryServer(bool connecting)
     }
     unsetCursor();
     setEnabled(true);
+    if (purpose_ == Purpose::UploadTarget) {
+        // An upload goes into an empty database only: one that holds books is never overwritten.
+        if (probed.fault == ServerFault::NotOurData) {
+            result_->setText(QStringLiteral("连接成功：数据库“%1”是空的，可以上传。").arg(a.database));
+            return true;
+        }
+        if (probed.ok())
+            probed = {ServerFault::Other,
+                      QStringLiteral("服务器上的数据库“%1”已有账簿，不会覆盖。请在服务器上新建一个空数据库。").arg(a.database)};
+    }
     result_->setText(probed.message);
     if (probed.ok())
         return true;

@@ -23,8 +23,12 @@ using ServerProber = std::function<ServerProbeResult(const ServerAddress&, const
 class TfrmServerConnect : public QDialog {
     Q_OBJECT
 public:
+    // Opening a server book, or choosing the empty server database a data
+    // file is uploaded to.
+    enum class Purpose { Open, UploadTarget };
+
     TfrmServerConnect(MessageService& messages, ServerConnectionList& remembered, SecretStore& secrets,
-                      ServerProber probe, QWidget* parent = nullptr);
+                      ServerProber probe, QWidget* parent = nullptr, Purpose purpose = Purpose::Open);
 
     // What was connected to, once accepted.
     ServerAddress address() const;
@@ -44,6 +48,7 @@ private:
     ServerConnectionList& remembered_;
     SecretStore& secrets_;
     ServerProber probe_;
+    Purpose purpose_;
     QList<ServerAddress> known_;
 
     QComboBox* knownBox_ = nullptr;

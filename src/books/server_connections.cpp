@@ -6,6 +6,7 @@
 namespace {
 
 const QString kKey = QStringLiteral("ServerConnections/list");
+const QString kLastKey = QStringLiteral("ServerConnections/lastSource");
 
 std::unique_ptr<QSettings> open(const QString& iniFile)
 {
@@ -56,6 +57,21 @@ void ServerConnectionList::store(const QList<ServerAddress>& list)
         uris << a.uri();
     auto settings = open(iniFile_);
     settings->setValue(kKey, uris);
+    settings->sync();
+}
+
+QString ServerConnectionList::lastSource() const
+{
+    return open(iniFile_)->value(kLastKey).toString();
+}
+
+void ServerConnectionList::setLastSource(const QString& source)
+{
+    auto settings = open(iniFile_);
+    if (source.isEmpty())
+        settings->remove(kLastKey);
+    else
+        settings->setValue(kLastKey, source);
     settings->sync();
 }
 

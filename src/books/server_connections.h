@@ -20,6 +20,11 @@ public:
 
     static constexpr int kMaxRemembered = 10;
 
+    // The data source the program opens at start: a server address, or empty
+    // for the program folder's data file.
+    QString lastSource() const;
+    void setLastSource(const QString& source);
+
 private:
     void store(const QList<ServerAddress>& list);
     QString iniFile_;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 
 namespace {
 
@@ -84,6 +85,11 @@ DataCopyResult copyDataSource(const QString& source, const QString& target,
                               const std::function<void(const QString& table)>& progress)
 {
     Database from(source);
+    // Other programs may write the server book meanwhile: every table is read
+    // in one snapshot of it.
+    std::optional<Transaction> snapshot;
+    if (from.onServer())
+        snapshot.emplace(from);
     openOrCreate(target);
     Database to(target);
     if (from.path() == to.path())

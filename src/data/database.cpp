@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "data/data_copy.h"
 #include "data/file_modes.h"
 
 #include "data/gbk.h"
@@ -11,12 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -113,6 +118,15 @@ QString nextConnectionName()
     return QStringLiteral("account-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// Passwords the program was given for server addresses (from the keyring or
+// typed), in memory only: libpq's own PGPASSWORD and ~/.pgpass serve the tool.
+QMutex passwordsLock;
+QHash<QString, QString>& serverPasswords()
+{
+    static QHash<QString, QString> passwords;
+    return passwords;
+}
+
 // Adds a QPSQL connection named `name` for a libpq address and opens it.
 // The address is read by libpq itself; a password written into it is refused
 // (it would end up in settings, logs and process lists).
@@ -157,6 +171,14 @@ QSqlDatabase connectServer(const QString& name, const QString& address)
     if (!db.isValid()) {
         drop();
         throw DbError(QStringLiteral("缺少 PostgreSQL 数据库驱动（libqt6sql6-psql）"));
+    }
+    // A server that does not answer is reported within seconds, not minutes.
+    if (!std::any_of(rest.cbegin(), rest.cend(), [](const QString& o) { return o.startsWith(QLatin1String("connect_timeout=")); }))
+        rest << QStringLiteral("connect_timeout=10");
+    {
+        QMutexLocker locked(&passwordsLock);
+        if (const auto it = serverPasswords().constFind(address); it != serverPasswords().cend())
+            db.setPassword(*it);
     }
     db.setConnectOptions(rest.join(u';'));
     // Exact sums (numeric) arrive as their decimal text, never as a double.
@@ -214,6 +236,15 @@ int compareGbk(const QString& a, const QString& b)
 {
     const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
     return gbkCollation(nullptr, int(ua.size()), ua.constData(), int(ub.size()), ub.constData());
+}
+
+void Database::setServerPassword(const QString& address, const QString& password)
+{
+    QMutexLocker locked(&passwordsLock);
+    if (password.isEmpty())
+        serverPasswords().remove(address);
+    else
+        serverPasswords().insert(address, password);
 }
 
 Database::Database(const QString& path, QObject* parent)
@@ -344,8 +375,54 @@ void Database::addMissingTables()
     }
 }
 
+namespace {
+const char* const kChangesChannel = "quorvel_changes";
+}
+
+void Database::followOtherPrograms()
+{
+    if (!onServer() || follower_)
+        return;
+    const QVariant h = connection().driver()->handle();
+    PGconn* conn = h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0 ? *static_cast<PGconn* const*>(h.constData()) : nullptr;
+    if (!conn)
+        throw DbError(QStringLiteral("PostgreSQL 驱动不提供连接句柄"));
+    QSqlQuery listen(connection());
+    if (!listen.exec(QStringLiteral("LISTEN ") + QLatin1String(kChangesChannel)))
+        throw DbError(engineMessage(listen.lastError()));
+    follower_ = std::make_unique<QObject>();
+    // Notices usually wake the socket; those that arrived while a statement of
+    // this program was running were read with its answer and wait in libpq,
+    // which the timer looks at every second.
+    auto* watch = new QSocketNotifier(PQsocket(conn), QSocketNotifier::Read, follower_.get());
+    QObject::connect(watch, &QSocketNotifier::activated, this, [this] { drainNotifications(); });
+    auto* timer = new QTimer(follower_.get());
+    QObject::connect(timer, &QTimer::timeout, this, [this] { drainNotifications(); });
+    timer->start(1000);
+}
+
+void Database::drainNotifications()
+{
+    if (!open_ || !onServer() || transactionDepth_ > 0)
+        return;
+    const QVariant h = connection().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
+        return;
+    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    if (!conn || PQconsumeInput(conn) == 0)
+        return;
+    bool others = false;
+    while (PGnotify* n = PQnotifies(conn)) {
+        others = others || n->be_pid != PQbackendPID(conn);
+        PQfreemem(n);
+    }
+    if (others)
+        emit changedElsewhere();
+}
+
 void Database::close()
 {
+    follower_.reset();
     statements_.clear();
     handle_ = nullptr;
     open_ = false;
@@ -597,6 +674,29 @@ namespace {
 // Writes a snapshot of `source` (main database) into `target` with the backup
 // API: into a temporary name first, moved over `target` only once complete.
 // The snapshot is as private as the file it copies (`sourceFile`).
+// A server's books as a normal data file: copied into a new file beside the
+// target (one consistent read of the server, checked on arrival), which then
+// replaces the target in one step.
+void snapshotServer(const QString& address, const QString& target)
+{
+    const QFileInfo info(target);
+    if (!info.absoluteDir().exists())
+        throw DbError(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
+    const QString temp = info.absoluteFilePath() + QStringLiteral(".writing");
+    QFile::remove(temp);
+    try {
+        copyDataSource(address, temp);
+    } catch (const DbError& e) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("备份失败：%1").arg(e.message()));
+    }
+    FileModes::setMode(temp, FileModes::kPrivateFile);
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+    }
+}
+
 void snapshotInto(sqlite3* source, const QString& sourceFile, const QString& target)
 {
     const QFileInfo info(target);
@@ -654,7 +754,7 @@ void snapshotInto(sqlite3* source, const QString& sourceFile, const QString& tar
 void Database::backupTo(const QString& target)
 {
     if (onServer())
-        throw DbError(QStringLiteral("服务器上的账簿由服务器备份，或用 account-tool copy 复制到数据文件"));
+        return snapshotServer(path_, target);
     if (!handle_)
         throw DbError(QStringLiteral("数据库未打开"));
     snapshotInto(handle_, path_, target);
@@ -786,6 +886,9 @@ void Database::commitTransaction()
     }
     if (rollbackOnly_)
         throw DbError(QStringLiteral("操作未完成，已撤销全部修改"));
+    // Delivered to the other programs on the book when, and only if, the commit succeeds.
+    if (onServer())
+        execScript(QStringLiteral("NOTIFY ") + QLatin1String(kChangesChannel));
     execScript(QStringLiteral("COMMIT"));
     transactionDepth_ = 0;
     emit committed();

@@ -47,6 +47,10 @@ public:
     // A "postgresql://" address opens a book database on a server instead (the
     // password comes from PGPASSWORD or ~/.pgpass, never from the address).
     explicit Database(const QString& path, QObject* parent = nullptr);
+    // The password for a server address, used by every later connection to it
+    // (this program's windows, copies, backups); kept in memory only.  An empty
+    // password forgets it.
+    static void setServerPassword(const QString& address, const QString& password);
     ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -130,9 +134,16 @@ public:
     // Integrity and version problems of any file, without keeping it open.
     static QStringList checkFile(const QString& path);
 
+    // On a server: from now on, what other programs commit to this database
+    // is announced by changedElsewhere() within about a second (LISTEN/NOTIFY;
+    // every commit of this program notifies the others).  Nothing on a file.
+    void followOtherPrograms();
+
 signals:
     // After every outermost commit: windows and the dashboard refresh from it.
     void committed();
+    // Another program committed a change to the same server database.
+    void changedElsewhere();
 
 private:
     friend class Transaction;
@@ -152,6 +163,8 @@ private:
     QString connectionName_;
     sqlite3* handle_ = nullptr;
     bool open_ = false;
+    std::unique_ptr<QObject> follower_;   // the socket watch and timer of followOtherPrograms()
+    void drainNotifications();
     qint64 lastInsertId_ = 0;
     struct Statement {
         std::shared_ptr<QSqlQuery> query;

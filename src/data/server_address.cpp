@@ -1,5 +1,7 @@
 #include "data/server_address.h"
 
+#include "data/dialect.h"
+
 #include <QHostAddress>
 #include <QUrl>
 #include <QUrlQuery>
@@ -18,11 +20,6 @@ bool knownSslMode(const QString& mode)
 }
 
 } // namespace
-
-bool isServerAddress(const QString& source)
-{
-    return source.startsWith(kScheme, Qt::CaseInsensitive) || source.startsWith(kShortScheme, Qt::CaseInsensitive);
-}
 
 QString ServerAddress::uri() const
 {
@@ -49,11 +46,11 @@ QString ServerAddress::uri() const
 
 std::optional<ServerAddress> ServerAddress::fromUri(const QString& text)
 {
-    if (!isServerAddress(text))
+    if (!Dialect::isServerAddress(text))
         return std::nullopt;
     // QUrl reads the authority, path and query the way libpq writes them.
     QString normal = text;
-    if (normal.startsWith(kShortScheme, Qt::CaseInsensitive))
+    if (normal.startsWith(kShortScheme))
         normal = kScheme + normal.mid(kShortScheme.size());
     const QUrl url(normal, QUrl::StrictMode);
     if (!url.isValid() || !url.password().isEmpty())

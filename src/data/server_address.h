@@ -26,10 +26,6 @@ struct ServerAddress {
     friend bool operator==(const ServerAddress&, const ServerAddress&) = default;
 };
 
-// True when `source` names a server ("postgresql://" or "postgres://"), false
-// for a data file path.
-bool isServerAddress(const QString& source);
-
 // Hosts of this computer or the household's own network (loopback, private
 // and link-local ranges, single-label names, *.local / *.lan / *.home.arpa,
 // socket folders).  Anything else is reached over the internet.

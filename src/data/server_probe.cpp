@@ -1,5 +1,8 @@
 #include "data/server_probe.h"
 
+#include "data/dialect.h"
+#include "data/schema.h"
+
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -114,13 +117,17 @@ ServerProbeResult probeServer(const ServerAddress& address, const QString& passw
             result.fault = classifyConnectionError(said);
             result.message = serverFaultMessage(result.fault, address, said);
         } else {
-            // The program's tables carry unquoted names, which the server keeps in lower case.
+            // What opening the book will check: the program's tables, then the schema version.
+            const Dialect server(Dialect::Engine::Server);
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT to_regclass('sbook') IS NOT NULL")) || !q.next() || !q.value(0).toBool()) {
+            const bool ours = q.exec(QStringLiteral("SELECT to_regclass('ulist') IS NOT NULL")) && q.next() && q.value(0).toBool();
+            if (!ours)
                 result.fault = ServerFault::NotOurData;
-            } else {
+            else if (!q.exec(server.versionQuery()) || !q.next() ||
+                     Dialect::versionFromMark(q.value(0).toString()) != kSchemaVersion)
+                result.fault = ServerFault::OtherVersion;
+            else
                 result.fault = ServerFault::None;
-            }
             result.message = serverFaultMessage(result.fault, address);
             q = QSqlQuery();
             db.close();

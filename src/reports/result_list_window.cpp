@@ -179,6 +179,15 @@ void ResultListWindow::Ref()
         print_->setEnabled(true);
 }
 
+void ResultListWindow::othersChanged()
+{
+    if (!shown_)
+        return;
+    const ListPlace place = ListPlace::of(grid_, model_);
+    Ref();
+    place.restore(grid_, model_);
+}
+
 void ResultListWindow::DBGrid1CellClick()
 {
     const QModelIndex at = grid_->currentIndex();

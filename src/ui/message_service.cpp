@@ -1,6 +1,8 @@
 #include "ui/message_service.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -52,6 +54,22 @@ QString QtMessageService::openFile(QWidget* parent, const QString& title, const 
 QString QtMessageService::pickFolder(QWidget* parent, const QString& title, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(parent, title, folder, QFileDialog::ShowDirsOnly);
+}
+
+QString QtMessageService::saveFile(QWidget* parent, const QString& title, const QString& filter, const QString& proposed)
+{
+    QFileDialog dialog(parent, title, QFileInfo(proposed).absolutePath(), qtFileFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without its ending gets the filter's, before the dialog
+    // asks about replacing a file of that name.
+    const qsizetype dot = filter.indexOf(QStringLiteral("*."));
+    if (dot >= 0)
+        dialog.setDefaultSuffix(filter.mid(dot + 2).section(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), 0, 0));
+    dialog.selectFile(QFileInfo(proposed).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }
 
 QString qtFileFilter(const QString& filter)

@@ -22,6 +22,10 @@ public:
     virtual QString openFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder = {}) = 0;
     // The folder chosen in a folder picker, empty when cancelled.
     virtual QString pickFolder(QWidget* parent, const QString& title, const QString& folder = {}) = 0;
+    // The file chosen in a save dialog that starts at `proposed` (folder and
+    // file name), empty when cancelled.  Choosing an existing file has been
+    // confirmed by the user.
+    virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter, const QString& proposed) = 0;
 
     // The plain message most windows show: the program's title, no icon.
     void show(QWidget* parent, const QString& text) { message(parent, QString(), text, Icon::None); }
@@ -40,6 +44,7 @@ public:
     bool question(QWidget* parent, const QString& caption, const QString& text, bool defaultYes = true) override;
     QString openFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder = {}) override;
     QString pickFolder(QWidget* parent, const QString& title, const QString& folder = {}) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& filter, const QString& proposed) override;
 };
 
 // "数据文件|*.hlx" -> "数据文件 (*.hlx)"; pairs separated by "|" in turn.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -210,6 +211,23 @@ void RecordWindow::setState(State s)
     if (browse)
         showRow(currentRow());
     emit stateSwitched(s);
+    if (browse && othersPending_)
+        QTimer::singleShot(0, this, [this] {
+            if (othersPending_)
+                othersChanged();
+        });
+}
+
+void RecordWindow::othersChanged()
+{
+    if (state_ != State::Browse) {
+        othersPending_ = true;
+        return;
+    }
+    othersPending_ = false;
+    const ListPlace place = ListPlace::of(grid_, model_);
+    Ref();
+    showRow(place.restore(grid_, model_));
 }
 
 QAction* RecordWindow::addPopupAction(const char* name, const QString& caption)

@@ -8,6 +8,7 @@
 
 #include "ui/app_context.h"
 #include "ui/query_table_model.h"
+#include "ui/shared_book.h"
 
 #include <QAction>
 #include <QWidget>
@@ -37,7 +38,7 @@ struct RecordWindowOptions {
     QString gridToolTip = QStringLiteral("亲，鼠标右键 有惊喜哟！");
 };
 
-class RecordWindow : public QWidget {
+class RecordWindow : public QWidget, public FollowsOtherPrograms {
     Q_OBJECT
 public:
     enum class State { Browse, EntryNew, EntryEdit };
@@ -58,6 +59,10 @@ public:
 
     // Rebuilds the list from the window's statement (and its labels).
     virtual void Ref();
+    // Another program changed the book: the list is read again at the same
+    // record and scroll position; during an entry, once the entry ends, so
+    // that nothing being typed is overwritten.
+    void othersChanged() override;
 
 signals:
     // After every change between browse and the entry states.
@@ -123,6 +128,7 @@ private:
     QAction* addPopupAction(const char* name, const QString& caption);
 
     State state_ = State::Browse;
+    bool othersPending_ = false;
     QueryTableModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     QGroupBox* detail_ = nullptr;

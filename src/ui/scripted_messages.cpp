@@ -14,6 +14,7 @@ void ScriptedMessageService::clear()
     answers_.clear();
     files_.clear();
     folders_.clear();
+    saves_.clear();
 }
 
 void ScriptedMessageService::message(QWidget*, const QString& caption, const QString& text, Icon icon)
@@ -37,4 +38,10 @@ QString ScriptedMessageService::pickFolder(QWidget*, const QString& title, const
 {
     shown.append({Kind::PickFolder, {}, title, Icon::None, false, {}});
     return folders_.isEmpty() ? QString() : folders_.takeFirst();
+}
+
+QString ScriptedMessageService::saveFile(QWidget*, const QString& title, const QString& filter, const QString& proposed)
+{
+    shown.append({Kind::SaveFile, {}, title, Icon::None, false, filter, proposed});
+    return saves_.isEmpty() ? QString() : saves_.takeFirst();
 }

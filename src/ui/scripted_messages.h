@@ -9,7 +9,7 @@
 
 class ScriptedMessageService : public MessageService {
 public:
-    enum class Kind { Message, Question, OpenFile, PickFolder };
+    enum class Kind { Message, Question, OpenFile, PickFolder, SaveFile };
 
     struct Shown {
         Kind kind;
@@ -17,7 +17,8 @@ public:
         QString text;      // message or question text, picker title
         Icon icon;
         bool defaultYes;   // questions only
-        QString filter;    // open-file only
+        QString filter;    // open-file and save-file only
+        QString proposed;  // save-file only: the folder and name it starts at
     };
 
     QList<Shown> shown;
@@ -27,7 +28,8 @@ public:
     void answer(bool yes) { answers_ << yes; }
     void answerFile(const QString& path) { files_ << path; }
     void answerFolder(const QString& path) { folders_ << path; }
-    int pendingAnswers() const { return int(answers_.size() + files_.size() + folders_.size()); }
+    void answerSave(const QString& path) { saves_ << path; }
+    int pendingAnswers() const { return int(answers_.size() + files_.size() + folders_.size() + saves_.size()); }
 
     QStringList texts() const;
     Shown last() const { return shown.isEmpty() ? Shown{} : shown.last(); }
@@ -37,8 +39,9 @@ public:
     bool question(QWidget* parent, const QString& caption, const QString& text, bool defaultYes = true) override;
     QString openFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder = {}) override;
     QString pickFolder(QWidget* parent, const QString& title, const QString& folder = {}) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& filter, const QString& proposed) override;
 
 private:
     QList<bool> answers_;
-    QStringList files_, folders_;
+    QStringList files_, folders_, saves_;
 };

@@ -41,8 +41,6 @@ TEST(ServerAddress, RefusesWhatIsNoServerOrCarriesAPassword)
         SCOPED_TRACE(text);
         EXPECT_FALSE(ServerAddress::fromUri(QString::fromUtf8(text)).has_value());
     }
-    EXPECT_TRUE(isServerAddress(QStringLiteral("postgres://nas/family")));
-    EXPECT_FALSE(isServerAddress(QStringLiteral("Data/db.hlx")));
     const auto shortForm = ServerAddress::fromUri(QStringLiteral("postgres://nas/family"));
     ASSERT_TRUE(shortForm.has_value());
     EXPECT_EQ(shortForm->host, QStringLiteral("nas"));

@@ -1,0 +1,231 @@
+// A book on a PostgreSQL server from the program's own windows: 连接服务器账簿…
+// switches to it, the title and 关于 say which source is open, the next start
+// opens it again (its password from the keyring), a server that is gone is
+// said so with the data file offered, and 打开本机数据文件 goes back.  Runs on
+// the throwaway server that the test run starts.
+
+#include "bookkeeping/entry_service.h"
+#include "bookkeeping/entry_window.h"
+#include "books/open_book_dialog.h"
+#include "books/server_connections.h"
+#include "data/server_address.h"
+#include "data/server_probe.h"
+#include "support/test_database.h"
+#include "support/window_helpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+const QString kHome = QStringLiteral("家庭账簿");
+const QString kServerBook = QStringLiteral("共享账簿");
+
+// The program with the start-up's and the switch's book dialog recorded, not shown.
+struct Program : ProgramWindow {
+    QStringList dialogsRun;
+
+    WindowTable windows()
+    {
+        WindowTable table = programWindows();
+        for (WindowEntry& e : table) {
+            const QString name = e.name;
+            if (name == QLatin1String("TfrmOpenBook") || name == QLatin1String("TfrmNewBook"))
+                e.create = [this, name](AppContext&) -> QWidget* {
+                    dialogsRun << name;
+                    return nullptr;
+                };
+        }
+        return table;
+    }
+    ~Program() { main.reset(); }
+};
+
+// A server database holding one book with one account.
+ServerAddress serverBook()
+{
+    const QString address = createServerDatabase();
+    Database::create(address);
+    {
+        Database db(address);
+        Transaction tx(db);
+        db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kServerBook});
+        db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kServerBook});
+        tx.commit();
+    }
+    {
+        Database db(address);
+        ProgramState state;
+        state.CurrentBookName = kServerBook;
+        TfrmDM dm(db, state);
+        Transaction tx(db);
+        dm.NewFamily(QStringLiteral("爸爸"));
+        dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+        dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+        tx.commit();
+    }
+    const auto parts = ServerAddress::fromUri(address);
+    if (!parts)
+        qFatal("the test server's address does not read as one");
+    return *parts;
+}
+
+void fillConnection(QDialog* dialog, const ServerAddress& a)
+{
+    type(dialog, "EdHost", a.host);
+    child<QSpinBox>(dialog, QStringLiteral("EdPort"))->setValue(a.port);
+    type(dialog, "EdDatabase", a.database);
+    type(dialog, "EdUser", a.user);
+}
+
+} // namespace
+
+class ServerBookTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY2(!testServer().isEmpty(), "no test server (ACCOUNT_TEST_SERVER)");
+    }
+
+    void probeTellsWhatTheDatabaseIs()
+    {
+        const ServerAddress book = serverBook();
+        QCOMPARE(probeServer(book, QString()).fault, ServerFault::None);
+        ServerAddress empty = book;
+        empty.database = ServerAddress::fromUri(createServerDatabase())->database;
+        QCOMPARE(probeServer(empty, QString()).fault, ServerFault::NotOurData);
+        ServerAddress missing = book;
+        missing.database = QStringLiteral("no_such_book_database");
+        const ServerProbeResult r = probeServer(missing, QString());
+        QCOMPARE(r.fault, ServerFault::NoDatabase);
+        QVERIFY(r.message.startsWith(QStringLiteral("服务器上没有数据库“no_such_book_database”")));
+        ServerAddress nowhere = book;
+        nowhere.host = QStringLiteral("/nonexistent-socket-folder");
+        QCOMPARE(probeServer(nowhere, QString()).fault, ServerFault::Unreachable);
+    }
+
+    void switchesToTheServerAndBack()
+    {
+        const ServerAddress server = serverBook();
+        Program p;
+        p.addBook(kHome);
+        QVERIFY(p.start(p.windows()));
+        p.main->show();
+        QCOMPARE(p.dialogsRun, QStringList{QStringLiteral("TfrmOpenBook")});
+        QVERIFY(!p.db().onServer());
+
+        bool missed = false;
+        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+            fillConnection(d, server);
+            click(d, "ButConnect");
+        }, &missed);
+        trigger(p.main.get(), "ActConnectServer");
+        QVERIFY(!missed);
+        QVERIFY(p.db().onServer());
+        QCOMPARE(p.dialogsRun.last(), QStringLiteral("TfrmOpenBook"));
+        QCOMPARE(p.ctx().dm->pickList(PickList::Books), QStringList{kServerBook});
+        p.openBook(kServerBook);
+        QCOMPARE(p.main->windowTitle(), kServerBook + QStringLiteral(" — 服务器账簿 ") + server.displayName());
+
+        // 关于 names the server, not the data file.
+        onDialog(QStringLiteral("TfrmAbout"), [&](QDialog* d) {
+            QCOMPARE(label(d, "LabDataFile"), QStringLiteral("服务器账簿：") + server.displayName());
+            d->accept();
+        }, &missed);
+        trigger(p.main.get(), "ActAbout");
+        QVERIFY(!missed);
+
+        // The next start opens the server book again.
+        p.main.reset();
+        p.dialogsRun.clear();
+        QVERIFY(p.start(p.windows()));
+        QVERIFY(p.db().onServer());
+        QCOMPARE(p.ctx().dm->pickList(PickList::Books), QStringList{kServerBook});
+
+        // 打开本机数据文件 goes back, and the start after that stays on the file.
+        trigger(p.main.get(), "ActOpenLocalFile");
+        QVERIFY(!p.db().onServer());
+        QCOMPARE(p.ctx().dm->pickList(PickList::Books), QStringList{kHome});
+        QCOMPARE(p.main->windowTitle(), kProgramTitle);
+        p.main.reset();
+        QVERIFY(p.start(p.windows()));
+        QVERIFY(!p.db().onServer());
+    }
+
+    void othersChangesShowWithinASecond()
+    {
+        const ServerAddress server = serverBook();
+        Program a, b;
+        for (Program* p : {&a, &b}) {
+            ServerConnectionList(p->dir.filePath(QStringLiteral("settings.ini"))).setLastSource(server.uri());
+            QVERIFY(p->start(p->windows()));
+            QVERIFY(p->db().onServer());
+            p->openBook(kServerBook);
+        }
+        auto income = [](Program& p, const char* amount) {
+            EntryService s(*p.ctx().dm, EntryKind::Income);
+            QVERIFY(!s.add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QString::fromLatin1(amount),
+                            QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QString()}));
+        };
+        income(a, "100");
+        income(a, "200");
+        QTRY_VERIFY_WITH_TIMEOUT(b.main->statusText(2).contains(QStringLiteral("300.00")), 3000);
+
+        auto* list = qobject_cast<EntryWindow*>(b.open("ActIncome", "TfrmInTable"));
+        QVERIFY(list);
+        QCOMPARE(list->model()->rowCount(), 2);
+        list->selectRow(1);
+        const qint64 chosen = list->currentId();
+
+        // A booking on the other computer: the list grows, the place stays.
+        income(a, "50");
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 3, 3000);
+        QCOMPARE(list->currentId(), chosen);
+        QVERIFY(b.main->statusText(2).contains(QStringLiteral("350.00")));
+
+        // While an entry is being edited nothing in it is overwritten; the
+        // list follows once the edit ends.
+        list->ButMedClick();
+        QCOMPARE(list->state(), RecordWindow::State::EntryEdit);
+        income(a, "25");
+        QTest::qWait(1500);
+        QCOMPARE(list->model()->rowCount(), 3);
+        QCOMPARE(list->state(), RecordWindow::State::EntryEdit);
+        list->ButCanClick();
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 4, 3000);
+        QCOMPARE(list->currentId(), chosen);
+    }
+
+    void aServerThatIsGoneOffersTheDataFile()
+    {
+        ServerAddress gone = serverBook();
+        gone.host = QStringLiteral("/nonexistent-socket-folder");
+        Program p;
+        p.addBook(kHome);
+        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(gone.uri());
+
+        // Declined: the program ends.
+        p.messages.answer(false);
+        QVERIFY(!p.start(p.windows()));
+        QVERIFY(p.messages.last().text.startsWith(QStringLiteral("无法打开服务器账簿 ") + gone.displayName()));
+        QVERIFY(p.messages.last().text.endsWith(QStringLiteral("是否打开本机的数据文件？")));
+
+        // Accepted: the data file opens, and is what the next start opens.
+        p.main.reset();
+        p.messages.answer(true);
+        QVERIFY(p.start(p.windows()));
+        QVERIFY(!p.db().onServer());
+        QCOMPARE(ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).lastSource(), QString());
+    }
+};
+
+QTEST_MAIN(ServerBookTest)
+#include "server_book_wtest.moc"
