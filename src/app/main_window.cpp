@@ -12,6 +12,7 @@
 #include "data/data_services.h"
 #include "data/data_copy.h"
 #include "data/database.h"
+#include "data/file_modes.h"
 #include "plans/due_plans.h"
 #include "ui/action_guard.h"
 #include "ui/desktop_service.h"
@@ -361,6 +362,45 @@ void TfrmMain::uploadToServer()
     } catch (const DbError& e) {
         services_.messages->error(this, QString(), e.message());
     }
+}
+
+void TfrmMain::downloadToFile()
+{
+    if (!myfrmClose())
+        return;
+    if (!db_->onServer()) {
+        services_.messages->show(this, QStringLiteral("当前打开的是本机数据文件。先“连接服务器账簿…”，再把服务器账簿下载到数据文件。"));
+        return;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed = QDir(documents.isEmpty() ? QDir::homePath() : documents)
+                                 .filePath(QStringLiteral("服务器账簿%1.hlx").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    const QString target = services_.messages->saveFile(this, QStringLiteral("下载到数据文件"), QStringLiteral("数据文件|*.hlx"), proposed);
+    if (target.isEmpty())
+        return;
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(files_.database()).absoluteFilePath()) {
+        services_.messages->show(this, QStringLiteral("不能下载到本程序自己的数据文件，请另选文件名。"));
+        return;
+    }
+    // A new data file only: what the user chose to replace goes once the copy is whole.
+    const QString partial = target + QStringLiteral(".writing");
+    QFile::remove(partial);
+    const QString failure = copyWithProgress(QStringLiteral("下载到数据文件"), db_->path(), partial);
+    if (failure.isEmpty() && ((QFile::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target))) {
+        QFile::remove(partial);
+        services_.messages->error(this, QStringLiteral("下载到数据文件"),
+                                  QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target));
+        return;
+    }
+    if (!failure.isEmpty()) {
+        QFile::remove(partial);
+        services_.messages->error(this, QStringLiteral("下载到数据文件"), QStringLiteral("下载失败：") + failure);
+        return;
+    }
+    FileModes::setMode(target, FileModes::kPrivateFile);
+    services_.messages->information(this, QStringLiteral("下载到数据文件"),
+                                    QStringLiteral("服务器账簿的全部账簿已下载到数据文件，并已核对无误：\n") +
+                                        QDir::toNativeSeparators(target));
 }
 
 void TfrmMain::switchTo(std::unique_ptr<Database> db)
