@@ -8,6 +8,7 @@
 #include "bookkeeping/entry_window.h"
 #include "books/open_book_dialog.h"
 #include "books/server_connections.h"
+#include "data/data_copy.h"
 #include "data/server_address.h"
 #include "data/server_probe.h"
 #include "support/test_database.h"
@@ -202,6 +203,60 @@ private slots:
         list->ButCanClick();
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 4, 3000);
         QCOMPARE(list->currentId(), chosen);
+    }
+
+    void uploadDownloadAndBackupComeOutEqual()
+    {
+        Program p;
+        p.addBook(kHome, [](TfrmDM& dm) {
+            dm.NewFamily(QStringLiteral("妈妈"));
+            dm.NewAccount(QStringLiteral("银行卡"), QStringLiteral("妈妈"));
+            dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+            EntryService s(dm, EntryKind::Income);
+            if (s.add({QStringLiteral("2024-03-01"), QStringLiteral("工资"), QStringLiteral("8000.50"), QStringLiteral("银行卡"),
+                       QString(), QStringLiteral("妈妈"), QStringLiteral("三月")}))
+                qFatal("seed booking refused");
+        });
+        QVERIFY(p.start(p.windows()));
+        p.openBook(kHome);
+
+        // Into a database that holds books nothing is uploaded.
+        const ServerAddress full = serverBook();
+        bool missed = false;
+        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+            fillConnection(d, full);
+            click(d, "ButConnect");
+            QVERIFY(label(d, "LabResult").contains(QStringLiteral("已有账簿，不会覆盖")));
+            d->reject();
+        }, &missed);
+        trigger(p.main.get(), "ActUpload");
+        QVERIFY(!missed);
+        QVERIFY(!p.db().onServer());
+
+        const ServerAddress target = *ServerAddress::fromUri(createServerDatabase());
+        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+            fillConnection(d, target);
+            click(d, "ButConnect");
+        }, &missed);
+        p.messages.answer(true);   // and use the server book from now on
+        trigger(p.main.get(), "ActUpload");
+        QVERIFY(!missed);
+        QVERIFY(p.db().onServer());
+        QCOMPARE(compareDataSources(p.dataFile(), target.uri()), QStringList());
+
+        p.openBook(kHome);
+        const QString downloaded = p.dir.filePath(QStringLiteral("下载的账簿.hlx"));
+        p.messages.answerSave(downloaded);
+        trigger(p.main.get(), "ActDownload");
+        QCOMPARE(p.messages.last().caption, QStringLiteral("下载到数据文件"));
+        QCOMPARE(compareDataSources(downloaded, target.uri()), QStringList());
+        QCOMPARE(QFile::permissions(downloaded) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+        // A backup of the server book is a normal data file equal to it.
+        const QString backup = p.dir.filePath(QStringLiteral("备份.hlx"));
+        p.db().backupTo(backup);
+        QCOMPARE(compareDataSources(backup, target.uri()), QStringList());
+        QVERIFY(Database::checkFile(backup).isEmpty());
     }
 
     void aServerThatIsGoneOffersTheDataFile()
