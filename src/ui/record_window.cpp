@@ -254,6 +254,8 @@ void RecordWindow::ButMedClick()
 {
     if (state_ != State::Browse || !options_.hasEntry || currentRow() < 0)
         return;
+    editedId_ = currentId();
+    editedState_ = options_.table.isEmpty() ? QString() : ctx_.dm->recordState(options_.table, editedId_);
     setState(State::EntryEdit);
     if (!beginEdit())
         setState(State::Browse);
@@ -274,6 +276,20 @@ void RecordWindow::ButSaveEditClick()
 {
     if (state_ != State::EntryEdit)
         return;
+    // Another computer on the same server book may have changed or deleted
+    // the record since the edit began: the edit is not applied over it.
+    if (!options_.table.isEmpty()) {
+        QString now;
+        if (!guarded([&] { now = ctx_.dm->recordState(options_.table, editedId_); }))
+            return;
+        if (now != editedState_) {
+            messages().show(this, now.isEmpty() ? QStringLiteral("该记录已被其他用户删除，修改没有保存。")
+                                                : QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"));
+            setState(State::Browse);
+            othersChanged();
+            return;
+        }
+    }
     bool stored = false;
     if (guarded([&] { stored = saveEdit(); }) && stored)
         setState(State::Browse);

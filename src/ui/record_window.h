@@ -35,6 +35,7 @@ struct RecordWindowOptions {
     bool titleSort = true;         // a click on a column title sorts the list
     QStringList hiddenColumns = {QStringLiteral("ID")};
     QStringList moneyColumns;      // titles of columns holding cents
+    QString table;                 // the table the list shows: an edit is refused when another program changed the row meanwhile
     QString gridToolTip = QStringLiteral("亲，鼠标右键 有惊喜哟！");
 };
 
@@ -129,6 +130,8 @@ private:
 
     State state_ = State::Browse;
     bool othersPending_ = false;
+    qint64 editedId_ = 0;
+    QString editedState_;          // the row as it was when the edit began
     QueryTableModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     QGroupBox* detail_ = nullptr;
