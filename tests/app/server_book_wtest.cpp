@@ -203,6 +203,26 @@ private slots:
         list->ButCanClick();
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 4, 3000);
         QCOMPARE(list->currentId(), chosen);
+
+        // An edit of a record the other computer changed meanwhile is not
+        // saved over it; one it deleted neither.
+        const EntryFields changed{QStringLiteral("2024-05-01"), QStringLiteral("工资"), QStringLiteral("999"),
+                                  QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QStringLiteral("另一台电脑")};
+        list->ButMedClick();
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income).edit(chosen, changed));
+        list->ButSaveEditClick();
+        QCOMPARE(b.messages.last().text, QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"));
+        QCOMPARE(list->state(), RecordWindow::State::Browse);
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT Remark FROM InTable WHERE ID=?"), {chosen}).toString(),
+                 QStringLiteral("另一台电脑"));
+        QCOMPARE(list->currentId(), chosen);
+
+        list->ButMedClick();
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income).remove(chosen));
+        list->ButSaveEditClick();
+        QCOMPARE(b.messages.last().text, QStringLiteral("该记录已被其他用户删除，修改没有保存。"));
+        QVERIFY(!a.db().exists(QStringLiteral("SELECT 1 FROM InTable WHERE ID=?"), {chosen}));
+        QCOMPARE(list->model()->rowCount(), 3);
     }
 
     void uploadDownloadAndBackupComeOutEqual()
