@@ -59,6 +59,12 @@ static void initShellResources()
 
 namespace {
 
+// The connection dialog's test: the real server.
+ServerProbeResult probeTheServer(const ServerAddress& address, const QString& password)
+{
+    return probeServer(address, password);
+}
+
 // Desktop calculators, the first one installed is started.
 const char* const kCalculators[] = {"gnome-calculator", "kcalc", "galculator", "qalculate-gtk", "xcalc"};
 
@@ -252,7 +258,7 @@ std::unique_ptr<Database> TfrmMain::askForServer()
 {
     MemorySecretStore none;
     SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
-    TfrmServerConnect dialog(*services_.messages, connections_, secrets, &probeServer, this);
+    TfrmServerConnect dialog(*services_.messages, connections_, secrets, probeTheServer, this);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     const QString address = dialog.address().uri();
@@ -341,7 +347,7 @@ void TfrmMain::uploadToServer()
     }
     MemorySecretStore none;
     SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
-    TfrmServerConnect dialog(*services_.messages, connections_, secrets, &probeServer, this,
+    TfrmServerConnect dialog(*services_.messages, connections_, secrets, probeTheServer, this,
                              TfrmServerConnect::Purpose::UploadTarget);
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -376,15 +376,26 @@ void Database::addMissingTables()
 }
 
 namespace {
+
 const char* const kChangesChannel = "quorvel_changes";
+
+// libpq's connection under a QPSQL connection (Qt names its type after the
+// struct, "pg_conn*").
+PGconn* serverHandle(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
 }
+
+} // namespace
 
 void Database::followOtherPrograms()
 {
     if (!onServer() || follower_)
         return;
-    const QVariant h = connection().driver()->handle();
-    PGconn* conn = h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0 ? *static_cast<PGconn* const*>(h.constData()) : nullptr;
+    PGconn* conn = serverHandle(connection());
     if (!conn)
         throw DbError(QStringLiteral("PostgreSQL 驱动不提供连接句柄"));
     QSqlQuery listen(connection());
@@ -405,14 +416,13 @@ void Database::drainNotifications()
 {
     if (!open_ || !onServer() || transactionDepth_ > 0)
         return;
-    const QVariant h = connection().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
-        return;
-    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    PGconn* conn = serverHandle(connection());
     if (!conn || PQconsumeInput(conn) == 0)
         return;
     bool others = false;
+    qWarning("DRAIN");
     while (PGnotify* n = PQnotifies(conn)) {
+        qWarning("NOTE %d %d", n->be_pid, PQbackendPID(conn));
         others = others || n->be_pid != PQbackendPID(conn);
         PQfreemem(n);
     }

@@ -1,5 +1,6 @@
 #include "ui/record_window.h"
 
+#include "data/data_services.h"
 #include "ui/action_guard.h"
 #include "ui/message_service.h"
 #include "ui/report_controls.h"

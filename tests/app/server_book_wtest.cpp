@@ -178,10 +178,11 @@ private slots:
         };
         income(a, "100");
         income(a, "200");
-        QTRY_VERIFY_WITH_TIMEOUT(b.main->statusText(2).contains(QStringLiteral("300.00")), 3000);
+        QTest::qWait(2500); qWarning("STATUS %s refreshes %d", qPrintable(b.main->statusText(3)), b.main->dashboardRefreshes());
+        QTRY_VERIFY_WITH_TIMEOUT(b.main->statusText(3).contains(QStringLiteral("300.00")), 3000);
 
         auto* list = qobject_cast<EntryWindow*>(b.open("ActIncome", "TfrmInTable"));
-        QVERIFY(list);
+        QVERIFY2(list, qPrintable(b.messages.texts().join(u'|')));
         QCOMPARE(list->model()->rowCount(), 2);
         list->selectRow(1);
         const qint64 chosen = list->currentId();
@@ -190,7 +191,7 @@ private slots:
         income(a, "50");
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 3, 3000);
         QCOMPARE(list->currentId(), chosen);
-        QVERIFY(b.main->statusText(2).contains(QStringLiteral("350.00")));
+        QVERIFY(b.main->statusText(3).contains(QStringLiteral("350.00")));
 
         // While an entry is being edited nothing in it is overwritten; the
         // list follows once the edit ends.
