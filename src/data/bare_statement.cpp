@@ -37,8 +37,9 @@ BareStatement::BareStatement(Database& db, const QString& sql, const QVariantLis
 {
     if (db.onServer()) {
         const QVariant h = db.connection().driver()->handle();
-        PGconn* conn = h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0 ? *static_cast<PGconn* const*>(h.constData())
-                                                                            : nullptr;
+        PGconn* conn = h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)
+                           ? *static_cast<PGconn* const*>(h.constData())
+                           : nullptr;
         if (!conn)
             throw DbError(QStringLiteral("数据库未打开"));
         std::vector<QByteArray> texts;

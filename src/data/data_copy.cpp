@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <optional>
 
 namespace {
 
@@ -85,11 +84,6 @@ DataCopyResult copyDataSource(const QString& source, const QString& target,
                               const std::function<void(const QString& table)>& progress)
 {
     Database from(source);
-    // Other programs may write the server book meanwhile: every table is read
-    // in one snapshot of it.
-    std::optional<Transaction> snapshot;
-    if (from.onServer())
-        snapshot.emplace(from);
     openOrCreate(target);
     Database to(target);
     if (from.path() == to.path())
@@ -106,6 +100,18 @@ DataCopyResult copyDataSource(const QString& source, const QString& target,
         result.tables << table;
     }
 
+    // The source is read in one snapshot: other programs may go on writing to it.
+    from.execScript(from.onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN"));
+    struct EndRead {
+        Database& db;
+        ~EndRead()
+        {
+            try {
+                db.execScript(QStringLiteral("COMMIT"));
+            } catch (const DbError&) {
+            }
+        }
+    } endRead{from};
     {
         Transaction tx(to);
         for (const QString& table : result.tables) {

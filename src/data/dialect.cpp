@@ -58,16 +58,16 @@ QString Dialect::statement(const QString& sql) const
         return sql;
     static const QRegularExpression gbk(QStringLiteral(R"(([\w.]+)\s+COLLATE\s+GBK\b)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nocase(QStringLiteral(R"(\s+COLLATE\s+NOCASE\b)"), QRegularExpression::CaseInsensitiveOption);
-    // Every money column is an integer column on the server.
-    static const QRegularExpression notInteger(QStringLiteral(R"(typeof\(([\w.]+)\)\s*<>\s*'integer')"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    // "+column" keeps SQLite from an index; the server plans by its own costs.
+    static const QRegularExpression unaryPlus(QStringLiteral(R"(\b(AND|OR|WHERE|ON|BY)\s+\+(?=[A-Za-z_]))"),
+                                              QRegularExpression::CaseInsensitiveOption);
     // SQLite's LIKE ignores the case of letters; so does the server's ILIKE.
     static const QRegularExpression like(QStringLiteral(R"(\bLIKE\b)"), QRegularExpression::CaseInsensitiveOption);
     QString out = exactSums(sql);
     out.replace(gbk, QStringLiteral("gbk_key(\\1)"));
     out.replace(nocase, QString());
-    out.replace(notInteger, QStringLiteral("false"));
     out.replace(like, QStringLiteral("ILIKE"));
+    out.replace(unaryPlus, QStringLiteral("\\1 "));
     if (isInsert(out) && !out.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive)) {
         while (!out.isEmpty() && (out.back().isSpace() || out.back() == u';'))
             out.chop(1);
@@ -200,7 +200,13 @@ QString Dialect::schemaScript() const
         "BEGIN RETURN convert_to(t, 'GBK');\n"
         "EXCEPTION WHEN untranslatable_character THEN\n"
         "  RETURN (SELECT string_agg(gbk_char(c), ''::bytea ORDER BY i) FROM regexp_split_to_table(t, '') WITH ORDINALITY AS s(c, i));\n"
-        "END $f$;\n");
+        "END $f$;\n"
+        // The kind of a value as SQLite names it (the book check looks for amounts that are no integers).
+        "CREATE FUNCTION typeof(x anyelement) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$\n"
+        "SELECT CASE WHEN x IS NULL THEN 'null'\n"
+        "  WHEN pg_typeof(x) IN ('bigint'::regtype, 'integer'::regtype, 'smallint'::regtype) THEN 'integer'\n"
+        "  WHEN pg_typeof(x) IN ('double precision'::regtype, 'real'::regtype, 'numeric'::regtype) THEN 'real'\n"
+        "  WHEN pg_typeof(x) = 'bytea'::regtype THEN 'blob' ELSE 'text' END $f$;\n");
     QString tail = QStringLiteral("DO $v$ BEGIN EXECUTE format('COMMENT ON SCHEMA %I IS %L', current_schema(), '%1'); END $v$;\n")
                        .arg(versionMark(schemaVersion));
     // Keys go on from the rows the schema brings.

@@ -201,8 +201,9 @@ void PlanService::removeOne(qint64 id)
 int PlanService::removeAll(const ListCondition& c)
 {
     Transaction tx(db_);
-    db_.run(QStringLiteral("DELETE FROM UPlan WHERE BName=? AND PState=?") + c.sql, QVariantList{dm_.book(), kWaiting} + c.params);
-    const int n = db_.scalar(QStringLiteral("SELECT changes()")).toInt();
+    const int n = db_.run(QStringLiteral("DELETE FROM UPlan WHERE BName=? AND PState=?") + c.sql,
+                          QVariantList{dm_.book(), kWaiting} + c.params)
+                      .numRowsAffected();
     tx.commit();
     return n;
 }
@@ -239,8 +240,8 @@ PlanRunResult PlanService::execute(const QList<PlanRow>& plans, const QString& t
 void PlanService::executeOne(const PlanRow& plan)
 {
     // Only a waiting plan of this book is executed, and only once.
-    db_.run(QStringLiteral("UPDATE UPlan SET PState=? WHERE ID=? AND BName=? AND PState=?"), {kDone, plan.id, dm_.book(), kWaiting});
-    if (db_.scalar(QStringLiteral("SELECT changes()")).toInt() != 1)
+    if (db_.run(QStringLiteral("UPDATE UPlan SET PState=? WHERE ID=? AND BName=? AND PState=?"), {kDone, plan.id, dm_.book(), kWaiting})
+            .numRowsAffected() != 1)
         throw DbError(QStringLiteral("计划已执行或已删除"));
     const std::optional<PlanKind> kind = planKindOf(plan.type);
     if (!kind)

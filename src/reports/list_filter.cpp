@@ -1,5 +1,7 @@
 #include "reports/list_filter.h"
 
+#include "data/bare_statement.h"
+
 #include "data/database.h"
 #include "data/money.h"
 #include "reports/sheet_layouts.h"
@@ -126,7 +128,7 @@ ListDescriptor recordList(const char* cls, const QString& caption, const QString
     ListDescriptor d{cls};
     d.caption = caption;
     d.table = table;
-    d.source = QStringLiteral("(SELECT %1.*, %2.%3 AS %3 FROM %1 INNER JOIN %2 ON %1.%4 = %2.ID)")
+    d.source = QStringLiteral("(SELECT %1.*, %2.%3 AS %3 FROM %1 INNER JOIN %2 ON %1.%4 = %2.ID) AS joined")
                    .arg(table, parent, whoColumn, key);
     d.dateCaption = QStringLiteral("日        期");
     d.dateColumn = QStringLiteral("RDate");
@@ -370,13 +372,7 @@ ListTotals ListFilter::totals(Database& db) const
 bool ListFilter::forEachRow(Database& db, const std::function<bool(const QVariantList&)>& row) const
 {
     const ListQuery lq = listQuery();
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    q.prepare(lq.statement());
-    for (const QVariant& p : lq.params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
+    BareStatement q(db, lq.statement(), lq.params);
     const int n = int(lq.columns.size());
     QVariantList values(n);
     while (q.next()) {

@@ -3,6 +3,9 @@
 #include "data/database.h"
 #include "ui/message_service.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+
 bool guardAction(MessageService& messages, QWidget* parent, const std::function<void()>& action)
 {
     // Another program that held the data file past the wait gets one more
@@ -14,7 +17,15 @@ bool guardAction(MessageService& messages, QWidget* parent, const std::function<
         } catch (const DbError& e) {
             if (e.busy() && attempt == 1)
                 continue;
-            messages.error(parent, QString(), e.busy() ? dataFileBusyMessage() : e.message());
+            // On a server, another program's action collided with this one:
+            // nothing of it was written, so it runs again a few times, each
+            // time after a longer random pause so the two do not meet again.
+            if (e.conflict() && attempt < Database::kActionAttempts) {
+                QThread::msleep(QRandomGenerator::global()->bounded(5, 20) * attempt);
+                continue;
+            }
+            messages.error(parent, QString(), e.busy() ? dataFileBusyMessage()
+                                              : e.conflict() ? serverConflictMessage() : e.message());
         } catch (const std::exception& e) {
             messages.error(parent, QString(), QString::fromLocal8Bit(e.what()));
         }

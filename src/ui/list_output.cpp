@@ -25,13 +25,7 @@ ListReportTemplate listReportTemplate(const ListDescriptor& d)
 std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, const ListExport::Step& step)
 {
     const ListTotals totals = filter.totals(db);
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    q.prepare(filter.printSql());
-    for (const QVariant& p : filter.printParams())
-        q.addBindValue(p);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
+    QSqlQuery& q = db.run(filter.printSql(), filter.printParams());
     ReportTable t;
     for (int i = 0; i < q.record().count(); ++i)
         t.fields << q.record().fieldName(i);

@@ -41,7 +41,14 @@ public:
 
     // Columns named here (by their title) show money; the value is in cents.
     void setMoneyColumns(const QStringList& titles);
-    int columnOf(const QString& title) const { return int(titles_.indexOf(title)); }
+    // Titles compare without letter case: a server names unquoted columns in lower case.
+    int columnOf(const QString& title) const
+    {
+        for (qsizetype i = 0; i < titles_.size(); ++i)
+            if (titles_[i].compare(title, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
     QStringList titles() const { return titles_; }
 
     // Raw stored value of a cell (cents for money); reads its block when needed.

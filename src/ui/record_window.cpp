@@ -181,7 +181,7 @@ void RecordWindow::Ref()
     const std::optional<qint64> count = countRows();
     model_->setQuery(listQuery(), count);
     for (int c = 0; c < model_->columnCount(); ++c)
-        grid_->setColumnHidden(c, options_.hiddenColumns.contains(model_->titles().value(c)));
+        grid_->setColumnHidden(c, options_.hiddenColumns.contains(model_->titles().value(c), Qt::CaseInsensitive));
     selectRow(model_->rowCount() > 0 ? 0 : -1);
     afterRef();
 }

@@ -196,8 +196,8 @@ TEST_F(Debts, WriteOffSettlesAClaimAndMovesNothingElse)
     EXPECT_EQ(s.summary(s.condition(ConditionKind::Settled, {})).count, 2);
     EXPECT_EQ(states(), (QStringList{"已收", "坏账"}));
     // The loss is kept with the claim's changes: today, 400 less, no account.
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(theDate||'|'||theMoney||'|'||AName||'|'||FName||'|'||Remark) "
-                                       "FROM DList WHERE DID=?"), {id}).toString(),
+    EXPECT_EQ(joinedRows(db, QStringLiteral("SELECT theDate||'|'||theMoney||'|'||AName||'|'||FName||'|'||Remark "
+                                       "FROM DList WHERE DID=? ORDER BY ID"), {id}),
               QStringLiteral("2024-06-30|-40000||爸爸|坏账"));
     EXPECT_EQ(BookCheckService(db).check(), QStringList());
     // Nothing left to lose: a second write-off adds no row.
@@ -380,7 +380,7 @@ TEST_F(Debts, ListsShowTheSettledColumnInItsPlace)
         for (int i = 0; i < q.record().count(); ++i)
             titles << q.record().fieldName(i);
         q.finish();
-        titles.removeAll(QStringLiteral("ID"));
+        titles.removeIf([](const QString& f) { return f.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0; });
         EXPECT_EQ(titles, c.titles);
     }
 }

@@ -44,7 +44,7 @@ TEST(JournalService, DeleteAllListedTouchesOnlyTheFilteredMember)
     v.names[1] = QStringLiteral("爸爸");   // 家庭成员
     JournalService s(db, kBook);
     EXPECT_EQ(s.removeListed(ListFilter(journalDescriptor(), kBook, v)), 2);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(FName || BName) FROM UList")).toString(),
+    EXPECT_EQ(joinedRows(db, QStringLiteral("SELECT FName || BName FROM UList ORDER BY ID")),
               QStringLiteral("妈妈家庭账簿,爸爸别的账簿"));
     // A log beside the data: the balance stays.
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT AMoney FROM SAccount")).toLongLong(), 12345);

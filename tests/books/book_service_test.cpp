@@ -113,6 +113,8 @@ TEST_F(Books, OpeningChecksThePasswordAndFillsTheProgramState)
 
 TEST_F(Books, RememberedBookAndLogInKeepNoPasswordInTheFile)
 {
+    if (!testServer().isEmpty())
+        GTEST_SKIP() << "reads the bytes of the data file";
     const QString password = QStringLiteral("MyPass2024");
     books.createBook(kHome, password, QString(), QStringLiteral("2024-01-01"));
     books.createBook(kOther, QString(), QString(), QStringLiteral("2024-01-02"));
@@ -252,7 +254,7 @@ TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
         EXPECT_TRUE(t.db().exists(QStringLiteral("SELECT 1 FROM InD i JOIN OutD o ON i.IName=o.OName WHERE i.IName=?"),
                                   {QString::fromUtf8(both)}));
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT BDate||thePX||theJZPX FROM SBook")).toString(), QStringLiteral("2024-05-0153"));
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT TX_M||TX_T||BPassKG FROM SMRX WHERE BName=?"), {first.name}).toString(),
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT TX_M||''||TX_T||''||BPassKG FROM SMRX WHERE BName=?"), {first.name}).toString(),
               QStringLiteral("-100"));
     // Empty password and confirmation: the book opens with an empty password.
     EXPECT_FALSE(books.open(typed(first.name, QString())).has_value());
@@ -284,8 +286,8 @@ TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
     EXPECT_EQ(count("OutD", second.name), 50);
     EXPECT_EQ(count("InD", second.name), 0);
     // Each copied balance has its "开户" journal row, so the journal explains every balance.
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT group_concat(theDate||' '||theType||' '||theIn||'/'||theOut||' '||AMoney||' '||theT||' '||theE)"
-                                           " FROM UList WHERE BName=?"), {second.name}).toString(),
+    EXPECT_EQ(joinedRows(t.db(), QStringLiteral("SELECT theDate||' '||theType||' '||theIn||'/'||theOut||' '||AMoney||' '||theT||' '||theE"
+                                                   " FROM UList WHERE BName=? ORDER BY ID"), {second.name}),
               QStringLiteral("2024-05-01 开户 123450/0 123450 SAccount 新增"));
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SAccount a WHERE BName=? AND AMoney<>"
                                            " (SELECT COALESCE(sum(theIn-theOut),0) FROM UList u WHERE u.BName=a.BName AND u.AName=a.AName)"),
@@ -324,6 +326,8 @@ protected:
 
 TEST_F(Backups, AutomaticSettingAndBackupOnExit)
 {
+    if (!testServer().isEmpty())
+        GTEST_SKIP() << "compares the backup file with the data file";
     t.state().TodayText = QStringLiteral("2024-03-15");
     backups.loadAutomaticBackup();
     EXPECT_FALSE(backups.automaticBackup());
@@ -346,6 +350,8 @@ TEST_F(Backups, AutomaticSettingAndBackupOnExit)
 
 TEST_F(Backups, RestoreReplacesOnlyWithASoundDataFileOfThisProgram)
 {
+    if (!testServer().isEmpty())
+        GTEST_SKIP() << "restore replaces the data file";
     const QString early = t.folder() + QStringLiteral("/early.hlx");
     ASSERT_TRUE(backups.backup(early));
     fillEveryTable(t.db(), QStringLiteral("后来的账簿"));

@@ -56,10 +56,10 @@ TEST_F(DataServices, NamesAreCreatedOnceWithInitialsAndDefaults)
     dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
     dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
     dm.mySaveNew(NameList::Contact, QStringLiteral("张伟"));
-    EXPECT_EQ(one("SELECT count(*)||thePY FROM SFamily").toString(), QStringLiteral("1BB"));
-    EXPECT_EQ(one("SELECT count(*)||'|'||thePY||'|'||theState||'|'||theCount||'|'||AMoney||'|'||theType||'|'||FName FROM SAccount").toString(),
+    EXPECT_EQ(one("SELECT count(*)||max(thePY) FROM SFamily").toString(), QStringLiteral("1BB"));
+    EXPECT_EQ(one("SELECT count(*)||'|'||max(thePY||'|'||theState||'|'||theCount||'|'||AMoney||'|'||theType||'|'||FName) FROM SAccount").toString(),
               QStringLiteral("1|GSYHK|启用|0|0|现金|妈妈"));
-    EXPECT_EQ(one("SELECT count(*)||'|'||thePY||'|'||theState||'|'||theCount FROM InD").toString(), QStringLiteral("1|GZ|启用|0"));
+    EXPECT_EQ(one("SELECT count(*)||'|'||max(thePY||'|'||theState||'|'||theCount) FROM InD").toString(), QStringLiteral("1|GZ|启用|0"));
     EXPECT_EQ(one("SELECT thePY FROM PD").toString(), QStringLiteral("ZW"));
     // Another book may hold the same names.
     t.addBook(QStringLiteral("第二本"));
@@ -79,7 +79,7 @@ TEST_F(DataServices, UseCountsAndStatesStayInTheOpenBook)
     dm.myCountUp(NameList::Expense, QStringLiteral("食品"));
     dm.myCountUp(NameList::Expense, QStringLiteral("食品"));
     dm.myState(NameList::Expense, kStateOff, second);
-    EXPECT_EQ(one("SELECT group_concat(BName||':'||theCount||theState, ' ') FROM (SELECT * FROM OutD ORDER BY ID)").toString(),
+    EXPECT_EQ(joinedRows(db, QStringLiteral("SELECT BName||':'||theCount||theState FROM OutD ORDER BY ID"), {}, QStringLiteral(" ")),
               QStringLiteral("家庭账簿:0启用 第二本:2停用"));
 }
 
@@ -114,10 +114,12 @@ TEST_F(DataServices, PickListsFollowTheSortOrder)
     for (const char* type : {"工资", "餐饮", "Bonus", "工资", "bonus", "", "餐饮", "奖金"})
         writeOnce(db, QStringLiteral("INSERT INTO UList(BName, theType) VALUES('其他', ?)"), {QString::fromUtf8(type)});
     EXPECT_EQ(dm.pickList(PickList::JournalTypes).join(u' ').toLower(), QStringLiteral(" bonus 餐饮 工资 奖金"));
-    QSqlQuery plan(db.connection());
-    ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT (SELECT MIN(theType) FROM UList WHERE theType > 'a')")));
-    while (plan.next())
-        EXPECT_FALSE(plan.value(3).toString().startsWith(QStringLiteral("SCAN UList"))) << plan.value(3).toString().toStdString();
+    if (!db.onServer()) {
+        QSqlQuery plan(db.connection());
+        ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT (SELECT MIN(theType) FROM UList WHERE theType > 'a')")));
+        while (plan.next())
+            EXPECT_FALSE(plan.value(3).toString().startsWith(QStringLiteral("SCAN UList"))) << plan.value(3).toString().toStdString();
+    }
     EXPECT_EQ(dm.pickList(PickList::Books), QStringList{QStringLiteral("家庭账簿")});
 }
 

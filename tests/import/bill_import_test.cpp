@@ -440,6 +440,8 @@ TEST_F(Bills, UndoIsRefusedWhenARecordChangedSince)
 
 TEST_F(Bills, AnOlderDataFileGetsTheTableWhenOpened)
 {
+    if (!testServer().isEmpty())
+        GTEST_SKIP() << "older data files are files";
     auto olderFile = [&](const QString& name) {
         const QString path = QDir(t.folder()).filePath(name);
         Database::create(path);

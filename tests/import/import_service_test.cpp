@@ -310,6 +310,8 @@ TEST_F(Import, FilesOfAnotherSpreadsheetProgramImportAlike)
 // the book as it was, and the message names it.
 TEST_F(Import, ASnapshotOfTheBookComesFirst)
 {
+    if (!testServer().isEmpty())
+        GTEST_SKIP() << "the modes of a data file and its snapshots";
     // As private as the data file, in a folder no wider than the data file's.
     ASSERT_TRUE(FileModes::setMode(t.path(), 0640));
     ASSERT_TRUE(FileModes::setMode(QFileInfo(t.path()).absolutePath(), 0750));
@@ -338,6 +340,8 @@ TEST_F(Import, ASnapshotOfTheBookComesFirst)
 // failing, a cancel — leaves the book exactly as it was, and no snapshot.
 TEST_F(Import, AWriteStoppedHalfwayLeavesTheBookUnchanged)
 {
+    if (!testServer().isEmpty())
+        GTEST_SKIP() << "stops the write with an SQLite trigger";
     std::vector<ImportRecord> records;
     for (int i = 1; i <= 5; ++i)
         records.push_back({i % 2 ? EntryKind::Expense : EntryKind::Income,

@@ -64,11 +64,7 @@ protected:
     {
         // Every row of one book, to show that a change left it alone.
         QString out;
-        QSqlQuery q(db.connection());
-        q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND sql LIKE '%BName%' ORDER BY name"));
-        QStringList tables;
-        while (q.next())
-            tables << q.value(0).toString();
+        QStringList tables = tablesWithColumn(db, QStringLiteral("BName"));
         for (const QString& table : tables) {
             QSqlQuery rows(db.connection());
             rows.prepare(QStringLiteral("SELECT * FROM %1 WHERE BName=? ORDER BY ID").arg(table));
@@ -200,7 +196,7 @@ TEST_F(MasterData, RenamesReachEveryTableOfTheBookAndNothingElse)
         writeOnce(db, QStringLiteral("INSERT INTO UPlan(BName,PType,PName) VALUES(?,?,'网银')"), {kHome, QString::fromUtf8(type)});
     ASSERT_FALSE(income.update(QStringLiteral("网银"), {.id = idOf("InD", "IName", QStringLiteral("网银")), .name = QStringLiteral("网上银行")})
                      .has_value());
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(PType||PName, ',') FROM UPlan WHERE PName LIKE '网%' AND BName=?"), {kHome}).toString(),
+    EXPECT_EQ(joinedRows(db, QStringLiteral("SELECT PType||PName FROM UPlan WHERE PName LIKE '网%' AND BName=? ORDER BY ID"), {kHome}),
               QStringLiteral("收入网上银行,支出网银"));
 }
 
@@ -263,7 +259,7 @@ TEST_F(MasterData, AccountsOpenAdjustAndCloseThroughTheJournal)
     EXPECT_EQ(accounts.adjust(id, QString())->message, QStringLiteral("实际余额 不能为空！请重新录入！"));
     EXPECT_EQ(accounts.adjust(id, QStringLiteral("8-0"))->message, QStringLiteral("实际余额格式错误！请重新录入！"));
     ASSERT_FALSE(accounts.adjust(id, QStringLiteral("80")).has_value());
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(theType||Remark||theIn||'/'||theOut||'/'||AMoney, ' ') FROM (SELECT * FROM UList WHERE AName='新信用卡' ORDER BY ID)")).toString(),
+    EXPECT_EQ(joinedRows(db, QStringLiteral("SELECT theType||Remark||theIn||'/'||theOut||'/'||AMoney FROM UList WHERE AName='新信用卡' ORDER BY ID"), {}, QStringLiteral(" ")),
               QStringLiteral("开户透支-50000/0/-50000 调账调整账户余额60000/0/10000 调账调整账户余额0/2000/8000"));
 
     // Deleting needs a zero balance: 0.01 is not zero.

@@ -13,6 +13,20 @@
 
 namespace {
 
+// Makes every insert into `table` whose new row meets `condition` fail inside
+// the engine, on either engine.
+void failInsertsWhen(Database& db, const QString& name, const QString& table, const QString& condition)
+{
+    if (db.onServer())
+        db.execScript(QStringLiteral("CREATE OR REPLACE FUNCTION forced_failure() RETURNS trigger LANGUAGE plpgsql AS"
+                                     " $f$BEGIN RAISE EXCEPTION 'forced failure'; END$f$;"
+                                     " CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION forced_failure();")
+                          .arg(name, table, condition));
+    else
+        db.execScript(QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE INSERT ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, 'forced failure'); END;")
+                          .arg(name, table, condition));
+}
+
 QDate d(const char* text) { return QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd")); }
 
 QStringList texts(const QList<QDate>& dates)
@@ -184,8 +198,7 @@ TEST_F(Plans, SaveStoresEveryOccurrenceOrNone)
 
     // The third row fails inside the engine: the save leaves nothing behind.
     const QString before = t.dump();
-    t.db().execScript(QStringLiteral("CREATE TEMP TRIGGER fail_plan BEFORE INSERT ON UPlan WHEN NEW.PDate='2024-01-12' "
-                                     "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;"));
+    failInsertsWhen(t.db(), QStringLiteral("fail_plan"), QStringLiteral("UPlan"), QStringLiteral("NEW.PDate='2024-01-12'"));
     EXPECT_THROW(plans.create(fields(PlanKind::Income, QStringLiteral("工资"))), DbError);
     EXPECT_EQ(t.dump(), before);
 }
@@ -230,8 +243,7 @@ TEST_F(Plans, ExecutesDueOnesEachWhole)
     waiting(QStringLiteral("支出"), yesterday, QStringLiteral("水电"), 22200);   // fails below
     waiting(QStringLiteral("支出"), yesterday, QStringLiteral("水电"), 3000);
     const qint64 later = waiting(QStringLiteral("收入"), tomorrow, QStringLiteral("工资"), 5000);
-    t.db().execScript(QStringLiteral("CREATE TEMP TRIGGER fail_out BEFORE INSERT ON OutTable WHEN NEW.OMoney=22200 "
-                                     "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;"));
+    failInsertsWhen(t.db(), QStringLiteral("fail_out"), QStringLiteral("OutTable"), QStringLiteral("NEW.OMoney=22200"));
 
     QList<int> steps;
     const QList<PlanRow> listed = plans.rows(ListCondition{});
@@ -295,12 +307,11 @@ TEST_F(Plans, ExecutesEveryKindAsItsRecord)
     auto useCounts = [&] {
         QStringList out;
         for (const char* list : {"SAccount", "InD", "OutD", "TD", "PD"})
-            out << t.db().scalar(QStringLiteral("SELECT group_concat(theCount) FROM %1").arg(QLatin1String(list))).toString();
+            out << joinedRows(t.db(), QStringLiteral("SELECT theCount FROM %1 ORDER BY ID").arg(QLatin1String(list)));
         return out;
     };
     const QStringList countsBefore = useCounts();
-    t.db().execScript(QStringLiteral("CREATE TEMP TRIGGER fail_claim BEFORE INSERT ON Debt WHEN NEW.DMoney=99900 "
-                                     "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;"));
+    failInsertsWhen(t.db(), QStringLiteral("fail_claim"), QStringLiteral("Debt"), QStringLiteral("NEW.DMoney=99900"));
 
     const PlanRunResult r = plans.execute(plans.rows(plans.dueBy(t.state().TodayText)), t.state().TodayText);
     EXPECT_EQ(r.executed, 6);
@@ -351,6 +362,13 @@ TEST_F(Plans, ExecutesEveryKindAsItsRecord)
 
 TEST_F(Plans, APlanWhoseNameIsGoneWaitsCreatesNothingAndTheOthersRun)
 {
+    // The names and use counts of the lists the plans draw on.
+    auto names = [&] {
+        return joinedRows(t.db(), QStringLiteral("SELECT TName FROM TD ORDER BY ID")) + u'|' +
+               joinedRows(t.db(), QStringLiteral("SELECT AName || theCount FROM SAccount ORDER BY ID")) + u'|' +
+               joinedRows(t.db(), QStringLiteral("SELECT PName || theCount FROM PD ORDER BY ID")) + u'|' +
+               joinedRows(t.db(), QStringLiteral("SELECT FName FROM SFamily ORDER BY ID"));
+    };
     const QString day = QStringLiteral("2024-03-01");
     waiting(QStringLiteral("投资"), day, QStringLiteral("股票"), 1000);
     waiting(QStringLiteral("收入"), day, QStringLiteral("工资"), 2000, {}, QStringLiteral("银行卡"));
@@ -363,9 +381,7 @@ TEST_F(Plans, APlanWhoseNameIsGoneWaitsCreatesNothingAndTheOthersRun)
         t.db().run(QStringLiteral("DELETE FROM SAccount WHERE AName='银行卡'"));
         tx.commit();
     }
-    const QString namesBefore = t.db().scalar(QStringLiteral(
-        "SELECT (SELECT group_concat(TName) FROM TD) || '|' || (SELECT group_concat(AName || theCount) FROM SAccount) || '|' || "
-        "(SELECT group_concat(PName || theCount) FROM PD) || '|' || (SELECT group_concat(FName) FROM SFamily)")).toString();
+    const QString namesBefore = names();
 
     const PlanRunResult r = plans.execute(plans.rows(plans.dueBy(t.state().TodayText)), t.state().TodayText);
     EXPECT_EQ(r.executed, 2);
@@ -376,9 +392,7 @@ TEST_F(Plans, APlanWhoseNameIsGoneWaitsCreatesNothingAndTheOthersRun)
     EXPECT_FALSE(all.contains(QStringLiteral("请选择"))) << all.toStdString();
 
     // No name came back, no use count rose; the two failed plans wait with nothing booked.
-    const QString namesAfter = t.db().scalar(QStringLiteral(
-        "SELECT (SELECT group_concat(TName) FROM TD) || '|' || (SELECT group_concat(AName || theCount) FROM SAccount) || '|' || "
-        "(SELECT group_concat(PName || theCount) FROM PD) || '|' || (SELECT group_concat(FName) FROM SFamily)")).toString();
+    const QString namesAfter = names();
     EXPECT_EQ(namesAfter, namesBefore);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM UPlan WHERE PState='否' AND PType IN ('投资','收入')")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM TTable")) + count(QStringLiteral("SELECT count(*) FROM InTable")), 0);

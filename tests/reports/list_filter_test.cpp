@@ -138,7 +138,7 @@ TEST(ListFilter, BoxesAloneAndCombinedMatchANaiveFilter)
             EXPECT_FALSE(totals.sums[0]);
         else
             EXPECT_EQ(totals.sums[0]->saturated().cents(), sum);
-        EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM (%1)").arg(f.printSql()), f.printParams()).toLongLong(),
+        EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM (%1) AS listed").arg(f.printSql()), f.printParams()).toLongLong(),
                   expected.size());
     }
 }

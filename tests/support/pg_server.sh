@@ -12,31 +12,42 @@ if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
   echo "PostgreSQL server programs not found (Debian package postgresql; make deps installs it)" >&2
   exit 1
 fi
+# Removes DIR, and the folder in /tmp it points to when it is a link.
+remove() {
+  if [ -L "$dir" ]; then rm -rf "$(readlink "$dir")"; rm -f "$dir"; else rm -rf "$dir"; fi
+}
 as_owner() {
   if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 case $action in
 start)
-  if [ -f "$dir/data/postmaster.pid" ]; then as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true; fi
-  rm -rf "$dir"
+  if [ -f "$dir/data/postmaster.pid" ]; then as_owner "$bin/pg_ctl" -D "$(readlink -f "$dir")/data" -m immediate stop >/dev/null 2>&1 || true; fi
+  remove
   mkdir -p "$dir"
   if [ "$(id -u)" = 0 ]; then
     id postgres >/dev/null 2>&1 || { echo "the user postgres is missing (Debian package postgresql)" >&2; exit 1; }
     chown postgres "$dir"
-    # The server must reach its folder: every folder above it must let it pass.
-    runuser -u postgres -- test -x "$dir" || { echo "the user postgres cannot reach $dir" >&2; exit 1; }
+    # The server must reach its folder.  Below a private home it cannot: the
+    # cluster then lives in a private folder of /tmp, and DIR points to it.
+    if ! runuser -u postgres -- test -x "$dir"; then
+      rmdir "$dir"
+      real=$(mktemp -d /tmp/account-pg.XXXXXX)
+      chown postgres "$real"
+      ln -s "$real" "$dir"
+    fi
   fi
-  as_owner "$bin/initdb" -D "$dir/data" -U account --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
+  real=$(readlink -f "$dir")
+  as_owner "$bin/initdb" -D "$real/data" -U account --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; exit 1; }
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+  as_owner "$bin/pg_ctl" -D "$real/data" -l "$real/server.log" -w -t 60 \
+    -o "-c listen_addresses='' -c unix_socket_directories='$real' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
     start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
   printf 'postgresql:///postgres?host=%s&port=5432&user=account\n' "$dir" >"$dir/address"
   cat "$dir/address"
   ;;
 stop)
-  if [ -f "$dir/data/postmaster.pid" ]; then as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null; fi
-  rm -rf "$dir"
+  if [ -f "$dir/data/postmaster.pid" ]; then as_owner "$bin/pg_ctl" -D "$(readlink -f "$dir")/data" -m fast -w stop >/dev/null; fi
+  remove
   ;;
 *)
   echo "usage: pg_server.sh start|stop DIR" >&2

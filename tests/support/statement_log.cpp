@@ -15,14 +15,17 @@ int record(unsigned type, void* log, void* stmt, void*)
 
 } // namespace
 
+// A server's statements are not traced here: the log stays empty there.
 StatementLog::StatementLog(Database& db) : db_(db)
 {
-    sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, record, this);
+    if (db.handle())
+        sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, record, this);
 }
 
 StatementLog::~StatementLog()
 {
-    sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr);
+    if (db_.handle())
+        sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr);
 }
 
 int StatementLog::count(const QString& part) const

@@ -185,6 +185,16 @@ void TestDatabase::clearFailures()
     triggers_.clear();
 }
 
+QString joinedRows(Database& db, const QString& sql, const QVariantList& params, const QString& separator)
+{
+    QStringList parts;
+    QSqlQuery& q = db.run(sql, params);
+    while (q.next())
+        parts << q.value(0).toString();
+    q.finish();
+    return parts.join(separator);
+}
+
 qint64 lastJournalId(Database& db)
 {
     return db.scalar(QStringLiteral("SELECT COALESCE(max(ID),0) FROM UList")).toLongLong();

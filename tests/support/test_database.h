@@ -35,6 +35,11 @@ qint64 lastJournalId(Database& db);
 // Every account's balance equals the sum of its journal (a failure names the account).
 void expectBalancesMatchJournal(Database& db);
 
+// The first column of every row of `sql`, joined by `separator` (as SQLite's
+// group_concat, on either engine).
+QString joinedRows(Database& db, const QString& sql, const QVariantList& params = {},
+                   const QString& separator = QStringLiteral(","));
+
 // The columns of every table of the file, read from the file itself.
 QMap<QString, QStringList> schemaColumns(Database& db);
 // The tables of the file that have `column`.

@@ -1,6 +1,7 @@
 #include "support/trial_actions.h"
 
 #include "bookkeeping/entry_service.h"
+#include "bookkeeping/settlement_service.h"
 #include "data/program_state.h"
 #include "masterdata/account_service.h"
 #include "masterdata/name_list_service.h"
@@ -75,6 +76,11 @@ QString renamed(const QString& name) { return name.endsWith(u'2') ? name.chopped
 
 } // namespace
 
+EntryFields trialFields(TfrmDM& dm, EntryKind kind, std::mt19937& rng)
+{
+    return fields(dm, kind, rng);
+}
+
 void prepareTrialBook(TfrmDM& dm)
 {
     Transaction tx(dm.db());
@@ -93,6 +99,10 @@ void prepareTrialBook(TfrmDM& dm)
         const EntryKind kind = static_cast<EntryKind>(i % 3);
         EntryService(dm, kind).add(fields(dm, kind, rng));
     }
+    EntryFields debt = fields(dm, EntryKind::Expense, rng);
+    debt.category = QStringLiteral("张三");
+    debt.amount = QStringLiteral("50000");
+    EntryService(dm, EntryKind::Debt).add(debt);
 }
 
 const std::vector<TrialAction>& trialActions()
@@ -140,6 +150,20 @@ const std::vector<TrialAction>& trialActions()
              row.id = id;
              row.name = renamed(name);
              service.update(name, row);
+         }},
+        {"债务新增", [](TfrmDM& dm, std::mt19937& rng) {
+             EntryFields f = fields(dm, EntryKind::Expense, rng);
+             f.category = QStringLiteral("张三");
+             EntryService(dm, EntryKind::Debt).add(f);
+         }},
+        {"债务还款", [](TfrmDM& dm, std::mt19937& rng) {
+             const QList<qint64> keys = keysOf(dm, entryKindInfo(EntryKind::Debt).table);
+             if (keys.isEmpty())
+                 return;
+             const EntryFields f = fields(dm, EntryKind::Expense, rng);
+             // Now and then more than is owed: that one is refused and writes nothing.
+             const QString paid = Money::fromCents(std::uniform_int_distribution<qint64>(1, 100000)(rng)).toPlain();
+             SettlementService(dm, EntryKind::Debt).settle(pick(rng, keys), {f.date, paid, QString(), f.account, f.member, QString()});
          }},
         {"调账", [](TfrmDM& dm, std::mt19937& rng) {
              AccountService(dm).adjust(pick(rng, keysOf(dm, "SAccount")), amount(rng));

@@ -3,6 +3,7 @@
 // the services as a window would run it, with its choices drawn from a seeded
 // generator (so the same seed on the same book repeats the same action).
 
+#include "bookkeeping/entry_service.h"
 #include "data/data_services.h"
 
 #include <functional>
@@ -20,3 +21,6 @@ void prepareTrialBook(TfrmDM& dm);
 
 // Bookings, edits, deletes, delete-all, renames, adjustments, new accounts.
 const std::vector<TrialAction>& trialActions();
+
+// The fields of a new booking of `kind` as the trial actions draw them.
+EntryFields trialFields(TfrmDM& dm, EntryKind kind, std::mt19937& rng);
