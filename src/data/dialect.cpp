@@ -164,6 +164,13 @@ QString Dialect::columnsQuery() const
                     : QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid");
 }
 
+QString Dialect::notNullColumnsQuery() const
+{
+    return server() ? QStringLiteral("SELECT column_name FROM information_schema.columns"
+                                     " WHERE table_schema=current_schema() AND table_name=lower(?) AND is_nullable='NO'")
+                    : QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE \"notnull\"");
+}
+
 QString Dialect::indexesQuery() const
 {
     return server() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=current_schema()"

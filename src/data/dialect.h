@@ -55,6 +55,7 @@ public:
     // lists them: one column of names, lower case on the server.
     QString tablesQuery() const;
     QString columnsQuery() const;   // one parameter: the table
+    QString notNullColumnsQuery() const;   // one parameter: the table; its columns that hold no NULL
     QString indexesQuery() const;
 
     // The largest key a table ever gave (keys are never given twice): a
