@@ -196,6 +196,8 @@ void TfrmMain::adopt(std::unique_ptr<Database> db)
     ctx_.boxes = boxes_.get();
     connect(db_.get(), &Database::committed, this, &TfrmMain::committed);
     connect(db_.get(), &Database::changedElsewhere, this, &TfrmMain::othersChanged);
+    connect(db_.get(), &Database::serverConnectionLost, this, [this] { showTitle(); });
+    connect(db_.get(), &Database::serverReconnected, this, [this] { showTitle(); });
     if (db_->onServer()) {
         try {
             db_->followOtherPrograms();
@@ -217,7 +219,9 @@ QString TfrmMain::sourceCaption() const
 void TfrmMain::showTitle()
 {
     const QString book = state_.CurrentBookName.isEmpty() ? kProgramTitle : state_.CurrentBookName;
-    const QString source = sourceCaption();
+    QString source = sourceCaption();
+    if (db_ && db_->connectionLost())
+        source += QStringLiteral("（连接已断开，正在重新连接……）");
     setWindowTitle(source.isEmpty() ? book : book + QStringLiteral(" — ") + source);
 }
 

@@ -391,38 +391,89 @@ PGconn* serverHandle(const QSqlDatabase& db)
 
 } // namespace
 
+bool Database::connectionBroken()
+{
+    PGconn* conn = serverHandle(connection());
+    if (conn && PQstatus(conn) == CONNECTION_OK)
+        return false;
+    if (!lost_) {
+        lost_ = true;
+        emit serverConnectionLost();
+    }
+    return true;
+}
+
+bool Database::reconnectIfLost()
+{
+    if (!lost_ || transactionDepth_ > 0)
+        return !lost_;
+    // The old socket is gone with the connection; the timer keeps trying.
+    delete followSocket_;
+    followSocket_ = nullptr;
+    statements_.clear();
+    if (QSqlDatabase::contains(connectionName_)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+    try {
+        connectServer(connectionName_, path_);
+        lost_ = false;
+        if (following_)
+            followOtherPrograms();
+    } catch (const DbError&) {
+        lost_ = true;
+        return false;
+    }
+    emit serverReconnected();
+    // What the others did meanwhile was never announced here.
+    emit changedElsewhere();
+    return true;
+}
+
 void Database::followOtherPrograms()
 {
-    if (!onServer() || follower_)
+    if (!onServer() || followSocket_)
         return;
+    following_ = true;
     PGconn* conn = serverHandle(connection());
     if (!conn)
         throw DbError(QStringLiteral("PostgreSQL 驱动不提供连接句柄"));
     QSqlQuery listen(connection());
     if (!listen.exec(QStringLiteral("LISTEN ") + QLatin1String(kChangesChannel)))
         throw DbError(engineMessage(listen.lastError()));
-    follower_ = std::make_unique<QObject>();
-    // Notices usually wake the socket; those that arrived while a statement of
-    // this program was running were read with its answer and wait in libpq,
-    // which the timer looks at every second.
-    auto* watch = new QSocketNotifier(PQsocket(conn), QSocketNotifier::Read, follower_.get());
-    QObject::connect(watch, &QSocketNotifier::activated, this, [this] { drainNotifications(); });
-    auto* timer = new QTimer(follower_.get());
-    QObject::connect(timer, &QTimer::timeout, this, [this] { drainNotifications(); });
-    timer->start(1000);
+    if (!follower_) {
+        follower_ = std::make_unique<QObject>();
+        // Notices usually wake the socket; those that arrived while a statement
+        // of this program was running were read with its answer and wait in
+        // libpq, which the timer looks at every second (it also notices a
+        // broken connection and connects again).
+        auto* timer = new QTimer(follower_.get());
+        QObject::connect(timer, &QTimer::timeout, this, [this] { drainNotifications(); });
+        timer->start(1000);
+    }
+    followSocket_ = new QSocketNotifier(PQsocket(conn), QSocketNotifier::Read, follower_.get());
+    QObject::connect(followSocket_, &QSocketNotifier::activated, this, [this] { drainNotifications(); });
 }
 
 void Database::drainNotifications()
 {
     if (!open_ || !onServer() || transactionDepth_ > 0)
         return;
-    PGconn* conn = serverHandle(connection());
-    if (!conn || PQconsumeInput(conn) == 0)
+    if (lost_) {
+        reconnectIfLost();
         return;
+    }
+    PGconn* conn = serverHandle(connection());
+    if (!conn || PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) {
+        if (connectionBroken())
+            reconnectIfLost();
+        return;
+    }
     bool others = false;
-    qWarning("DRAIN");
     while (PGnotify* n = PQnotifies(conn)) {
-        qWarning("NOTE %d %d", n->be_pid, PQbackendPID(conn));
         others = others || n->be_pid != PQbackendPID(conn);
         PQfreemem(n);
     }
@@ -432,6 +483,7 @@ void Database::drainNotifications()
 
 void Database::close()
 {
+    followSocket_ = nullptr;
     follower_.reset();
     statements_.clear();
     handle_ = nullptr;
@@ -519,6 +571,9 @@ void Database::create(const QString& path)
 
 void Database::fail(const QSqlError& error)
 {
+    if (onServer() && connectionBroken())
+        throw DbError(QStringLiteral("与服务器账簿的连接断开了，刚才的操作没有保存。程序会重新连接，请稍后再做一次。\n\n%1")
+                          .arg(engineMessage(error)));
     if (dialect_.isConflict(error))
         throw DbError(serverConflictMessage(), false, true);
     const bool busy = !onServer() && handle_ && isBusy(sqlite3_extended_errcode(handle_));
@@ -529,6 +584,8 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
 {
     if (!open_)
         throw DbError(QStringLiteral("数据库未打开"));
+    if (lost_ && transactionDepth_ == 0 && !reconnectIfLost())
+        throw DbError(QStringLiteral("无法连接服务器账簿，请确认服务器已开启后再试。"));
     auto& slot = statements_[sql];
     if (!slot.query) {
         auto q = std::make_shared<QSqlQuery>(connection());

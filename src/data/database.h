@@ -17,6 +17,8 @@
 
 struct sqlite3;
 
+class QSocketNotifier;
+
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message, bool busy = false, bool conflict = false);
@@ -63,6 +65,8 @@ public:
     QString path() const { return path_; }
     const Dialect& dialect() const { return dialect_; }
     bool onServer() const { return dialect_.server(); }
+    // The server connection broke and has not been made again yet.
+    bool connectionLost() const { return lost_; }
 
     // The tables of the database and the columns of one, from its own catalog
     // (names in lower case on the server).
@@ -144,6 +148,10 @@ signals:
     void committed();
     // Another program committed a change to the same server database.
     void changedElsewhere();
+    // The server connection broke (a server restart, the network); the
+    // program connects again by itself before its next statement.
+    void serverConnectionLost();
+    void serverReconnected();
 
 private:
     friend class Transaction;
@@ -164,7 +172,14 @@ private:
     sqlite3* handle_ = nullptr;
     bool open_ = false;
     std::unique_ptr<QObject> follower_;   // the socket watch and timer of followOtherPrograms()
+    QSocketNotifier* followSocket_ = nullptr;   // owned by follower_
+    bool following_ = false;
+    bool lost_ = false;                   // the server connection broke; connect again before the next action
     void drainNotifications();
+    // Connects to the server again when the connection broke and no action is
+    // under way; false while the server cannot be reached.
+    bool reconnectIfLost();
+    bool connectionBroken();
     qint64 lastInsertId_ = 0;
     struct Statement {
         std::shared_ptr<QSqlQuery> query;
