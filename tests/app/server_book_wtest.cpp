@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QProcess>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -278,6 +280,72 @@ private slots:
         p.db().backupTo(backup);
         QCOMPARE(compareDataSources(backup, target.uri()), QStringList());
         QVERIFY(Database::checkFile(backup).isEmpty());
+    }
+
+    void aServerRestartLosesNothingSaved()
+    {
+        // A server of its own: restarting the shared one would cut off the other tests.
+        const QString script = QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/support/pg_server.sh");
+        const QString folder = QStringLiteral(ACCOUNT_PROGRAM_DIR "/pg-restart-trial");
+        auto server = [&](const QString& action) {
+            QProcess run;
+            run.start(QStringLiteral("sh"), {script, action, folder});
+            if (!run.waitForFinished(120000) || run.exitCode() != 0)
+                qFatal("pg_server.sh %s failed: %s", qPrintable(action), run.readAllStandardError().constData());
+            return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+        };
+        QUrl maintenance(server(QStringLiteral("start")));
+        QUrl address = maintenance;
+        address.setPath(QStringLiteral("/postgres"));
+        const QString book = address.toString();
+        Database::create(book);
+        {
+            Database db(book);
+            ProgramState state;
+            state.CurrentBookName = kServerBook;
+            TfrmDM dm(db, state);
+            Transaction tx(db);
+            db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kServerBook});
+            db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kServerBook});
+            dm.NewFamily(QStringLiteral("爸爸"));
+            dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+            dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+            tx.commit();
+        }
+        Program p;
+        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(book);
+        QVERIFY(p.start(p.windows()));
+        p.openBook(kServerBook);
+
+        // Each booking either reports saved or says it was not; what said saved is kept.
+        qint64 saved = 0;
+        int refused = 0;
+        auto income = [&](qint64 cents) {
+            EntryService s(*p.ctx().dm, EntryKind::Income);
+            try {
+                if (!s.add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QString::number(cents / 100),
+                            QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QString()}))
+                    saved += cents;
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().startsWith(QStringLiteral("与服务器账簿的连接断开了")) ||
+                             e.message().startsWith(QStringLiteral("无法连接服务器账簿")),
+                         qPrintable(e.message()));
+                ++refused;
+            }
+        };
+        income(10000);
+        server(QStringLiteral("restart"));
+        for (int i = 0; i < 20 && saved < 30000; ++i) {
+            income(20000);
+            QTest::qWait(100);
+        }
+        QVERIFY(saved >= 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.db().connectionLost(), 5000);
+        QVERIFY(!p.main->windowTitle().contains(QStringLiteral("连接已断开")));
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT MONEYSUM(IMoney) FROM InTable")).toLongLong(), saved);
+        QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), saved);
+        p.main.reset();
+        server(QStringLiteral("stop"));
     }
 
     void aServerThatIsGoneOffersTheDataFile()
