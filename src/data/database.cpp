@@ -939,6 +939,8 @@ QStringList Database::checkFile(const QString& path)
 void Database::beginTransaction()
 {
     if (transactionDepth_ == 0) {
+        if (lost_ && !reconnectIfLost())
+            throw DbError(QStringLiteral("无法连接服务器账簿，请确认服务器已开启后再试。"));
         execScript(dialect_.beginWrite());
         rollbackOnly_ = false;
     }
