@@ -829,6 +829,8 @@ void Database::backupTo(const QString& target)
 
 void Database::snapshotFile(const QString& source, const QString& target)
 {
+    if (Dialect::isServerAddress(source))
+        return snapshotServer(source, target);
     sqlite3* in = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &in, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {

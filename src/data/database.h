@@ -125,8 +125,8 @@ public:
     // is complete.  Throws DbError (the target stays as it was) on failure, for
     // example when the folder does not exist.
     void backupTo(const QString& target);
-    // The same from a data file that this object need not have open, on a
-    // connection of its own (any thread).
+    // The same from a data file (or a server address) that this object need
+    // not have open, on a connection of its own (any thread).
     static void snapshotFile(const QString& source, const QString& target);
 
     // Runs a script on a data file that is not open here, on a connection of

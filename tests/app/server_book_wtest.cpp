@@ -6,6 +6,7 @@
 
 #include "bookkeeping/entry_service.h"
 #include "bookkeeping/entry_window.h"
+#include "books/backup_service.h"
 #include "books/open_book_dialog.h"
 #include "books/server_connections.h"
 #include "data/data_copy.h"
@@ -280,6 +281,35 @@ private slots:
         p.db().backupTo(backup);
         QCOMPARE(compareDataSources(backup, target.uri()), QStringList());
         QVERIFY(Database::checkFile(backup).isEmpty());
+    }
+
+    void restoreOntoTheServerOnlyWhenAlone()
+    {
+        const ServerAddress server = serverBook();
+        // The data file to restore: a book of its own.
+        Program source;
+        source.addBook(kHome, [](TfrmDM& dm) { dm.NewFamily(QStringLiteral("奶奶")); });
+        const QString before = source.dir.filePath(QStringLiteral("server-before.hlx"));
+
+        Program a, b;
+        for (Program* p : {&a, &b}) {
+            ServerConnectionList(p->dir.filePath(QStringLiteral("settings.ini"))).setLastSource(server.uri());
+            QVERIFY(p->start(p->windows()));
+        }
+        a.db().backupTo(before);
+
+        BackupService restoreA(*a.ctx().dm, a.dir.path());
+        QVERIFY(!restoreA.restore(source.dataFile()));
+        QVERIFY2(restoreA.lastProblems().join(u' ').contains(QStringLiteral("请先关闭它们")), qPrintable(restoreA.lastProblems().join(u' ')));
+        QCOMPARE(compareDataSources(before, server.uri()), QStringList());
+
+        b.main.reset();
+        QTRY_VERIFY(restoreA.restore(source.dataFile()));
+        QCOMPARE(compareDataSources(source.dataFile(), server.uri()), QStringList());
+        QCOMPARE(a.ctx().dm->pickList(PickList::Books), QStringList{kHome});
+        // The server's books as they were are kept in a data file first.
+        QVERIFY(QFile::exists(restoreA.lastSafetyCopy()));
+        QCOMPARE(compareDataSources(restoreA.lastSafetyCopy(), before), QStringList());
     }
 
     void aServerRestartLosesNothingSaved()
