@@ -398,6 +398,9 @@ bool Database::connectionBroken()
         return false;
     if (!lost_) {
         lost_ = true;
+        // Its socket is gone with the connection.
+        delete followSocket_;
+        followSocket_ = nullptr;
         emit serverConnectionLost();
     }
     return true;

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
@@ -304,7 +305,11 @@ private slots:
         QCOMPARE(compareDataSources(before, server.uri()), QStringList());
 
         b.main.reset();
-        QTRY_VERIFY(restoreA.restore(source.dataFile()));
+        // The server lets go of the closed program's connection a moment later.
+        bool restored = false;
+        for (int i = 0; i < 50 && !(restored = restoreA.restore(source.dataFile())); ++i)
+            QTest::qWait(100);
+        QVERIFY(restored);
         QCOMPARE(compareDataSources(source.dataFile(), server.uri()), QStringList());
         QCOMPARE(a.ctx().dm->pickList(PickList::Books), QStringList{kHome});
         // The server's books as they were are kept in a data file first.
@@ -364,6 +369,7 @@ private slots:
             }
         };
         income(10000);
+        QSignalSpy reconnected(&p.db(), &Database::serverReconnected);
         server(QStringLiteral("restart"));
         for (int i = 0; i < 20 && saved < 30000; ++i) {
             income(20000);
@@ -371,6 +377,7 @@ private slots:
         }
         QVERIFY(saved >= 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!p.db().connectionLost(), 5000);
+        QVERIFY(reconnected.count() >= 1);
         QVERIFY(!p.main->windowTitle().contains(QStringLiteral("连接已断开")));
         QCOMPARE(p.db().scalar(QStringLiteral("SELECT MONEYSUM(IMoney) FROM InTable")).toLongLong(), saved);
         QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), saved);
