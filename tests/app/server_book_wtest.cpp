@@ -182,7 +182,6 @@ private slots:
         };
         income(a, "100");
         income(a, "200");
-        QTest::qWait(2500); qWarning("STATUS %s refreshes %d", qPrintable(b.main->statusText(3)), b.main->dashboardRefreshes());
         QTRY_VERIFY_WITH_TIMEOUT(b.main->statusText(3).contains(QStringLiteral("300.00")), 3000);
 
         auto* list = qobject_cast<EntryWindow*>(b.open("ActIncome", "TfrmInTable"));
