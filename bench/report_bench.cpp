@@ -76,7 +76,7 @@ void runReports(Database& db)
     statisticsReport(db, kBook, 0, StatisticsSort::AmountDesc, f);
     accountBalancesAt(db, kBook, to);
     debtsReport(db, kBook, f);
-    analysisReport(db, kBook, BookSide::Expense, kDefaultAnalysisGrouping, {});
+    analysisReport(db, kBook, EntryKind::Expense, kDefaultAnalysisGrouping, {});
     accountQuery(db, kBook, {});
     for (const CrossTableInfo& info : crossTables())
         crossTableReport(db, kBook, info);

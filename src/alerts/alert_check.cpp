@@ -1,22 +1,10 @@
 #include "alerts/alert_check.h"
 
-QString bookingKindWord(BookingKind kind)
-{
-    switch (kind) {
-    case BookingKind::Income: return QStringLiteral("收入");
-    case BookingKind::Expense: return QStringLiteral("支出");
-    case BookingKind::Debt: return QStringLiteral("债务");
-    case BookingKind::Claim: return QStringLiteral("债权");
-    case BookingKind::Investment: return QStringLiteral("投资");
-    }
-    return {};
-}
-
-QList<AlertMessage> dueAlerts(const TfrmDM& dm, BookingKind kind, QDate today)
+QList<AlertMessage> dueAlerts(const TfrmDM& dm, EntryKind kind, QDate today)
 {
     if (!today.isValid())
         today = QDate::currentDate();
-    const QString word = bookingKindWord(kind);
+    const QString& word = entryKindWord(kind);
     struct Alert { QString member; Money limit; QString hint; };
     QList<Alert> alerts;
     QSqlQuery& q = dm.db().run(QStringLiteral("SELECT FName, WMoney, Remark FROM UWarn WHERE BName=? AND theType=? AND theState=? ORDER BY ID"),

@@ -12,7 +12,4 @@ struct AlertMessage {
     QString hint;      // the alert's own text
 };
 
-// The word of a booking kind in alerts and plans: "收入", "支出", "债务", "债权", "投资".
-QString bookingKindWord(BookingKind kind);
-
-QList<AlertMessage> dueAlerts(const TfrmDM& dm, BookingKind kind, QDate today = {});
+QList<AlertMessage> dueAlerts(const TfrmDM& dm, EntryKind kind, QDate today = {});

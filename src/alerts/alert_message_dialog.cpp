@@ -29,7 +29,7 @@ TfrmTXMes::TfrmTXMes(const AlertMessage& alert, QWidget* parent) : QDialog(paren
     setMinimumWidth(360);
 }
 
-int showDueAlerts(AppContext& ctx, BookingKind kind, QWidget* parent, const QStringList* dueBefore)
+int showDueAlerts(AppContext& ctx, EntryKind kind, QWidget* parent, const QStringList* dueBefore)
 {
     const QList<AlertMessage> due = dueAlerts(*ctx.dm, kind);
     // Centred on the main window when there is one.
@@ -45,7 +45,7 @@ int showDueAlerts(AppContext& ctx, BookingKind kind, QWidget* parent, const QStr
     return shown;
 }
 
-QStringList dueAlertCaptions(AppContext& ctx, BookingKind kind)
+QStringList dueAlertCaptions(AppContext& ctx, EntryKind kind)
 {
     QStringList captions;
     for (const AlertMessage& alert : dueAlerts(*ctx.dm, kind))

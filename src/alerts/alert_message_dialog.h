@@ -19,6 +19,6 @@ public:
 // that is due this month.  Returns how many were shown.
 // dueBefore: when given, only the alerts that were not yet due then are shown
 // (a save that has just crossed a limit).
-int showDueAlerts(AppContext& ctx, BookingKind kind, QWidget* parent, const QStringList* dueBefore = nullptr);
+int showDueAlerts(AppContext& ctx, EntryKind kind, QWidget* parent, const QStringList* dueBefore = nullptr);
 // The captions of the alerts of the kind that are due now.
-QStringList dueAlertCaptions(AppContext& ctx, BookingKind kind);
+QStringList dueAlertCaptions(AppContext& ctx, EntryKind kind);

@@ -1,5 +1,7 @@
 #include "alerts/alert_settings_service.h"
 
+#include "data/common_messages.h"
+
 namespace {
 
 const QString kAmountField = QStringLiteral("提醒金额");
@@ -52,7 +54,7 @@ std::optional<Refusal> AlertSettingsService::add(const QString& kind, const QStr
                                                       const QString& hint, qint64* newId)
 {
     if (member.trimmed().isEmpty())
-        return Refusal{QStringLiteral("请选择 家庭成员！"), InputField::Member};
+        return Refusal{pickMemberMessage(), InputField::Member};
     Money value;
     if (auto refusal = checkAmountAndHint(amount, hint, QStringLiteral("提醒提示  不能为空！请重新录入！"), &value))
         return refusal;

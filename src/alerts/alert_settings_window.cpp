@@ -24,8 +24,6 @@ namespace {
 
 constexpr int kHintBytes = 50;
 const QString kNote = QStringLiteral("说明：每月 记账金额 达到 提醒金额 就有提示。");
-const QList<BookingKind> kKinds{BookingKind::Income, BookingKind::Expense, BookingKind::Debt, BookingKind::Claim,
-                                BookingKind::Investment};
 
 QLineEdit* amountField(QWidget* parent)
 {
@@ -64,14 +62,14 @@ TfrmUWarn::TfrmUWarn(AppContext& ctx, QWidget* parent) : RecordWindow(ctx, alert
     QGridLayout* grid = detailLayout();
     auto* kindRow = new QHBoxLayout;
     kinds_ = new QButtonGroup(this);
-    for (BookingKind k : kKinds) {
-        auto* radio = new QRadioButton(bookingKindWord(k), detailGroup());
+    for (EntryKind k : alertKinds()) {
+        auto* radio = new QRadioButton(entryKindWord(k), detailGroup());
         radio->setObjectName(QStringLiteral("RBKind%1").arg(int(k)));
         kinds_->addButton(radio, int(k));
         kindRow->addWidget(radio);
     }
     kindRow->addStretch();
-    kinds_->button(int(BookingKind::Expense))->setChecked(true);
+    kinds_->button(int(EntryKind::Expense))->setChecked(true);
     member_ = new QComboBox(detailGroup());
     member_->setObjectName(QStringLiteral("DBComFamily"));
     member_->setMinimumWidth(160);
@@ -111,8 +109,8 @@ void TfrmUWarn::showRow(int row)
         return;
     }
     const QString kind = model()->value(row, QStringLiteral("提醒类别")).toString();
-    for (BookingKind k : kKinds)
-        if (bookingKindWord(k) == kind)
+    for (EntryKind k : alertKinds())
+        if (entryKindWord(k) == kind)
             kinds_->button(int(k))->setChecked(true);
     member_->setCurrentIndex(member_->findText(model()->value(row, QStringLiteral("家庭成员")).toString()));
     amount_->setText(Money::fromCents(model()->value(row, QStringLiteral("提醒金额")).toLongLong()).toPlain());
@@ -121,7 +119,7 @@ void TfrmUWarn::showRow(int row)
 
 void TfrmUWarn::beginNew()
 {
-    kinds_->button(int(BookingKind::Expense))->setChecked(true);
+    kinds_->button(int(EntryKind::Expense))->setChecked(true);
     member_->setCurrentIndex(-1);
     amount_->clear();
     hint_->clear();
@@ -130,7 +128,7 @@ void TfrmUWarn::beginNew()
 
 bool TfrmUWarn::saveNew()
 {
-    const QString kind = bookingKindWord(BookingKind(kinds_->checkedId()));
+    const QString kind = entryKindWord(EntryKind(kinds_->checkedId()));
     const QString member = member_->currentIndex() < 0 ? QString() : member_->currentText();
     qint64 id = 0;
     const std::optional<Refusal> refused = service_.add(kind, member, amount_->text(), hint_->text(), &id);

@@ -1,6 +1,7 @@
 #include "app/dashboard.h"
 
 #include "app/lunar_date.h"
+#include "data/booking_kinds.h"
 #include "data/database.h"
 
 #include <QDate>
@@ -11,6 +12,15 @@ namespace {
 MoneyTotal sumOf(const QVariant& v)
 {
     return v.isNull() ? MoneyTotal() : MoneyTotal::fromSql(v);
+}
+
+// The book's total of a kind as a sub-select: what is still outstanding when
+// the kind is settled by parts, else every amount booked.
+QString totalSelect(EntryKind kind)
+{
+    const EntryKindInfo& k = entryKindInfo(kind);
+    const QString column = k.settlement ? QString::fromLatin1(k.settlement->outstandingColumn) : k.column(EntryRole::Amount);
+    return QStringLiteral("(SELECT MONEYSUM(%1) FROM %2 WHERE BName=?)").arg(column, QString::fromLatin1(k.table));
 }
 
 } // namespace
@@ -49,9 +59,9 @@ DashboardFigures computeDashboard(Database& db, const QString& book)
     }
     accounts.finish();
 
-    QSqlQuery& totals = db.run(QStringLiteral("SELECT (SELECT MONEYSUM(DMoney) FROM Debt WHERE BName=?),"
-                                              " (SELECT MONEYSUM(BMoney) FROM Borrow WHERE BName=?),"
-                                              " (SELECT MONEYSUM(TMoney) FROM TTable WHERE BName=?)"),
+    QSqlQuery& totals = db.run(QStringLiteral("SELECT %1, %2, %3")
+                                   .arg(totalSelect(EntryKind::Claim), totalSelect(EntryKind::Debt),
+                                        totalSelect(EntryKind::Investment)),
                                {book, book, book});
     if (totals.next()) {
         f.claims = sumOf(totals.value(0));
@@ -72,8 +82,7 @@ BookingTotals computeBookingTotals(Database& db, const QString& book)
     if (book.isEmpty())
         return t;
     // Both sums are read from the (book, amount) indexes alone.
-    QSqlQuery& q = db.run(QStringLiteral("SELECT (SELECT MONEYSUM(IMoney) FROM InTable WHERE BName=?),"
-                                         " (SELECT MONEYSUM(OMoney) FROM OutTable WHERE BName=?)"),
+    QSqlQuery& q = db.run(QStringLiteral("SELECT %1, %2").arg(totalSelect(EntryKind::Income), totalSelect(EntryKind::Expense)),
                           {book, book});
     if (q.next()) {
         t.income = sumOf(q.value(0));

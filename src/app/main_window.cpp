@@ -36,6 +36,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QEventLoop>
 #include <QThread>
@@ -43,6 +44,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -161,7 +163,7 @@ bool TfrmMain::FormCreate()
             return false;
         }
     }
-    adopt(std::move(db));
+    useDatabase(std::move(db));
 
     state_.VersionText = programVersion();
     myShow(false);
@@ -180,7 +182,7 @@ bool TfrmMain::FormCreate()
     return true;
 }
 
-void TfrmMain::adopt(std::unique_ptr<Database> db)
+void TfrmMain::useDatabase(std::unique_ptr<Database> db)
 {
     // The pick lists and data services of the old source go before it does.
     ctx_.boxes = nullptr;
@@ -188,6 +190,8 @@ void TfrmMain::adopt(std::unique_ptr<Database> db)
     ctx_.db = nullptr;
     boxes_.reset();
     dm_.reset();
+    if (db_)
+        db_->disconnect(this);
     db_ = std::move(db);
     dm_ = std::make_unique<TfrmDM>(*db_, state_);
     boxes_ = std::make_unique<PickBoxes>(*dm_);
@@ -196,8 +200,8 @@ void TfrmMain::adopt(std::unique_ptr<Database> db)
     ctx_.boxes = boxes_.get();
     connect(db_.get(), &Database::committed, this, &TfrmMain::committed);
     connect(db_.get(), &Database::changedElsewhere, this, &TfrmMain::othersChanged);
-    connect(db_.get(), &Database::serverConnectionLost, this, [this] { showTitle(); });
-    connect(db_.get(), &Database::serverReconnected, this, [this] { showTitle(); });
+    connect(db_.get(), &Database::serverConnectionLost, this, [this] { updateCaption(); });
+    connect(db_.get(), &Database::serverReconnected, this, [this] { updateCaption(); });
     if (db_->onServer()) {
         try {
             db_->followOtherPrograms();
@@ -205,7 +209,7 @@ void TfrmMain::adopt(std::unique_ptr<Database> db)
             services_.messages->warning(this, QString(), e.message());
         }
     }
-    showTitle();
+    updateCaption();
 }
 
 QString TfrmMain::sourceCaption() const
@@ -214,15 +218,6 @@ QString TfrmMain::sourceCaption() const
         return QString();
     const auto address = ServerAddress::fromUri(db_->path());
     return QStringLiteral("服务器账簿 ") + (address ? address->displayName() : db_->path());
-}
-
-void TfrmMain::showTitle()
-{
-    const QString book = state_.CurrentBookName.isEmpty() ? kProgramTitle : state_.CurrentBookName;
-    QString source = sourceCaption();
-    if (db_ && db_->connectionLost())
-        source += QStringLiteral("（连接已断开，正在重新连接……）");
-    setWindowTitle(source.isEmpty() ? book : book + QStringLiteral(" — ") + source);
 }
 
 std::unique_ptr<Database> TfrmMain::openLastServer(const QString& address, bool* end)
@@ -277,6 +272,10 @@ std::unique_ptr<Database> TfrmMain::askForServer()
 
 void TfrmMain::connectServerBook()
 {
+    // A backup being looked at is put away first: the commands work on the program's own data.
+    endViewing();
+    if (!viewed_.isEmpty())
+        return;
     if (!myfrmClose())
         return;
     if (auto db = askForServer())
@@ -285,6 +284,10 @@ void TfrmMain::connectServerBook()
 
 void TfrmMain::openLocalDataFile()
 {
+    // A backup being looked at is put away first: the commands work on the program's own data.
+    endViewing();
+    if (!viewed_.isEmpty())
+        return;
     if (!db_ || !db_->onServer()) {
         services_.messages->show(this, QStringLiteral("本机数据文件已经打开：") + QDir::toNativeSeparators(files_.database()));
         return;
@@ -343,6 +346,10 @@ QString TfrmMain::copyWithProgress(const QString& caption, const QString& from, 
 
 void TfrmMain::uploadToServer()
 {
+    // A backup being looked at is put away first: the commands work on the program's own data.
+    endViewing();
+    if (!viewed_.isEmpty())
+        return;
     if (!myfrmClose())
         return;
     if (db_->onServer()) {
@@ -376,6 +383,10 @@ void TfrmMain::uploadToServer()
 
 void TfrmMain::downloadToFile()
 {
+    // A backup being looked at is put away first: the commands work on the program's own data.
+    endViewing();
+    if (!viewed_.isEmpty())
+        return;
     if (!myfrmClose())
         return;
     if (!db_->onServer()) {
@@ -417,7 +428,7 @@ void TfrmMain::switchTo(std::unique_ptr<Database> db)
 {
     if (!state_.CurrentBookName.isEmpty())
         closeBook();
-    adopt(std::move(db));
+    useDatabase(std::move(db));
     connections_.setLastSource(db_->onServer() ? db_->path() : QString());
     mySum();
     run([this] {
@@ -434,12 +445,100 @@ void TfrmMain::openFileGiven(const QString& file)
     }
     if (given.canonicalFilePath() == QFileInfo(files_.database()).canonicalFilePath())
         return;
-    run([this, path = given.absoluteFilePath()] {
-        openWindow(QStringLiteral("TfrmRecover"), [path](QWidget* w) {
+    viewBackup(given.absoluteFilePath());
+}
+
+void TfrmMain::viewBackup(const QString& file)
+{
+    if (!myfrmClose())
+        return;
+    BackupService::ViewedFile view = BackupService::openForViewing(file);
+    const QString shown = QDir::toNativeSeparators(file);
+    if (!view.db) {
+        services_.messages->error(this, QString(), QStringLiteral("无法打开备份文件“%1”：\n%2").arg(shown, view.problems.join(u'\n')));
+        return;
+    }
+    myShow(false);
+    state_.closeBook();
+    if (!ownDb_)
+        ownDb_ = std::move(db_);
+    useDatabase(std::move(view.db));
+    viewFolder_ = std::move(view.folder);
+    viewed_ = file;
+
+    if (!viewBar_) {
+        viewBar_ = new QToolBar(QStringLiteral("备份"), this);
+        viewBar_->setObjectName(QStringLiteral("ViewBar"));
+        viewBar_->setMovable(false);
+        viewText_ = new QLabel(viewBar_);
+        viewText_->setObjectName(QStringLiteral("ViewText"));
+        viewBar_->addWidget(viewText_);
+        auto* restore = new QPushButton(QStringLiteral("恢复此备份(&R)"), viewBar_);
+        restore->setObjectName(QStringLiteral("ButRestoreViewed"));
+        connect(restore, &QPushButton::clicked, this, [this] { restoreViewed(); });
+        viewBar_->addWidget(restore);
+        auto* back = new QPushButton(QStringLiteral("关闭备份(&B)"), viewBar_);
+        back->setObjectName(QStringLiteral("ButEndViewing"));
+        connect(back, &QPushButton::clicked, this, [this] {
+            endViewing();
+            run([this] { openWindow(QStringLiteral("TfrmOpenBook")); });
+        });
+        viewBar_->addWidget(back);
+        addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, viewBar_);
+    }
+    viewText_->setText(QStringLiteral(" 正在查看备份文件 %1（只读：可以查看，不能修改）  ").arg(shown));
+    viewBar_->show();
+    updateCaption();
+    mySum();
+    run([this] {
+        if (!dm_->pickList(PickList::Books).isEmpty())
+            openWindow(QStringLiteral("TfrmOpenBook"));
+        else
+            services_.messages->show(this, QStringLiteral("这个备份文件中没有账簿。"));
+    });
+}
+
+void TfrmMain::endViewing()
+{
+    if (viewed_.isEmpty() || !myfrmClose())
+        return;
+    myShow(false);
+    state_.closeBook();
+    useDatabase(std::move(ownDb_));
+    viewFolder_.reset();
+    viewed_.clear();
+    if (viewBar_)
+        viewBar_->hide();
+    updateCaption();
+    mySum();
+}
+
+void TfrmMain::restoreViewed()
+{
+    const QString file = viewed_;
+    endViewing();
+    if (!viewed_.isEmpty())
+        return;
+    // The restore dialog with the file chosen: it checks the file and keeps a
+    // copy of the data file before anything changes.
+    run([this, file] {
+        openWindow(QStringLiteral("TfrmRecover"), [file](QWidget* w) {
             if (auto* recover = qobject_cast<TfrmRecover*>(w))
-                recover->preset(path);
+                recover->preset(file);
         });
     });
+}
+
+void TfrmMain::updateCaption()
+{
+    QString title = state_.CurrentBookName.isEmpty() ? kProgramTitle : state_.CurrentBookName;
+    if (!viewed_.isEmpty())
+        title += QStringLiteral("（只读备份：%1）").arg(QFileInfo(viewed_).fileName());
+    QString source = sourceCaption();
+    if (db_ && db_->connectionLost())
+        source += QStringLiteral("（连接已断开，正在重新连接……）");
+    setWindowTitle(source.isEmpty() ? title : title + QStringLiteral(" — ") + source);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -478,7 +577,14 @@ void TfrmMain::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        // A consistent snapshot into Backup/; it fails silently.
+        // A consistent snapshot of the program's own data into Backup/; it fails silently.
+        if (!viewed_.isEmpty()) {
+            endViewing();
+            if (!viewed_.isEmpty()) {
+                event->ignore();
+                return;
+            }
+        }
         if (dm_)
             BackupService(*dm_, files_.folder).backupOnExit();
     }
@@ -708,7 +814,7 @@ void TfrmMain::openLogIn(const QString& book)
 
 void TfrmMain::bookOpened()
 {
-    showTitle();
+    updateCaption();
     myShow(true);
     mySum();
 }
@@ -718,7 +824,7 @@ void TfrmMain::closeBook()
     myShow(false);
     state_.closeBook();
     myfrmClose();
-    showTitle();
+    updateCaption();
     mySum();
 }
 
@@ -751,6 +857,12 @@ bool TfrmMain::openWindow(const QString& name, const std::function<void(QWidget*
     const WindowEntry* e = entry(name);
     if (!e || !e->create || !db_)
         return false;
+    // Backup and restore work on the program's own data file, never on a backup looked at.
+    if (!viewed_.isEmpty() && (name == QLatin1String("TfrmBackup") || name == QLatin1String("TfrmRecover"))) {
+        endViewing();
+        if (!viewed_.isEmpty())
+            return false;
+    }
     const WindowKind kind = e->kind;
     const bool refresh = e->refreshesDashboard;
     switch (kind) {

@@ -53,9 +53,17 @@ public:
     // updater's files, the Backup folder.  False when the program must end.
     bool FormCreate();
     // A data file named on the command line: the program's own opens as
-    // usual; another one (a backup) is offered for restore in the restore
-    // dialog, which checks it before anything changes.
+    // usual; another one (a backup) opens to be looked at (viewBackup).
     void openFileGiven(const QString& file);
+    // Shows the books of a backup instead of the program's own data file,
+    // browse only: every write is refused with a message, nothing is written
+    // to the backup, and a bar offers to restore it (the restore dialog with
+    // its checks and safety copy) or to go back to the program's own data.
+    void viewBackup(const QString& file);
+    // Back to the program's own data file (no book open).
+    void endViewing();
+    // The backup being looked at; empty when the program's own data file is open.
+    QString viewedBackup() const { return viewed_; }
 
     // 连接服务器账簿…: asks for a server book and switches to it; the program
     // opens it again at the next start.
@@ -134,12 +142,9 @@ private:
     // Asks for a server book (the connection dialog) and opens it; null when
     // cancelled.
     std::unique_ptr<Database> askForServer();
-    // Makes `db` the program's data source: data services, pick lists, context.
-    void adopt(std::unique_ptr<Database> db);
     // Replaces the open data source by `db` (working windows and the book
     // closed first) and offers its books.
     void switchTo(std::unique_ptr<Database> db);
-    void showTitle();
     // Copies every book of `from` into the empty `to` off the window's thread,
     // with progress and cancel; the reason when it did not happen.
     QString copyWithProgress(const QString& caption, const QString& from, const QString& to);
@@ -154,6 +159,11 @@ private:
     // Another program committed to the server book: figures and the open list follow.
     void othersChanged();
     const WindowEntry* entry(const QString& name) const;
+    // The connection the windows and the dashboard work on from now on: data
+    // services, pick lists, context, notices of the server, the caption.
+    void useDatabase(std::unique_ptr<Database> db);
+    void restoreViewed();
+    void updateCaption();
 
     ProgramFiles files_;
     Services services_;
@@ -164,6 +174,13 @@ private:
     std::unique_ptr<Database> db_;
     std::unique_ptr<TfrmDM> dm_;
     std::unique_ptr<PickBoxes> boxes_;
+    // While a backup is looked at: the program's own connection, kept open,
+    // and the folder of the backup's private copy.
+    std::unique_ptr<Database> ownDb_;
+    std::unique_ptr<class QTemporaryDir> viewFolder_;
+    QString viewed_;
+    QToolBar* viewBar_ = nullptr;
+    QLabel* viewText_ = nullptr;
     AppContext ctx_;
     DashboardFigures figures_;
 

@@ -1,5 +1,7 @@
 #include "bookkeeping/amount_change_service.h"
 
+#include "data/common_messages.h"
+
 namespace {
 
 QString l1(const char* s) { return QString::fromLatin1(s); }
@@ -35,7 +37,9 @@ std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increas
     if (*amount <= Money())
         return Refusal{QStringLiteral("金额 不能小于或等于零！"), InputField::Amount};
     if (f.member.isEmpty())
-        return Refusal{QStringLiteral("家庭成员 不能为空！请选择 家庭成员！"), InputField::Member};
+        return Refusal{QStringLiteral("家庭成员 不能为空！") + pickMemberMessage(), InputField::Member};
+    if (auto refusal = remarkTooLong(info_, f.remark))
+        return refusal;
     if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())
         return Refusal{QStringLiteral("请选择 日期！"), InputField::Date};
 
@@ -60,13 +64,9 @@ std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increas
     dm_.addToAmount(info_.table, info_.field(EntryRole::Amount)->column, recordId, signedAmount,
                     info_.field(EntryRole::Amount)->title);
     // An increase moves the account as the record did; a decrease the other way.
-    const bool incoming = info_.sides.front().direction * (increase ? 1 : -1) > 0;
-    if (incoming)
-        dm_.AccountUp(*amount, f.account);
-    else
-        dm_.AccountDown(*amount, f.account);
-    dm_.List_Add({f.date, increase ? c.increaseWord : c.decreaseWord, remark, incoming ? *amount : Money(),
-                  incoming ? Money() : *amount, f.account, f.member, l1(c.table), changeId, kEventNew});
+    dm_.moveBalance(f.account, *amount, info_.sides.front().direction * (increase ? 1 : -1),
+                    {.date = f.date, .type = increase ? c.increaseWord : c.decreaseWord, .remark = remark, .member = f.member,
+                     .table = l1(c.table), .rowKey = changeId, .event = kEventNew});
     tx.commit();
     if (newId)
         *newId = changeId;

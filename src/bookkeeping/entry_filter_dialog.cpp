@@ -1,5 +1,7 @@
 #include "bookkeeping/entry_filter_dialog.h"
 
+#include "data/text_limits.h"
+
 #include "ui/app_context.h"
 #include "ui/form_fields.h"
 #include "ui/byte_limit.h"
@@ -28,7 +30,6 @@ std::optional<QString> EntryFilter::*filterTarget(EntryRole role)
     }
 }
 
-constexpr int kRemarkBytes = 50;
 
 } // namespace
 
@@ -79,14 +80,13 @@ EntryFilterDialog::EntryFilterDialog(AppContext& ctx, const EntryService& servic
         auto* names = new QComboBox(group);
         names->setObjectName(QStringLiteral("ComboBox%1").arg(++combos));
         const NameList list = *info.field(c.role)->names;
-        const auto pick = pickListOf(list);
         if (c.typeAhead) {
-            ctx.boxes->fillPlain(names, pick);
+            ctx.boxes->fillPlain(names, list);
             names->setCompleter(nullptr);
             ctx.boxes->mySelectCom(names, list);
             connect(names, &QComboBox::editTextChanged, box, [box] { box->setChecked(true); });
         } else {
-            ctx.boxes->bindLookup(names, pick);
+            ctx.boxes->bindLookup(names, list);
             connect(names, &QComboBox::currentIndexChanged, box, [box] { box->setChecked(true); });
         }
         nameField(names, c.title);

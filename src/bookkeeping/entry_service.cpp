@@ -20,262 +20,6 @@ EntryFields withCleanNames(const EntryFields& typed)
     return f;
 }
 
-const QString kAmountLabel = QStringLiteral("金        额：");
-const QString kMemberLabel = QStringLiteral("家庭成员：");
-const QString kRemarkLabel = QStringLiteral("备        注：");
-const QString kAmountEmpty = QStringLiteral("金额不能为空！请重新录入！");
-const QString kAmountEmptySpaced = QStringLiteral("金额 不能为空！请重新录入！");
-const QString kPickMember = QStringLiteral("请选择 家庭成员！");
-
-// The account, member and remark fields, alike on every kind with one account.
-EntryField accountField()
-{
-    return {EntryRole::Account, QStringLiteral("账户名称："), QStringLiteral("账户名称"), "AName", NameList::Account,
-            QStringLiteral("请选择 账户名称！"), {}, &ProgramState::DefaultAccount};
-}
-
-EntryField memberField()
-{
-    return {EntryRole::Member, kMemberLabel, QStringLiteral("家庭成员"), "FName", NameList::Family, kPickMember, {},
-            &ProgramState::DefaultFamilyMember};
-}
-
-EntryField remarkField()
-{
-    return {EntryRole::Remark, kRemarkLabel, QStringLiteral("备注"), "Remark", std::nullopt, {}};
-}
-
-// The pop-up conditions of the everyday bookings.
-std::vector<MenuCondition> monthConditions()
-{
-    return {{"D1", QStringLiteral("本月记账 &B"), ConditionKind::ThisMonth},
-            {"L1", QStringLiteral("历史记账 &L"), ConditionKind::BeforeThisMonth},
-            {"Q1", QStringLiteral("全部记账 &A"), ConditionKind::All}};
-}
-
-// Income and expense differ only in names, words and the direction.
-EntryKindInfo categoryKind(const char* windowClass, const char* filterClass, const QString& caption, const char* table,
-                           const char* dateColumn, const char* nameColumn, const char* amountColumn, NameList list,
-                           QString ProgramState::*defaultCategory, int direction, const QString& amountEmptyOnEdit,
-                           bool ProgramState::*openingFlag, BookingKind alertKind, bool warnsMonthLimit)
-{
-    const QString dateTitle = caption + QStringLiteral("日期"), categoryTitle = caption + QStringLiteral("类别");
-    return {windowClass, filterClass, caption, caption + QStringLiteral("查询"), caption, table,
-            {{EntryRole::Date, dateTitle + QStringLiteral("："), QStringLiteral("日期"), dateColumn, std::nullopt,
-              QStringLiteral("请选择 ") + dateTitle + QStringLiteral("！")},
-             {EntryRole::Category, categoryTitle + QStringLiteral("："), categoryTitle, nameColumn, list,
-              QStringLiteral("请选择 ") + categoryTitle + QStringLiteral("！"), {}, defaultCategory},
-             {EntryRole::Amount, kAmountLabel, QStringLiteral("金额"), amountColumn, std::nullopt, kAmountEmpty, amountEmptyOnEdit},
-             accountField(), memberField(), remarkField()},
-            {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
-            {EntryRole::Category, EntryRole::Member, EntryRole::Account},
-            {{EntryRole::Account, direction}},
-            QString(),
-            true,
-            QString(),
-            false,
-            openingFlag,
-            ConditionKind::ThisMonth,
-            monthConditions(),
-            {{EntryRole::Category, categoryTitle, true},
-             {EntryRole::Account, QStringLiteral("账户名称"), true},
-             {EntryRole::Member, QStringLiteral("家庭成员"), true}},
-            dateTitle,
-            alertKind,
-            warnsMonthLimit,
-            405};
-}
-
-// Debts and claims are twins: names, words and the direction differ.
-struct DebtTwin {
-    const char* windowClass;
-    const char* filterClass;
-    QString caption, filterCaption, detailGroup;
-    const char* table;
-    const char* dateColumn;
-    const char* partyColumn;
-    const char* amountColumn;
-    QString partyLabel, partyTitle, amountTitle, settledTitle;
-    QString partyEmpty, amountEmptyNew, amountEmptyEdit;
-    int direction;
-    bool ProgramState::*openingFlag;
-    QString open, settled;   // "未还", "已还"
-    BookingKind alertKind;
-    Settlement settlement;
-    AmountChanges changes;
-};
-
-EntryKindInfo debtKind(const DebtTwin& t)
-{
-    return {t.windowClass, t.filterClass, t.caption, t.filterCaption, t.detailGroup, t.table,
-            {{EntryRole::Date, QStringLiteral("日        期："), QStringLiteral("日期"), t.dateColumn, std::nullopt,
-              QStringLiteral("请选择 日期！")},
-             {EntryRole::Category, t.partyLabel, t.partyTitle, t.partyColumn, NameList::Contact, t.partyEmpty, {},
-              &ProgramState::DefaultContact},
-             {EntryRole::Amount, t.amountTitle + QStringLiteral("："), t.amountTitle, t.amountColumn, std::nullopt,
-              t.amountEmptyNew, t.amountEmptyEdit},
-             accountField(), memberField(), remarkField()},
-            {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
-            {EntryRole::Member, EntryRole::Account, EntryRole::Category},
-            {{EntryRole::Account, t.direction}},
-            t.caption,
-            false,
-            QString(),
-            false,
-            t.openingFlag,
-            ConditionKind::Outstanding,
-            {{"D1", t.open + t.caption + QStringLiteral(" &D"), ConditionKind::Outstanding},
-             {"L1", t.settled + t.caption + QStringLiteral(" &L"), ConditionKind::Settled},
-             {"A1", QStringLiteral("全部") + t.caption + QStringLiteral(" &A"), ConditionKind::All}},
-            {{EntryRole::Category, t.partyLabel.chopped(1), false},
-             {EntryRole::Account, QStringLiteral("账户名称"), false},
-             {EntryRole::Member, QStringLiteral("家庭成员"), false}},
-            QStringLiteral("借债日期"),
-            t.alertKind,
-            false,
-            280,
-            t.settlement,
-            t.changes,
-            false};
-}
-
-EntryKindInfo investmentKind()
-{
-    const QString title = QStringLiteral("投资金额");
-    return {"TfrmTZ", "TfrmTZ_Q", QStringLiteral("投资"), QStringLiteral("投资查询"), QStringLiteral("投资"), "TTable",
-            {{EntryRole::Date, QStringLiteral("投资日期："), QStringLiteral("日期"), "TDate", std::nullopt,
-              QStringLiteral("请选择 投资日期！")},
-             {EntryRole::Category, QStringLiteral("投资类别："), QStringLiteral("投资类别"), "TName", NameList::Investment,
-              QStringLiteral("请选择 投资类别！"), {}, &ProgramState::DefaultInvestmentCategory},
-             {EntryRole::Amount, title + QStringLiteral("："), title, "TMoney", std::nullopt,
-              QStringLiteral("投资金额 不能为空！请重新录入！")},
-             accountField(), memberField(), remarkField()},
-            {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
-            {EntryRole::Category, EntryRole::Member, EntryRole::Account},
-            {{EntryRole::Account, -1}},
-            QString(),
-            true,
-            QString(),
-            false,
-            &ProgramState::OnlyOpenInvestments,
-            ConditionKind::Outstanding,
-            {{"D1", QStringLiteral("未收投资 &D"), ConditionKind::Outstanding},
-             {"L1", QStringLiteral("已收投资 &L"), ConditionKind::Settled},
-             {"A1", QStringLiteral("全部投资 &A"), ConditionKind::All}},
-            {{EntryRole::Category, QStringLiteral("投资类别"), false},
-             {EntryRole::Account, QStringLiteral("账户名称"), false},
-             {EntryRole::Member, QStringLiteral("家庭成员"), false}},
-            QStringLiteral("投资日期"),
-            BookingKind::Investment,
-            false,
-            280,
-            Settlement{"TTableR", "TID", "TMoney", "RMoney", QStringLiteral("该 投资 已有收益记录，不能删除！"),
-                       QStringLiteral("收益金额"), +1, QStringLiteral("收回本金"), QStringLiteral("收回本金"),
-                       QStringLiteral("收回本金 不能为空！"), QStringLiteral("收回本金 不能大于投资金额！"),
-                       QStringLiteral("收回本金 不能小于零！"), true, QStringLiteral("请选择 账户名称！"), QString(),
-                       "TfrmTZ_R", QStringLiteral("收益"), QStringLiteral("收益日期："), "TfrmTZ_V",
-                       QStringLiteral("收益记录"), QStringLiteral("收益 &R"), QStringLiteral("收益记录 &V"),
-                       true, QStringLiteral("收益"), QStringLiteral("收益金额"), QStringLiteral("投资收益"),
-                       QStringLiteral("投资亏损"), QStringLiteral("删除投资记录"), {}, {},
-                       QStringLiteral("收益日期"), EntryRole::Amount},
-            AmountChanges{"TList", "TID", QStringLiteral("增加投资"), QStringLiteral("减少投资"), "TfrmTZ_ZJ",
-                          QStringLiteral("增加投资金额 &Z"), QStringLiteral("减少投资金额 &S"),
-                          QStringLiteral("增减投资记录 &B"), QStringLiteral("基本信息"), true, kAmountLabel},
-            false};
-}
-
-} // namespace
-
-const EntryKindInfo& entryKindInfo(EntryKind kind)
-{
-    static const std::array<EntryKindInfo, 6> infos{{
-        categoryKind("TfrmInTable", "TfrmInTable_Q", QStringLiteral("收入"), "InTable", "IDate", "IName", "IMoney",
-                     NameList::Income, &ProgramState::DefaultIncomeCategory, +1, kAmountEmpty,
-                     &ProgramState::OnlyThisMonthIncome, BookingKind::Income, false),
-        categoryKind("TfrmOutTable", "TfrmOutTable_Q", QStringLiteral("支出"), "OutTable", "ODate", "OName", "OMoney",
-                     NameList::Expense, &ProgramState::DefaultExpenseCategory, -1, kAmountEmptySpaced,
-                     &ProgramState::OnlyThisMonthExpense, BookingKind::Expense, true),
-        {"TfrmChangeT", "TfrmChangeT_Q", QStringLiteral("转账"), QStringLiteral("帐户转账查询"), QStringLiteral("账户转帐"),
-         "ChangeT",
-         {{EntryRole::Date, QStringLiteral("转账日期："), QStringLiteral("转账日期"), "CDate", std::nullopt,
-           QStringLiteral("请选择 转账日期！")},
-          {EntryRole::Account, QStringLiteral("原  账  户："), QStringLiteral("原账户"), "OldN", NameList::Account,
-           QStringLiteral("请选择 原账户！")},
-          {EntryRole::Target, QStringLiteral("到账账户："), QStringLiteral("到账账户"), "NewN", NameList::Account,
-           QStringLiteral("请选择 到账账户！")},
-          {EntryRole::Amount, kAmountLabel, QStringLiteral("金额"), "CMoney", std::nullopt, kAmountEmptySpaced},
-          {EntryRole::Member, kMemberLabel, QStringLiteral("家庭成员"), "FName", NameList::Family, kPickMember, {},
-           &ProgramState::DefaultFamilyMember},
-          {EntryRole::Remark, kRemarkLabel, QStringLiteral("备注"), "Remark", std::nullopt, {}}},
-         {EntryRole::Date, EntryRole::Account, EntryRole::Target, EntryRole::Amount, EntryRole::Member},
-         {EntryRole::Member, EntryRole::Target, EntryRole::Account},
-         {{EntryRole::Account, -1}, {EntryRole::Target, +1}},
-         QStringLiteral("转账"),
-         false,
-         QStringLiteral("到账账户 不能与 原账户 一样！请重新选择！"),
-         true,
-         &ProgramState::OnlyThisMonthTransfers,
-         ConditionKind::ThisMonth,
-         monthConditions(),
-         {{EntryRole::Member, QStringLiteral("家庭成员"), false}},
-         QStringLiteral("转账日期"),
-         std::nullopt,
-         false,
-         405},
-        debtKind({"TfrmBorrow", "TfrmBorrow_Q", QStringLiteral("债务"), QStringLiteral("债务查询"), QStringLiteral("债务信息"),
-                  "Borrow", "BDate", "BPro", "BMoney", QStringLiteral("债  权  人："), QStringLiteral("债权人"),
-                  QStringLiteral("债务金额"), QStringLiteral("已还金额"), QStringLiteral("债权人 不能为空！请重新录入！"),
-                  kAmountEmptySpaced, QStringLiteral("债务金额 不能为空！请重新录入！"), +1, &ProgramState::OnlyOpenDebts,
-                  QStringLiteral("未还"), QStringLiteral("已还"), BookingKind::Debt,
-                  {"BorrowR", "BID", "BMoney", "RMoney",
-                   QStringLiteral("该债务有 已还金额，不能删除；如要删除，请先删除 还债记录。"), QStringLiteral("已还金额"), -1,
-                   QStringLiteral("还债"), QStringLiteral("还债金额"), QStringLiteral("还债金额 不能为空！"),
-                   QStringLiteral("还债金额 不能大于债务金额！"), QStringLiteral("还债金额 不能小于或等于零！"), false,
-                   QStringLiteral("请选择 帐户名称！"), QStringLiteral("还债 删除"), "TfrmBorrow_R", QStringLiteral("还债"),
-                   QStringLiteral("日        期："), "TfrmBorrow_V", QStringLiteral("还债记录"), QStringLiteral("还债 &R"),
-                   QStringLiteral("还债记录 &V")},
-                  {"BList", "BID", QStringLiteral("增加债务"), QStringLiteral("减少债务"), "TfrmB_ZJ",
-                   QStringLiteral("增加债务金额 &Z"), QStringLiteral("减少债务金额 &J"), QStringLiteral("增减债务记录 &B"),
-                   QStringLiteral("债务信息"), false}}),
-        debtKind({"TfrmDebt", "TfrmDebt_Q", QStringLiteral("债权"), QStringLiteral("债权查询"), QStringLiteral("债权信息"),
-                  "Debt", "DDate", "DPro", "DMoney", QStringLiteral("债  务  人："), QStringLiteral("债务人"),
-                  QStringLiteral("债权金额"), QStringLiteral("已收金额"), QStringLiteral("债务人 不能为空！请重新录入！"),
-                  QStringLiteral("债权金额 不能为空！请重新录入！"), QStringLiteral("债权金额 不能为空！请重新录入！"), -1,
-                  &ProgramState::OnlyOpenClaims, QStringLiteral("未收"), QStringLiteral("已收"), BookingKind::Claim,
-                  {"DebtR", "DID", "DMoney", "RMoney",
-                   QStringLiteral("该债权有 已收金额，不能删除；如要删除，请先删除 收债记录。"), QStringLiteral("已收金额"), +1,
-                   QStringLiteral("收债"), QStringLiteral("收债金额"), QStringLiteral("收债金额 不能为空！"),
-                   QStringLiteral("收债金额 不能大于债权金额！"), QStringLiteral("收债金额 不能小于或等于零！"), false,
-                   QStringLiteral("请选择 账户名称！"), QStringLiteral("收债 删除"), "TfrmDebt_R", QStringLiteral("收债"),
-                   QStringLiteral("日        期："), "TfrmDebt_V", QStringLiteral("收债记录"), QStringLiteral("收债 &R"),
-                   QStringLiteral("收债记录 &V"), false, {}, {}, {}, {}, {}, QStringLiteral("坏账 &H"),
-                   QStringLiteral("确认该债权为坏账吗？该操作将不可恢复！"), QStringLiteral("日期"), EntryRole::Member,
-                   QStringLiteral("状态"),
-                   {QStringLiteral("未收"), QStringLiteral("已收"), QStringLiteral("坏账")}},
-                  {"DList", "DID", QStringLiteral("增加债权"), QStringLiteral("减少债权"), "TfrmD_ZJ",
-                   QStringLiteral("增加债权金额 &Z"), QStringLiteral("减少债权金额 &J"), QStringLiteral("增减债权记录 &B"),
-                   QStringLiteral("债权信息"), false}}),
-        investmentKind(),
-    }};
-    return infos[static_cast<size_t>(kind)];
-}
-
-const EntryField* EntryKindInfo::field(EntryRole role) const
-{
-    for (const EntryField& f : fields)
-        if (f.role == role)
-            return &f;
-    return nullptr;
-}
-
-QString EntryKindInfo::column(EntryRole role) const
-{
-    const EntryField* f = field(role);
-    return f ? l1(f->column) : QString();
-}
-
-namespace {
-
 template <class Booking>
 auto textOf(Booking& b, EntryRole role) -> decltype((b.date))
 {
@@ -420,7 +164,7 @@ std::optional<EntryRecord> EntryService::record(qint64 id) const
     return readRecord(id);
 }
 
-std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing, Money* amount) const
+std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing, Money* amount, int remarkBytes) const
 {
     auto fieldOf = [](EntryRole role) {
         switch (role) {
@@ -445,8 +189,8 @@ std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing
         } else if (text.isEmpty()) {
             return Refusal{empty, fieldOf(role)};
         }
-        if (field.names && NameText::tooLong(text))
-            return Refusal{NameText::tooLongMessage(field.title), fieldOf(role)};
+        if (field.maxBytes > 0 && tooManyBytes(text, field.maxBytes))
+            return Refusal{tooLongMessage(field.title, field.maxBytes), fieldOf(role)};
         if (role == EntryRole::Amount) {
             const std::optional<Money> parsed = Money::parse(text);
             if (!parsed)
@@ -459,6 +203,9 @@ std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing
                 if (entryText(f, info_.sides[i].role).compare(text, Qt::CaseInsensitive) == 0)
                     return Refusal{info_.sameAccountMessage, fieldOf(role)};
     }
+    // A remark is never stored cut: what is longer than the source allows is refused.
+    if (remarkBytes > 0)
+        return remarkTooLong(info_, f.remark, remarkBytes);
     return std::nullopt;
 }
 
@@ -497,15 +244,10 @@ void EntryService::move(const EntryRecord& r, int sense, const QString& event, b
     if (receivingFirst)
         std::stable_partition(sides.begin(), sides.end(), [sense](const AccountSide& s) { return s.direction * sense > 0; });
     for (const AccountSide& side : sides) {
-        const QString& account = entryText(r, side.role);
         // The amount goes in on one side and out on the other, as stored (also when negative).
-        const bool incoming = side.direction * sense > 0;
-        if (incoming)
-            dm_.AccountUp(r.amount, account);
-        else
-            dm_.AccountDown(r.amount, account);
-        dm_.List_Add({r.date, type, r.remark, incoming ? r.amount : Money(), incoming ? Money() : r.amount, account, r.member,
-                      l1(info_.table), r.id, event});
+        dm_.moveBalance(entryText(r, side.role), r.amount, side.direction * sense,
+                        {.date = r.date, .type = type, .remark = r.remark, .member = r.member, .table = l1(info_.table),
+                         .rowKey = r.id, .event = event});
     }
 }
 
@@ -531,7 +273,7 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
 {
     const EntryFields input = withCleanNames(typed);
     Money amount;
-    if (auto refusal = validate(input, false, &amount))
+    if (auto refusal = validate(input, false, &amount, source.remarkBytes))
         return refusal;
     EntryFields f = input;
     if (info_.remarkNamesAccounts && source.remarkNamesAccounts)
@@ -561,10 +303,10 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
     return std::nullopt;
 }
 
-std::optional<Refusal> EntryService::check(const EntryFields& typed) const
+std::optional<Refusal> EntryService::check(const EntryFields& typed, const BookingSource& source) const
 {
     Money amount;
-    return validate(withCleanNames(typed), false, &amount);
+    return validate(withCleanNames(typed), false, &amount, source.remarkBytes);
 }
 
 QString EntryService::monthLimitWarning(const EntryFields& f) const
@@ -593,7 +335,7 @@ std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& typed)
 {
     const EntryFields f = withCleanNames(typed);
     Money amount;
-    if (auto refusal = validate(f, true, &amount))
+    if (auto refusal = validate(f, true, &amount, 0))
         return refusal;
 
     // What is undone is read inside the action: a change made meanwhile by
@@ -602,6 +344,11 @@ std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& typed)
     const auto old = readRecord(id);
     if (!old)
         return Refusal{kRecordGone};
+    // A longer remark the program stored (a transfer's accounts, an import's
+    // file) may be kept as it is; a changed one keeps to the field's limit.
+    if (f.remark != old->remark)
+        if (auto refusal = remarkTooLong(info_, f.remark))
+            return refusal;
     ensureNames(f);
     move(*old, -1, QStringLiteral("恢复"));
     store(id, f, amount);

@@ -25,7 +25,6 @@
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-constexpr int kRemarkBytes = 50;
 
 using Role = EntryWindow::Role;
 
@@ -148,7 +147,7 @@ void EntryWindow::buildFields()
             f.shown->setAlignment(Qt::AlignRight);
             break;
         case Role::Remark:
-            limitBytes(f.shown, kRemarkBytes);
+            limitBytes(f.shown, described.maxBytes);
             break;
         case Role::Date:
             f.shown->setReadOnly(true);
@@ -337,7 +336,7 @@ QComboBox* EntryWindow::pickList(Role role)
 void EntryWindow::fillPickList(Role role, QComboBox* box)
 {
     const NameList list = *info_.field(role)->names;
-    ctx_.boxes->fillPlain(box, pickListOf(list));
+    ctx_.boxes->fillPlain(box, list);
     if (!box->property("typeAhead").toBool())
         ctx_.boxes->mySelectCom(box, list);
     box->setProperty("typeAhead", true);
@@ -466,16 +465,16 @@ void EntryWindow::refuse(const Refusal& refusal)
 QStringList EntryWindow::alertsDueNow()
 {
     QStringList due;
-    if (info_.alertKind)
-        guarded([&] { due = dueAlertCaptions(ctx_, *info_.alertKind); });
+    if (info_.hasAlerts)
+        guarded([&] { due = dueAlertCaptions(ctx_, kind_); });
     return due;
 }
 
 void EntryWindow::showAlertsCrossed(const QStringList& dueBefore)
 {
     // The one who crossed a limit hears of it at once, not at the next opening.
-    if (info_.alertKind)
-        guarded([&] { showDueAlerts(ctx_, *info_.alertKind, this, &dueBefore); });
+    if (info_.hasAlerts)
+        guarded([&] { showDueAlerts(ctx_, kind_, this, &dueBefore); });
 }
 
 bool EntryWindow::saveNew()
@@ -540,14 +539,14 @@ void EntryWindow::query()
 
 void EntryWindow::myTX()
 {
-    if (info_.alertKind)
-        guarded([this] { showDueAlerts(ctx_, *info_.alertKind, this); });
+    if (info_.hasAlerts)
+        guarded([this] { showDueAlerts(ctx_, kind_, this); });
 }
 
 void EntryWindow::showEvent(QShowEvent* event)
 {
     RecordWindow::showEvent(event);
-    if (event->spontaneous() || !info_.alertKind || alertsQueued_)
+    if (event->spontaneous() || !info_.hasAlerts || alertsQueued_)
         return;
     // After the window has appeared.
     alertsQueued_ = true;

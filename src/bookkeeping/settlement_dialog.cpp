@@ -1,6 +1,7 @@
 #include "bookkeeping/settlement_dialog.h"
 
 #include "data/program_state.h"
+#include "data/text_limits.h"
 #include "ui/byte_limit.h"
 #include "ui/form_fields.h"
 #include "ui/message_service.h"
@@ -23,7 +24,6 @@
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-constexpr int kRemarkBytes = 50;
 
 QDateEdit* datePicker(QWidget* parent)
 {

@@ -1,5 +1,6 @@
 #include "bookkeeping/settlement_service.h"
 
+#include "data/common_messages.h"
 #include "data/program_state.h"
 
 namespace {
@@ -36,12 +37,9 @@ void SettlementService::journal(const QString& date, const QString& word, Money 
                                 const QString& account, const QString& member, const QString& remark, qint64 childId,
                                 const QString& event)
 {
-    if (direction > 0)
-        dm_.AccountUp(amount, account);
-    else
-        dm_.AccountDown(amount, account);
-    dm_.List_Add({date, word, remark, direction > 0 ? amount : Money(), direction > 0 ? Money() : amount, account, member,
-                  l1(settlement().childTable), childId, event});
+    dm_.moveBalance(account, amount, direction,
+                    {.date = date, .type = word, .remark = remark, .member = member, .table = l1(settlement().childTable),
+                     .rowKey = childId, .event = event});
 }
 
 void SettlementService::bookResult(EntryKind kind, const QString& date, const QString& category, Money amount,
@@ -78,6 +76,8 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
     }
     if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())
         return Refusal{QStringLiteral("请选择 日期！"), InputField::Date};
+    if (auto refusal = remarkTooLong(info_, f.remark))
+        return refusal;
 
     Transaction tx(db_);
     const QString outstandingColumn = l1(s.outstandingColumn);
@@ -98,7 +98,7 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
     if (f.account.isEmpty())
         return Refusal{s.accountMessage, InputField::Account};
     if (f.member.isEmpty())
-        return Refusal{QStringLiteral("请选择 家庭成员！"), InputField::Member};
+        return Refusal{pickMemberMessage(), InputField::Member};
 
     dm_.NewFamily(f.member);
     dm_.NewAccount(f.account, f.member);
@@ -122,9 +122,9 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
     if (gain != Money()) {
         journal(f.date, s.gainWord, gain, +1, f.account, f.member, f.remark, childId, kEventNew);
         if (gain > Money())
-            bookResult(EntryKind::Income, f.date, category, gain, f.account, f.member, s.gainIncomeRemark);
+            bookResult(s.gainKind, f.date, category, gain, f.account, f.member, s.gainIncomeRemark);
         else
-            bookResult(EntryKind::Expense, f.date, category, -gain, f.account, f.member, s.lossExpenseRemark);
+            bookResult(s.lossKind, f.date, category, -gain, f.account, f.member, s.lossExpenseRemark);
     }
     tx.commit();
     if (newId)
@@ -157,9 +157,9 @@ std::optional<Refusal> SettlementService::remove(qint64 childId)
     moveAmounts(recordId, amount, -settled);
     // The income or expense record of the gain or loss is offset, dated today.
     if (gain > Money())
-        bookResult(EntryKind::Expense, today(), category.toString(), gain, account, member, s.undoRemark);
+        bookResult(s.lossKind, today(), category.toString(), gain, account, member, s.undoRemark);
     else if (gain < Money())
-        bookResult(EntryKind::Income, today(), category.toString(), -gain, account, member, s.undoRemark);
+        bookResult(s.gainKind, today(), category.toString(), -gain, account, member, s.undoRemark);
     const QString journalRemark = s.deleteRemark.isEmpty() ? remark : s.deleteRemark;
     if (amount != Money())
         journal(today(), s.word, amount, -s.direction, account, member, journalRemark, childId, QStringLiteral("删除"));

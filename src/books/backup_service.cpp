@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <optional>
@@ -261,6 +262,50 @@ bool BackupService::finishServerRestore(const PreparedRestore& prepared)
         dm_.state().AutoBackupOnExit = QStringLiteral("否");
     }
     return true;
+}
+
+BackupService::ViewedFile BackupService::openForViewing(const QString& file)
+{
+    ViewedFile v;
+    if (!QFileInfo(file).isFile()) {
+        v.problems << QStringLiteral("文件不存在");
+        return v;
+    }
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) {
+        v.problems << QStringLiteral("无法创建临时文件夹");
+        return v;
+    }
+    const QString copy = folder->filePath(QStringLiteral("viewed.hlx"));
+    if (!QFile::copy(file, copy)) {
+        v.problems << QStringLiteral("无法读取所选文件");
+        return v;
+    }
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    if (auto problem = foldCompanions(file, copy)) {
+        v.problems << *problem;
+        return v;
+    }
+    v.problems = checkDataFile(copy, {}, true);
+    if (!v.problems.isEmpty())
+        return v;
+    try {
+        auto db = std::make_unique<Database>(copy);
+        db->execScript(QStringLiteral("PRAGMA query_only=ON;"));
+        v.db = std::move(db);
+        v.folder = std::move(folder);
+    } catch (const DbError& e) {
+        v.problems << e.message();
+    }
+    return v;
+}
+
+bool BackupService::viewOnly(Database& db)
+{
+    // Backups are looked at as files; a server book is never view-only.
+    if (db.onServer())
+        return false;
+    return db.scalar(QStringLiteral("PRAGMA query_only")).toInt() == 1;
 }
 
 bool BackupService::restore(const QString& file)

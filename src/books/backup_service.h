@@ -4,9 +4,13 @@
 // snapshot of the current file in Backup/, replaces the file with the
 // connection closed, reopens it and leaves the program with no book open.
 
+#include "data/database.h"
+
 #include <QString>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class TfrmDM;
 
@@ -53,6 +57,20 @@ public:
     bool finishRestore(const PreparedRestore& prepared);
     // Both steps in the calling thread.
     bool restore(const QString& file);
+    // A file given to be looked at (a backup opened from the file manager):
+    // a private copy of it, with its journal folded in, checked as a restore
+    // checks and opened with every write refused by the engine.  The chosen
+    // file itself is only read.  `db` is null and `problems` say why when the
+    // file is no data file of this program.
+    struct ViewedFile {
+        std::unique_ptr<QTemporaryDir> folder;   // holds the copy while it is open
+        std::unique_ptr<Database> db;
+        QStringList problems;
+    };
+    static ViewedFile openForViewing(const QString& file);
+    // Whether the connection refuses every write (a file opened for viewing).
+    static bool viewOnly(Database& db);
+
     // Why the last restore was refused or failed.
     QStringList lastProblems() const { return problems_; }
     // Path of the copy of the replaced file the last restore kept.

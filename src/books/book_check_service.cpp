@@ -61,6 +61,10 @@ struct RecordKind {
 // The row a claim's write-off leaves: the loss, with no account.
 constexpr const char* kWrittenOff = "r.AName='' AND r.Remark='坏账'";
 
+// Each kind's effect on the accounts is stated here again on purpose, not
+// read from the booking descriptors: the check is an independent witness of
+// what the booking code does (it caught a transfer that did not move its
+// target account, which a check built from the same rows would have missed).
 const std::vector<RecordKind>& recordKinds()
 {
     static const std::vector<RecordKind> kinds = {

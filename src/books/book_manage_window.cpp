@@ -1,6 +1,8 @@
 #include "books/book_manage_window.h"
 
+#include "data/common_messages.h"
 #include "data/program_state.h"
+#include "data/text_limits.h"
 #include "ui/form_fields.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
@@ -55,7 +57,7 @@ bool TfrmB_Manage::canDelete()
     if (book.isEmpty())
         return false;
     if (book.compare(ctx_.state->CurrentBookName, Qt::CaseInsensitive) == 0) {
-        messages().show(this, QStringLiteral("不能删除当前打开账簿！"));
+        messages().show(this, openBookNotDeletedMessage());
         return false;
     }
     return true;
@@ -91,7 +93,7 @@ TfrmB_M::TfrmB_M(AppContext& ctx, LoginTokenStore& tokens, const QString& book, 
     group->setObjectName(QStringLiteral("GroupBox1"));
     name_ = new QLineEdit(book, group);
     name_->setObjectName(QStringLiteral("EdtName"));
-    limitBytes(name_, 20);
+    limitBytes(name_, kNameBytes);
     auto* row = new QHBoxLayout(group);
     auto* label = new QLabel(QStringLiteral("账簿名称："), group);
     linkLabel(label, name_);

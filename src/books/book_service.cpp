@@ -1,6 +1,9 @@
 #include "books/book_service.h"
 
+#include "books/backup_service.h"
+#include "data/common_messages.h"
 #include "data/program_state.h"
+#include "data/text_limits.h"
 #include "books/password.h"
 #include "data/gbk.h"
 #include "data/name_text.h"
@@ -8,7 +11,7 @@
 
 namespace {
 
-constexpr int kMaxBytes = 20;
+constexpr int kPasswordBytes = 20;
 
 } // namespace
 
@@ -60,7 +63,7 @@ std::optional<Refusal> BookService::open(const OpenRequest& req)
 {
     if (req.book.isEmpty())
         return Refusal{QStringLiteral("请选择 账簿！如果没有账簿，请退出后新建账簿。"), InputField::Book};
-    if (!req.useRememberedLogin && Gbk::byteLength(req.password) > kMaxBytes)
+    if (!req.useRememberedLogin && Gbk::byteLength(req.password) > kPasswordBytes)
         return Refusal{QStringLiteral("密码 长度不能大于20！"), InputField::Password};
 
     const Refusal wrong{QStringLiteral("密码错误，请重新录入！"), InputField::Password};
@@ -83,8 +86,10 @@ std::optional<Refusal> BookService::open(const OpenRequest& req)
         return wrong;
     }
 
+    // A file opened for viewing keeps what it remembers: nothing is written.
+    const bool viewOnly = BackupService::viewOnly(db_);
     QString newToken;
-    {
+    if (!viewOnly) {
         Transaction tx(db_);
         if (req.rememberBook) {
             db_.run(QStringLiteral("DELETE FROM SMRB"));
@@ -107,7 +112,7 @@ std::optional<Refusal> BookService::open(const OpenRequest& req)
     }
     if (!newToken.isEmpty())
         tokens_.setToken(db_.path(), book, newToken);
-    else if (!req.rememberPassword)
+    else if (!req.rememberPassword && !viewOnly)
         tokens_.removeToken(db_.path(), book);
 
     ProgramState& state = dm_.state();
@@ -177,9 +182,9 @@ std::optional<Refusal> BookService::createBook(const NewBookRequest& typed)
         return Refusal{QStringLiteral("新密码与确认密码不一致！"), InputField::Password};
     if (req.name.isEmpty())
         return Refusal{QStringLiteral("账簿名称 不能为空！"), InputField::Name};
-    if (Gbk::byteLength(req.name) > kMaxBytes)
-        return Refusal{QStringLiteral("账簿名称 长度不能大于20！"), InputField::Name};
-    if (Gbk::byteLength(req.password) > kMaxBytes)
+    if (tooManyBytes(req.name, kNameBytes))
+        return Refusal{tooLongMessage(QStringLiteral("账簿名称"), kNameBytes), InputField::Name};
+    if (Gbk::byteLength(req.password) > kPasswordBytes)
         return Refusal{QStringLiteral("密码 长度不能大于20！"), InputField::Password};
     if (db_.exists(QStringLiteral("SELECT 1 FROM SBook WHERE BName=?"), {req.name}))
         return Refusal{QStringLiteral("账簿名称 重复，请重新录入！"), InputField::Name};
@@ -261,8 +266,8 @@ std::optional<Refusal> BookService::rename(const QString& oldName, const QString
         return Refusal{QStringLiteral("账簿名称 不能为空！"), InputField::Name};
     if (newName == oldName)
         return Refusal{QStringLiteral("账簿名称 不能和以前一样！"), InputField::Name};
-    if (Gbk::byteLength(newName) > kMaxBytes)
-        return Refusal{QStringLiteral("账簿名称 长度不能大于20！"), InputField::Name};
+    if (tooManyBytes(newName, kNameBytes))
+        return Refusal{tooLongMessage(QStringLiteral("账簿名称"), kNameBytes), InputField::Name};
     if (db_.exists(QStringLiteral("SELECT ID FROM SBook WHERE BName=? AND BName<>?"), {newName, oldName}))
         return Refusal{QStringLiteral("账簿名称 已经存在！"), InputField::Name};
 
@@ -283,7 +288,7 @@ std::optional<Refusal> BookService::rename(const QString& oldName, const QString
 std::optional<Refusal> BookService::remove(const QString& book)
 {
     if (book.compare(dm_.state().CurrentBookName, Qt::CaseInsensitive) == 0)
-        return Refusal{QStringLiteral("不能删除当前打开账簿！"), InputField::Book};
+        return Refusal{openBookNotDeletedMessage(), InputField::Book};
     Transaction tx(db_);
     for (const char* table : bookTables())
         db_.run(QStringLiteral("DELETE FROM %1 WHERE BName=?").arg(QLatin1String(table)), {book});
@@ -301,7 +306,7 @@ std::optional<Refusal> BookService::changePassword(const QString& oldPassword, c
         return Refusal{QStringLiteral("原密码错误！"), InputField::OldPassword};
     if (newPassword != confirmation)
         return Refusal{QStringLiteral("新密码与确认密码不一致！"), InputField::Confirm};
-    if (Gbk::byteLength(newPassword) > kMaxBytes)
+    if (Gbk::byteLength(newPassword) > kPasswordBytes)
         return Refusal{QStringLiteral("新密码 长度不能大于20！"), InputField::NewPassword};
     const QString hashed = newPassword.isEmpty() ? QString() : Password::hash(newPassword);
     Transaction tx(db_);

@@ -3,6 +3,7 @@
 #include "books/open_book_dialog.h"
 #include "data/name_text.h"
 #include "data/program_state.h"
+#include "data/text_limits.h"
 #include "masterdata/wizard_step_dialog.h"
 #include "ui/app_context.h"
 #include "ui/form_fields.h"
@@ -67,7 +68,7 @@ NewBookDialog::NewBookDialog(AppContext& ctx, Mode mode, QWidget* parent)
         ++row;
         return edit;
     };
-    name_ = field("EditName", QStringLiteral("账簿名称："), 20, QStringLiteral("第一次使用的时候需要新建账簿。"), false);
+    name_ = field("EditName", QStringLiteral("账簿名称："), kNameBytes, QStringLiteral("第一次使用的时候需要新建账簿。"), false);
     password_ = field("EditPass", QStringLiteral("新  密  码："), 20, QStringLiteral("录入账簿的密码。"), true);
     confirmation_ = field("EditPass2", QStringLiteral("确认密码："), 20, QStringLiteral("再输入一次确认密码。"), true);
     description_ = field("EditRemark", QStringLiteral("描        述："), 25, QString(), false);

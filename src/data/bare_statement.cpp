@@ -13,7 +13,8 @@ namespace {
 
 [[noreturn]] void fail(Database& db)
 {
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
+    const QString readOnly = readOnlyRefusal(sqlite3_extended_errcode(db.handle()));
+    throw DbError(readOnly.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db.handle())) : readOnly);
 }
 
 // Postgres type numbers of the columns read as integers or exact decimals.

@@ -42,18 +42,6 @@ QList<ListOrderTerm> listOrder(const QString& nameColumn, bool hasCount, const Q
     return {id};
 }
 
-const BookingTableInfo& bookingTableInfo(BookingKind kind)
-{
-    static const std::array<BookingTableInfo, 5> infos{{
-        {"InTable", "IDate", "IMoney"},
-        {"OutTable", "ODate", "OMoney"},
-        {"Borrow", "BDate", "BMoney"},
-        {"Debt", "DDate", "DMoney"},
-        {"TTable", "TDate", "TMoney"},
-    }};
-    return infos[static_cast<size_t>(kind)];
-}
-
 std::pair<QString, QString> monthRange(QDate day)
 {
     const QDate first(day.year(), day.month(), 1);
@@ -98,12 +86,12 @@ QString TfrmDM::recordState(const QString& table, qint64 id) const
     return columns.join(u'\x1f');
 }
 
-Money TfrmDM::myRetMMoney(BookingKind kind, const QString& member, QDate day) const
+Money TfrmDM::myRetMMoney(EntryKind kind, const QString& member, QDate day) const
 {
-    const BookingTableInfo& t = bookingTableInfo(kind);
+    const EntryKindInfo& t = entryKindInfo(kind);
     const auto [from, to] = monthRange(day.isValid() ? day : QDate::currentDate());
-    const QString sql = QStringLiteral("SELECT MONEYSUM(%1) FROM %2 WHERE BName=? AND FName=? AND %3>=? AND %3<?")
-                            .arg(q(t.amountColumn), q(t.table), q(t.dateColumn));
+    const QString sql = QStringLiteral("SELECT MONEYSUM(%1) FROM %2 WHERE BName=? AND %3=? AND %4>=? AND %4<?")
+                            .arg(t.column(EntryRole::Amount), q(t.table), t.column(EntryRole::Member), t.column(EntryRole::Date));
     // Compared with a threshold only: a total beyond 64 bits counts as the largest.
     return MoneyTotal::fromSql(db_.scalar(sql, {book(), member, from, to})).saturated();
 }
@@ -154,6 +142,19 @@ qint64 TfrmDM::List_Add(const JournalEntry& e)
             {e.date, e.type, e.remark, e.in.cents(), e.out.cents(), e.account, balance.cents(), e.member, book(),
              e.table, e.rowKey, e.event});
     return db_.lastInsertId();
+}
+
+qint64 TfrmDM::moveBalance(const QString& account, Money amount, int direction, JournalEntry entry)
+{
+    const bool incoming = direction > 0;
+    if (incoming)
+        AccountUp(amount, account);
+    else
+        AccountDown(amount, account);
+    entry.account = account;
+    entry.in = incoming ? amount : Money();
+    entry.out = incoming ? Money() : amount;
+    return List_Add(entry);
 }
 
 void TfrmDM::NewFamily(const QString& member)
@@ -227,22 +228,8 @@ QStringList TfrmDM::pickList(PickList list) const
 {
     QString sql;
     QVariantList params;
-    switch (list) {
-    case PickList::Books:
-        sql = QStringLiteral("SELECT BName FROM SBook ORDER BY ID");
-        break;
-    case PickList::AccountTypes:
-        sql = QStringLiteral("SELECT theName FROM SAType ORDER BY ID");
-        break;
-    case PickList::JournalTypes:
-        // Each distinct type by one index seek, not by reading the whole
-        // journal (a million rows took seconds when the journal opened).
-        sql = QStringLiteral("WITH RECURSIVE t(name) AS (SELECT MIN(theType) FROM UList UNION ALL "
-                             "SELECT (SELECT MIN(theType) FROM UList WHERE theType > t.name) FROM t WHERE t.name IS NOT NULL) "
-                             "SELECT name FROM t WHERE name IS NOT NULL ORDER BY name COLLATE GBK");
-        break;
-    default: {
-        const NameListInfo& t = nameListInfo(static_cast<NameList>(static_cast<int>(list)));
+    if (list.names) {
+        const NameListInfo& t = nameListInfo(*list.names);
         const QString name = q(t.nameColumn);
         sql = QStringLiteral("SELECT %1 FROM %2 WHERE BName=?").arg(name, q(t.table));
         params << book();
@@ -251,7 +238,22 @@ QStringList TfrmDM::pickList(PickList list) const
             params << kStateOn;
         }
         sql += QStringLiteral(" ORDER BY ") + orderSql(listOrder(name, t.hasStateAndCount, state_.ListSortOrder));
-    }
+    } else {
+        switch (*list.other) {
+        case PickList::Books:
+            sql = QStringLiteral("SELECT BName FROM SBook ORDER BY ID");
+            break;
+        case PickList::AccountTypes:
+            sql = QStringLiteral("SELECT theName FROM SAType ORDER BY ID");
+            break;
+        case PickList::JournalTypes:
+            // Each distinct type by one index seek, not by reading the whole
+            // journal (a million rows took seconds when the journal opened).
+            sql = QStringLiteral("WITH RECURSIVE t(name) AS (SELECT MIN(theType) FROM UList UNION ALL "
+                                 "SELECT (SELECT MIN(theType) FROM UList WHERE theType > t.name) FROM t WHERE t.name IS NOT NULL) "
+                                 "SELECT name FROM t WHERE name IS NOT NULL ORDER BY name COLLATE GBK");
+            break;
+        }
     }
     QSqlQuery& query = db_.run(sql, params);
     QStringList names;

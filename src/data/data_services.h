@@ -5,6 +5,7 @@
 // caller wraps a whole action in one Transaction, so the balance, the record
 // and the journal row are written together or not at all.
 
+#include "data/booking_kinds.h"
 #include "data/list_query.h"
 #include "data/catalog.h"
 #include "data/database.h"
@@ -19,20 +20,17 @@
 struct ProgramState;
 
 
-// Everything a pick list can show.
-enum class PickList { Family, Account, Income, Expense, Investment, Contact, Books, AccountTypes, JournalTypes };
-// The first six pick lists are the name lists, in the same order.
-inline PickList pickListOf(NameList list) { return static_cast<PickList>(static_cast<int>(list)); }
-
-// The booking tables that carry a month total per member (the monthly alerts).
-enum class BookingKind { Income, Expense, Debt, Claim, Investment };
-
-struct BookingTableInfo {
-    const char* table;        // "InTable"
-    const char* dateColumn;   // "IDate"
-    const char* amountColumn; // "IMoney"
+// Everything a pick list can show: a name list, or one of the other lists.
+struct PickList {
+    enum Other { Books, AccountTypes, JournalTypes };
+    static constexpr NameList Family = NameList::Family, Account = NameList::Account, Income = NameList::Income,
+                              Expense = NameList::Expense, Investment = NameList::Investment, Contact = NameList::Contact;
+    constexpr PickList(NameList list) : names(list) {}
+    constexpr PickList(Other list) : other(list) {}
+    std::optional<NameList> names;
+    std::optional<Other> other;
+    bool operator==(const PickList&) const = default;
 };
-const BookingTableInfo& bookingTableInfo(BookingKind kind);
 
 // One journal row as the booking windows describe it.
 struct JournalEntry {
@@ -68,7 +66,7 @@ public:
 
     // Month total of one member's bookings of a kind: the month of `day`
     // (today when invalid).
-    Money myRetMMoney(BookingKind kind, const QString& member, QDate day = {}) const;
+    Money myRetMMoney(EntryKind kind, const QString& member, QDate day = {}) const;
 
     // Move a balance.  An account whose balance would leave the 64-bit range
     // throws DbError (so the action's transaction rolls back whole).
@@ -80,6 +78,10 @@ public:
 
     // Appends a journal row carrying the account's balance after the move; returns its key.
     qint64 List_Add(const JournalEntry& entry);
+    // Moves `amount` into (+1) or out of (-1) an account and journals the
+    // move: the entry's account, in and out are set from the move.  Returns
+    // the journal row's key; a balance leaving 64 bits throws as AccountUp.
+    qint64 moveBalance(const QString& account, Money amount, int direction, JournalEntry entry);
 
     // Names created on first use, with their pinyin initials.
     void NewFamily(const QString& member);

@@ -45,6 +45,14 @@ QString serverConflictMessage()
     return QStringLiteral("账簿正被其他程序同时修改，几次重试都没有成功。本次操作没有保存任何内容，请稍后再试。");
 }
 
+QString readOnlyRefusal(int errorCode)
+{
+    // SQLITE_READONLY and its extended codes.
+    if ((errorCode & 0xff) != SQLITE_READONLY)
+        return QString();
+    return QStringLiteral("这个数据文件只能查看，不能修改（例如正在查看的备份）。本次操作没有保存任何内容。");
+}
+
 namespace {
 
 QString engineMessage(const QSqlError& e)
@@ -625,8 +633,13 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
         else
             q.bindValue(int(i), v);
     }
-    if (!q.exec())
+    if (!q.exec()) {
+        if (!onServer()) {
+            if (const QString readOnly = readOnlyRefusal(sqlite3_extended_errcode(handle_)); !readOnly.isEmpty())
+                throw DbError(readOnly);
+        }
         fail(q.lastError());
+    }
     if (onServer() && Dialect::isInsert(sql)) {
         while (q.next())
             lastInsertId_ = q.value(0).toLongLong();
@@ -725,7 +738,8 @@ void Database::execScript(const QString& script)
         sqlite3_free(err);
         if (isBusy(rc))
             throw DbError(dataFileBusyMessage(), true);
-        throw DbError(msg);
+        const QString readOnly = readOnlyRefusal(sqlite3_extended_errcode(handle_));
+        throw DbError(readOnly.isEmpty() ? msg : readOnly);
     }
 }
 

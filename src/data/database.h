@@ -39,6 +39,9 @@ private:
 QString dataFileBusyMessage();
 // What the user reads when other programs kept changing the same book.
 QString serverConflictMessage();
+// What the user reads when the engine refused a write because the file is
+// open to be looked at only (a backup); empty for any other error code.
+QString readOnlyRefusal(int errorCode);
 
 class Database : public QObject {
     Q_OBJECT

@@ -12,12 +12,12 @@ QString clean(const QString& typed)
 
 bool tooLong(const QString& name)
 {
-    return Gbk::byteLength(name) > kMaxBytes;
+    return tooManyBytes(name, kMaxBytes);
 }
 
 QString tooLongMessage(const QString& field)
 {
-    return field + QStringLiteral(" 长度不能大于%1！").arg(kMaxBytes);
+    return ::tooLongMessage(field, kMaxBytes);
 }
 
 } // namespace NameText

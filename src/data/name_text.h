@@ -3,11 +3,13 @@
 // before any check (so " 老王 " and "老王" are one name and a name of blanks
 // is empty), and at most 20 code-page-936 bytes, as the input fields allow.
 
+#include "data/text_limits.h"
+
 #include <QString>
 
 namespace NameText {
 
-inline constexpr int kMaxBytes = 20;
+inline constexpr int kMaxBytes = kNameBytes;
 
 QString clean(const QString& typed);
 bool tooLong(const QString& name);

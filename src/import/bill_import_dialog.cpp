@@ -120,7 +120,7 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
     grid_->setObjectName(QStringLiteral("GridBill"));
     model_ = new BillRowsModel(
         sheet_, [this] { reclassify(); },
-        [this](EntryKind kind) { return ctx_.dm->pickList(kind == EntryKind::Income ? PickList::Income : PickList::Expense); },
+        [this](EntryKind kind) { return ctx_.dm->pickList(*entryKindInfo(kind).field(EntryRole::Category)->names); },
         [this](EntryKind kind, const QString& billCategory, const QString& category) {
             mapCategory(kind, billCategory, category);
         },
@@ -349,7 +349,7 @@ void TfrmD_Bill::editRules()
 void TfrmD_Bill::mapCategory(EntryKind kind, const QString& billCategory, const QString& category)
 {
     // Remembered as a rule, ahead of the others, so later bills map it too.
-    const QString kindWord = kind == EntryKind::Income ? kBillIncome : kBillExpense;
+    const QString& kindWord = entryKindWord(kind);
     std::erase_if(rules_, [&](const BillRule& r) {
         return r.field == kBillRuleCategory && r.text == billCategory && r.kind == kindWord;
     });

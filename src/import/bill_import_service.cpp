@@ -19,8 +19,6 @@ namespace {
 inline QString l1(const char* s) { return QString::fromLatin1(s); }
 
 // Limits of what a bill row writes, in code-page-936 bytes.
-constexpr int kNameBytes = NameText::kMaxBytes;
-constexpr int kRemarkBytes = 60;
 
 QString squeezed(const QString& title)
 {
@@ -162,15 +160,15 @@ QString lineKey(const BillRow& r)
     return r.cells.join(u'\x1f') + QStringLiteral("\x1e") + r.account.toCaseFolded();
 }
 
-QString kindWord(EntryKind kind)
+const QString& kindWord(EntryKind kind)
 {
-    return kind == EntryKind::Income ? kBillIncome : kBillExpense;
+    return entryKindWord(kind);
 }
 
 // The name list table and column of a kind's categories.
 std::pair<QString, QString> categoryList(EntryKind kind)
 {
-    const NameListInfo& list = nameListInfo(kind == EntryKind::Income ? NameList::Income : NameList::Expense);
+    const NameListInfo& list = nameListInfo(*entryKindInfo(kind).field(EntryRole::Category)->names);
     return {l1(list.table), l1(list.nameColumn)};
 }
 
@@ -574,7 +572,7 @@ void BillImportService::classify(BillSheet& sheet, const BillOptions& o) const
             for (const QString& part : {r.counterpart, r.description, r.billRemark})
                 if (!part.isEmpty() && !parts.contains(part))
                     parts << part;
-            r.remark = Gbk::truncateToBytes(parts.join(u' '), kRemarkBytes);
+            r.remark = Gbk::truncateToBytes(parts.join(u' '), kImportedRemarkBytes);
 
             r.state = BillRowState::Import;
             r.reason.clear();
@@ -639,7 +637,7 @@ std::optional<Refusal> BillImportService::check(const BillSheet& sheet) const
         if (r.category.isEmpty())
             return importRowRefusal(r.line, QStringLiteral("没有%1，请设置类别规则或默认类别！")
                                                 .arg(entries.info().field(EntryRole::Category)->title));
-        if (auto refusal = entries.check(fieldsOf(r)))
+        if (auto refusal = entries.check(fieldsOf(r), kImported))
             return importRowRefusal(r.line, refusal->message);
     }
     if (count == 0)
@@ -760,7 +758,7 @@ std::optional<Refusal> BillImportService::undoLast(int* removed)
     made.finish();
     db_.run(QStringLiteral("DELETE FROM BillImport WHERE BName=? AND Batch=?"), {dm_.book(), last->batch});
     for (const auto& [kind, name] : categories) {
-        const NameList list = kind == EntryKind::Income ? NameList::Income : NameList::Expense;
+        const NameList list = *entryKindInfo(kind).field(EntryRole::Category)->names;
         bool used = false;
         for (const NameColumn& c : nameColumns(list)) {
             if (used || QLatin1String(c.table) == QLatin1String("UList"))

@@ -73,8 +73,6 @@ struct BillRule {
     bool operator==(const BillRule&) const = default;
 };
 inline const QString kBillRuleCategory = QStringLiteral("账单分类");
-inline const QString kBillIncome = QStringLiteral("收入");
-inline const QString kBillExpense = QStringLiteral("支出");
 // The categories of rows that neither the bill, a rule nor the book's
 // defaults name (both are among a new book's categories).
 inline const QString kBillOtherIncome = QStringLiteral("其他收入");

@@ -103,7 +103,7 @@ QVariant BillRowsModel::data(const QModelIndex& index, int role) const
     case Line: return r.line;
     case State: return billRowStateText(r);
     case Date: return r.date;
-    case Kind: return r.kind ? (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) : QString();
+    case Kind: return r.kind ? entryKindWord(*r.kind) : QString();
     case Amount: return r.kind || r.amount.cents() ? r.amount.toDisplay() : QString();
     case Category:
         if (!r.kind)

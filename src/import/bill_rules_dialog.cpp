@@ -71,7 +71,7 @@ void BillRulesDialog::addRule(const BillRule& rule)
     table_->setItem(row, 0, new QTableWidgetItem(rule.text));
     table_->setItem(row, 1, new QTableWidgetItem(rule.category));
     auto* kind = new QComboBox(table_);
-    kind->addItems({QStringLiteral("全部"), kBillIncome, kBillExpense});
+    kind->addItems({QStringLiteral("全部"), entryKindWord(EntryKind::Income), entryKindWord(EntryKind::Expense)});
     kind->setCurrentIndex(std::max(0, kind->findText(rule.kind)));
     table_->setCellWidget(row, 2, kind);
     auto* field = new QComboBox(table_);

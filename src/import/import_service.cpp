@@ -21,8 +21,6 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kNothingImported = QStringLiteral("没有导入任何数据。");
 
 constexpr int kDateBytes = 10;
-constexpr int kNameBytes = NameText::kMaxBytes;
-constexpr int kRemarkBytes = 60;
 
 QString instruction(const QString& order)
 {
@@ -31,9 +29,10 @@ QString instruction(const QString& order)
 
 // The layout shared by every kind: date, its own name, amount, account,
 // member, remark; only the titles differ.
-ImportKindInfo sixColumns(const char* dialogClass, const QString& caption, EntryKind kind, const QString& nameTitle,
-                          const QString& amountTitle, int lastColumnWidth)
+ImportKindInfo sixColumns(const char* dialogClass, const QString& caption, EntryKind kind, const QString& amountTitle,
+                          int lastColumnWidth)
 {
+    const QString nameTitle = entryKindInfo(kind).field(EntryRole::Category)->title;
     return {dialogClass,
             caption,
             instruction(QStringLiteral("日期、%1、%2、账户名称、家庭成员、备注").arg(nameTitle, amountTitle)),
@@ -43,7 +42,7 @@ ImportKindInfo sixColumns(const char* dialogClass, const QString& caption, Entry
              {EntryRole::Amount, amountTitle, 0, false},
              {EntryRole::Account, QStringLiteral("账户名称"), kNameBytes, true},
              {EntryRole::Member, QStringLiteral("家庭成员"), kNameBytes, true},
-             {EntryRole::Remark, QStringLiteral("备注"), kRemarkBytes, false}},
+             {EntryRole::Remark, QStringLiteral("备注"), kImportedRemarkBytes, false}},
             lastColumnWidth};
 }
 
@@ -88,10 +87,8 @@ QString& fieldText(EntryFields& f, EntryRole role)
 const std::vector<ImportKindInfo>& importKinds()
 {
     static const std::vector<ImportKindInfo> kinds{
-        sixColumns("TfrmD_In", QStringLiteral("收入导入"), EntryKind::Income, QStringLiteral("收入类别"),
-                   QStringLiteral("金额"), 140),
-        sixColumns("TfrmD_Out", QStringLiteral("支出导入"), EntryKind::Expense, QStringLiteral("支出类别"),
-                   QStringLiteral("金额"), 140),
+        sixColumns("TfrmD_In", QStringLiteral("收入导入"), EntryKind::Income, QStringLiteral("金额"), 140),
+        sixColumns("TfrmD_Out", QStringLiteral("支出导入"), EntryKind::Expense, QStringLiteral("金额"), 140),
         {"TfrmD_A",
          QStringLiteral("账户转账导入"),
          instruction(QStringLiteral("日期、原账户、到账账户、转账金额、家庭成员、备注")),
@@ -101,14 +98,11 @@ const std::vector<ImportKindInfo>& importKinds()
           {EntryRole::Target, QStringLiteral("到账账户"), kNameBytes, true},
           {EntryRole::Amount, QStringLiteral("转账金额"), 0, false},
           {EntryRole::Member, QStringLiteral("家庭成员"), kNameBytes, true},
-          {EntryRole::Remark, QStringLiteral("备注"), kRemarkBytes, false}},
+          {EntryRole::Remark, QStringLiteral("备注"), kImportedRemarkBytes, false}},
          180},
-        sixColumns("TfrmD_B", QStringLiteral("债务导入"), EntryKind::Debt, QStringLiteral("债权人"),
-                   QStringLiteral("债务金额"), 180),
-        sixColumns("TfrmD_D", QStringLiteral("债权导入"), EntryKind::Claim, QStringLiteral("债务人"),
-                   QStringLiteral("债权金额"), 180),
-        sixColumns("TfrmD_T", QStringLiteral("投资导入"), EntryKind::Investment, QStringLiteral("投资类别"),
-                   QStringLiteral("投资金额"), 180),
+        sixColumns("TfrmD_B", QStringLiteral("债务导入"), EntryKind::Debt, QStringLiteral("债务金额"), 180),
+        sixColumns("TfrmD_D", QStringLiteral("债权导入"), EntryKind::Claim, QStringLiteral("债权金额"), 180),
+        sixColumns("TfrmD_T", QStringLiteral("投资导入"), EntryKind::Investment, QStringLiteral("投资金额"), 180),
     };
     return kinds;
 }
@@ -212,7 +206,7 @@ ImportService::Checked ImportService::checkRows(const ImportKindInfo& kind, cons
         }
         // What else the booking engine would refuse (one account on both
         // sides of a transfer ...) is found now, before anything is written.
-        if (auto refusal = engine.check(record.fields)) {
+        if (auto refusal = engine.check(record.fields, kImported)) {
             out.refusal = rowRefusal(sheetRow, refusal->message);
             return out;
         }

@@ -1,5 +1,7 @@
 #include "masterdata/account_dialog.h"
 
+#include "data/text_limits.h"
+
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
 #include "ui/form_fields.h"
@@ -45,8 +47,8 @@ TfrmA_M::TfrmA_M(AppContext& ctx, const AccountRow& account, QWidget* parent)
     ctx_.boxes->DBComFamily(member_);
     type_->setCurrentIndex(type_->findText(account.type));
     member_->setCurrentIndex(member_->findText(account.member));
-    name_ = lineEdit(group, "EditName", 20, account.name);
-    remark_ = lineEdit(group, "EditRemark", 50, account.remark);
+    name_ = lineEdit(group, "EditName", kNameBytes, account.name);
+    remark_ = lineEdit(group, "EditRemark", kRemarkBytes, account.remark);
 
     auto* form = new QFormLayout(group);
     form->addRow(QStringLiteral("账户分类："), type_);

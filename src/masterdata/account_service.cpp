@@ -1,8 +1,10 @@
 #include "masterdata/account_service.h"
 
+#include "data/common_messages.h"
 #include "data/program_state.h"
 #include "data/name_text.h"
 #include "data/pinyin.h"
+#include "data/text_limits.h"
 
 AccountService::AccountService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
 
@@ -35,11 +37,13 @@ std::optional<Refusal> checkTypeMemberName(const AccountRow& row)
     if (row.type.isEmpty())
         return Refusal{QStringLiteral("请选择 账户分类！"), InputField::Type};
     if (row.member.isEmpty())
-        return Refusal{QStringLiteral("请选择 家庭成员！"), InputField::Member};
+        return Refusal{pickMemberMessage(), InputField::Member};
     if (row.name.isEmpty())
         return Refusal{QStringLiteral("账户名称不能为空！请重新录入！"), InputField::Name};
     if (NameText::tooLong(row.name))
         return Refusal{NameText::tooLongMessage(QStringLiteral("账户名称")), InputField::Name};
+    if (tooManyBytes(row.remark, kRemarkBytes))
+        return Refusal{tooLongMessage(QStringLiteral("备注"), kRemarkBytes), InputField::Remark};
     return std::nullopt;
 }
 
@@ -116,12 +120,9 @@ std::optional<Refusal> AccountService::adjust(qint64 id, const QString& actualTe
         return Refusal{QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(name), InputField::Amount};
     const Money difference = *moved;
     const bool up = difference > Money();
-    if (up)
-        dm_.AccountUp(difference, name);
-    else
-        dm_.AccountDown(-difference, name);
-    dm_.List_Add({dm_.state().TodayText, QStringLiteral("调账"), QStringLiteral("调整账户余额"), up ? difference : Money(),
-                  up ? Money() : -difference, name, member, QStringLiteral("SAccount"), id, QStringLiteral("新增")});
+    dm_.moveBalance(name, up ? difference : -difference, up ? +1 : -1,
+                    {.date = dm_.state().TodayText, .type = QStringLiteral("调账"), .remark = QStringLiteral("调整账户余额"),
+                     .member = member, .table = QStringLiteral("SAccount"), .rowKey = id, .event = QStringLiteral("新增")});
     tx.commit();
     return std::nullopt;
 }

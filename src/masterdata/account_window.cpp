@@ -2,6 +2,7 @@
 #include "masterdata/account_window.h"
 
 #include "data/program_state.h"
+#include "data/text_limits.h"
 #include "masterdata/account_dialog.h"
 #include "ui/byte_limit.h"
 #include "ui/form_fields.h"
@@ -94,11 +95,11 @@ void AccountWindow::buildFields()
     type_->setObjectName(QStringLiteral("ComType"));
     member_ = new QComboBox(detailGroup());
     member_->setObjectName(QStringLiteral("ComFamily"));
-    name_ = line("EditName", 20);
+    name_ = line("EditName", kNameBytes);
     balance_ = new QLineEdit(detailGroup());
     balance_->setObjectName(QStringLiteral("EditMoney"));
     makeAmountField(balance_);
-    remark_ = line("EditRemark", 50);
+    remark_ = line("EditRemark", kRemarkBytes);
 
     place(QStringLiteral("账户分类："), type_, QStringLiteral("注意：一定要选择账户分类"));
     place(QStringLiteral("家庭成员："), member_, QStringLiteral("该账户的所属人"));

@@ -15,21 +15,47 @@ QString l1(const char* s) { return QString::fromLatin1(s); }
 const NameKindInfo& nameKindInfo(NameKind kind)
 {
     static const std::array<NameKindInfo, 5> infos{{
-        {NameList::Income, "TfrmIn_Manage", QStringLiteral("收入类别"), QStringLiteral("收入类别"),
-         QStringLiteral("收入类别信息"), QStringLiteral("收入类别不能为空！请重新录入！"), QStringLiteral("收入类别添加重复！"),
-         false, true},
-        {NameList::Expense, "TfrmOut_Manage", QStringLiteral("支出类别"), QStringLiteral("支出类别"),
-         QStringLiteral("支出类别信息"), QStringLiteral("支出类别不能为空！请重新录入！"), QStringLiteral("支出类别添加重复！"),
-         true, true},
-        {NameList::Investment, "TfrmT_Manage", QStringLiteral("投资类别"), QStringLiteral("投资类别"),
-         QStringLiteral("投资类别信息"), QStringLiteral("投资类别不能为空！请重新录入！"), QStringLiteral("投资类别添加重复！"),
-         false, true},
-        {NameList::Contact, "TfrmP_Manage", QStringLiteral("往来人员"), QStringLiteral("往来人员"),
-         QStringLiteral("往来人员信息"), QStringLiteral("往来人员不能为空！请重新录入！"), QStringLiteral("往来人员添加重复！"),
-         false, true},
-        {NameList::Family, "TfrmFamily", QStringLiteral("家庭成员管理"), QStringLiteral("姓名"),
-         QStringLiteral("家庭成员信息"), QStringLiteral("姓名不能为空！请重新录入！"), QStringLiteral("姓名添加重复！"),
-         false, false},
+        {.list = NameList::Income,
+         .windowClass = "TfrmIn_Manage",
+         .caption = QStringLiteral("收入类别"),
+         .nameTitle = QStringLiteral("收入类别"),
+         .detailGroup = QStringLiteral("收入类别信息"),
+         .emptyMessage = QStringLiteral("收入类别不能为空！请重新录入！"),
+         .duplicateMessage = QStringLiteral("收入类别添加重复！")},
+        {.list = NameList::Expense,
+         .windowClass = "TfrmOut_Manage",
+         .caption = QStringLiteral("支出类别"),
+         .nameTitle = QStringLiteral("支出类别"),
+         .detailGroup = QStringLiteral("支出类别信息"),
+         .emptyMessage = QStringLiteral("支出类别不能为空！请重新录入！"),
+         .duplicateMessage = QStringLiteral("支出类别添加重复！"),
+         .hasMonthLimit = true},
+        {.list = NameList::Investment,
+         .windowClass = "TfrmT_Manage",
+         .caption = QStringLiteral("投资类别"),
+         .nameTitle = QStringLiteral("投资类别"),
+         .detailGroup = QStringLiteral("投资类别信息"),
+         .emptyMessage = QStringLiteral("投资类别不能为空！请重新录入！"),
+         .duplicateMessage = QStringLiteral("投资类别添加重复！")},
+        {.list = NameList::Contact,
+         .windowClass = "TfrmP_Manage",
+         .caption = QStringLiteral("往来人员"),
+         .nameTitle = QStringLiteral("往来人员"),
+         .detailGroup = QStringLiteral("往来人员信息"),
+         .emptyMessage = QStringLiteral("往来人员不能为空！请重新录入！"),
+         .duplicateMessage = QStringLiteral("往来人员添加重复！"),
+         .titleSort = true},
+        {.list = NameList::Family,
+         .windowClass = "TfrmFamily",
+         .caption = QStringLiteral("家庭成员管理"),
+         .nameTitle = QStringLiteral("姓名"),
+         .detailGroup = QStringLiteral("家庭成员信息"),
+         .emptyMessage = QStringLiteral("姓名不能为空！请重新录入！"),
+         .duplicateMessage = QStringLiteral("姓名添加重复！"),
+         .hasState = false,
+         .isPerson = true,
+         .titleSort = true,
+         .editCaption = QStringLiteral("修改（&M）")},
     }};
     return infos[static_cast<size_t>(kind)];
 }
@@ -64,12 +90,26 @@ std::optional<Refusal> NameListService::checkName(const QString& name) const
     return std::nullopt;
 }
 
+
+namespace {
+
+std::optional<Refusal> remarkRefusal(const QString& remark)
+{
+    if (!tooManyBytes(remark, kRemarkBytes))
+        return std::nullopt;
+    return Refusal{tooLongMessage(QStringLiteral("备注"), kRemarkBytes), InputField::Remark};
+}
+
+} // namespace
+
 std::optional<Refusal> NameListService::add(const NameRow& typed)
 {
     const NameListInfo& t = nameListInfo(info_.list);
     NameRow row = typed;
     row.name = NameText::clean(typed.name);
     if (auto refusal = checkName(row.name))
+        return refusal;
+    if (auto refusal = remarkRefusal(row.remark))
         return refusal;
     if (db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=?").arg(l1(t.table), l1(t.nameColumn)),
                    {row.name, dm_.book()}))
@@ -95,6 +135,8 @@ std::optional<Refusal> NameListService::update(const QString& oldName, const Nam
     NameRow row = typed;
     row.name = NameText::clean(typed.name);
     if (auto refusal = checkName(row.name))
+        return refusal;
+    if (auto refusal = remarkRefusal(row.remark))
         return refusal;
     const bool renamed = row.name != oldName;
     if (renamed && db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=? AND ID<>?").arg(l1(t.table), l1(t.nameColumn)),

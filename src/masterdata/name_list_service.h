@@ -21,6 +21,9 @@ struct NameKindInfo {
     QString duplicateMessage;   // "收入类别添加重复！"
     bool hasMonthLimit = false; // expense categories: "月上限"
     bool hasState = true;       // family members have no state, count or enable/disable
+    bool isPerson = false;      // family members: relation and birthday, and their journal from the list
+    bool titleSort = false;     // a click on a column title sorts the list
+    QString editCaption = {};   // the edit button's caption; empty: the window's own
 };
 const NameKindInfo& nameKindInfo(NameKind kind);
 

@@ -2,6 +2,7 @@
 #include "masterdata/name_list_window.h"
 
 #include "data/program_state.h"
+#include "data/text_limits.h"
 #include "ui/byte_limit.h"
 #include "ui/form_fields.h"
 #include "ui/message_service.h"
@@ -33,12 +34,11 @@ RecordWindowOptions NameListWindow::specFor(NameKind kind, Mode mode)
     options.objectName = QLatin1String(info.windowClass);
     options.caption = info.caption;
     options.detailCaption = info.detailGroup;
-    if (kind == NameKind::Family)
-        options.editCaption = QStringLiteral("修改（&M）");
+    if (!info.editCaption.isEmpty())
+        options.editCaption = info.editCaption;
     if (info.hasMonthLimit)
         options.moneyColumns = {QStringLiteral("月上限")};
-    // Only the contact and family lists sort by a click on a column title.
-    options.titleSort = kind == NameKind::Contact || kind == NameKind::Family;
+    options.titleSort = info.titleSort;
     if (mode == Mode::Wizard) {
         options.objectName = QStringLiteral("NameList");
         options.hasNavigator = options.hasEdit = options.hasExit = options.titleSort = false;
@@ -78,9 +78,9 @@ void NameListWindow::buildFields()
         grid->addWidget(field, row, column * 2 + 1);
     };
 
-    name_ = line("EditName", 20);
-    remark_ = line("EditRemark", 50);
-    if (kind_ != NameKind::Family) {
+    name_ = line("EditName", kNameBytes);
+    remark_ = line("EditRemark", kRemarkBytes);
+    if (!info.isPerson) {
         place(0, 0, info.nameTitle + QStringLiteral("："), name_);
         place(1, 0, QStringLiteral("备        注："), remark_);
         if (info.hasMonthLimit) {
@@ -132,7 +132,7 @@ void NameListWindow::buildFields()
 
 void NameListWindow::buildMenu()
 {
-    if (kind_ == NameKind::Family) {
+    if (!service_.info().hasState) {
         addPopupItem("P1", QStringLiteral("修改拼音码 &P"), &NameListWindow::P1Click);
         addPopupItem("V1", QStringLiteral("查看流动记录 &V"), &NameListWindow::V1Click);
         connect(grid(), &QTableView::doubleClicked, this, &NameListWindow::V1Click);
@@ -272,7 +272,7 @@ void NameListWindow::storeState(qint64 id, const QString& word)
 void NameListWindow::A1Click()
 {
     // Family members keep no use count.
-    if (kind_ != NameKind::Family)
+    if (service_.info().hasState)
         editUseCount();
 }
 

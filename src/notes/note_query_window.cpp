@@ -10,7 +10,7 @@
 #include "ui/query_table_model.h"
 #include "ui/report_controls.h"
 #include "ui/record_window.h"
-#include "ui/sheet_opener.h"
+#include "ui/export_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,6 +178,8 @@ void TfrmUThing_Q::ButQueryClick()
         f.content = content_->text();
     condition_ = service_.condition(f);
     queried_ = true;
+    queriedFrom_ = from_->date();
+    queriedTo_ = to_->date();
     Ref();
     excel_->setEnabled(true);
     print_->setEnabled(true);
@@ -233,14 +235,15 @@ void TfrmUThing_Q::ButPrintClick()
                  ReportColumn::text(QStringLiteral("内容"), QStringLiteral("Detail"), 152).wrapped()};
     t.hasSummary = false;
     t.hasPageFooter = false;
-    showListReportPreview(t, table, this);
+    sink_(t, table, this);
 }
 
 void TfrmUThing_Q::ButExcelClick()
 {
     SheetLayouts::ListSheet sheet;
-    // The date range in the title as every list has it (the pickers' dates).
-    sheet.title = ctx_.state->CurrentBookName + QStringLiteral("-记事表") + SheetLayouts::rangeText(from_->date(), to_->date());
+    // The date range in the title as every list has it (the pickers' dates
+    // when the list was queried).
+    sheet.title = ctx_.state->CurrentBookName + QStringLiteral("-记事表") + SheetLayouts::rangeText(queriedFrom_, queriedTo_);
     sheet.lastColumn = 5;
     sheet.widths = {4, 10, 12, 30, 60};
     sheet.headers = {QStringLiteral("序号"), QStringLiteral("日期"), QStringLiteral("家庭成员"), QStringLiteral("标题"),
@@ -254,7 +257,5 @@ void TfrmUThing_Q::ButExcelClick()
         return;
     SheetDoc doc = SheetLayouts::listSheet(sheet);
     SheetLayouts::wrapColumn(doc, 5, 3, 2 + int(sheet.rows.size()), sheet.widths.value(4));
-    const QString message = SheetExport::runOnDesktop(doc, *ctx_.desktop);
-    if (!message.isEmpty())
-        ctx_.messages->show(this, message);
+    ExportFile::exportSheet(ctx_, this, doc);
 }

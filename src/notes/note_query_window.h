@@ -4,6 +4,9 @@
 
 #include "notes/note_service.h"
 #include "ui/app_context.h"
+#include "ui/list_output.h"
+
+#include <QDate>
 
 #include <QWidget>
 
@@ -24,6 +27,8 @@ public:
 
     QueryTableModel* model() const { return model_; }
     QTableView* grid() const { return grid_; }
+    // What 打印 does with the prepared report: the preview; tests write a PDF.
+    void setReportSink(ReportSink sink) { sink_ = std::move(sink); }
 
 public slots:
     void ButQueryClick();
@@ -42,6 +47,8 @@ private:
     NoteService service_;
     ListCondition condition_;
     bool queried_ = false;
+    QDate queriedFrom_, queriedTo_;   // the pickers' dates at the last query
+    ReportSink sink_ = previewSink();
 
     QCheckBox* checkDate_ = nullptr;
     QDateEdit* from_ = nullptr;

@@ -1,6 +1,7 @@
 #include "plans/plan_list_window.h"
 
 #include "data/program_state.h"
+#include "reports/sheet_export.h"
 #include "reports/sheet_layouts.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
@@ -8,7 +9,7 @@
 #include "ui/pick_boxes.h"
 #include "ui/query_table_model.h"
 #include "ui/report_controls.h"
-#include "ui/sheet_opener.h"
+#include "ui/export_file.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,7 +33,6 @@
 namespace {
 
 const QString kDueNameTitle = QStringLiteral("计划名称");
-constexpr int kRemarkBytes = 36;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 {
@@ -166,14 +166,14 @@ void PlanListWindow::buildQueryPanel(QWidget* panel)
     auto* grid = new QGridLayout(panel);
     auto* kindRow = new QHBoxLayout;
     kinds_ = new QButtonGroup(this);
-    for (PlanKind k : planKinds()) {
-        auto* radio = new QRadioButton(planKindInfo(k).word, panel);
+    for (EntryKind k : planKinds()) {
+        auto* radio = new QRadioButton(entryKindWord(k), panel);
         radio->setObjectName(QStringLiteral("RBKind%1").arg(int(k)));
         kinds_->addButton(radio, int(k));
         kindRow->addWidget(radio);
     }
     kindRow->addStretch();
-    kinds_->button(int(PlanKind::Income))->setChecked(true);
+    kinds_->button(int(EntryKind::Income))->setChecked(true);
 
     checkDate_ = new QCheckBox(QStringLiteral("计划日期"), panel);
     checkDate_->setObjectName(QStringLiteral("CheckDate"));
@@ -211,7 +211,7 @@ void PlanListWindow::buildQueryPanel(QWidget* panel)
     checkRemark_->setObjectName(QStringLiteral("CheckRemark"));
     remark_ = new QLineEdit(panel);
     remark_->setObjectName(QStringLiteral("EditRemark"));
-    limitBytes(remark_, kRemarkBytes);
+    limitBytes(remark_, kPlanRemarkBytes);
 
     grid->addLayout(kindRow, 0, 0, 1, 6);
     grid->addWidget(checkDate_, 1, 0);
@@ -227,24 +227,24 @@ void PlanListWindow::buildQueryPanel(QWidget* panel)
     grid->setColumnStretch(5, 1);
 
     connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) {
-        chooseKind(PlanKind(id));
+        chooseKind(EntryKind(id));
         ButQueryClick();
     });
-    chooseKind(PlanKind::Income);
+    chooseKind(EntryKind::Income);
 }
 
-void PlanListWindow::chooseKind(PlanKind kind)
+void PlanListWindow::chooseKind(EntryKind kind)
 {
     kind_ = kind;
-    const PlanKindInfo& info = planKindInfo(kind);
-    checkName_->setText(info.nameTitle);
-    ctx_.boxes->bindLookup(name_, info.names);
+    const EntryField& name = planNameField(kind);
+    checkName_->setText(name.title);
+    ctx_.boxes->bindLookup(name_, *name.names);
     name_->setCurrentIndex(-1);
 }
 
 QString PlanListWindow::nameTitle() const
 {
-    return options_.queryPanel ? planKindInfo(kind_).nameTitle : kDueNameTitle;
+    return options_.queryPanel ? planNameField(kind_).title : kDueNameTitle;
 }
 
 void PlanListWindow::ButQueryClick()
@@ -323,9 +323,9 @@ void PlanListWindow::ButExcelClick()
         sheet.rows << QStringList{r.type, r.date, r.name, r.amount.toPlain(), r.account, r.member, r.remark};
     sheet.totals = QMap<int, QString>{{1, QStringLiteral("合计")}, {2, QString::number(s.count)}, {5, s.total.toPlain()}};
     sheet.page = SheetPageSetup::bottomMarginAndFooter();
-    const QString message = SheetExport::runOnDesktop(SheetLayouts::listSheet(sheet), *ctx_.desktop);
-    if (!message.isEmpty())
-        ctx_.messages->show(this, message);
+    SheetDoc doc = SheetLayouts::listSheet(sheet);
+    SheetExport::setMoney(doc, SheetRange::rows(3, doc.lastRow(), 5, 5));
+    ExportFile::exportSheet(ctx_, this, doc);
 }
 
 void PlanListWindow::ButRunClick()

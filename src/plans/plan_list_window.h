@@ -56,14 +56,14 @@ public slots:
 
 private:
     void buildQueryPanel(QWidget* panel);
-    void chooseKind(PlanKind kind);
+    void chooseKind(EntryKind kind);
     QString nameTitle() const;
     void Ref();
 
     AppContext& ctx_;
     const PlanListOptions& options_;
     PlanService service_;
-    PlanKind kind_ = PlanKind::Income;
+    EntryKind kind_ = EntryKind::Income;
     ListCondition condition_;
     bool queried_ = false;
 

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kRemarkBytes = 36;
 
 QSpinBox* numberField(QWidget* parent, const char* name, int maximum, int value)
 {
@@ -68,15 +67,15 @@ TfrmPlan_New::TfrmPlan_New(AppContext& ctx, QWidget* parent) : QDialog(parent ? 
     auto* kindRow = new QHBoxLayout;
     kinds_ = new QButtonGroup(this);
     names_ = new QStackedWidget(step1);
-    for (PlanKind k : planKinds()) {
-        const PlanKindInfo& info = planKindInfo(k);
-        auto* radio = new QRadioButton(info.word, step1);
+    for (EntryKind k : planKinds()) {
+        const EntryField& name = planNameField(k);
+        auto* radio = new QRadioButton(entryKindWord(k), step1);
         radio->setObjectName(QStringLiteral("RBKind%1").arg(int(k)));
         kinds_->addButton(radio, int(k));
         kindRow->addWidget(radio);
         QComboBox* box = lookup(names_, QStringLiteral("DBComName%1").arg(int(k)));
-        ctx_.boxes->bindLookup(box, info.names);
-        preset(box, state.*info.preset);
+        ctx_.boxes->bindLookup(box, *name.names);
+        preset(box, state.*name.preset);
         names_->addWidget(box);
         nameBoxes_ << box;
     }
@@ -94,7 +93,7 @@ TfrmPlan_New::TfrmPlan_New(AppContext& ctx, QWidget* parent) : QDialog(parent ? 
     preset(member_, state.DefaultFamilyMember);
     remark_ = new QLineEdit(step1);
     remark_->setObjectName(QStringLiteral("EditRemark"));
-    limitBytes(remark_, kRemarkBytes);
+    limitBytes(remark_, kPlanRemarkBytes);
     g1->addLayout(kindRow, 0, 0, 1, 2);
     int row = 1;
     for (auto [label, field] : {std::pair<QLabel*, QWidget*>{nameLabel_, names_},
@@ -170,19 +169,19 @@ TfrmPlan_New::TfrmPlan_New(AppContext& ctx, QWidget* parent) : QDialog(parent ? 
     layout->addWidget(step3);
     layout->addLayout(addDialogButtons(this, {QStringLiteral("保存"), "BitBtn1", "BitBtn2"}, [this] { BitBtn1Click(); }).row);
 
-    connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) { chooseKind(PlanKind(id)); });
+    connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) { chooseKind(EntryKind(id)); });
     connect(repeats_, &QButtonGroup::idClicked, this, [this](int id) { chooseRepeat(PlanRepeat(id)); });
-    kinds_->button(int(PlanKind::Income))->setChecked(true);
-    chooseKind(PlanKind::Income);
+    kinds_->button(int(EntryKind::Income))->setChecked(true);
+    chooseKind(EntryKind::Income);
     repeats_->button(int(PlanRepeat::Daily))->setChecked(true);
 }
 
-PlanKind TfrmPlan_New::kind() const { return PlanKind(kinds_->checkedId()); }
+EntryKind TfrmPlan_New::kind() const { return EntryKind(kinds_->checkedId()); }
 PlanRepeat TfrmPlan_New::repeat() const { return PlanRepeat(repeats_->checkedId()); }
 
-void TfrmPlan_New::chooseKind(PlanKind k)
+void TfrmPlan_New::chooseKind(EntryKind k)
 {
-    nameLabel_->setText(planKindInfo(k).nameLabel);
+    nameLabel_->setText(planNameField(k).label);
     names_->setCurrentIndex(int(k));
     nameBoxes_[int(k)]->setFocus();
 }

@@ -20,14 +20,14 @@ class TfrmPlan_New : public QDialog {
 public:
     explicit TfrmPlan_New(AppContext& ctx, QWidget* parent = nullptr);
 
-    PlanKind kind() const;
+    EntryKind kind() const;
     PlanRepeat repeat() const;
 
 public slots:
     void BitBtn1Click();   // 保存
 
 private:
-    void chooseKind(PlanKind kind);
+    void chooseKind(EntryKind kind);
     void chooseRepeat(PlanRepeat repeat);
     PlanFields typed() const;
 

@@ -1,5 +1,7 @@
 #include "plans/plan_service.h"
 
+#include "data/common_messages.h"
+
 #include <array>
 
 namespace {
@@ -15,35 +17,16 @@ QDate monthDay(int monthIndex, int day)
 
 } // namespace
 
-const PlanKindInfo& planKindInfo(PlanKind kind)
+const EntryField& planNameField(EntryKind kind)
 {
-    static const std::array<PlanKindInfo, 5> infos{{
-        {PlanKind::Income, QStringLiteral("收入"), QStringLiteral("收入类别："), QStringLiteral("收入类别"), PickList::Income, &ProgramState::DefaultIncomeCategory,
-         EntryKind::Income},
-        {PlanKind::Expense, QStringLiteral("支出"), QStringLiteral("支出类别："), QStringLiteral("支出类别"), PickList::Expense, &ProgramState::DefaultExpenseCategory,
-         EntryKind::Expense},
-        {PlanKind::Debt, QStringLiteral("债务"), QStringLiteral("债  权  人："), QStringLiteral("债权人"), PickList::Contact, &ProgramState::DefaultContact,
-         EntryKind::Debt},
-        {PlanKind::Claim, QStringLiteral("债权"), QStringLiteral("债  务  人："), QStringLiteral("债务人"), PickList::Contact, &ProgramState::DefaultContact,
-         EntryKind::Claim},
-        {PlanKind::Investment, QStringLiteral("投资"), QStringLiteral("投资类别："), QStringLiteral("投资类别"),
-         PickList::Investment, &ProgramState::DefaultInvestmentCategory, EntryKind::Investment},
-    }};
-    return infos[static_cast<size_t>(kind)];
+    return *entryKindInfo(kind).field(EntryRole::Category);
 }
 
-const QList<PlanKind>& planKinds()
+std::optional<EntryKind> planKindOf(const QString& word)
 {
-    static const QList<PlanKind> kinds{PlanKind::Income, PlanKind::Expense, PlanKind::Debt, PlanKind::Claim,
-                                       PlanKind::Investment};
-    return kinds;
-}
-
-std::optional<PlanKind> planKindOf(const QString& word)
-{
-    for (PlanKind k : planKinds())
-        if (planKindInfo(k).word == word)
-            return k;
+    const std::optional<EntryKind> kind = entryKindOf(word);
+    if (kind && entryKindInfo(*kind).plannable)
+        return kind;
     return std::nullopt;
 }
 
@@ -91,9 +74,9 @@ PlanService::PlanService(TfrmDM& dm) : dm_(dm), db_(dm.db()) {}
 
 std::optional<Refusal> PlanService::validate(const PlanFields& f, Money* amount) const
 {
-    const PlanKindInfo& info = planKindInfo(f.kind);
+    const EntryField& name = planNameField(f.kind);
     if (f.name.trimmed().isEmpty())
-        return Refusal{QStringLiteral("请选择 ") + info.nameTitle + QStringLiteral("！"), InputField::Category};
+        return Refusal{QStringLiteral("请选择 ") + name.title + QStringLiteral("！"), InputField::Category};
     const QString typed = f.amount.trimmed();
     std::optional<Money> parsed = Money::parse(typed, false);
     // An amount of nothing counts as none.
@@ -104,7 +87,7 @@ std::optional<Refusal> PlanService::validate(const PlanFields& f, Money* amount)
     if (f.account.trimmed().isEmpty())
         return Refusal{QStringLiteral("请选择 账户名称！"), InputField::Account};
     if (f.member.trimmed().isEmpty())
-        return Refusal{QStringLiteral("请选择 家庭成员！"), InputField::Member};
+        return Refusal{pickMemberMessage(), InputField::Member};
     if (!f.start.isValid() || !f.end.isValid() || f.start >= f.end)
         return Refusal{QStringLiteral("结束日期 不能小于或等于 开始日期，请重新选择日期！"), InputField::Date};
     *amount = *parsed;
@@ -117,7 +100,7 @@ std::optional<Refusal> PlanService::create(const PlanFields& f, int* count)
     if (auto refusal = validate(f, &amount))
         return refusal;
     const QList<QDate> dates = planDates(f.rule, f.start, f.end);
-    const QString word = planKindInfo(f.kind).word;
+    const QString word = entryKindWord(f.kind);
     Transaction tx(db_);
     for (const QDate& d : dates)
         db_.run(QStringLiteral("INSERT INTO UPlan(BName,PType,PDate,PName,PMoney,AName,FName,PState,Remark) "
@@ -136,7 +119,7 @@ ListCondition PlanService::condition(const PlanFilter& f) const
     if (f.dates)
         c.add(QStringLiteral(" AND PDate BETWEEN ? AND ?"),
               {f.dates->first.toString(kDateFormat), f.dates->second.toString(kDateFormat)});
-    c.add(QStringLiteral(" AND PType=?"), {planKindInfo(f.kind).word});
+    c.add(QStringLiteral(" AND PType=?"), {entryKindWord(f.kind)});
     if (f.name)
         c.add(QStringLiteral(" AND PName=?"), {*f.name});
     if (f.account)
@@ -243,12 +226,12 @@ void PlanService::executeOne(const PlanRow& plan)
     if (db_.run(QStringLiteral("UPDATE UPlan SET PState=? WHERE ID=? AND BName=? AND PState=?"), {kDone, plan.id, dm_.book(), kWaiting})
             .numRowsAffected() != 1)
         throw DbError(QStringLiteral("计划已执行或已删除"));
-    const std::optional<PlanKind> kind = planKindOf(plan.type);
+    const std::optional<EntryKind> kind = planKindOf(plan.type);
     if (!kind)
         throw DbError(QStringLiteral("未知的计划类别：") + plan.type);
     // The one booking path of the program writes the record, its balance and
     // its journal row; the plan's name is the record's category or contact.
     const EntryFields f{plan.date, plan.name, plan.amount.toPlain(), plan.account, QString(), plan.member, plan.remark};
-    if (auto refusal = EntryService(dm_, planKindInfo(*kind).booking).add(f, nullptr, nullptr, kPlanned))
+    if (auto refusal = EntryService(dm_, *kind).add(f, nullptr, nullptr, kPlanned))
         throw DbError(refusal->message);
 }

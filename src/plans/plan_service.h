@@ -1,7 +1,7 @@
 #pragma once
 // Plans: one stored row per occurrence of a planned booking, listed, deleted
-// and executed into the real record of its kind.  The five kinds differ only
-// by the descriptor row below.
+// and executed into the real record of its kind.  The kinds differ only by
+// their booking descriptor rows.
 
 #include "bookkeeping/entry_service.h"
 #include "data/data_services.h"
@@ -13,21 +13,14 @@
 #include <functional>
 #include <optional>
 
-enum class PlanKind { Income, Expense, Debt, Claim, Investment };   // the order of the kind buttons
+// A plan books one of planKinds(); its name is the kind's own name field
+// (category or contact), with that field's label, list and preset.
+const EntryField& planNameField(EntryKind kind);
+// The plannable kind of a stored plan's word, or nothing.
+std::optional<EntryKind> planKindOf(const QString& word);
 
-struct PlanKindInfo {
-    PlanKind kind;
-    QString word;          // PType: "收入"
-    QString nameLabel;     // the name field's label in the new-plan dialog: "收入类别："
-    QString nameTitle;     // the name box and list column: "收入类别"
-    PickList names;        // where the name is picked from
-    QString ProgramState::*preset;   // the book's default name of the kind
-    // The booking kind an execution writes through.
-    EntryKind booking;
-};
-const PlanKindInfo& planKindInfo(PlanKind kind);
-const QList<PlanKind>& planKinds();
-std::optional<PlanKind> planKindOf(const QString& word);
+// The longest remark a plan keeps.
+inline constexpr int kPlanRemarkBytes = 36;
 
 // The repetition of a plan.
 enum class PlanRepeat { Daily, EveryNDays, Monthly, Yearly, EveryKMonths };
@@ -48,7 +41,7 @@ QDate proposedEnd(PlanRepeat repeat, QDate start);
 QList<QDate> planDates(const PlanRule& rule, QDate start, QDate end);
 
 struct PlanFields {
-    PlanKind kind = PlanKind::Income;
+    EntryKind kind = EntryKind::Income;
     QString name;
     QString amount;       // as typed
     QString account;
@@ -68,7 +61,7 @@ struct PlanRow {
 
 // The query panel of the plan lists; an unset criterion does not filter.
 struct PlanFilter {
-    PlanKind kind = PlanKind::Income;
+    EntryKind kind = EntryKind::Income;
     std::optional<std::pair<QDate, QDate>> dates;
     std::optional<QString> name;
     std::optional<QString> account;

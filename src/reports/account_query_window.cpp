@@ -5,7 +5,7 @@
 #include "ui/byte_limit.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
-#include "ui/sheet_opener.h"
+#include "ui/export_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,8 +116,5 @@ void TfrmA_Q::BitBtn1Click()
 
 void TfrmA_Q::BitBtn2Click()
 {
-    const QString message =
-        SheetExport::runOnDesktop(ReportSheets::accountQuerySheet(ctx_.state->CurrentBookName, result_), *ctx_.desktop);
-    if (!message.isEmpty())
-        ctx_.messages->show(this, message);
+    ExportFile::exportSheet(ctx_, this, ReportSheets::accountQuerySheet(ctx_.state->CurrentBookName, result_));
 }

@@ -4,7 +4,7 @@
 #include "reports/report_sheets.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
-#include "ui/sheet_opener.h"
+#include "ui/export_file.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -33,16 +33,25 @@
 
 using namespace ReportControls;
 
-const AnalysisSide& analysisSide(BookSide side)
+namespace {
+
+AnalysisSide sideOf(EntryKind side, const QString& objectName)
 {
-    static const AnalysisSide income{BookSide::Income, QStringLiteral("TfrmE_I"), QStringLiteral("收入分析"),
-                                     QStringLiteral("收入日期"), QStringLiteral("收入类别"), PickList::Income};
-    static const AnalysisSide expense{BookSide::Expense, QStringLiteral("TfrmE_O"), QStringLiteral("支出分析"),
-                                      QStringLiteral("支出日期"), QStringLiteral("支出类别"), PickList::Expense};
-    return side == BookSide::Income ? income : expense;
+    const EntryKindInfo& k = entryKindInfo(side);
+    const EntryField& category = *k.field(EntryRole::Category);
+    return {side, objectName, k.caption + QStringLiteral("分析"), k.filterDateTitle, category.title, *category.names};
 }
 
-AnalysisWindow::AnalysisWindow(AppContext& ctx, BookSide side, QWidget* parent)
+} // namespace
+
+const AnalysisSide& analysisSide(EntryKind side)
+{
+    static const AnalysisSide income = sideOf(EntryKind::Income, QStringLiteral("TfrmE_I"));
+    static const AnalysisSide expense = sideOf(EntryKind::Expense, QStringLiteral("TfrmE_O"));
+    return side == EntryKind::Income ? income : expense;
+}
+
+AnalysisWindow::AnalysisWindow(AppContext& ctx, EntryKind side, QWidget* parent)
     : QWidget(parent), ctx_(ctx), side_(analysisSide(side))
 {
     setObjectName(side_.objectName);
@@ -66,7 +75,7 @@ AnalysisWindow::AnalysisWindow(AppContext& ctx, BookSide side, QWidget* parent)
     grouping_ = new QComboBox(box);
     grouping_->setObjectName(QStringLiteral("ComboBox1"));
     for (const AnalysisGrouping& item : analysisGroupings())
-        grouping_->addItem(side == BookSide::Income ? item.incomeItem : item.expenseItem);
+        grouping_->addItem(side == EntryKind::Income ? item.incomeItem : item.expenseItem);
     grouping_->setCurrentIndex(kDefaultAnalysisGrouping);
     g->addWidget(new QLabel(QStringLiteral("统计的项"), box), 0, 4);
     g->addWidget(grouping_, 0, 5);
@@ -233,8 +242,5 @@ QColor AnalysisWindow::pieColour(int index)
 
 void AnalysisWindow::BitBtn2Click()
 {
-    const QString message = SheetExport::runOnDesktop(
-        ReportSheets::analysisSheet(ctx_.state->CurrentBookName, side_.side, report_), *ctx_.desktop);
-    if (!message.isEmpty())
-        ctx_.messages->show(this, message);
+    ExportFile::exportSheet(ctx_, this, ReportSheets::analysisSheet(ctx_.state->CurrentBookName, side_.side, report_));
 }

@@ -21,19 +21,19 @@ class QTableView;
 class QTabWidget;
 
 struct AnalysisSide {
-    BookSide side;
+    EntryKind side;
     QString objectName;      // "TfrmE_I"
     QString caption;         // "收入分析", also the charts' title
     QString dateCaption;     // "收入日期"
     QString categoryCaption; // "收入类别"
     PickList categories;
 };
-const AnalysisSide& analysisSide(BookSide side);
+const AnalysisSide& analysisSide(EntryKind side);
 
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 public:
-    AnalysisWindow(AppContext& ctx, BookSide side, QWidget* parent = nullptr);
+    AnalysisWindow(AppContext& ctx, EntryKind side, QWidget* parent = nullptr);
 
     const GroupedRows& report() const { return report_; }
     // The three charts: 柱图, 折线图, 饼图.

@@ -1,12 +1,12 @@
 #pragma once
 // The monthly category cross tables have no window of their own: the menu
-// item computes the table (with a progress dialog on a big book) and opens it
-// as a workbook.
+// item asks where to save the workbook, computes the table (with a progress
+// dialog on a big book), writes it and offers to open it.
 
 #include "reports/report_service.h"
 #include "ui/app_context.h"
 
 class QWidget;
 
-// Returns the message shown to the user, empty when the workbook was opened.
-QString runCrossTableReport(AppContext& ctx, const CrossTableInfo& info, QWidget* parent = nullptr);
+// True when the workbook was written.
+bool runCrossTableReport(AppContext& ctx, const CrossTableInfo& info, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "reports/list_export.h"
 
+#include "reports/sheet_export.h"
 #include "reports/sheet_layouts.h"
 #include "reports/sheet_xlsx_writer.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 // Rows between two progress reports.
 constexpr int kPartRows = 512;
-
-const QString kMoneyFormat = QStringLiteral("#,##0.00");
 
 // The sheet columns that hold money (1 is the serial number), with the list
 // column each reads (-1 for a total alone).
@@ -58,10 +57,10 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
     for (SheetStyle& style : rowStyles)
         style.border = true;
     SheetStyle moneyStyle;
-    moneyStyle.numberFormat = kMoneyFormat;
+    moneyStyle.numberFormat = SheetExport::kMoneyFormat;
     for (auto it = money.constBegin(); it != money.constEnd(); ++it)
         if (it.key() >= 1 && it.key() <= columns)
-            rowStyles[size_t(it.key() - 1)].numberFormat = kMoneyFormat;
+            rowStyles[size_t(it.key() - 1)].numberFormat = SheetExport::kMoneyFormat;
     std::vector<std::pair<int, int>> moneyReads;   // sheet column, list column
     for (auto it = money.constBegin(); it != money.constEnd(); ++it)
         if (it.value() >= 0 && it.key() <= columns)
@@ -134,9 +133,8 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
     for (int column = 1; column <= columns; ++column) {
         if (!money.contains(column))
             continue;
-        // The figure, its sign and a little room either side.
-        const double needed =
-            Money::fromCents(largest[size_t(column)]).toDisplay().size() + (negative[size_t(column)] ? 1 : 0) + 2;
+        const double figure = double(largest[size_t(column)]) / 100;
+        const double needed = SheetExport::moneyWidth(negative[size_t(column)] ? -figure : figure);
         if (needed > widths.value(column - 1))
             stream.setColumnWidth(column, needed);
     }

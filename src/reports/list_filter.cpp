@@ -34,200 +34,246 @@ const QList<double> kSevenWidths{4, 10, 12, 10, 12, 12, 56};
 const QList<double> kEightWidths{4, 10, 12, 10, 12, 12, 10, 46};
 const QList<double> kRecordWidths{4, 10, 10, 10, 10, 10, 20};
 
-// The income and expense lists differ only in their table and words.
-ListDescriptor incomeOrExpense(bool income)
+QString l1(const char* s) { return QString::fromLatin1(s); }
+
+// A booking list's name criterion: the check box, the caption, the input box
+// and the kind's field with its name list.
+NameFilterDesc nameFilter(const char* check, const QString& caption, const char* input, const EntryKindInfo& k,
+                          EntryRole role, bool typeAhead = false)
 {
-    const QString t = income ? QStringLiteral("InTable") : QStringLiteral("OutTable");
-    const QString date = income ? QStringLiteral("IDate") : QStringLiteral("ODate");
-    const QString name = income ? QStringLiteral("IName") : QStringLiteral("OName");
-    const QString amount = income ? QStringLiteral("IMoney") : QStringLiteral("OMoney");
-    const QString kind = income ? QStringLiteral("收入类别") : QStringLiteral("支出类别");
-    ListDescriptor d{income ? "TfrmP_In" : "TfrmP_Out"};
-    d.caption = income ? QStringLiteral("收入查询") : QStringLiteral("支出查询");
-    d.table = d.source = t;
-    d.dateCaption = income ? QStringLiteral("收入日期") : QStringLiteral("支出日期");
+    const EntryField& f = *k.field(role);
+    return {check, caption, input, l1(f.column), *f.names, typeAhead ? f.names : std::nullopt};
+}
+
+// The caption of a field in a filter box: its detail label without the colon.
+QString boxCaption(const EntryKindInfo& k, EntryRole role) { return k.field(role)->label.chopped(1); }
+
+// The columns and titles of a kind's usual fields, read once.
+struct KindFields {
+    explicit KindFields(const EntryKindInfo& k)
+        : date(k.column(EntryRole::Date)), name(k.column(EntryRole::Category)), amount(k.column(EntryRole::Amount)),
+          account(k.column(EntryRole::Account)), member(k.column(EntryRole::Member)), remark(k.column(EntryRole::Remark)),
+          nameTitle(title(k, EntryRole::Category)), amountTitle(title(k, EntryRole::Amount)),
+          accountTitle(title(k, EntryRole::Account)), memberTitle(title(k, EntryRole::Member))
+    {
+    }
+    static QString title(const EntryKindInfo& k, EntryRole role) { return k.field(role) ? k.field(role)->title : QString(); }
+    QString date, name, amount, account, member, remark;
+    QString nameTitle, amountTitle, accountTitle, memberTitle;
+};
+
+// What an income or expense list has of its own beside its kind's descriptor.
+struct CategoryList {
+    const char* windowClass;
+    QString printDocument;
+    double printShift;   // the expense report's columns sit a millimetre further left
+};
+
+// The income and expense lists differ only in their kind and print layout.
+ListDescriptor incomeOrExpense(EntryKind kind, const CategoryList& l)
+{
+    const EntryKindInfo& k = entryKindInfo(kind);
+    const KindFields f(k);
+    const auto& [date, name, amount, account, member, remark, nameTitle, amountTitle, accountTitle, memberTitle] = f;
+    const double m = l.printShift;
+    ListDescriptor d{l.windowClass};
+    d.caption = k.filterCaption;
+    d.table = d.source = l1(k.table);
+    d.dateCaption = k.filterDateTitle;
     d.dateColumn = date;
-    d.names = {{"CheckBox2", kind, "ComboBox3", name, income ? PickList::Income : PickList::Expense,
-                income ? NameList::Income : NameList::Expense},
-               {"CheckBox3", QStringLiteral("账户名称"), "ComboBox4", QStringLiteral("AName"), PickList::Account, NameList::Account},
-               {"CheckBox4", QStringLiteral("家庭成员"), "ComboBox5", QStringLiteral("FName"), PickList::Family, NameList::Family}};
-    d.remarkColumn = QStringLiteral("Remark");
-    d.sorts = {byValue(QStringLiteral("日期"), date), byName(kind, name), byValue(QStringLiteral("金额"), amount),
-               byName(QStringLiteral("账户名称"), QStringLiteral("AName")), byName(QStringLiteral("家庭成员"), QStringLiteral("FName"))};
-    d.columns = {kId, col(QStringLiteral("日期"), date), col(kind, name), money(QStringLiteral("金额"), amount),
-                 col(QStringLiteral("账户名称"), QStringLiteral("AName")), col(QStringLiteral("家庭成员"), QStringLiteral("FName")),
-                 col(QStringLiteral("备注"), QStringLiteral("Remark"))};
+    d.names = {nameFilter("CheckBox2", nameTitle, "ComboBox3", k, EntryRole::Category, true),
+               nameFilter("CheckBox3", accountTitle, "ComboBox4", k, EntryRole::Account, true),
+               nameFilter("CheckBox4", memberTitle, "ComboBox5", k, EntryRole::Member, true)};
+    d.remarkColumn = remark;
+    d.sorts = {byValue(QStringLiteral("日期"), date), byName(nameTitle, name), byValue(QStringLiteral("金额"), amount),
+               byName(accountTitle, account), byName(memberTitle, member)};
+    d.columns = {kId, col(QStringLiteral("日期"), date), col(nameTitle, name), money(QStringLiteral("金额"), amount),
+                 col(accountTitle, account), col(memberTitle, member), col(QStringLiteral("备注"), remark)};
     d.totals = {{QStringLiteral("合计金额"), amount, 4}};
-    const double m = income ? 0 : -1;   // the expense report sits a millimetre further left
-    d.print = PrintDesc{income ? QStringLiteral("收入报表") : QStringLiteral("支出报表"),
-                        income ? QStringLiteral("Print/theSR.rf3") : QStringLiteral("Print/theZC.rf3"),
-                        {text(income ? QStringLiteral("收入日期") : QStringLiteral("支出日期"), date, 11),
-                         text(kind, name, 35), cash(income ? QStringLiteral("收入金额") : QStringLiteral("支出金额"), amount, 69 + m),
-                         text(QStringLiteral("账户名称"), QStringLiteral("AName"), 92 + m),
-                         text(QStringLiteral("家庭成员"), QStringLiteral("FName"), income ? 117 : 118),
-                         text(QStringLiteral("备注"), QStringLiteral("Remark"), income ? 141 : 142)}};
-    d.exportDesc = {income ? QStringLiteral("-收入表") : QStringLiteral("-支出表"), kSevenWidths,
-                    {QStringLiteral("日期"), kind, QStringLiteral("金额"), QStringLiteral("账户名称"), QStringLiteral("家庭成员"),
-                     QStringLiteral("备注")}};
-    d.columnWidths = {{QStringLiteral("备注"), 405}};
+    d.print = PrintDesc{k.caption + QStringLiteral("报表"), l.printDocument,
+                        {text(k.filterDateTitle, date, 11), text(nameTitle, name, 35),
+                         cash(k.caption + QStringLiteral("金额"), amount, 69 + m), text(accountTitle, account, 92 + m),
+                         text(memberTitle, member, 117 - m), text(QStringLiteral("备注"), remark, 141 - m)}};
+    d.exportDesc = {QStringLiteral("-") + k.caption + QStringLiteral("表"), kSevenWidths,
+                    {QStringLiteral("日期"), nameTitle, QStringLiteral("金额"), accountTitle, memberTitle, QStringLiteral("备注")}};
+    d.columnWidths = {{QStringLiteral("备注"), k.remarkColumnWidth}};
     return d;
 }
 
-// Debts and claims: the same list over their own table and words.
-ListDescriptor debtOrClaim(bool debt)
+// What a debt or claim list has of its own.
+struct PartyList {
+    const char* windowClass;
+    QString printDocument;
+    QString printPartyTitle;   // "债权人名"
+};
+
+// Debts and claims: the same list over their own kind.
+ListDescriptor debtOrClaim(EntryKind kind, const PartyList& l)
 {
-    const QString t = debt ? QStringLiteral("Borrow") : QStringLiteral("Debt");
-    const QString date = debt ? QStringLiteral("BDate") : QStringLiteral("DDate");
-    const QString who = debt ? QStringLiteral("BPro") : QStringLiteral("DPro");
-    const QString amount = debt ? QStringLiteral("BMoney") : QStringLiteral("DMoney");
-    const QString whoTitle = debt ? QStringLiteral("债权人") : QStringLiteral("债务人");
-    const QString amountTitle = debt ? QStringLiteral("债务金额") : QStringLiteral("债权金额");
-    const QString paidTitle = debt ? QStringLiteral("已还金额") : QStringLiteral("已收金额");
-    ListDescriptor d{debt ? "TfrmP_B" : "TfrmP_D"};
-    d.caption = debt ? QStringLiteral("债务查询") : QStringLiteral("债权查询");
-    d.table = d.source = t;
+    const EntryKindInfo& k = entryKindInfo(kind);
+    const Settlement& s = *k.settlement;
+    const KindFields f(k);
+    const auto& [date, who, amount, account, member, remark, whoTitle, amountTitle, accountTitle, memberTitle] = f;
+    const QString paid = l1(s.settledColumn);
+    ListDescriptor d{l.windowClass};
+    d.caption = k.filterCaption;
+    d.table = d.source = l1(k.table);
     d.dateCaption = QStringLiteral("日        期");
     d.dateColumn = date;
-    d.names = {pick("CheckBox2", debt ? QStringLiteral("债  权  人") : QStringLiteral("债  务  人"), "DBLookupComboBox3", who,
-                    PickList::Contact),
-               pick("CheckBox3", QStringLiteral("账户名称"), "DBLookupComboBox1", QStringLiteral("AName"), PickList::Account),
-               pick("CheckBox4", QStringLiteral("家庭成员"), "DBLookupComboBox2", QStringLiteral("FName"), PickList::Family)};
+    d.names = {nameFilter("CheckBox2", boxCaption(k, EntryRole::Category), "DBLookupComboBox3", k, EntryRole::Category),
+               nameFilter("CheckBox3", accountTitle, "DBLookupComboBox1", k, EntryRole::Account),
+               nameFilter("CheckBox4", memberTitle, "DBLookupComboBox2", k, EntryRole::Member)};
     d.remarkInput = "Edit2";
-    d.remarkColumn = QStringLiteral("Remark");
+    d.remarkColumn = remark;
     d.sorts = {byValue(QStringLiteral("日期"), date), byName(whoTitle, who), byValue(QStringLiteral("金额"), amount),
-               byName(QStringLiteral("账户名称"), QStringLiteral("AName")), byName(QStringLiteral("家庭成员"), QStringLiteral("FName"))};
+               byName(accountTitle, account), byName(memberTitle, member)};
     d.columns = {kId, col(QStringLiteral("日期"), date), col(whoTitle, who), money(amountTitle, amount),
-                 col(QStringLiteral("账户名称"), QStringLiteral("AName")), col(QStringLiteral("家庭成员"), QStringLiteral("FName")),
-                 money(paidTitle, QStringLiteral("RMoney")), col(QStringLiteral("备注"), QStringLiteral("Remark"))};
+                 col(accountTitle, account), col(memberTitle, member), money(s.settledTitle, paid),
+                 col(QStringLiteral("备注"), remark)};
     d.totals = {{QStringLiteral("合计金额"), amount, 4}};
-    d.detail = DetailDesc{debt ? QStringLiteral("BorrowR") : QStringLiteral("DebtR"), debt ? QStringLiteral("BID") : QStringLiteral("DID"),
-                          {kId, col(QStringLiteral("日期"), QStringLiteral("RDate")),
-                           money(debt ? QStringLiteral("还债金额") : QStringLiteral("收债金额"), QStringLiteral("RMoney")),
-                           col(QStringLiteral("账户名称"), QStringLiteral("AName")), col(QStringLiteral("家庭成员"), QStringLiteral("FName")),
+    d.detail = DetailDesc{l1(s.childTable), l1(s.keyColumn),
+                          {kId, col(QStringLiteral("日期"), QStringLiteral("RDate")), money(s.amountTitle, QStringLiteral("RMoney")),
+                           col(accountTitle, QStringLiteral("AName")), col(memberTitle, QStringLiteral("FName")),
                            col(QStringLiteral("备注"), QStringLiteral("Remark"))},
                           QStringLiteral("RDate")};
-    d.print = PrintDesc{debt ? QStringLiteral("债务报表") : QStringLiteral("债权报表"),
-                        debt ? QStringLiteral("Print/theZW.rf3") : QStringLiteral("Print/theZQ.rf3"),
-                        {text(QStringLiteral("日期"), date, 11), text(debt ? QStringLiteral("债权人名") : QStringLiteral("债务人名"), who, 35),
-                         cash(amountTitle, amount, 59), text(QStringLiteral("账户名称"), QStringLiteral("AName"), 83),
-                         text(QStringLiteral("家庭成员"), QStringLiteral("FName"), 107), cash(paidTitle, QStringLiteral("RMoney"), 131),
-                         text(QStringLiteral("备注"), QStringLiteral("Remark"), 155)}};
-    d.exportDesc = {debt ? QStringLiteral("-债务表") : QStringLiteral("-债权表"), kEightWidths,
-                    {QStringLiteral("日期"), whoTitle, amountTitle, QStringLiteral("账户名称"), QStringLiteral("家庭成员"), paidTitle,
-                     QStringLiteral("备注")}};
-    d.columnWidths = {{QStringLiteral("备注"), 280}};
+    d.print = PrintDesc{k.caption + QStringLiteral("报表"), l.printDocument,
+                        {text(QStringLiteral("日期"), date, 11), text(l.printPartyTitle, who, 35), cash(amountTitle, amount, 59),
+                         text(accountTitle, account, 83), text(memberTitle, member, 107), cash(s.settledTitle, paid, 131),
+                         text(QStringLiteral("备注"), remark, 155)}};
+    d.exportDesc = {QStringLiteral("-") + k.caption + QStringLiteral("表"), kEightWidths,
+                    {QStringLiteral("日期"), whoTitle, amountTitle, accountTitle, memberTitle, s.settledTitle, QStringLiteral("备注")}};
+    d.columnWidths = {{QStringLiteral("备注"), k.remarkColumnWidth}};
     return d;
 }
 
+// What a record list has of its own beside its kind's settlement.
+struct RecordList {
+    const char* windowClass;
+    QString amountColumn;        // "RMoney", or the gains of returns
+    QString amountTitle;         // "还债金额"
+    QString accountTitle;        // the account column's title
+    QString accountSortCaption;  // the account's sort item
+    std::array<const char*, 3> inputs;
+    const char* remarkInput;
+};
+
 // The record lists: one movement per row with the contact or category of its parent.
-ListDescriptor recordList(const char* cls, const QString& caption, const QString& table, const QString& parent,
-                          const QString& key, const QString& whoColumn, const QString& whoTitle, const QString& amount,
-                          const QString& amountTitle, const QString& accountTitle, const QString& titleWord,
-                          std::array<const char*, 3> inputs, PickList whoList, const char* remarkInput)
+ListDescriptor recordList(EntryKind kind, const RecordList& l)
 {
-    ListDescriptor d{cls};
-    d.caption = caption;
+    const EntryKindInfo& k = entryKindInfo(kind);
+    const Settlement& s = *k.settlement;
+    const QString table = l1(s.childTable), parent = l1(k.table), whoColumn = k.column(EntryRole::Category);
+    const QString whoTitle = k.field(EntryRole::Category)->title, amount = l.amountColumn;
+    ListDescriptor d{l.windowClass};
+    d.caption = s.recordsCaption + QStringLiteral("查询");
     d.table = table;
     d.source = QStringLiteral("(SELECT %1.*, %2.%3 AS %3 FROM %1 INNER JOIN %2 ON %1.%4 = %2.ID) AS joined")
-                   .arg(table, parent, whoColumn, key);
+                   .arg(table, parent, whoColumn, l1(s.keyColumn));
     d.dateCaption = QStringLiteral("日        期");
     d.dateColumn = QStringLiteral("RDate");
-    const QString whoCaption = whoTitle == QLatin1String("投资类别") ? whoTitle
-                             : QString(whoTitle).insert(2, QStringLiteral("  ")).insert(1, QStringLiteral("  "));
-    d.names = {pick("CheckBox2", whoCaption, inputs[0], whoColumn, whoList),
-               pick("CheckBox3", accountTitle, inputs[1], QStringLiteral("AName"), PickList::Account),
-               pick("CheckBox4", QStringLiteral("家庭成员"), inputs[2], QStringLiteral("FName"), PickList::Family)};
-    d.remarkInput = remarkInput;
+    const EntryField& who = *k.field(EntryRole::Category);
+    d.names = {{"CheckBox2", boxCaption(k, EntryRole::Category), l.inputs[0], whoColumn, *who.names, std::nullopt},
+               pick("CheckBox3", l.accountTitle, l.inputs[1], QStringLiteral("AName"), PickList::Account),
+               pick("CheckBox4", QStringLiteral("家庭成员"), l.inputs[2], QStringLiteral("FName"), PickList::Family)};
+    d.remarkInput = l.remarkInput;
     d.remarkColumn = QStringLiteral("Remark");
-    d.sorts = {byValue(QStringLiteral("日期"), QStringLiteral("RDate")), byName(whoTitle, whoColumn), byValue(amountTitle, amount),
-               byName(accountTitle == QLatin1String("帐户名称") || QLatin1String(cls) == QLatin1String("TfrmDR_Q") ? QStringLiteral("帐户名称")
-                                                                                                : QStringLiteral("账户名称"),
-                      QStringLiteral("AName")),
-               byName(QStringLiteral("家庭成员"), QStringLiteral("FName"))};
-    d.columns = {kId, col(QStringLiteral("日期"), QStringLiteral("RDate")), col(whoTitle, whoColumn), money(amountTitle, amount),
-                 col(accountTitle, QStringLiteral("AName")), col(QStringLiteral("家庭成员"), QStringLiteral("FName")),
+    d.sorts = {byValue(QStringLiteral("日期"), QStringLiteral("RDate")), byName(whoTitle, whoColumn), byValue(l.amountTitle, amount),
+               byName(l.accountSortCaption, QStringLiteral("AName")), byName(QStringLiteral("家庭成员"), QStringLiteral("FName"))};
+    d.columns = {kId, col(QStringLiteral("日期"), QStringLiteral("RDate")), col(whoTitle, whoColumn), money(l.amountTitle, amount),
+                 col(l.accountTitle, QStringLiteral("AName")), col(QStringLiteral("家庭成员"), QStringLiteral("FName")),
                  col(QStringLiteral("备注"), QStringLiteral("Remark"))};
     d.totals = {{QStringLiteral("合计金额"), amount, 4}};
-    d.exportDesc = {titleWord, kRecordWidths,
-                    {QStringLiteral("日期"), whoTitle, amountTitle, accountTitle, QStringLiteral("家庭成员"), QStringLiteral("备注")},
+    d.exportDesc = {QStringLiteral("-") + s.dialogCaption + QStringLiteral("表"), kRecordWidths,
+                    {QStringLiteral("日期"), whoTitle, l.amountTitle, l.accountTitle, QStringLiteral("家庭成员"), QStringLiteral("备注")},
                     2, Page::BottomMarginAndFooter};
     return d;
+}
+
+ListDescriptor transferList()
+{
+    const EntryKindInfo& k = entryKindInfo(EntryKind::Transfer);
+    const QString date = k.column(EntryRole::Date), from = k.column(EntryRole::Account), to = k.column(EntryRole::Target);
+    const QString amount = k.column(EntryRole::Amount), member = k.column(EntryRole::Member), remark = k.column(EntryRole::Remark);
+    const QString fromTitle = k.field(EntryRole::Account)->title, toTitle = k.field(EntryRole::Target)->title;
+    const QString memberTitle = k.field(EntryRole::Member)->title, amountTitle = k.caption + QStringLiteral("金额");
+    ListDescriptor a{"TfrmP_A"};
+    a.caption = QStringLiteral("转帐查询");
+    a.table = a.source = l1(k.table);
+    a.dateCaption = k.filterDateTitle;
+    a.dateColumn = date;
+    a.names = {nameFilter("CheckBox4", memberTitle, "DBLookupComboBox1", k, EntryRole::Member)};
+    a.remarkColumn = remark;
+    a.fixedOrder = byValue(QStringLiteral("日期"), date);
+    a.fixedDescending = true;
+    a.columns = {kId, col(QStringLiteral("日期"), date), col(fromTitle, from), col(toTitle, to), money(amountTitle, amount),
+                 col(memberTitle, member), col(QStringLiteral("备注"), remark)};
+    a.totals = {{QStringLiteral("合计金额"), amount, 5}};
+    a.print = PrintDesc{k.caption + QStringLiteral("报表"), QStringLiteral("Print/theZZ.rf3"),
+                        {text(QStringLiteral("转帐日期"), date, 11), text(QStringLiteral("原始帐户"), from, 35), text(toTitle, to, 59),
+                         cash(amountTitle, amount, 83), text(memberTitle, member, 107), text(QStringLiteral("备注"), remark, 131)}};
+    a.exportDesc = {QStringLiteral("-") + k.caption + QStringLiteral("表"), kSevenWidths,
+                    {QStringLiteral("日期"), fromTitle, toTitle, amountTitle, memberTitle, QStringLiteral("备注")},
+                    2, Page::LandscapeAndFooter};
+    a.columnWidths = {{QStringLiteral("备注"), k.remarkColumnWidth}};
+    return a;
+}
+
+ListDescriptor investmentList()
+{
+    const EntryKindInfo& k = entryKindInfo(EntryKind::Investment);
+    const Settlement& s = *k.settlement;
+    const KindFields f(k);
+    const auto& [date, name, amount, account, member, remark, nameTitle, amountTitle, accountTitle, memberTitle] = f;
+    const QString gains = l1(s.settledColumn);
+    ListDescriptor t{"TfrmTZ_Qu"};
+    t.caption = k.filterCaption;
+    t.table = t.source = l1(k.table);
+    t.dateCaption = QStringLiteral("日        期");
+    t.dateColumn = date;
+    t.names = {nameFilter("CheckBox2", nameTitle, "DBLookupComboBox1", k, EntryRole::Category),
+               nameFilter("CheckBox3", accountTitle, "DBLookupComboBox2", k, EntryRole::Account),
+               nameFilter("CheckBox4", memberTitle, "DBLookupComboBox3", k, EntryRole::Member)};
+    t.remarkColumn = remark;
+    t.sorts = {byValue(QStringLiteral("日期"), date), byName(nameTitle, name), byValue(amountTitle, amount),
+               byValue(s.settledTitle, gains), byName(accountTitle, account), byName(memberTitle, member)};
+    t.columns = {kId, col(QStringLiteral("日期"), date), col(nameTitle, name), money(amountTitle, amount),
+                 money(s.settledTitle, gains), col(accountTitle, account), col(memberTitle, member),
+                 col(QStringLiteral("备注"), remark)};
+    t.totals = {{QStringLiteral("合计") + amountTitle, amount, 4}, {QStringLiteral("合计") + s.settledTitle, gains, 5}};
+    t.detail = DetailDesc{l1(s.childTable), l1(s.keyColumn),
+                          {kId, col(s.recordsDateTitle, QStringLiteral("RDate")), money(s.amountTitle, QStringLiteral("RMoney")),
+                           money(s.gainTitle, QStringLiteral("SMoney")), col(accountTitle, QStringLiteral("AName")),
+                           col(memberTitle, QStringLiteral("FName")), col(QStringLiteral("备注"), QStringLiteral("Remark"))},
+                          QStringLiteral("RDate")};
+    t.print = PrintDesc{k.caption + QStringLiteral("报表"), QStringLiteral("Print/theTZ.rf3"),
+                        {text(k.filterDateTitle, date, 11), text(nameTitle, name, 35), cash(amountTitle, amount, 59),
+                         cash(s.settledTitle, gains, 83), text(QStringLiteral("帐户名称"), account, 107), text(memberTitle, member, 131),
+                         text(QStringLiteral("备注"), remark, 155)}};
+    t.exportDesc = {QStringLiteral("-") + k.caption + QStringLiteral("表"), {4, 10, 10, 10, 10, 10, 10, 10},
+                    {QStringLiteral("日期"), nameTitle, amountTitle, s.settledTitle, accountTitle, memberTitle, QStringLiteral("备注")},
+                    2, Page::BottomMarginAndFooter};
+    t.columnWidths = {{QStringLiteral("备注"), k.remarkColumnWidth}};
+    return t;
 }
 
 QList<ListDescriptor> makeDescriptors()
 {
-    QList<ListDescriptor> all{incomeOrExpense(true), incomeOrExpense(false)};
+    QList<ListDescriptor> all{incomeOrExpense(EntryKind::Income, {"TfrmP_In", QStringLiteral("Print/theSR.rf3"), 0}),
+                              incomeOrExpense(EntryKind::Expense, {"TfrmP_Out", QStringLiteral("Print/theZC.rf3"), -1})};
 
-    ListDescriptor a{"TfrmP_A"};
-    a.caption = QStringLiteral("转帐查询");
-    a.table = a.source = QStringLiteral("ChangeT");
-    a.dateCaption = QStringLiteral("转账日期");
-    a.dateColumn = QStringLiteral("CDate");
-    a.names = {pick("CheckBox4", QStringLiteral("家庭成员"), "DBLookupComboBox1", QStringLiteral("FName"), PickList::Family)};
-    a.remarkColumn = QStringLiteral("Remark");
-    a.fixedOrder = byValue(QStringLiteral("日期"), QStringLiteral("CDate"));
-    a.fixedDescending = true;
-    a.columns = {kId, col(QStringLiteral("日期"), QStringLiteral("CDate")), col(QStringLiteral("原账户"), QStringLiteral("OldN")),
-                 col(QStringLiteral("到账账户"), QStringLiteral("NewN")), money(QStringLiteral("转账金额"), QStringLiteral("CMoney")),
-                 col(QStringLiteral("家庭成员"), QStringLiteral("FName")), col(QStringLiteral("备注"), QStringLiteral("Remark"))};
-    a.totals = {{QStringLiteral("合计金额"), QStringLiteral("CMoney"), 5}};
-    a.print = PrintDesc{QStringLiteral("转账报表"), QStringLiteral("Print/theZZ.rf3"),
-                        {text(QStringLiteral("转帐日期"), QStringLiteral("CDate"), 11), text(QStringLiteral("原始帐户"), QStringLiteral("OldN"), 35),
-                         text(QStringLiteral("到账账户"), QStringLiteral("NewN"), 59), cash(QStringLiteral("转账金额"), QStringLiteral("CMoney"), 83),
-                         text(QStringLiteral("家庭成员"), QStringLiteral("FName"), 107), text(QStringLiteral("备注"), QStringLiteral("Remark"), 131)}};
-    a.exportDesc = {QStringLiteral("-转账表"), kSevenWidths,
-                    {QStringLiteral("日期"), QStringLiteral("原账户"), QStringLiteral("到账账户"), QStringLiteral("转账金额"),
-                     QStringLiteral("家庭成员"), QStringLiteral("备注")},
-                    2, Page::LandscapeAndFooter};
-    a.columnWidths = {{QStringLiteral("备注"), 405}};
-    all << a << debtOrClaim(true) << debtOrClaim(false);
+    all << transferList() << debtOrClaim(EntryKind::Debt, {"TfrmP_B", QStringLiteral("Print/theZW.rf3"), QStringLiteral("债权人名")})
+        << debtOrClaim(EntryKind::Claim, {"TfrmP_D", QStringLiteral("Print/theZQ.rf3"), QStringLiteral("债务人名")})
+        << investmentList();
 
-    ListDescriptor t{"TfrmTZ_Qu"};
-    t.caption = QStringLiteral("投资查询");
-    t.table = t.source = QStringLiteral("TTable");
-    t.dateCaption = QStringLiteral("日        期");
-    t.dateColumn = QStringLiteral("TDate");
-    t.names = {pick("CheckBox2", QStringLiteral("投资类别"), "DBLookupComboBox1", QStringLiteral("TName"), PickList::Investment),
-               pick("CheckBox3", QStringLiteral("账户名称"), "DBLookupComboBox2", QStringLiteral("AName"), PickList::Account),
-               pick("CheckBox4", QStringLiteral("家庭成员"), "DBLookupComboBox3", QStringLiteral("FName"), PickList::Family)};
-    t.remarkColumn = QStringLiteral("Remark");
-    t.sorts = {byValue(QStringLiteral("日期"), QStringLiteral("TDate")), byName(QStringLiteral("投资类别"), QStringLiteral("TName")),
-               byValue(QStringLiteral("投资金额"), QStringLiteral("TMoney")), byValue(QStringLiteral("收益金额"), QStringLiteral("RMoney")),
-               byName(QStringLiteral("账户名称"), QStringLiteral("AName")), byName(QStringLiteral("家庭成员"), QStringLiteral("FName"))};
-    t.columns = {kId, col(QStringLiteral("日期"), QStringLiteral("TDate")), col(QStringLiteral("投资类别"), QStringLiteral("TName")),
-                 money(QStringLiteral("投资金额"), QStringLiteral("TMoney")), money(QStringLiteral("收益金额"), QStringLiteral("RMoney")),
-                 col(QStringLiteral("账户名称"), QStringLiteral("AName")), col(QStringLiteral("家庭成员"), QStringLiteral("FName")),
-                 col(QStringLiteral("备注"), QStringLiteral("Remark"))};
-    t.totals = {{QStringLiteral("合计投资金额"), QStringLiteral("TMoney"), 4}, {QStringLiteral("合计收益金额"), QStringLiteral("RMoney"), 5}};
-    t.detail = DetailDesc{QStringLiteral("TTableR"), QStringLiteral("TID"),
-                          {kId, col(QStringLiteral("收益日期"), QStringLiteral("RDate")), money(QStringLiteral("收回本金"), QStringLiteral("RMoney")),
-                           money(QStringLiteral("收益金额"), QStringLiteral("SMoney")), col(QStringLiteral("账户名称"), QStringLiteral("AName")),
-                           col(QStringLiteral("家庭成员"), QStringLiteral("FName")), col(QStringLiteral("备注"), QStringLiteral("Remark"))},
-                          QStringLiteral("RDate")};
-    t.print = PrintDesc{QStringLiteral("投资报表"), QStringLiteral("Print/theTZ.rf3"),
-                        {text(QStringLiteral("投资日期"), QStringLiteral("TDate"), 11), text(QStringLiteral("投资类别"), QStringLiteral("TName"), 35),
-                         cash(QStringLiteral("投资金额"), QStringLiteral("TMoney"), 59), cash(QStringLiteral("收益金额"), QStringLiteral("RMoney"), 83),
-                         text(QStringLiteral("帐户名称"), QStringLiteral("AName"), 107), text(QStringLiteral("家庭成员"), QStringLiteral("FName"), 131),
-                         text(QStringLiteral("备注"), QStringLiteral("Remark"), 155)}};
-    t.exportDesc = {QStringLiteral("-投资表"), {4, 10, 10, 10, 10, 10, 10, 10},
-                    {QStringLiteral("日期"), QStringLiteral("投资类别"), QStringLiteral("投资金额"), QStringLiteral("收益金额"),
-                     QStringLiteral("账户名称"), QStringLiteral("家庭成员"), QStringLiteral("备注")},
-                    2, Page::BottomMarginAndFooter};
-    t.columnWidths = {{QStringLiteral("备注"), 280}};
-    all << t;
-
-    all << recordList("TfrmBR_Q", QStringLiteral("还债记录查询"), QStringLiteral("BorrowR"), QStringLiteral("Borrow"),
-                      QStringLiteral("BID"), QStringLiteral("BPro"), QStringLiteral("债权人"), QStringLiteral("RMoney"),
-                      QStringLiteral("还债金额"), QStringLiteral("账户名称"), QStringLiteral("-还债表"),
-                      {"DBLookupComboBox3", "DBLookupComboBox1", "DBLookupComboBox2"}, PickList::Contact, "Edit2");
-    all << recordList("TfrmDR_Q", QStringLiteral("收债记录查询"), QStringLiteral("DebtR"), QStringLiteral("Debt"),
-                      QStringLiteral("DID"), QStringLiteral("DPro"), QStringLiteral("债务人"), QStringLiteral("RMoney"),
-                      QStringLiteral("收债金额"), QStringLiteral("账户名称"), QStringLiteral("-收债表"),
-                      {"DBLookupComboBox3", "DBLookupComboBox1", "DBLookupComboBox2"}, PickList::Contact, "Edit2");
-    all << recordList("TfrmTR_Q", QStringLiteral("收益记录查询"), QStringLiteral("TTableR"), QStringLiteral("TTable"),
-                      QStringLiteral("TID"), QStringLiteral("TName"), QStringLiteral("投资类别"), QStringLiteral("SMoney"),
-                      QStringLiteral("收益金额"), QStringLiteral("帐户名称"), QStringLiteral("-收益表"),
-                      {"DBLookupComboBox1", "DBLookupComboBox2", "DBLookupComboBox3"}, PickList::Investment, "Edit1");
+    all << recordList(EntryKind::Debt, {"TfrmBR_Q", QStringLiteral("RMoney"), QStringLiteral("还债金额"), QStringLiteral("账户名称"),
+                                        QStringLiteral("账户名称"), {"DBLookupComboBox3", "DBLookupComboBox1", "DBLookupComboBox2"},
+                                        "Edit2"});
+    all << recordList(EntryKind::Claim, {"TfrmDR_Q", QStringLiteral("RMoney"), QStringLiteral("收债金额"), QStringLiteral("账户名称"),
+                                         QStringLiteral("帐户名称"), {"DBLookupComboBox3", "DBLookupComboBox1", "DBLookupComboBox2"},
+                                         "Edit2"});
+    all << recordList(EntryKind::Investment, {"TfrmTR_Q", QStringLiteral("SMoney"), QStringLiteral("收益金额"), QStringLiteral("帐户名称"),
+                                              QStringLiteral("帐户名称"), {"DBLookupComboBox1", "DBLookupComboBox2", "DBLookupComboBox3"},
+                                              "Edit1"});
     return all;
 }
 
@@ -384,14 +430,41 @@ bool ListFilter::forEachRow(Database& db, const std::function<bool(const QVarian
     return true;
 }
 
-QString ListFilter::printSql() const
+ListQuery ListFilter::printQuery() const
 {
-    QStringList fields{QStringLiteral("ID"), QStringLiteral("BName")};
+    ListQuery q;
+    q.columns = QStringList{QStringLiteral("ID"), QStringLiteral("BName")};
     if (d_.print)
         for (const PrintColumnDesc& c : d_.print->columns)
-            fields << c.field;
-    return QStringLiteral("SELECT %1 FROM %2 WHERE BName = ?%3 ORDER BY %4")
-        .arg(fields.join(QStringLiteral(", ")), d_.table, condition_, orderSql(order()));
+            q.columns << c.field;
+    q.from = d_.table;
+    q.condition = QStringLiteral("BName = ?") + condition_;
+    q.params = printParams();
+    q.order = order();
+    return q;
+}
+
+QString ListFilter::printSql() const { return printQuery().statement(); }
+
+ListTotals ListFilter::printTotals(Database& db) const
+{
+    QStringList sums{QStringLiteral("count(*)")};
+    const QList<PrintColumnDesc> columns = d_.print ? d_.print->columns : QList<PrintColumnDesc>();
+    for (const PrintColumnDesc& c : columns)
+        sums << (c.money && c.total ? QStringLiteral("MONEYSUM(%1)").arg(c.field) : QStringLiteral("NULL"));
+    const ListQuery print = printQuery();
+    QSqlQuery& q = db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sums.join(u','), print.from, print.condition),
+                          print.params);
+    ListTotals r;
+    if (q.next()) {
+        r.count = q.value(0).toLongLong();
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = q.value(i + 1);
+            r.sums << (v.isNull() ? std::nullopt : std::optional<MoneyTotal>(MoneyTotal::fromSql(v)));
+        }
+    }
+    q.finish();
+    return r;
 }
 
 QVariantList ListFilter::printParams() const { return QVariantList{book_} + params_; }

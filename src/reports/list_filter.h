@@ -137,7 +137,11 @@ public:
     bool forEachRow(Database& db, const std::function<bool(const QVariantList&)>& row) const;
 
     // The print rows: ID, BName and the print fields, in the list's order.
+    ListQuery printQuery() const;
     QString printSql() const;
+    // The count of the print rows and, per print column, the sum of a
+    // totalled money column (nothing for the others), summed by the engine.
+    ListTotals printTotals(Database& db) const;
     QVariantList printParams() const;
 
     // The export title: book name, title word and the picker dates.

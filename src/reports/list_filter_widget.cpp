@@ -1,5 +1,7 @@
 #include "reports/list_filter_widget.h"
 
+#include "data/text_limits.h"
+
 #include "ui/byte_limit.h"
 #include "ui/pick_boxes.h"
 
@@ -83,7 +85,7 @@ ListFilterWidget::ListFilterWidget(const ListDescriptor& d, PickBoxes* boxes, QD
     remarkCheck_->setObjectName(QStringLiteral("CheckBox6"));
     remark_ = new QLineEdit(group);
     remark_->setObjectName(QString::fromLatin1(d.remarkInput));
-    limitBytes(remark_, 50);
+    limitBytes(remark_, kRemarkBytes);
     connect(remark_, &QLineEdit::textEdited, remarkCheck_, [this] { remarkCheck_->setChecked(true); });
     grid->addWidget(remarkCheck_, cell / 2, (cell % 2) * 2);
     grid->addWidget(remark_, cell / 2, (cell % 2) * 2 + 1);

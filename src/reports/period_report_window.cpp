@@ -6,7 +6,7 @@
 #include "ui/list_report.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
-#include "ui/sheet_opener.h"
+#include "ui/export_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintPreviewDialog>
+#include "ui/list_report_preview.h"
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -128,10 +128,7 @@ void PeriodReportWindow::BitBtn1Click()
 
 void PeriodReportWindow::BitBtn2Click()
 {
-    const QString message =
-        SheetExport::runOnDesktop(ReportSheets::periodSheet(ctx_.state->CurrentBookName, report_), *ctx_.desktop);
-    if (!message.isEmpty())
-        ctx_.messages->show(this, message);
+    ExportFile::exportSheet(ctx_, this, ReportSheets::periodSheet(ctx_.state->CurrentBookName, report_));
 }
 
 ListReportTemplate PeriodReportWindow::printTemplate() const
@@ -173,6 +170,6 @@ ReportTable PeriodReportWindow::printTable() const
 
 void PeriodReportWindow::BitBtn4Click()
 {
-    QPrintPreviewDialog* preview = newListReportPreview(printTemplate(), printTable(), this);
+    ListReportPreview* preview = newListReportPreview(printTemplate(), printTable(), this);
     preview->open();
 }

@@ -13,22 +13,7 @@
 
 namespace {
 
-struct SideColumns {
-    const char* table;
-    const char* date;
-    const char* amount;
-    const char* category;   // nullptr: the side has no category condition
-};
-
-constexpr SideColumns kIncome{"InTable", "IDate", "IMoney", "IName"};
-constexpr SideColumns kExpense{"OutTable", "ODate", "OMoney", "OName"};
-constexpr SideColumns kDebts{"Borrow", "BDate", "BMoney", nullptr};
-constexpr SideColumns kClaims{"Debt", "DDate", "DMoney", nullptr};
-
-const SideColumns& sideColumns(BookSide side)
-{
-    return side == BookSide::Income ? kIncome : kExpense;
-}
+QString l1(const char* s) { return QString::fromLatin1(s); }
 
 QString dayText(const QDate& d)
 {
@@ -42,24 +27,20 @@ struct Conditions {
     QVariantList params;
 };
 
-Conditions conditions(const ReportFilter& f, const SideColumns& c)
+Conditions conditions(const ReportFilter& f, const EntryKindInfo& k)
 {
     Conditions out;
     if (f.from && f.to) {
-        out.sql += QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(QLatin1String(c.date));
+        out.sql += QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(k.column(EntryRole::Date));
         out.params << dayText(*f.from) << dayText(*f.to);
     }
-    if (f.category && c.category) {
-        out.sql += QStringLiteral(" AND %1=?").arg(QLatin1String(c.category));
-        out.params << *f.category;
-    }
-    if (f.account) {
-        out.sql += QStringLiteral(" AND AName=?");
-        out.params << *f.account;
-    }
-    if (f.member) {
-        out.sql += QStringLiteral(" AND FName=?");
-        out.params << *f.member;
+    const std::pair<EntryRole, const std::optional<QString>*> names[] = {
+        {EntryRole::Category, &f.category}, {EntryRole::Account, &f.account}, {EntryRole::Member, &f.member}};
+    for (const auto& [role, value] : names) {
+        if (*value) {
+            out.sql += QStringLiteral(" AND %1=?").arg(k.column(role));
+            out.params << **value;
+        }
     }
     return out;
 }
@@ -84,16 +65,12 @@ GroupedRows readGroups(Database& db, const QString& sql, const QVariantList& par
     return out;
 }
 
-bool isNameExpr(const char* expr)
+// The order of a grouping: names in the program's name order.
+QString orderExpr(EntryKind kind, GroupBy by)
 {
-    const QLatin1String e(expr);
-    return e.endsWith(QLatin1String("Name")) || e.endsWith(QLatin1String("Pro"));
-}
-
-// The order of a group column: names in the program's name order.
-QString orderExpr(const char* expr)
-{
-    return isNameExpr(expr) ? QStringLiteral("%1 COLLATE GBK").arg(QLatin1String(expr)) : QString::fromLatin1(expr);
+    const QString expr = groupExpression(kind, by);
+    const EntryField* f = entryKindInfo(kind).field(by.role);
+    return by.prefix == 0 && f && f->names ? expr + QStringLiteral(" COLLATE GBK") : expr;
 }
 
 // Text equality of name columns ignores the case of ASCII letters.
@@ -107,6 +84,12 @@ QByteArray foldAscii(const char* bytes, int size)
 }
 
 } // namespace
+
+QString groupExpression(EntryKind kind, GroupBy by)
+{
+    const QString column = entryKindInfo(kind).column(by.role);
+    return by.prefix > 0 ? QStringLiteral("substr(%1,1,%2)").arg(column).arg(by.prefix) : column;
+}
 
 // ---- Monthly and yearly reports -------------------------------------------
 
@@ -196,13 +179,13 @@ PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, co
     ReportFilter people;
     people.account = filter.account;
     people.member = filter.member;
-    for (BookSide side : {BookSide::Income, BookSide::Expense}) {
-        const SideColumns& c = sideColumns(side);
+    for (EntryKind side : {EntryKind::Income, EntryKind::Expense}) {
+        const EntryKindInfo& c = entryKindInfo(side);
         const Conditions cond = conditions(people, c);
         const QString sql = QStringLiteral("SELECT substr(%1,1,%2), count(*), MONEYSUM(%3) FROM %4 "
                                            "WHERE BName=? AND %1>=? AND %1<?%5 GROUP BY 1")
-                                .arg(QLatin1String(c.date)).arg(width).arg(QLatin1String(c.amount))
-                                .arg(QLatin1String(c.table), cond.sql);
+                                .arg(c.column(EntryRole::Date)).arg(width).arg(c.column(EntryRole::Amount))
+                                .arg(l1(c.table), cond.sql);
         QSqlQuery& q = db.run(sql, QVariantList{book, dayText(begin), dayText(end)} + cond.params);
         while (q.next()) {
             const auto it = index.constFind(q.value(0).toString());
@@ -211,7 +194,7 @@ PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, co
             PeriodRow& row = out.rows[size_t(*it)];
             const qint64 count = q.value(1).toLongLong();
             const MoneyTotal amount = MoneyTotal::fromSql(q.value(2));
-            if (side == BookSide::Income) {
+            if (side == EntryKind::Income) {
                 row.incomeCount = count;
                 row.income = amount;
                 out.incomeCount += count;
@@ -232,12 +215,12 @@ PeriodReport periodReport(Database& db, const QString& book, PeriodKind kind, co
 const std::vector<StatisticsGrouping>& statisticsGroupings()
 {
     static const std::vector<StatisticsGrouping> items = {
-        {QStringLiteral("收支类别"), QStringLiteral("收入名称"), QStringLiteral("支出名称"), "IName", "OName"},
-        {QStringLiteral("账户名称"), QStringLiteral("账户名称"), QStringLiteral("账户名称"), "AName", "AName"},
-        {QStringLiteral("家庭成员"), QStringLiteral("家庭成员"), QStringLiteral("家庭成员"), "FName", "FName"},
-        {QStringLiteral("日期"), QStringLiteral("日期"), QStringLiteral("日期"), "IDate", "ODate"},
-        {QStringLiteral("月份"), QStringLiteral("月份"), QStringLiteral("月份"), "substr(IDate,1,7)", "substr(ODate,1,7)"},
-        {QStringLiteral("年份"), QStringLiteral("年份"), QStringLiteral("年份"), "substr(IDate,1,4)", "substr(ODate,1,4)"},
+        {QStringLiteral("收支类别"), QStringLiteral("收入名称"), QStringLiteral("支出名称"), {EntryRole::Category}},
+        {QStringLiteral("账户名称"), QStringLiteral("账户名称"), QStringLiteral("账户名称"), {EntryRole::Account}},
+        {QStringLiteral("家庭成员"), QStringLiteral("家庭成员"), QStringLiteral("家庭成员"), {EntryRole::Member}},
+        {QStringLiteral("日期"), QStringLiteral("日期"), QStringLiteral("日期"), {EntryRole::Date}},
+        {QStringLiteral("月份"), QStringLiteral("月份"), QStringLiteral("月份"), {EntryRole::Date, 7}},
+        {QStringLiteral("年份"), QStringLiteral("年份"), QStringLiteral("年份"), {EntryRole::Date, 4}},
     };
     return items;
 }
@@ -254,16 +237,17 @@ const std::vector<StatisticsSortItem>& statisticsSorts()
 
 namespace {
 
-QString groupedSql(const SideColumns& c, const char* expr, const QString& where, const QString& order)
+QString groupedSql(EntryKind kind, GroupBy by, const QString& where, const QString& order)
 {
+    const EntryKindInfo& c = entryKindInfo(kind);
     return QStringLiteral("SELECT %1, count(*), MONEYSUM(%2) FROM %3 WHERE BName=?%4 GROUP BY %1%5")
-        .arg(QLatin1String(expr), QLatin1String(c.amount), QLatin1String(c.table), where, order);
+        .arg(groupExpression(kind, by), c.column(EntryRole::Amount), l1(c.table), where, order);
 }
 
-QString sortClause(StatisticsSort sort, const char* expr)
+QString sortClause(StatisticsSort sort, EntryKind kind, GroupBy by)
 {
     // Ties keep a fixed order: by the group itself.
-    const QString name = orderExpr(expr);
+    const QString name = orderExpr(kind, by);
     switch (sort) {
     case StatisticsSort::None: return QString();
     case StatisticsSort::AmountDesc: return QStringLiteral(" ORDER BY 3 DESC, ") + name;
@@ -276,11 +260,11 @@ QString sortClause(StatisticsSort sort, const char* expr)
     return QString();
 }
 
-GroupedRows groupedSide(Database& db, const QString& book, const SideColumns& c, const char* expr,
-                        StatisticsSort sort, const ReportFilter& filter)
+GroupedRows groupedSide(Database& db, const QString& book, EntryKind kind, GroupBy by, StatisticsSort sort,
+                        const ReportFilter& filter)
 {
-    const Conditions cond = conditions(filter, c);
-    return readGroups(db, groupedSql(c, expr, cond.sql, sortClause(sort, expr)), QVariantList{book} + cond.params);
+    const Conditions cond = conditions(filter, entryKindInfo(kind));
+    return readGroups(db, groupedSql(kind, by, cond.sql, sortClause(sort, kind, by)), QVariantList{book} + cond.params);
 }
 
 } // namespace
@@ -292,8 +276,8 @@ StatisticsReport statisticsReport(Database& db, const QString& book, int groupin
     ReportFilter f = filter;
     f.category.reset();
     StatisticsReport out;
-    out.income = groupedSide(db, book, kIncome, g.incomeExpr, sort, f);
-    out.expense = groupedSide(db, book, kExpense, g.expenseExpr, sort, f);
+    out.income = groupedSide(db, book, EntryKind::Income, g.by, sort, f);
+    out.expense = groupedSide(db, book, EntryKind::Expense, g.by, sort, f);
     return out;
 }
 
@@ -403,8 +387,8 @@ DebtsReport debtsReport(Database& db, const QString& book, const ReportFilter& f
     DebtsReport out;
     ReportFilter f = filter;
     f.category.reset();
-    out.debts = groupedSide(db, book, kDebts, "BPro", StatisticsSort::AmountDesc, f);
-    out.claims = groupedSide(db, book, kClaims, "DPro", StatisticsSort::AmountDesc, f);
+    out.debts = groupedSide(db, book, EntryKind::Debt, {EntryRole::Category}, StatisticsSort::AmountDesc, f);
+    out.claims = groupedSide(db, book, EntryKind::Claim, {EntryRole::Category}, StatisticsSort::AmountDesc, f);
     return out;
 }
 
@@ -413,23 +397,21 @@ DebtsReport debtsReport(Database& db, const QString& book, const ReportFilter& f
 const std::vector<AnalysisGrouping>& analysisGroupings()
 {
     static const std::vector<AnalysisGrouping> items = {
-        {QStringLiteral("日收入"), QStringLiteral("日支出"), "IDate", "ODate"},
-        {QStringLiteral("月收入"), QStringLiteral("月支出"), "substr(IDate,1,7)", "substr(ODate,1,7)"},
-        {QStringLiteral("年收入"), QStringLiteral("年支出"), "substr(IDate,1,4)", "substr(ODate,1,4)"},
-        {QStringLiteral("家庭成员"), QStringLiteral("家庭成员"), "FName", "FName"},
-        {QStringLiteral("收入类别"), QStringLiteral("支出类别"), "IName", "OName"},
-        {QStringLiteral("账户名称"), QStringLiteral("账户名称"), "AName", "AName"},
+        {QStringLiteral("日收入"), QStringLiteral("日支出"), {EntryRole::Date}},
+        {QStringLiteral("月收入"), QStringLiteral("月支出"), {EntryRole::Date, 7}},
+        {QStringLiteral("年收入"), QStringLiteral("年支出"), {EntryRole::Date, 4}},
+        {QStringLiteral("家庭成员"), QStringLiteral("家庭成员"), {EntryRole::Member}},
+        {QStringLiteral("收入类别"), QStringLiteral("支出类别"), {EntryRole::Category}},
+        {QStringLiteral("账户名称"), QStringLiteral("账户名称"), {EntryRole::Account}},
     };
     return items;
 }
 
-GroupedRows analysisReport(Database& db, const QString& book, BookSide side, int grouping, const ReportFilter& filter)
+GroupedRows analysisReport(Database& db, const QString& book, EntryKind side, int grouping, const ReportFilter& filter)
 {
     const AnalysisGrouping& g = analysisGroupings().at(size_t(grouping));
-    const char* expr = side == BookSide::Income ? g.incomeExpr : g.expenseExpr;
-    const SideColumns& c = sideColumns(side);
-    const Conditions cond = conditions(filter, c);
-    return readGroups(db, groupedSql(c, expr, cond.sql, QStringLiteral(" ORDER BY ") + orderExpr(expr)),
+    const Conditions cond = conditions(filter, entryKindInfo(side));
+    return readGroups(db, groupedSql(side, g.by, cond.sql, QStringLiteral(" ORDER BY ") + orderExpr(side, g.by)),
                       QVariantList{book} + cond.params);
 }
 
@@ -483,12 +465,12 @@ AccountQueryResult accountQuery(Database& db, const QString& book, const Account
 const std::vector<CrossTableInfo>& crossTables()
 {
     static const std::vector<CrossTableInfo> items = {
-        {QStringLiteral("收入月报表-按收入类别"), QStringLiteral("N41"), BookSide::Income, "InTable", "IDate", "IMoney", "IName"},
-        {QStringLiteral("收入月报表-按账户名称"), QStringLiteral("N45"), BookSide::Income, "InTable", "IDate", "IMoney", "AName"},
-        {QStringLiteral("收入月报表-按家庭成员"), QStringLiteral("N42"), BookSide::Income, "InTable", "IDate", "IMoney", "FName"},
-        {QStringLiteral("支出月报表-按支出类别"), QStringLiteral("N46"), BookSide::Expense, "OutTable", "ODate", "OMoney", "OName"},
-        {QStringLiteral("支出月报表-按账户名称"), QStringLiteral("N47"), BookSide::Expense, "OutTable", "ODate", "OMoney", "AName"},
-        {QStringLiteral("支出月报表-按家庭成员"), QStringLiteral("N48"), BookSide::Expense, "OutTable", "ODate", "OMoney", "FName"},
+        {QStringLiteral("收入月报表-按收入类别"), QStringLiteral("N41"), EntryKind::Income, EntryRole::Category},
+        {QStringLiteral("收入月报表-按账户名称"), QStringLiteral("N45"), EntryKind::Income, EntryRole::Account},
+        {QStringLiteral("收入月报表-按家庭成员"), QStringLiteral("N42"), EntryKind::Income, EntryRole::Member},
+        {QStringLiteral("支出月报表-按支出类别"), QStringLiteral("N46"), EntryKind::Expense, EntryRole::Category},
+        {QStringLiteral("支出月报表-按账户名称"), QStringLiteral("N47"), EntryKind::Expense, EntryRole::Account},
+        {QStringLiteral("支出月报表-按家庭成员"), QStringLiteral("N48"), EntryKind::Expense, EntryRole::Member},
     };
     return items;
 }
@@ -498,14 +480,14 @@ CrossTableReport crossTableReport(Database& db, const QString& book, const Cross
 {
     // One pass over the book's records (an index holds every column read);
     // the sums are made here, so the engine sorts nothing.
+    const EntryKindInfo& k = entryKindInfo(info.kind);
     BareStatement s(db, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE BName=?")
-                            .arg(QLatin1String(info.dateColumn), QLatin1String(info.groupColumn),
-                                 QLatin1String(info.amountColumn), QLatin1String(info.table)),
+                            .arg(k.column(EntryRole::Date), k.column(info.group), k.column(EntryRole::Amount), l1(k.table)),
                     {book});
 
     qint64 expected = 0;
     if (progress) {
-        expected = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BName=?").arg(QLatin1String(info.table)),
+        expected = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BName=?").arg(l1(k.table)),
                              {book}).toLongLong();
         progress(0, expected);
     }

@@ -5,6 +5,7 @@
 // never from one statement per period or cell.  The windows, their exports
 // and account-tool share it.  Amounts are cents.
 
+#include "data/booking_kinds.h"
 #include "data/money.h"
 
 #include <QDate>
@@ -29,7 +30,14 @@ struct ReportFilter {
     std::optional<QString> member;
 };
 
-enum class BookSide { Income, Expense };
+// What records are grouped by: a field of their kind, or the first `prefix`
+// characters of its date (7: the month, 4: the year).
+struct GroupBy {
+    EntryRole role;
+    int prefix = 0;
+};
+// The statement expression of a grouping over a kind's table.
+QString groupExpression(EntryKind kind, GroupBy by);
 
 // ---- Monthly and yearly reports -------------------------------------------
 
@@ -104,8 +112,7 @@ struct StatisticsGrouping {
     QString item;           // "收支类别"
     QString incomeTitle;    // "收入名称"
     QString expenseTitle;   // "支出名称"
-    const char* incomeExpr;
-    const char* expenseExpr;
+    GroupBy by;
 };
 const std::vector<StatisticsGrouping>& statisticsGroupings();
 
@@ -151,8 +158,7 @@ DebtsReport debtsReport(Database& db, const QString& book, const ReportFilter& f
 struct AnalysisGrouping {
     QString incomeItem;     // "月收入"
     QString expenseItem;    // "月支出"
-    const char* incomeExpr;
-    const char* expenseExpr;
+    GroupBy by;
 };
 const std::vector<AnalysisGrouping>& analysisGroupings();
 // The item that the windows start at ("月收入" / "月支出").
@@ -160,7 +166,7 @@ inline constexpr int kDefaultAnalysisGrouping = 1;
 
 // Totals per group of one side, ascending by the group; the filter's date
 // range, category, account and member apply.
-GroupedRows analysisReport(Database& db, const QString& book, BookSide side, int grouping, const ReportFilter& filter);
+GroupedRows analysisReport(Database& db, const QString& book, EntryKind side, int grouping, const ReportFilter& filter);
 
 // A slice of the analysis pie: its label reads name and share ("餐饮 12.34%").
 struct PieSlice {
@@ -196,11 +202,8 @@ QStringList accountTypeItems();
 struct CrossTableInfo {
     QString name;            // "收入月报表-按收入类别"
     QString handler;         // the menu item: "N41"
-    BookSide side;
-    const char* table;
-    const char* dateColumn;
-    const char* amountColumn;
-    const char* groupColumn;
+    EntryKind kind;          // income or expense
+    EntryRole group;         // the column of the groups
 };
 const std::vector<CrossTableInfo>& crossTables();
 

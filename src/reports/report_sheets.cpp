@@ -1,5 +1,6 @@
 #include "reports/report_sheets.h"
 
+#include "reports/sheet_export.h"
 #include "reports/sheet_layouts.h"
 
 #include <algorithm>
@@ -44,6 +45,8 @@ SheetDoc periodSheet(const QString& book, const PeriodReport& report)
         doc.setPlainText(row, 2, r.period);
         doc.setNumber(row, 8, r.ratio(), QStringLiteral("0.00%"));
     }
+    for (int column : {3, 5, 7})
+        SheetExport::setMoney(doc, SheetRange::rows(3, doc.lastRow(), column, column));
     return doc;
 }
 
@@ -107,6 +110,8 @@ SheetDoc statisticsSheet(const QString& book, const StatisticsReport& report, in
                                 shareText(a.balance, sum)};
     acc.totals = QMap<int, QString>{{4, sum.toPlain()}};
     SheetLayouts::addBlock(doc, row + 1, last, acc);
+    // Every amount of every block is in column 4.
+    SheetExport::setMoney(doc, SheetRange::rows(3, doc.lastRow(), 4, 4));
     return doc;
 }
 
@@ -145,13 +150,15 @@ SheetDoc debtsSheet(const QString& book, const DebtsReport& report, const QDate&
     doc.setText(totals, 7, count(report.claims.count));
     doc.setText(totals, 8, totalText(report.claims));
     doc.setBorders(SheetRange::rows(2, totals, last));
+    for (int column : {4, 8})
+        SheetExport::setMoney(doc, SheetRange::rows(3, totals, column, column));
     return doc;
 }
 
-SheetDoc analysisSheet(const QString& book, BookSide side, const GroupedRows& report)
+SheetDoc analysisSheet(const QString& book, EntryKind side, const GroupedRows& report)
 {
     SheetLayouts::ListSheet s;
-    s.title = book + (side == BookSide::Income ? QStringLiteral("-收入分析表") : QStringLiteral("-支出分析表"));
+    s.title = book + QStringLiteral("-") + entryKindWord(side) + QStringLiteral("分析表");
     s.plain = true;
     s.headers = {QStringLiteral("序号"), QStringLiteral("统计的项"), QStringLiteral("金额")};
     for (const GroupRow& r : report.rows)
@@ -161,6 +168,7 @@ SheetDoc analysisSheet(const QString& book, BookSide side, const GroupedRows& re
     SheetDoc doc = SheetLayouts::listSheet(s);
     for (int row = 3; row < 3 + int(report.rows.size()); ++row)
         doc.setPlainText(row, 2, report.rows[size_t(row - 3)].key);
+    SheetExport::setMoney(doc, SheetRange::rows(3, doc.lastRow(), 3, 3));
     return doc;
 }
 
@@ -173,9 +181,11 @@ SheetDoc accountQuerySheet(const QString& book, const AccountQueryResult& report
                  QStringLiteral("账户名称"), QStringLiteral("账户余额"), QStringLiteral("备注")};
     for (const AccountQueryRow& r : report.rows)
         s.rows << QStringList{r.type, r.member, r.account, r.balance.toPlain(), r.remark};
-    s.totals = QMap<int, QString>{{2, count(qint64(report.rows.size()))}, {5, report.total.toDisplay()}};
+    s.totals = QMap<int, QString>{{2, count(qint64(report.rows.size()))}, {5, report.total.toPlain()}};
     s.page = SheetPageSetup::portraitStandard();
-    return SheetLayouts::listSheet(s);
+    SheetDoc doc = SheetLayouts::listSheet(s);
+    SheetExport::setMoney(doc, SheetRange::rows(3, doc.lastRow(), 5, 5));
+    return doc;
 }
 
 SheetDoc crossTableSheet(const QString& book, const CrossTableInfo& info, const CrossTableReport& report)
@@ -195,7 +205,10 @@ SheetDoc crossTableSheet(const QString& book, const CrossTableInfo& info, const 
     for (const MoneyTotal& v : report.groupTotals)
         t.groupTotals << v.toPlain();
     t.grandTotal = report.grandTotal.toPlain();
-    return SheetLayouts::crossTableSheet(t);
+    SheetDoc doc = SheetLayouts::crossTableSheet(t);
+    // Every cell right of the month, totals included, is an amount.
+    SheetExport::setMoney(doc, SheetRange::rows(3, doc.lastRow(), int(t.groups.size()) + 3, 3));
+    return doc;
 }
 
 namespace {

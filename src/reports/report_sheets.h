@@ -16,7 +16,7 @@ SheetDoc statisticsSheet(const QString& book, const StatisticsReport& report, in
 
 SheetDoc debtsSheet(const QString& book, const DebtsReport& report, const QDate& from, const QDate& to);
 
-SheetDoc analysisSheet(const QString& book, BookSide side, const GroupedRows& report);
+SheetDoc analysisSheet(const QString& book, EntryKind side, const GroupedRows& report);
 
 SheetDoc accountQuerySheet(const QString& book, const AccountQueryResult& report);
 

@@ -5,7 +5,7 @@
 #include "reports/list_filter_widget.h"
 #include "ui/message_service.h"
 #include "ui/query_table_model.h"
-#include "ui/sheet_opener.h"
+#include "ui/export_file.h"
 
 #include <QDate>
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -156,12 +157,16 @@ void ResultListWindow::Ref()
     if (!f)
         return;
     try {
-        const ListTotals t = f->totals(*ctx_.db);
-        model_->setQuery(f->listQuery(), t.count);
-        labels_[0]->setText(d_.countLabel + QString::number(t.count));
-        for (int i = 0; i < d_.totals.size() && i + 1 < labels_.size(); ++i)
-            labels_[i + 1]->setText(d_.totals[i].label + QStringLiteral("：")
-                                    + (t.sums.value(i) ? t.sums[i]->toDisplay() : QString()));
+        // The model counts the rows (the count alone is quick) and shows the
+        // first ones; the totals of a long list follow from a thread of their own.
+        model_->setQuery(f->listQuery());
+        const qint64 count = model_->rowCount();
+        labels_[0]->setText(d_.countLabel + QString::number(count));
+        ++totalsGeneration_;
+        if (count > totalsAtOnce_)
+            sumInBackground(*f);
+        else
+            showTotals(f->totals(*ctx_.db));
     } catch (const DbError& e) {
         ctx_.messages->error(this, QString(), e.message());
         return;
@@ -188,6 +193,54 @@ void ResultListWindow::othersChanged()
     place.restore(grid_, model_);
 }
 
+void ResultListWindow::showTotals(const std::optional<ListTotals>& t)
+{
+    for (int i = 0; i < d_.totals.size() && i + 1 < labels_.size(); ++i)
+        labels_[i + 1]->setText(d_.totals[i].label + QStringLiteral("：")
+                                + (!t ? QStringLiteral("计算中…") : t->sums.value(i) ? t->sums[i]->toDisplay() : QString()));
+}
+
+void ResultListWindow::sumInBackground(const ListFilter& f)
+{
+    showTotals(std::nullopt);
+    const quint64 generation = totalsGeneration_;
+    struct Outcome {
+        std::optional<ListTotals> totals;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const QString path = ctx_.db->path();
+    QThread* thread = QThread::create([f, path, outcome] {
+        try {
+            // A connection of its own: the program's stays free for the user meanwhile.
+            Database db(path);
+            outcome->totals = f.totals(db);
+        } catch (const DbError& e) {
+            outcome->error = e.message();
+        }
+    });
+    totalsThreads_ << thread;
+    connect(thread, &QThread::finished, this, [this, thread, generation, outcome] {
+        totalsThreads_.removeOne(thread);
+        thread->deleteLater();
+        if (generation != totalsGeneration_)
+            return;   // a newer query counts now
+        if (!outcome->error.isEmpty())
+            ctx_.messages->error(this, QString(), outcome->error);
+        else
+            showTotals(outcome->totals);
+    });
+    thread->start();
+}
+
+ResultListWindow::~ResultListWindow()
+{
+    for (QThread* t : std::as_const(totalsThreads_)) {
+        t->wait();
+        delete t;
+    }
+}
+
 void ResultListWindow::DBGrid1CellClick()
 {
     const QModelIndex at = grid_->currentIndex();
@@ -212,23 +265,17 @@ void ResultListWindow::BitBtn2Click()
     if (!shown_ || job_)
         return;
     const ListFilter f(d_, book(), *shown_);
-    const QString folder = SheetExport::defaultFolder();
-    if (!SheetExport::makeFolder(folder)) {
-        ctx_.messages->error(this, QString(), SheetExport::failureMessage());
+    const QString path = ExportFile::ask(ctx_, this, f.exportCaption());
+    if (path.isEmpty())
         return;
-    }
-    const QString path = SheetExport::freshPath(folder, f.exportCaption());
     job_ = startListExport(*ctx_.db, f, path, this);
     setOutputEnabled(false);
     connect(job_, &ListJob::finished, this, [this, path](bool cancelled, const QString& error) {
         job_->deleteLater();
         job_ = nullptr;
         setOutputEnabled(true);
-        if (cancelled)
-            return;
-        DesktopSheetOpener opener(*ctx_.desktop);
-        if (!error.isEmpty() || !opener.open(path))
-            ctx_.messages->error(this, QString(), SheetExport::failureMessage());
+        if (!cancelled)
+            ExportFile::finish(ctx_, this, path, error);
     });
 }
 
@@ -238,12 +285,14 @@ void ResultListWindow::BitBtn4Click()
     const std::optional<ListFilter> f = shownFilter();
     if (!f || !d_.print || job_)
         return;
-    auto rows = std::make_shared<ReportTable>();
-    job_ = startReadingPrintRows(*ctx_.db, *f, rows, this);
+    auto sums = std::make_shared<ReportTotals>();
+    job_ = startPreparingPrint(*ctx_.db, *f, sums, this);
     setOutputEnabled(false);
-    connect(job_, &ListJob::finished, this, [this, rows](bool cancelled, const QString& error) {
-        job_->deleteLater();
+    connect(job_, &ListJob::finished, this, [this, sums, filter = *f](bool cancelled, const QString& error) {
+        // The document holds the job's snapshot; the job itself goes.
+        QPointer<ListJob> job = job_;
         job_ = nullptr;
+        job->deleteLater();
         setOutputEnabled(true);
         if (cancelled)
             return;
@@ -251,13 +300,17 @@ void ResultListWindow::BitBtn4Click()
             ctx_.messages->error(this, QString(), error);
             return;
         }
-        const ListReportTemplate t = listReportTemplate(d_);
-        const int pages = listReportPageCount(t, *rows);
-        if (pages > pagesWithoutAsking_
-            && !ctx_.messages->question(this, QString(),
-                                        QStringLiteral("打印的内容共有 %1 页，准备打印预览需要较长时间和较多内存。\n确定要继续吗？").arg(pages),
-                                        false))
-            return;
-        sink_(t, *rows, this);
+        try {
+            const ListReportDocument doc = printDocument(*job, filter, *sums);
+            const int pages = listReportPageCount(doc);
+            if (pages > pagesWithoutAsking_
+                && !ctx_.messages->question(this, QString(),
+                                            QStringLiteral("打印的内容共有 %1 页，全部打印需要较长时间。\n确定要继续吗？").arg(pages),
+                                            false))
+                return;
+            sink_(doc, this);
+        } catch (const DbError& e) {
+            ctx_.messages->error(this, QString(), e.message());
+        }
     });
 }

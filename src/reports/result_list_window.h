@@ -25,6 +25,12 @@ class ResultListWindow : public QWidget, public FollowsOtherPrograms {
     Q_OBJECT
 public:
     ResultListWindow(AppContext& ctx, const ListDescriptor& d, QWidget* parent = nullptr);
+    ~ResultListWindow() override;
+
+    // Lists longer than this show their rows first and their totals once
+    // summed (in a thread of their own).
+    static constexpr qint64 kTotalsAtOnce = 100000;
+    void setTotalsAtOnce(qint64 rows) { totalsAtOnce_ = rows; }
 
     const ListDescriptor& descriptor() const { return d_; }
     ListFilterWidget* filterPanel() const { return panel_; }
@@ -74,4 +80,12 @@ protected:
     QPointer<ListJob> job_;   // the export or print under way
     int pagesWithoutAsking_ = kPagesWithoutAsking;
     void setOutputEnabled(bool on);
+
+private:
+    // The totals labels; nothing: still being summed.
+    void showTotals(const std::optional<ListTotals>& t);
+    void sumInBackground(const ListFilter& f);
+    quint64 totalsGeneration_ = 0;
+    qint64 totalsAtOnce_ = kTotalsAtOnce;
+    QList<class QThread*> totalsThreads_;
 };

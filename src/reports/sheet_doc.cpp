@@ -284,6 +284,13 @@ void SheetDoc::setPlainText(int row, int column, const QString& text)
     cells_[{row, column}] = c;
 }
 
+void SheetDoc::setNumberFormat(int row, int column, const QString& numberFormat)
+{
+    const auto it = cells_.find({row, column});
+    if (it != cells_.end() && it->kind == Cell::Kind::Number)
+        it->numberFormat = numberFormat;
+}
+
 void SheetDoc::setNumber(int row, int column, double value, const QString& numberFormat)
 {
     Cell c;

@@ -104,6 +104,8 @@ public:
     // numberFormat as the spreadsheet writes it ("0.00%"); empty: General.
     void setNumber(int row, int column, double value, const QString& numberFormat = QString());
     void clear(int row, int column) { cells_.remove({row, column}); }
+    // The format a number cell shows its value in; text cells stay as they are.
+    void setNumberFormat(int row, int column, const QString& numberFormat);
 
     void merge(const SheetRange& range) { merges_.push_back(range); }
     void setStyle(const SheetRange& range, const SheetStyle& style) { styles_.push_back({range, style}); }

@@ -1,25 +1,18 @@
 #include "reports/sheet_export.h"
 
 #include "data/file_modes.h"
+#include "data/money.h"
 #include "reports/sheet_layouts.h"
 #include "reports/sheet_xlsx_writer.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <cmath>
 
 namespace SheetExport {
 
-QString failureMessage()
-{
-    return QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL");
-}
-
-QString defaultFolder()
-{
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("Account-sheets"));
-}
-
-QString freshPath(const QString& folder, const QString& caption)
+QString fileName(const QString& caption)
 {
     QString base = caption.trimmed();
     static const QString refused = QStringLiteral("\\/:*?\"<>|");
@@ -30,45 +23,76 @@ QString freshPath(const QString& folder, const QString& caption)
         base.chop(1);
     if (base.isEmpty())
         base = QStringLiteral("Sheet");
-    const QDir dir(folder);
-    QString path = dir.filePath(base + QStringLiteral(".xlsx"));
-    for (int i = 2; QFileInfo::exists(path); ++i)
-        path = dir.filePath(QStringLiteral("%1(%2).xlsx").arg(base).arg(i));
-    return path;
+    return base + QStringLiteral(".xlsx");
 }
 
-bool makeFolder(const QString& folder)
+void setMoney(SheetDoc& doc, const SheetRange& range)
 {
-    // The shared temporary folder must not show the books to other users.
-    return FileModes::makeFolder(folder)
-           && (folder != defaultFolder() || FileModes::setMode(folder, FileModes::kPrivateFolder));
+    for (int row = range.firstRow; row <= range.lastRow; ++row)
+        for (int column = range.firstColumn; column <= range.lastColumn; ++column)
+            doc.setNumberFormat(row, column, kMoneyFormat);
 }
 
-Result run(const SheetDoc& doc, SheetOpener& opener, const QString& folder)
+double moneyWidth(double value)
 {
-    Result r;
-    const QString dir = folder.isEmpty() ? defaultFolder() : folder;
-    if (!makeFolder(dir)) {
-        r.message = failureMessage();
-        r.detail = QStringLiteral("cannot create folder %1").arg(dir);
-        return r;
+    // The figure as the format shows it, its sign and a little room either side.
+    const double cents = std::round(std::abs(value) * 100);
+    const QString shown = Money::fromCents(qint64(std::min(cents, 9.2e18))).toDisplay();
+    return double(shown.size()) + (value < 0 ? 1 : 0) + 2;
+}
+
+void fitMoneyColumns(SheetDoc& doc)
+{
+    QMap<int, double> needed;
+    const auto styles = doc.resolvedStyles();
+    for (auto it = doc.cells().constBegin(); it != doc.cells().constEnd(); ++it) {
+        if (it->kind != SheetDoc::Cell::Kind::Number)
+            continue;
+        const auto style = styles.constFind(it.key());
+        const QString format = style != styles.constEnd() && style->numberFormat ? *style->numberFormat : it->numberFormat;
+        if (format != kMoneyFormat)
+            continue;
+        const int column = it.key().second;
+        needed[column] = std::max(needed.value(column), moneyWidth(it->number));
     }
-    const QString path = freshPath(dir, doc.caption);
+    // Columns without a width of their own have the spreadsheet's default.
+    constexpr double kDefaultWidth = 8.43;
+    for (auto it = needed.constBegin(); it != needed.constEnd(); ++it)
+        if (it.value() > doc.columnWidths().value(it.key(), kDefaultWidth))
+            doc.setColumnWidth(it.key(), it.value());
+}
+
+QString write(const SheetDoc& doc, const QString& path)
+{
     SheetDoc fitted = doc;
+    fitMoneyColumns(fitted);
     SheetLayouts::fitTitle(fitted);
-    const QString error = SheetXlsxWriter::write(fitted, path);
-    if (!error.isEmpty() || !QFileInfo::exists(path)) {
-        r.message = failureMessage();
-        r.detail = error.isEmpty() ? QStringLiteral("nothing written to %1").arg(path) : error;
-        return r;
-    }
+    if (!SheetXlsxWriter::write(fitted, path).isEmpty() || !QFileInfo::exists(path))
+        return writeFailure(path);
     FileModes::setMode(path, FileModes::kPrivateFile);
-    r.path = path;
-    if (!opener.open(path)) {
-        r.message = failureMessage();
-        r.detail = QStringLiteral("no program opened %1").arg(path);
-    }
-    return r;
+    return QString();
+}
+
+QString writeFailure(const QString& path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    QString reason;
+    if (!folder.exists())
+        reason = QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    else if (!folder.isDir())
+        reason = QStringLiteral("“%1”不是文件夹。").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    else if (!folder.isWritable())
+        reason = QStringLiteral("没有在文件夹“%1”中写入文件的权限。").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    else if (file.exists() && (file.isDir() || !file.isWritable()))
+        reason = QStringLiteral("同名的文件是只读的，或者是一个文件夹。");
+    else if (const QStorageInfo disk(folder.absoluteFilePath()); disk.isValid() && disk.isReadOnly())
+        reason = QStringLiteral("这个位置是只读的。");
+    else if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+        reason = QStringLiteral("磁盘空间不足。");
+    else
+        reason = QStringLiteral("写入时出错，请换一个位置再试。");
+    return QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(file.absoluteFilePath()), reason);
 }
 
 } // namespace SheetExport

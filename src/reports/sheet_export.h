@@ -1,46 +1,39 @@
 #pragma once
-// Handing an exported sheet to the user: the workbook is written into a
-// fresh file of the export folder and opened with the desktop's spreadsheet
-// program. The opening itself is behind SheetOpener so that the core stays
-// free of the GUI (the desktop implementation lives with the windows).
+// Saving an exported sheet as a workbook where the user chose: the proposed
+// file name, the figures made to read as money and fit their columns, the
+// file kept private, and a failure told with the path and its reason.  The
+// save dialog and the offer to open the file live with the windows.
 
 #include "reports/sheet_doc.h"
 
 #include <QString>
 
-class SheetOpener {
-public:
-    virtual ~SheetOpener() = default;
-    // Opens the file with the program the desktop associates with it.
-    virtual bool open(const QString& path) = 0;
-};
-
 namespace SheetExport {
 
-// What the user is told when the file cannot be written or opened.
-QString failureMessage();
+// The number format of money cells: 161,201.30.
+inline const QString kMoneyFormat = QStringLiteral("#,##0.00");
 
-// The folder exports go to: "Account-sheets" in the system's temporary folder.
-QString defaultFolder();
+// The file name proposed for an export: the caption ("家庭-收入表") with
+// ".xlsx"; characters that file systems refuse become "_".
+QString fileName(const QString& caption);
 
-// Creates the export folder when missing; the default folder is kept private
-// to its user.  False when it cannot be made.
-bool makeFolder(const QString& folder);
+// Every number cell of the range reads as money (#,##0.00).
+void setMoney(SheetDoc& doc, const SheetRange& range);
 
-// A file name from the caption that does not exist yet in the folder
-// ("家庭-收入表.xlsx", then "家庭-收入表(2).xlsx", ...); characters that file
-// systems refuse become "_".
-QString freshPath(const QString& folder, const QString& caption);
+// Widens every column whose money cells would not fit it (a spreadsheet shows
+// "###" for a figure wider than its column).
+void fitMoneyColumns(SheetDoc& doc);
 
-struct Result {
-    QString path;    // the written file (empty when nothing was written)
-    QString message; // empty on success, failureMessage() otherwise
-    QString detail;  // why it failed, for logs
-    bool ok() const { return message.isEmpty(); }
-};
+// The column width a money figure needs, in characters.
+double moneyWidth(double value);
 
-// Writes the sheet into a fresh file of the folder (defaultFolder() when
-// empty) and opens it.
-Result run(const SheetDoc& doc, SheetOpener& opener, const QString& folder = QString());
+// Writes the sheet (title and figures fitted to their columns) to `path`,
+// replacing a file of that name only once the new one is complete.  Empty on
+// success, otherwise the message for the user (writeFailure).
+QString write(const SheetDoc& doc, const QString& path);
+
+// "无法保存文件“…”：" and why, as far as the path tells: a missing folder, a
+// folder or file that may not be written, a full disk.
+QString writeFailure(const QString& path);
 
 } // namespace SheetExport

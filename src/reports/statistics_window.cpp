@@ -4,7 +4,7 @@
 #include "reports/report_sheets.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
-#include "ui/sheet_opener.h"
+#include "ui/export_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,9 +125,7 @@ void SideBySideReportWindow::BitBtn1Click()
 void SideBySideReportWindow::BitBtn2Click()
 {
     try {
-        const QString message = SheetExport::runOnDesktop(sheet(), *ctx_.desktop);
-        if (!message.isEmpty())
-            ctx_.messages->show(this, message);
+        ExportFile::exportSheet(ctx_, this, sheet());
     } catch (const DbError& e) {
         ctx_.messages->error(this, QString(), e.message());
     }

@@ -41,9 +41,10 @@ public:
     QStringList startedPrograms;
     QSet<QString> installedPrograms;   // names findProgram reports as installed
     bool startSucceeds = true;
+    bool openSucceeds = true;          // false: as if no program opened the file
     int printerSetups = 0;
 
-    bool openUrl(const QUrl& url) override { openedUrls << url; return true; }
+    bool openUrl(const QUrl& url) override { openedUrls << url; return openSucceeds; }
     bool startProgram(const QString& program, const QStringList&) override
     {
         startedPrograms << program;

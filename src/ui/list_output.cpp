@@ -1,6 +1,9 @@
 #include "ui/list_output.h"
 
 #include "data/database.h"
+#include "reports/sheet_export.h"
+#include "ui/list_report_preview.h"
+#include "ui/query_table_model.h"
 
 #include <QThread>
 #include <QTemporaryDir>
@@ -22,32 +25,12 @@ ListReportTemplate listReportTemplate(const ListDescriptor& d)
                                 d.print ? d.print->documentName : QString());
 }
 
-std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, const ListExport::Step& step)
-{
-    const ListTotals totals = filter.totals(db);
-    QSqlQuery& q = db.run(filter.printSql(), filter.printParams());
-    ReportTable t;
-    for (int i = 0; i < q.record().count(); ++i)
-        t.fields << q.record().fieldName(i);
-    const int n = int(t.fields.size());
-    qint64 done = 0;
-    while (q.next()) {
-        QVariantList row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        t.rows << row;
-        if (++done % 512 == 0 && step && !step(done, totals.count))
-            return std::nullopt;
-    }
-    return t;
-}
-
 struct ListJob::Shared {
     std::atomic<bool> cancelled{false};
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{-1};   // unknown until the work says
     QString error;                   // written by the thread before it ends
-    QTemporaryDir dir;               // the snapshot
+    std::shared_ptr<QTemporaryDir> dir = std::make_shared<QTemporaryDir>();   // the snapshot
 };
 
 ListJob::ListJob(Database& db, const QString& text, Work work, QWidget* parent)
@@ -68,6 +51,10 @@ ListJob::~ListJob()
 
 bool ListJob::running() const { return thread_ && !thread_->isFinished(); }
 
+std::shared_ptr<QTemporaryDir> ListJob::snapshotFolder() const { return shared_->dir; }
+
+QString ListJob::snapshotPath() const { return shared_->dir->filePath(QStringLiteral("snapshot.hlx")); }
+
 void ListJob::cancel() { shared_->cancelled = true; }
 
 void ListJob::start()
@@ -77,9 +64,9 @@ void ListJob::start()
     Work work = work_;
     thread_ = QThread::create([shared, source, work] {
         try {
-            if (!shared->dir.isValid())
+            if (!shared->dir->isValid())
                 throw DbError(QStringLiteral("无法创建临时文件夹"));
-            const QString copy = shared->dir.filePath(QStringLiteral("snapshot.hlx"));
+            const QString copy = shared->dir->filePath(QStringLiteral("snapshot.hlx"));
             Database::snapshotFile(source, copy);
             if (shared->cancelled)
                 return;
@@ -136,19 +123,31 @@ ListJob* startListExport(Database& db, const ListFilter& filter, const QString& 
 {
     auto* job = new ListJob(db, QStringLiteral("正在导出……"),
                             [filter, path](Database& snapshot, const ListExport::Step& step) {
-                                return ListExport::write(snapshot, filter, path, step).error;
+                                const ListExport::Outcome out = ListExport::write(snapshot, filter, path, step);
+                                return out.error.isEmpty() ? QString() : SheetExport::writeFailure(path);
                             },
                             parent);
     job->start();
     return job;
 }
 
-ListJob* startReadingPrintRows(Database& db, const ListFilter& filter, std::shared_ptr<ReportTable> rows, QWidget* parent)
+ReportTotals printSums(Database& db, const ListFilter& filter)
+{
+    const ListReportTemplate t = listReportTemplate(filter.descriptor());
+    const ListTotals totals = filter.printTotals(db);
+    // The template's columns are the row number, then the print columns.
+    QVariantList sums{QVariant()};
+    for (const std::optional<MoneyTotal>& s : totals.sums)
+        sums << (s ? s->toCell() : QVariant());
+    return ReportTotals(t, totals.count, sums);
+}
+
+ListJob* startPreparingPrint(Database& db, const ListFilter& filter, std::shared_ptr<ReportTotals> sums, QWidget* parent)
 {
     auto* job = new ListJob(db, QStringLiteral("正在准备打印……"),
-                            [filter, rows](Database& snapshot, const ListExport::Step& step) {
-                                if (std::optional<ReportTable> t = readPrintRows(snapshot, filter, step))
-                                    *rows = std::move(*t);
+                            [filter, sums](Database& snapshot, const ListExport::Step&) {
+                                // One statement of the engine: the progress shows that it works.
+                                *sums = printSums(snapshot, filter);
                                 return QString();
                             },
                             parent);
@@ -156,9 +155,56 @@ ListJob* startReadingPrintRows(Database& db, const ListFilter& filter, std::shar
     return job;
 }
 
+namespace {
+
+// The print rows read from a snapshot through the list's grid model: by the
+// list's order and key, a block at a time, only a few blocks kept.
+class SnapshotRows : public ReportRows {
+public:
+    SnapshotRows(std::shared_ptr<QTemporaryDir> folder, const QString& path, const ListQuery& query, qint64 count)
+        : folder_(std::move(folder)), db_(std::make_unique<Database>(path)), model_(std::make_unique<QueryTableModel>(*db_))
+    {
+        model_->setQuery(query, count);
+        fields_ = model_->titles();
+    }
+
+    QStringList fields() const override { return fields_; }
+    qint64 count() const override { return model_->rowCount(); }
+
+    QList<QVariantList> read(qint64 first, int n) const override
+    {
+        QList<QVariantList> rows;
+        const qint64 end = std::min<qint64>(first + n, count());
+        for (qint64 r = std::max<qint64>(first, 0); r < end; ++r) {
+            QVariantList row;
+            row.reserve(fields_.size());
+            for (const QString& f : fields_)
+                row << model_->value(int(r), f);
+            rows << row;
+        }
+        return rows;
+    }
+
+private:
+    std::shared_ptr<QTemporaryDir> folder_;   // removed after the file is closed
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<QueryTableModel> model_;
+    QStringList fields_;
+};
+
+} // namespace
+
+ListReportDocument printDocument(const ListJob& job, const ListFilter& filter, const ReportTotals& sums)
+{
+    auto rows = std::make_shared<SnapshotRows>(job.snapshotFolder(), job.snapshotPath(), filter.printQuery(), sums.rows());
+    return ListReportDocument(listReportTemplate(filter.descriptor()), std::move(rows), sums);
+}
+
 ReportSink previewSink()
 {
-    return [](const ListReportTemplate& t, const ReportTable& rows, QWidget* parent) {
-        showListReportPreview(t, rows, parent);
+    return [](const ListReportDocument& doc, QWidget* parent) {
+        ListReportPreview* preview = newListReportPreview(doc, parent);
+        preview->setWindowModality(Qt::WindowModal);
+        preview->show();
     };
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Printing and exporting a filtered list: the rows are read through the
-// list's filter with a progress dialog that can be cancelled, then handed to
-// the list report (print preview, or a PDF) or written as a workbook.
+// list's filter with a progress dialog that can be cancelled, and written as
+// a workbook, or summed for the list report, whose pages then read their rows
+// from the same snapshot when they are shown or printed.
 
 #include "reports/list_export.h"
 #include "reports/list_filter.h"
@@ -19,9 +20,6 @@ class QWidget;
 
 // The list report template of a descriptor that prints.
 ListReportTemplate listReportTemplate(const ListDescriptor& d);
-
-// The print rows; nullopt when `step` cancelled.
-std::optional<ReportTable> readPrintRows(Database& db, const ListFilter& filter, const ListExport::Step& step = {});
 
 
 // Work on a list that may be long, done in a thread of its own on a snapshot
@@ -42,6 +40,9 @@ public:
     void start();
     void cancel();
     bool running() const;
+    // The snapshot the work read, kept as long as someone holds it.
+    std::shared_ptr<class QTemporaryDir> snapshotFolder() const;
+    QString snapshotPath() const;
 
 signals:
     // `error` is empty when the work was done or cancelled.
@@ -60,16 +61,26 @@ private:
     void done();
 };
 
-// Writes the list's export to `path` in a ListJob; finished() tells how it went.
+// Writes the list's export to `path` in a ListJob; finished() tells how it
+// went (a failure to write as the message for the user).
 ListJob* startListExport(Database& db, const ListFilter& filter, const QString& path, QWidget* parent);
 
 // What a window does with a prepared report: the preview by default; tests
 // write a PDF instead.
-using ReportSink = std::function<void(const ListReportTemplate&, const ReportTable&, QWidget*)>;
+using ReportSink = std::function<void(const ListReportDocument&, QWidget*)>;
 ReportSink previewSink();
 
-// Reads the print rows in a ListJob; once it finished, `rows` holds them.
-ListJob* startReadingPrintRows(Database& db, const ListFilter& filter, std::shared_ptr<ReportTable> rows, QWidget* parent);
+// The count and sums of the print rows, as the report's summary prints them.
+ReportTotals printSums(Database& db, const ListFilter& filter);
+
+// Sums the print rows in a ListJob; once it finished, `sums` holds the sums.
+ListJob* startPreparingPrint(Database& db, const ListFilter& filter, std::shared_ptr<ReportTotals> sums, QWidget* parent);
+
+// The list report over the rows of a finished print job: its pages read
+// their rows from the job's snapshot (by the list's key, a block at a time),
+// which stays until the document's rows are gone.  Throws DbError when the
+// snapshot cannot be read.
+ListReportDocument printDocument(const ListJob& job, const ListFilter& filter, const ReportTotals& sums);
 
 // Lists longer than this many pages are laid out only when the user agrees.
 inline constexpr int kPagesWithoutAsking = 5000;

@@ -4,11 +4,11 @@
 #include "ui/pdf_text_record.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -160,56 +160,16 @@ std::optional<MoneyTotal> moneyOf(const QVariant& v)
     }
 }
 
-// The total of one column over some rows.
-struct Total {
-    MoneyTotal money;
-    qint64 count = 0;
-    double fixed = 0;
-
-    void add(CellFormat format, const QVariant& v)
-    {
-        switch (format) {
-        case CellFormat::Money:
-            if (const auto m = moneyOf(v))
-                money += *m;
-            break;
-        case CellFormat::Count:
-            count += v.toLongLong();
-            break;
-        case CellFormat::Fixed2:
-            fixed += v.toDouble();
-            break;
-        case CellFormat::Text:
-            break;
-        }
-    }
-
-    QString text(CellFormat format) const
-    {
-        switch (format) {
-        case CellFormat::Money: return money.toDisplay();
-        case CellFormat::Count: return QString::number(count);
-        case CellFormat::Fixed2: return QString::number(fixed, 'f', 2);
-        case CellFormat::Text: break;
-        }
-        return QString();
-    }
+// Where a page starts: a row, and the first line of it shown there (a row
+// taller than a page goes on over the next pages).
+struct Pos {
+    qint64 row = 0;
+    int line = 0;
 };
-
-// The title of a page whose first row is `row` (-1: no row).
-QString titleFor(const ListReportTemplate& t, const ReportTable& d, int row)
-{
-    if (t.titleField.isEmpty())
-        return t.title;
-    const int field = d.fieldIndex(t.titleField);
-    if (field < 0 || row < 0 || row >= d.rows.size())
-        return t.title;
-    return d.rows[row].value(field).toString() + t.title;
-}
 
 // A row, or the part of a tall row, placed on a page.
 struct Slice {
-    int row = 0;
+    qint64 row = 0;
     int firstLine = 0;
     int lineCount = 1;
     double topMm = 0;
@@ -222,42 +182,159 @@ struct Page {
     double summaryTopMm = 0;
 };
 
-// Everything measured for one device: geometry in millimetres, fonts resolved
-// for the device, wrapped texts cut into lines, and the pages.
-class Layout {
-public:
-    Layout(const ListReportTemplate& t, const ReportTable& d, QPagedPaintDevice* device, PdfTextRecord* record)
-        : t_(t), d_(d), device_(device), record_(record)
-    {
-        const QRectF paint = device->pageLayout().paintRect(QPageLayout::Millimeter);
-        widthMm_ = paint.width();
-        heightMm_ = paint.height();
-        ux_ = device->logicalDpiX() / 25.4;
-        uy_ = device->logicalDpiY() / 25.4;
+// The fonts of the report resolved for one device, and its units.
+struct Metrics {
+    double ux = 1, uy = 1;   // device units per millimetre
+    QFont font, titleFont;
+    QFontMetricsF fm{QFont()};
 
-        font_.setFamilies(t.fontFamilies);
-        font_.setPointSizeF(t.fontPixels * 0.75);
+    Metrics(const ListReportTemplate& t, QPaintDevice* device)
+    {
+        ux = device->logicalDpiX() / 25.4;
+        uy = device->logicalDpiY() / 25.4;
+        font.setFamilies(t.fontFamilies);
+        font.setPointSizeF(t.fontPixels * 0.75);
         // Glyphs straight from the font's character map: shaping would put in
         // forms that no character maps to (digits after Latin letters,
         // ligatures), which a PDF cannot give back as text.
-        font_.setStyleStrategy(QFont::PreferNoShaping);
-        font_ = QFont(font_, device);
-        titleFont_ = font_;
-        titleFont_.setPointSizeF(t.titlePixels * 0.75);
-        titleFont_.setBold(true);
-        titleFont_ = QFont(titleFont_, device);
-        fm_ = QFontMetricsF(font_, device);
-        if (record_) {
-            record_->addFont(font_);
-            record_->addFont(titleFont_);
-        }
-        lineMm_ = fm_.lineSpacing() / uy_;
-        padYMm_ = std::max(0.5, (t.rowHeightMm - lineMm_) / 2);
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        font = QFont(font, device);
+        titleFont = font;
+        titleFont.setPointSizeF(t.titlePixels * 0.75);
+        titleFont.setBold(true);
+        titleFont = QFont(titleFont, device);
+        fm = QFontMetricsF(font, device);
+    }
+};
 
-        for (const ReportColumn& c : t.columns) {
-            fieldIndex_ << (c.rowNumber ? -1 : d.fieldIndex(c.field));
+// A few rows read at a time, with the wrapped lines of their wrapped cells.
+constexpr int kRowBlock = 512;
+
+} // namespace
+
+ReportTotals::ReportTotals(const ListReportTemplate& t, const QStringList& fields)
+{
+    auto indexOf = [&fields](const QString& name) {
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    };
+    for (const ReportColumn& c : t.columns) {
+        formats_ << c.format;
+        fields_ << (c.total && !c.rowNumber ? indexOf(c.field) : -1);
+    }
+    sums_.resize(t.columns.size());
+}
+
+ReportTotals::ReportTotals(const ListReportTemplate& t, qint64 rows, const QVariantList& sums)
+{
+    for (qsizetype c = 0; c < t.columns.size(); ++c) {
+        formats_ << t.columns[c].format;
+        fields_ << (t.columns[c].total && !t.columns[c].rowNumber ? int(c) : -1);
+    }
+    sums_.resize(t.columns.size());
+    add(sums);
+    rows_ = rows;
+}
+
+void ReportTotals::add(const QVariantList& row)
+{
+    ++rows_;
+    for (qsizetype c = 0; c < fields_.size(); ++c) {
+        if (fields_[c] < 0)
+            continue;
+        const QVariant v = row.value(fields_[c]);
+        Sum& s = sums_[c];
+        switch (formats_[c]) {
+        case CellFormat::Money:
+            if (const auto m = moneyOf(v))
+                s.money += *m;
+            break;
+        case CellFormat::Count:
+            s.count += v.toLongLong();
+            break;
+        case CellFormat::Fixed2:
+            s.fixed += v.toDouble();
+            break;
+        case CellFormat::Text:
+            break;
+        }
+    }
+}
+
+QString ReportTotals::text(qsizetype column) const
+{
+    if (column < 0 || column >= sums_.size())
+        return QString();
+    const Sum& s = sums_[column];
+    switch (formats_[column]) {
+    case CellFormat::Money: return s.money.toDisplay();
+    case CellFormat::Count: return QString::number(s.count);
+    case CellFormat::Fixed2: return QString::number(s.fixed, 'f', 2);
+    case CellFormat::Text: break;
+    }
+    return QString();
+}
+
+namespace {
+
+class TableRows : public ReportRows {
+public:
+    explicit TableRows(ReportTable t) : t_(std::move(t)) {}
+    QStringList fields() const override { return t_.fields; }
+    qint64 count() const override { return t_.rows.size(); }
+    QList<QVariantList> read(qint64 first, int n) const override
+    {
+        if (first < 0 || first >= t_.rows.size() || n <= 0)
+            return {};
+        return t_.rows.mid(first, n);
+    }
+
+private:
+    ReportTable t_;
+};
+
+} // namespace
+
+std::shared_ptr<const ReportRows> tableRows(ReportTable table) { return std::make_shared<TableRows>(std::move(table)); }
+
+ListReportDocument::ListReportDocument(ListReportTemplate t, std::shared_ptr<const ReportRows> r,
+                                       std::optional<ReportTotals> sums)
+    : tmpl(std::move(t)), rows(std::move(r)), totals(std::move(sums))
+{
+}
+
+ListReportDocument::ListReportDocument(ListReportTemplate t, ReportTable table)
+    : tmpl(std::move(t)), rows(tableRows(std::move(table)))
+{
+}
+
+// Everything measured for one paper: geometry in millimetres, the fonts
+// measured on the paper's device, and where each page starts.  The rows of a
+// page are read (and their wrapped cells cut into lines) when it is placed.
+class ListReportPages::Layout {
+public:
+    Layout(ListReportDocument doc, QPagedPaintDevice* device)
+        : doc_(std::move(doc)), t_(doc_.tmpl), fields_(doc_.rows->fields()), count_(doc_.rows->count()),
+          measure_(t_, device), wrapDevice_(QSize(1, 1), QImage::Format_Mono)
+    {
+        // Lines are wrapped on an image of the paper's resolution, which
+        // stays when the device is gone.
+        wrapDevice_.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
+        wrapDevice_.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+        const QPageLayout pl = device->pageLayout();
+        paper_ = pl.fullRect(QPageLayout::Millimeter);
+        paint_ = pl.paintRect(QPageLayout::Millimeter);
+        widthMm_ = paint_.width();
+        heightMm_ = paint_.height();
+        lineMm_ = measure_.fm.lineSpacing() / measure_.uy;
+        padYMm_ = std::max(0.5, (t_.rowHeightMm - lineMm_) / 2);
+
+        for (const ReportColumn& c : t_.columns) {
+            fieldIndex_ << (c.rowNumber ? -1 : fieldIndex(c.field));
             double end = widthMm_;
-            for (const ReportColumn& o : t.columns)
+            for (const ReportColumn& o : t_.columns)
                 if (o.startMm > c.startMm + kFitMm && o.startMm < end)
                     end = o.startMm;
             endMm_ << end;
@@ -265,7 +342,7 @@ public:
                 anyWrap_ = true;
         }
         rules_ << 0 << widthMm_;
-        for (const ReportColumn& c : t.columns)
+        for (const ReportColumn& c : t_.columns)
             if (c.startMm > kFitMm && c.startMm < widthMm_ - kFitMm)
                 rules_ << c.startMm;
         std::sort(rules_.begin(), rules_.end());
@@ -273,108 +350,168 @@ public:
                                  [](double a, double b) { return std::abs(a - b) < kFitMm; }),
                      rules_.end());
 
-        wrapLines();
         paginate();
     }
 
-    const QList<Page>& pages() const { return pages_; }
+    const ListReportDocument& document() const { return doc_; }
+    int pageCount() const { return int(starts_.size()); }
+    QRectF paperMm() const { return paper_; }
+    QRectF paintRectMm() const { return paint_; }
 
-    void paintPage(QPainter& p, int pageIndex, const QDateTime& printedAt) const
+    // The title of a page whose first row is `row` (-1: no row).
+    QString titleFor(qint64 row) const
     {
-        const Page& page = pages_[pageIndex];
-        p.setPen(QPen(Qt::black, kRuleMm * ux_, Qt::SolidLine, Qt::SquareCap));
+        if (t_.titleField.isEmpty())
+            return t_.title;
+        const int field = fieldIndex(t_.titleField);
+        if (field < 0 || row < 0 || row >= count_)
+            return t_.title;
+        return rowAt(row).value(field).toString() + t_.title;
+    }
+
+    void paintPage(QPainter& p, int pageIndex, const QDateTime& printedAt, PdfTextRecord* record) const
+    {
+        Page page;
+        place(starts_[pageIndex], &page);
+        const Metrics m(t_, p.device());
+        if (record) {
+            record->addFont(m.font);
+            record->addFont(m.titleFont);
+        }
+        const Pen pen{p, m, record};
+        p.setPen(QPen(Qt::black, kRuleMm * m.ux, Qt::SolidLine, Qt::SquareCap));
 
         // Header: title, page number and time, ruled column titles.
-        p.setFont(titleFont_);
-        const QString title =
-            titleFor(t_, d_, page.slices.isEmpty() ? int(d_.rows.size()) - 1 : page.slices.first().row);
-        put(p, rect(0, t_.titleTopMm, widthMm_, t_.infoTopMm - t_.titleTopMm),
+        p.setFont(m.titleFont);
+        const QString title = titleFor(page.slices.isEmpty() ? count_ - 1 : page.slices.first().row);
+        put(pen, rect(m, 0, t_.titleTopMm, widthMm_, t_.infoTopMm - t_.titleTopMm),
             Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, title);
 
-        p.setFont(font_);
-        const QRectF info = rect(0, t_.infoTopMm, widthMm_, t_.columnTitlesTopMm - t_.infoTopMm);
-        put(p, info, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            replaceArgs(t_.pageNumberText, QString::number(pageIndex + 1), QString::number(pages_.size())));
+        p.setFont(m.font);
+        const QRectF info = rect(m, 0, t_.infoTopMm, widthMm_, t_.columnTitlesTopMm - t_.infoTopMm);
+        put(pen, info, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            replaceArgs(t_.pageNumberText, QString::number(pageIndex + 1), QString::number(starts_.size())));
         if (!t_.dateTimeFormat.isEmpty())
-            put(p, info, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                printedAt.toString(t_.dateTimeFormat));
+            put(pen, info, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, printedAt.toString(t_.dateTimeFormat));
 
         const double top = t_.columnTitlesTopMm, h = t_.columnTitlesHeightMm;
         for (qsizetype c = 0; c < t_.columns.size(); ++c)
-            drawCell(p, c, top, h, t_.columns[c].title, Qt::AlignHCenter, false);
-        hline(p, top);
-        ruleBand(p, top, h);
+            drawCell(pen, c, top, h, t_.columns[c].title, Qt::AlignHCenter, false);
+        hline(pen, top);
+        ruleBand(pen, top, h);
 
         // Detail rows.
-        QList<Total> pageTotals(t_.columns.size());
-        int rowsOnPage = 0;
+        ReportTotals pageTotals(t_, fields_);
         for (const Slice& s : page.slices) {
-            paintSlice(p, s);
-            ruleBand(p, s.topMm, s.heightMm);
-            if (s.firstLine == 0) {
-                ++rowsOnPage;
-                addRow(pageTotals, s.row);
-            }
+            paintSlice(pen, s);
+            ruleBand(pen, s.topMm, s.heightMm);
+            if (s.firstLine == 0)
+                pageTotals.add(rowAt(s.row));
         }
 
-        if (page.summary) {
-            QList<Total> all(t_.columns.size());
-            for (int r = 0; r < int(d_.rows.size()); ++r)
-                addRow(all, r);
-            paintTotals(p, page.summaryTopMm, t_.summaryHeightMm,
-                        replaceArgs(t_.summaryText, QString::number(d_.rows.size())), all);
-        }
+        if (page.summary)
+            paintTotals(pen, page.summaryTopMm, t_.summaryHeightMm, replaceArgs(t_.summaryText, QString::number(count_)),
+                        summary());
 
         if (t_.hasPageFooter) {
             const double ft = heightMm_ - t_.pageFooterHeightMm;
-            paintTotals(p, ft, t_.pageFooterHeightMm,
-                        replaceArgs(t_.pageFooterText, QString::number(rowsOnPage)), pageTotals);
+            paintTotals(pen, ft, t_.pageFooterHeightMm, replaceArgs(t_.pageFooterText, QString::number(pageTotals.rows())),
+                        pageTotals);
             if (!t_.footerRightText.isEmpty()) {
-                p.setFont(font_);
+                p.setFont(m.font);
                 if (t_.footerRightStartMm >= 0)
-                    put(p,
-                        rect(t_.footerRightStartMm + kPadMm, ft, widthMm_ - t_.footerRightStartMm - kPadMm,
+                    put(pen,
+                        rect(m, t_.footerRightStartMm + kPadMm, ft, widthMm_ - t_.footerRightStartMm - kPadMm,
                              t_.pageFooterHeightMm),
                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t_.footerRightText);
                 else
-                    put(p, rect(0, ft, widthMm_ - kPadMm, t_.pageFooterHeightMm),
+                    put(pen, rect(m, 0, ft, widthMm_ - kPadMm, t_.pageFooterHeightMm),
                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, t_.footerRightText);
             }
         }
     }
 
 private:
-    // Every text goes through here, so that the characters printed are known.
-    void put(QPainter& p, const QRectF& r, int flags, const QString& text) const
+    // What painting one page needs at hand.
+    struct Pen {
+        QPainter& p;
+        const Metrics& m;
+        PdfTextRecord* record;
+    };
+
+    int fieldIndex(const QString& name) const
     {
-        if (record_)
-            record_->addText(text);
-        p.drawText(r, flags, text);
+        for (qsizetype i = 0; i < fields_.size(); ++i)
+            if (fields_[i].compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
     }
 
-    QRectF rect(double x, double y, double w, double h) const { return QRectF(x * ux_, y * uy_, w * ux_, h * uy_); }
+    // Every text goes through here, so that the characters printed are known.
+    static void put(const Pen& pen, const QRectF& r, int flags, const QString& text)
+    {
+        if (pen.record)
+            pen.record->addText(text);
+        pen.p.drawText(r, flags, text);
+    }
 
-    void hline(QPainter& p, double y) const { p.drawLine(QPointF(0, y * uy_), QPointF(widthMm_ * ux_, y * uy_)); }
+    static QRectF rect(const Metrics& m, double x, double y, double w, double h)
+    {
+        return QRectF(x * m.ux, y * m.uy, w * m.ux, h * m.uy);
+    }
+
+    void hline(const Pen& pen, double y) const
+    {
+        pen.p.drawLine(QPointF(0, y * pen.m.uy), QPointF(widthMm_ * pen.m.ux, y * pen.m.uy));
+    }
 
     // Vertical rules over a band and the rule under it.
-    void ruleBand(QPainter& p, double top, double h) const
+    void ruleBand(const Pen& pen, double top, double h) const
     {
         for (double x : rules_)
-            p.drawLine(QPointF(x * ux_, top * uy_), QPointF(x * ux_, (top + h) * uy_));
-        hline(p, top + h);
+            pen.p.drawLine(QPointF(x * pen.m.ux, top * pen.m.uy), QPointF(x * pen.m.ux, (top + h) * pen.m.uy));
+        hline(pen, top + h);
     }
 
-    QVariant value(int row, qsizetype col) const
+    // The row, read with its block when it is not at hand.
+    const QVariantList& rowAt(qint64 row) const
+    {
+        load(row);
+        return block_[row - blockFirst_];
+    }
+
+    const QList<QStringList>& linesOf(qint64 row) const
+    {
+        load(row);
+        return lines_[row - blockFirst_];
+    }
+
+    void load(qint64 row) const
+    {
+        if (row >= blockFirst_ && row < blockFirst_ + block_.size())
+            return;
+        blockFirst_ = row - row % kRowBlock;
+        block_ = doc_.rows->read(blockFirst_, kRowBlock);
+        // A source that gives fewer rows than it counted prints them empty.
+        while (block_.size() < kRowBlock && blockFirst_ + block_.size() < count_)
+            block_ << QVariantList();
+        lines_.clear();
+        if (anyWrap_)
+            for (qsizetype i = 0; i < block_.size(); ++i)
+                lines_ << wrapRow(block_[i], blockFirst_ + i);
+    }
+
+    QVariant value(const QVariantList& row, qsizetype col) const
     {
         const int field = fieldIndex_[col];
-        return field >= 0 ? d_.rows[row].value(field) : QVariant();
+        return field >= 0 ? row.value(field) : QVariant();
     }
 
-    QString cellText(int row, qsizetype col) const
+    QString cellText(qint64 rowIndex, const QVariantList& row, qsizetype col) const
     {
         const ReportColumn& c = t_.columns[col];
         if (c.rowNumber)
-            return QString::number(row + 1);
+            return QString::number(rowIndex + 1);
         const QVariant v = value(row, col);
         if (v.isNull())
             return QString();
@@ -402,23 +539,16 @@ private:
         return v.toString();
     }
 
-    void addRow(QList<Total>& totals, int row) const
-    {
-        for (qsizetype c = 0; c < t_.columns.size(); ++c)
-            if (t_.columns[c].total && !t_.columns[c].rowNumber)
-                totals[c].add(t_.columns[c].format, value(row, c));
-    }
-
     // One line of text in a column; numbers shrink rather than lose digits,
     // text is cut with an ellipsis.
-    void drawCell(QPainter& p, qsizetype col, double top, double h, const QString& text, Qt::Alignment align,
+    void drawCell(const Pen& pen, qsizetype col, double top, double h, const QString& text, Qt::Alignment align,
                   bool isNumber) const
     {
-        drawText(p, t_.columns[col].startMm, endMm_[col], top, h, text, align, isNumber);
+        drawText(pen, t_.columns[col].startMm, endMm_[col], top, h, text, align, isNumber);
     }
 
     // Text between two rules at x0 and x1.
-    void drawText(QPainter& p, double x0Mm, double x1Mm, double top, double h, QString text, Qt::Alignment align,
+    void drawText(const Pen& pen, double x0Mm, double x1Mm, double top, double h, QString text, Qt::Alignment align,
                   bool isNumber) const
     {
         if (text.isEmpty())
@@ -430,108 +560,124 @@ private:
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
         text.replace(u'\n', u' ');
         text.replace(u'\r', u' ');
-        const double avail = w * ux_;
-        QFont f = font_;
-        const double need = fm_.horizontalAdvance(text);
+        const double avail = w * pen.m.ux;
+        QFont f = pen.m.font;
+        const double need = pen.m.fm.horizontalAdvance(text);
         if (need > avail) {
             if (isNumber) {
                 f.setPointSizeF(f.pointSizeF() * avail / need * 0.98);
             } else {
-                text = fm_.elidedText(text, Qt::ElideRight, avail);
+                text = pen.m.fm.elidedText(text, Qt::ElideRight, avail);
             }
         }
-        p.setFont(f);
-        put(p, rect(x0, top, w, h), align | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        pen.p.setFont(f);
+        put(pen, rect(pen.m, x0, top, w, h), align | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
 
-    void paintSlice(QPainter& p, const Slice& s) const
+    void paintSlice(const Pen& pen, const Slice& s) const
     {
+        const QVariantList& row = rowAt(s.row);
         // One-line cells sit in the first row height of the record.
         const double oneLine = std::min(t_.rowHeightMm, s.heightMm);
         for (qsizetype c = 0; c < t_.columns.size(); ++c) {
             const ReportColumn& col = t_.columns[c];
             if (col.wrap) {
-                const QStringList& lines = lines_[s.row][c];
-                p.setFont(font_);
+                const QStringList& lines = linesOf(s.row)[c];
+                pen.p.setFont(pen.m.font);
                 const double x0 = col.startMm + kPadMm;
                 const double w = endMm_[c] - col.startMm - 2 * kPadMm;
                 for (int i = 0; i < s.lineCount && s.firstLine + i < lines.size(); ++i)
-                    put(p, rect(x0, s.topMm + padYMm_ + i * lineMm_, w, lineMm_),
+                    put(pen, rect(pen.m, x0, s.topMm + padYMm_ + i * lineMm_, w, lineMm_),
                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[s.firstLine + i]);
             } else if (s.firstLine == 0) {
-                drawCell(p, c, s.topMm, oneLine, cellText(s.row, c), col.align,
+                drawCell(pen, c, s.topMm, oneLine, cellText(s.row, row, c), col.align,
                          col.format != CellFormat::Text || col.rowNumber);
             }
         }
     }
 
     // The summary and the page footer: a caption, and the totals under their columns.
-    void paintTotals(QPainter& p, double top, double h, const QString& caption, const QList<Total>& totals) const
+    void paintTotals(const Pen& pen, double top, double h, const QString& caption, const ReportTotals& totals) const
     {
         double captionEnd = widthMm_;
         for (const ReportColumn& c : t_.columns)
             if (c.total && c.startMm < captionEnd)
                 captionEnd = c.startMm;
-        p.setFont(font_);
-        put(p, rect(kPadMm, top, std::max(0.0, captionEnd - 2 * kPadMm), h),
+        pen.p.setFont(pen.m.font);
+        put(pen, rect(pen.m, kPadMm, top, std::max(0.0, captionEnd - 2 * kPadMm), h),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
         // No rules here: a wide total may reach left over the free space
         // after the caption or the previous total rather than shrink.
-        double freeFrom = kPadMm + fm_.horizontalAdvance(caption) / ux_ + kPadMm;
+        double freeFrom = kPadMm + pen.m.fm.horizontalAdvance(caption) / pen.m.ux + kPadMm;
         for (qsizetype c = 0; c < t_.columns.size(); ++c) {
             const ReportColumn& col = t_.columns[c];
             if (!col.total || col.rowNumber)
                 continue;
             const bool right = col.align & Qt::AlignRight;
-            drawText(p, right ? std::min(col.startMm, std::max(freeFrom, 0.0)) : col.startMm, endMm_[c], top, h,
-                     totals[c].text(col.format), col.align, col.format != CellFormat::Text);
+            drawText(pen, right ? std::min(col.startMm, std::max(freeFrom, 0.0)) : col.startMm, endMm_[c], top, h,
+                     totals.text(c), col.align, col.format != CellFormat::Text);
             freeFrom = endMm_[c];
         }
     }
 
-    void wrapLines()
+    // The sums over every row: as the reader of the rows made them, or summed here once.
+    const ReportTotals& summary() const
     {
-        if (!anyWrap_)
-            return;
-        lines_.resize(d_.rows.size());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        for (qsizetype r = 0; r < d_.rows.size(); ++r) {
-            lines_[r].resize(t_.columns.size());
-            for (qsizetype c = 0; c < t_.columns.size(); ++c) {
-                if (!t_.columns[c].wrap)
-                    continue;
-                const double width = (endMm_[c] - t_.columns[c].startMm - 2 * kPadMm) * ux_;
-                QString text = cellText(int(r), c);
-                text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-                text.replace(u'\r', u'\n');
-                QStringList& out = lines_[r][c];
-                for (const QString& paragraph : text.split(u'\n')) {
-                    if (paragraph.isEmpty() || width <= 0) {
-                        out << paragraph;
-                        continue;
-                    }
-                    QTextLayout layout(paragraph, font_, device_);
-                    layout.setTextOption(option);
-                    layout.beginLayout();
-                    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                        line.setLineWidth(width);
-                        out << paragraph.mid(line.textStart(), line.textLength());
-                    }
-                    layout.endLayout();
-                }
-                while (out.size() > 1 && out.last().trimmed().isEmpty())
-                    out.removeLast();
+        if (!summary_) {
+            if (doc_.totals) {
+                summary_ = doc_.totals;
+            } else {
+                ReportTotals all(t_, fields_);
+                for (qint64 r = 0; r < count_; r += kRowBlock)
+                    for (const QVariantList& row : doc_.rows->read(r, kRowBlock))
+                        all.add(row);
+                summary_ = all;
             }
         }
+        return *summary_;
     }
 
-    int lineCount(int row) const
+    // The wrapped cells of a row cut into lines, with the fonts of the paper:
+    // every device shows the lines the pages were laid out with.
+    QList<QStringList> wrapRow(const QVariantList& row, qint64 rowIndex) const
+    {
+        QList<QStringList> out(t_.columns.size());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        for (qsizetype c = 0; c < t_.columns.size(); ++c) {
+            if (!t_.columns[c].wrap)
+                continue;
+            const double width = (endMm_[c] - t_.columns[c].startMm - 2 * kPadMm) * measure_.ux;
+            QString text = cellText(rowIndex, row, c);
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            text.replace(u'\r', u'\n');
+            QStringList& lines = out[c];
+            for (const QString& paragraph : text.split(u'\n')) {
+                if (paragraph.isEmpty() || width <= 0) {
+                    lines << paragraph;
+                    continue;
+                }
+                QTextLayout layout(paragraph, measure_.font, &wrapDevice_);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(width);
+                    lines << paragraph.mid(line.textStart(), line.textLength());
+                }
+                layout.endLayout();
+            }
+            while (lines.size() > 1 && lines.last().trimmed().isEmpty())
+                lines.removeLast();
+        }
+        return out;
+    }
+
+    int lineCount(qint64 row) const
     {
         if (!anyWrap_)
             return 1;
         qsizetype n = 1;
-        for (const QStringList& l : lines_[row])
+        for (const QStringList& l : linesOf(row))
             n = std::max(n, l.size());
         return int(n);
     }
@@ -543,100 +689,169 @@ private:
         return std::max(t_.rowHeightMm, lines * lineMm_ + 2 * padYMm_);
     }
 
-    void paginate()
+    // Places the rows of the page that starts at `start`; returns where the
+    // next page starts, nothing when this page is the last.
+    std::optional<Pos> place(Pos start, Page* page) const
     {
         const double bodyTop = t_.columnTitlesTopMm + t_.columnTitlesHeightMm;
         const double bottom = heightMm_ - (t_.hasPageFooter ? t_.pageFooterHeightMm : 0);
-        pages_ << Page();
         double y = bodyTop;
-        auto newPage = [&] {
-            pages_ << Page();
-            y = bodyTop;
+        bool empty = true;
+        auto add = [&](const Slice& s) {
+            if (page)
+                page->slices << s;
+            y += s.heightMm;
+            empty = false;
         };
-        for (int r = 0; r < int(d_.rows.size()); ++r) {
+        for (qint64 r = start.row; r < count_; ++r) {
             const int total = lineCount(r);
-            int first = 0;
+            int first = r == start.row ? start.line : 0;
             while (first < total) {
                 const int remaining = total - first;
                 const double h = heightFor(remaining);
-                if (y + h <= bottom + kFitMm || (!anyWrap_ && pages_.last().slices.isEmpty())) {
-                    pages_.last().slices << Slice{r, first, remaining, y, h};
-                    y += h;
+                if (y + h <= bottom + kFitMm || (!anyWrap_ && empty)) {
+                    add(Slice{r, first, remaining, y, h});
                     break;
                 }
-                if (!pages_.last().slices.isEmpty()) {
-                    newPage();
-                    continue;
-                }
+                if (!empty)
+                    return Pos{r, first};
                 // Taller than a whole page: as many lines as fit, the rest on the next pages.
                 const int fit = std::clamp(int(std::floor((bottom - y - 2 * padYMm_ + kFitMm) / lineMm_)), 1, remaining);
                 const double fh = fit == remaining ? h : fit * lineMm_ + 2 * padYMm_;
-                pages_.last().slices << Slice{r, first, fit, y, fh};
-                y += fh;
+                add(Slice{r, first, fit, y, fh});
                 first += fit;
                 if (first < total)
-                    newPage();
+                    return Pos{r, first};
             }
         }
         if (t_.hasSummary) {
-            if (y + t_.summaryHeightMm > bottom + kFitMm && !pages_.last().slices.isEmpty())
-                newPage();
-            pages_.last().summary = true;
-            pages_.last().summaryTopMm = y;
+            if (y + t_.summaryHeightMm > bottom + kFitMm && !empty)
+                return Pos{count_, 0};
+            if (page) {
+                page->summary = true;
+                page->summaryTopMm = y;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void paginate()
+    {
+        Pos at;
+        for (;;) {
+            starts_.push_back(at);
+            const std::optional<Pos> next = place(at, nullptr);
+            if (!next)
+                break;
+            at = *next;
         }
     }
 
+    const ListReportDocument doc_;
     const ListReportTemplate& t_;
-    const ReportTable& d_;
-    QPagedPaintDevice* device_;
-    PdfTextRecord* record_;
-    double widthMm_ = 0, heightMm_ = 0, ux_ = 1, uy_ = 1;
-    QFont font_, titleFont_;
-    QFontMetricsF fm_{QFont()};
+    const QStringList fields_;
+    const qint64 count_;
+    const Metrics measure_;
+    QImage wrapDevice_;
+    QRectF paper_, paint_;
+    double widthMm_ = 0, heightMm_ = 0;
     double lineMm_ = 5, padYMm_ = 1;
     QList<int> fieldIndex_;
     QList<double> endMm_;
     QList<double> rules_;
     bool anyWrap_ = false;
-    QList<QList<QStringList>> lines_;  // [row][column] for wrapped columns
-    QList<Page> pages_;
+    std::vector<Pos> starts_;
+    mutable qint64 blockFirst_ = 0;
+    mutable QList<QVariantList> block_;
+    mutable QList<QList<QStringList>> lines_;   // [row of the block][column] for wrapped columns
+    mutable std::optional<ReportTotals> summary_;
 };
 
-} // namespace
-
-ListReportRenderer::ListReportRenderer(ListReportTemplate tmpl, ReportTable table)
-    : tmpl_(std::move(tmpl)), table_(std::move(table))
+ListReportPages::ListReportPages(ListReportDocument doc, QPagedPaintDevice* paper)
+    : layout_(std::make_unique<Layout>(std::move(doc), paper))
 {
 }
 
-namespace {
+ListReportPages::~ListReportPages() = default;
 
-// Paints every page and records what was printed in which fonts.
-int paintPages(const ListReportTemplate& tmpl, const ReportTable& table, const QDateTime& printedAt,
-               QPagedPaintDevice* device, PdfTextRecord* record)
+int ListReportPages::count() const { return layout_->pageCount(); }
+
+const ListReportDocument& ListReportPages::document() const { return layout_->document(); }
+
+QRectF ListReportPages::paperMm() const { return layout_->paperMm(); }
+
+QRectF ListReportPages::paintRectMm() const { return layout_->paintRectMm(); }
+
+void ListReportPages::paint(QPainter& painter, int page, const QDateTime& printedAt, PdfTextRecord* record) const
 {
-    const Layout layout(tmpl, table, device, record);
+    if (page >= 0 && page < count())
+        layout_->paintPage(painter, page, printedAt, record);
+}
+
+QImage ListReportPages::image(int page, double dotsPerInch, const QDateTime& printedAt) const
+{
+    const double dotsPerMm = dotsPerInch / 25.4;
+    const QRectF paper = paperMm();
+    QImage image(QSize(qRound(paper.width() * dotsPerMm), qRound(paper.height() * dotsPerMm)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(qRound(dotsPerMm * 1000));
+    image.setDotsPerMeterY(qRound(dotsPerMm * 1000));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const QRectF area = paintRectMm();
+    painter.translate((area.left() - paper.left()) * dotsPerMm, (area.top() - paper.top()) * dotsPerMm);
+    paint(painter, page, printedAt);
+    return image;
+}
+
+int ListReportPages::paintAll(QPagedPaintDevice* device, const QDateTime& printedAt, const Step& step,
+                              PdfTextRecord* record) const
+{
     QPainter painter;
     if (!painter.begin(device))
         return 0;
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const QDateTime when = printedAt.isValid() ? printedAt : QDateTime::currentDateTime();
-    const int n = int(layout.pages().size());
+    const int n = count();
     for (int i = 0; i < n; ++i) {
+        if (step && !step(i, n)) {
+            painter.end();
+            return 0;
+        }
         if (i > 0)
             device->newPage();
-        layout.paintPage(painter, i, when);
+        layout_->paintPage(painter, i, printedAt, record);
     }
     painter.end();
+    if (step)
+        step(n, n);
     return n;
+}
+
+ListReportRenderer::ListReportRenderer(ListReportTemplate tmpl, ReportTable table)
+    : doc_(std::move(tmpl), std::move(table))
+{
+}
+
+ListReportRenderer::ListReportRenderer(ListReportDocument doc) : doc_(std::move(doc)) {}
+
+namespace {
+
+// Lays the document out on the device and paints every page, recording what
+// was printed in which fonts.
+int paintPages(const ListReportDocument& doc, const QDateTime& printedAt, QPagedPaintDevice* device,
+               PdfTextRecord* record, const ListReportPages::Step& step = {})
+{
+    const ListReportPages pages(doc, device);
+    return pages.paintAll(device, printedAt.isValid() ? printedAt : QDateTime::currentDateTime(), step, record);
 }
 
 } // namespace
 
-int ListReportRenderer::paint(QPagedPaintDevice* device) const
+int ListReportRenderer::paint(QPagedPaintDevice* device, const ListReportPages::Step& step) const
 {
     PdfTextRecord record;
-    const int pages = paintPages(tmpl_, table_, printedAt_, device, &record);
+    const int pages = paintPages(doc_, printedAt_, device, &record, step);
     // A printer printing to a PDF file (not the preview, which paints
     // through an engine of its own).
     auto* printer = dynamic_cast<QPrinter*>(device);
@@ -646,11 +861,16 @@ int ListReportRenderer::paint(QPagedPaintDevice* device) const
     return pages;
 }
 
-int listReportPageCount(const ListReportTemplate& tmpl, const ReportTable& table)
+int listReportPageCount(const ListReportDocument& doc)
 {
     QPrinter printer(QPrinter::HighResolution);
-    applyPageLayout(&printer, tmpl);
-    return int(Layout(tmpl, table, &printer, nullptr).pages().size());
+    applyPageLayout(&printer, doc.tmpl);
+    return ListReportPages(doc, &printer).count();
+}
+
+int listReportPageCount(const ListReportTemplate& tmpl, const ReportTable& table)
+{
+    return listReportPageCount(ListReportDocument(tmpl, table));
 }
 
 void applyPageLayout(QPagedPaintDevice* device, const ListReportTemplate& tmpl)
@@ -664,45 +884,41 @@ void applyPageLayout(QPagedPaintDevice* device, const ListReportTemplate& tmpl)
     }
 }
 
-QString listReportTitle(const ListReportTemplate& tmpl, const ReportTable& table)
+QString listReportTitle(const ListReportDocument& doc)
 {
-    return titleFor(tmpl, table, table.rows.isEmpty() ? -1 : 0);
+    const ListReportTemplate& t = doc.tmpl;
+    if (t.titleField.isEmpty() || doc.rows->count() == 0)
+        return t.title;
+    const QStringList fields = doc.rows->fields();
+    const QList<QVariantList> first = doc.rows->read(0, 1);
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(t.titleField, Qt::CaseInsensitive) == 0)
+            return (first.isEmpty() ? QString() : first[0].value(i).toString()) + t.title;
+    return t.title;
 }
 
-bool writeListReportPdf(const ListReportTemplate& tmpl, const ReportTable& table, const QString& path,
-                        const QDateTime& printedAt)
+QString listReportTitle(const ListReportTemplate& tmpl, const ReportTable& table)
+{
+    return listReportTitle(ListReportDocument(tmpl, table));
+}
+
+bool writeListReportPdf(const ListReportDocument& doc, const QString& path, const QDateTime& printedAt)
 {
     PdfTextRecord record;
     {
         QPdfWriter writer(path);
         writer.setCreator(QStringLiteral("Quorvel记账软件"));
-        writer.setTitle(listReportTitle(tmpl, table));
-        applyPageLayout(&writer, tmpl);
-        if (paintPages(tmpl, table, printedAt, &writer, &record) == 0)
+        writer.setTitle(listReportTitle(doc));
+        applyPageLayout(&writer, doc.tmpl);
+        if (paintPages(doc, printedAt, &writer, &record) == 0)
             return false;
     }  // the writer closes the file
     record.mend(path);
     return true;
 }
 
-QPrintPreviewDialog* newListReportPreview(const ListReportTemplate& tmpl, const ReportTable& table, QWidget* parent)
+bool writeListReportPdf(const ListReportTemplate& tmpl, const ReportTable& table, const QString& path,
+                        const QDateTime& printedAt)
 {
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(listReportTitle(tmpl, table));
-    applyPageLayout(printer.get(), tmpl);
-    auto renderer = std::make_shared<const ListReportRenderer>(tmpl, table);
-
-    auto* dialog = new QPrintPreviewDialog(printer.get(), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("打印预览"));
-    // The connection keeps the printer and the rows alive as long as the dialog.
-    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [printer, renderer](QPrinter* target) { renderer->paint(target); });
-    return dialog;
-}
-
-void showListReportPreview(const ListReportTemplate& tmpl, const ReportTable& table, QWidget* parent)
-{
-    QPrintPreviewDialog* dialog = newListReportPreview(tmpl, table, parent);
-    dialog->exec();
+    return writeListReportPdf(ListReportDocument(tmpl, table), path, printedAt);
 }

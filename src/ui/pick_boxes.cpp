@@ -1,5 +1,7 @@
 #include "ui/pick_boxes.h"
 
+#include "data/text_limits.h"
+
 #include "ui/byte_limit.h"
 
 #include <QComboBox>
@@ -28,7 +30,7 @@ void PickBoxes::fillPlain(QComboBox* box, PickList list)
 
 QStringListModel* PickBoxes::sharedList(PickList list)
 {
-    QStringListModel*& model = lists_[int(list)];
+    QStringListModel*& model = lists_[list.names ? int(*list.names) : 100 + int(*list.other)];
     if (!model)
         model = new QStringListModel;
     return model;

@@ -50,7 +50,6 @@ public:
     // a name can always be erased.
     void mySelectCom(QComboBox* box, NameList list);
 
-    static constexpr int kNameBytes = 20;
 
 private:
     TfrmDM& dm_;

@@ -111,19 +111,19 @@ TEST_F(Alerts, FiresAtTheAmountNotBelow)
     spend(thisMonth, QStringLiteral("999.99"));
     spend(lastMonth, QStringLiteral("500"));
     spend(thisMonth, QStringLiteral("400"), QStringLiteral("妈妈"));
-    EXPECT_TRUE(dueAlerts(t.dm(), BookingKind::Expense, today).isEmpty());
+    EXPECT_TRUE(dueAlerts(t.dm(), EntryKind::Expense, today).isEmpty());
 
     spend(thisMonth, QStringLiteral("0.01"));
-    const QList<AlertMessage> due = dueAlerts(t.dm(), BookingKind::Expense, today);
+    const QList<AlertMessage> due = dueAlerts(t.dm(), EntryKind::Expense, today);
     ASSERT_EQ(due.size(), 1);
     EXPECT_EQ(due[0].amounts, QStringLiteral("每月提醒金额：1,000.00，本月记账金额：1,000.00。"));
 
     alerts.setState(id, kStateOff);
-    EXPECT_TRUE(dueAlerts(t.dm(), BookingKind::Expense, today).isEmpty());
+    EXPECT_TRUE(dueAlerts(t.dm(), EntryKind::Expense, today).isEmpty());
     alerts.setState(id, kStateOn);
-    EXPECT_EQ(dueAlerts(t.dm(), BookingKind::Expense, today).size(), 1);
+    EXPECT_EQ(dueAlerts(t.dm(), EntryKind::Expense, today).size(), 1);
     alerts.remove(id);
-    EXPECT_TRUE(dueAlerts(t.dm(), BookingKind::Expense, today).isEmpty());
+    EXPECT_TRUE(dueAlerts(t.dm(), EntryKind::Expense, today).isEmpty());
 }
 
 QByteArray read(const QString& path)

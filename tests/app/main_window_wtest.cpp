@@ -10,10 +10,12 @@
 #include "books/backup_dialog.h"
 #include "data/database.h"
 #include "support/window_helpers.h"
+#include "ui/action_guard.h"
 #include "ui/figure_label.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -153,7 +155,7 @@ private slots:
     }
     void secondInstanceIsRefused();
     void commandLine();
-    void aFileGivenOpensOrIsOfferedForRestore();
+    void aFileGivenOpensOrABackupIsLookedAt();
     void interruptedWorkIsClearedAtStart();
     void missingDatabaseEndsStartUp_data();
     void missingDatabaseEndsStartUp();
@@ -257,7 +259,7 @@ void MainWindowTest::commandLine()
     }
 }
 
-void MainWindowTest::aFileGivenOpensOrIsOfferedForRestore()
+void MainWindowTest::aFileGivenOpensOrABackupIsLookedAt()
 {
     Shell shell;
     QString offered;
@@ -269,6 +271,7 @@ void MainWindowTest::aFileGivenOpensOrIsOfferedForRestore()
         });
         return recover;
     });
+    shell.addBook(QStringLiteral("家庭账簿"));
     shell.startWithBook();
     const int shown = shell.messages.shown.size();
 
@@ -276,12 +279,84 @@ void MainWindowTest::aFileGivenOpensOrIsOfferedForRestore()
     shell.main->openFileGiven(shell.database());
     QVERIFY(offered.isEmpty());
     QCOMPARE(shell.messages.shown.size(), shown);
+    QVERIFY(shell.main->viewedBackup().isEmpty());
 
-    // A backup: the restore dialog with the file chosen, nothing changed yet.
+    // A backup, then a later change of the program's own data.
     const QString backup = shell.dir.filePath(QStringLiteral("2024-03-15.hlx"));
-    QVERIFY(QFile::copy(shell.database(), backup));
+    shell.db().backupTo(backup);
+    auto remembered = [&shell] { return shell.ctx().db->scalar(QStringLiteral("SELECT count(*) FROM SMRB")).toInt(); };
+    const int inBackup = remembered();
+    {
+        Transaction tx(shell.db());
+        shell.db().run(QStringLiteral("INSERT INTO SMRB(BName) VALUES('后来的账簿')"));
+        tx.commit();
+    }
+    {
+        QFile stamp(backup);
+        QVERIFY(stamp.open(QIODevice::ReadWrite));
+        stamp.setFileTime(QDateTime(QDate(2024, 3, 15), QTime(20, 0)), QFileDevice::FileModificationTime);
+    }
+    const QDateTime backupTime = QFileInfo(backup).lastModified();
+    QFile original(backup);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray backupBytes = original.readAll();
+    original.close();
+
+    // Opened to be looked at: its books, browse only, a bar that says so.
+    shell.dialogsRun.clear();
     shell.main->openFileGiven(backup);
-    QCOMPARE(offered, QDir::toNativeSeparators(backup));
+    QCOMPARE(shell.main->viewedBackup(), backup);
+    QCOMPARE(remembered(), inBackup);
+    QVERIFY(!shell.state().bookOpen());
+    QCOMPARE(shell.dialogsRun, QStringList{QStringLiteral("TfrmOpenBook")});
+    auto* bar = shell.main->findChild<QToolBar*>(QStringLiteral("ViewBar"));
+    QVERIFY(bar && bar->isVisible());
+    QVERIFY(shell.main->findChild<QLabel*>(QStringLiteral("ViewText"))->text().contains(QDir::toNativeSeparators(backup)));
+    shell.openBook(QStringLiteral("家庭账簿"));
+    QCOMPARE(shell.main->windowTitle(), QStringLiteral("家庭账簿（只读备份：2024-03-15.hlx）"));
+
+    // A window's write is refused with the message; nothing changes anywhere.
+    const bool wrote = guardAction(shell.messages, shell.main.get(), [&shell] {
+        Transaction tx(*shell.ctx().db);
+        shell.ctx().dm->NewFamily(QStringLiteral("新成员"));
+        tx.commit();
+    });
+    QVERIFY(!wrote);
+    QCOMPARE(shell.messages.last().text, QStringLiteral("这个数据文件只能查看，不能修改（例如正在查看的备份）。本次操作没有保存任何内容。"));
+
+    // 恢复此备份: back on the program's own data, in the restore dialog with the backup chosen.
+    QVERIFY(offered.isEmpty());
+    click(shell.main.get(), "ButRestoreViewed");
+    QTRY_COMPARE(offered, QDir::toNativeSeparators(backup));
+    QVERIFY(shell.main->viewedBackup().isEmpty());
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(QFileInfo(shell.ctx().db->path()).canonicalFilePath(), QFileInfo(shell.database()).canonicalFilePath());
+    QCOMPARE(remembered(), inBackup + 1);
+
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), backupBytes);
+    original.close();
+    QCOMPARE(QFileInfo(backup).lastModified(), backupTime);
+
+    // Looked at again and left by 关闭备份: the log-in of the program's own books.
+    shell.main->openFileGiven(backup);
+    QVERIFY(!shell.main->viewedBackup().isEmpty());
+    shell.dialogsRun.clear();
+    click(shell.main.get(), "ButEndViewing");
+    QVERIFY(shell.main->viewedBackup().isEmpty());
+    QCOMPARE(shell.dialogsRun, QStringList{QStringLiteral("TfrmOpenBook")});
+    QCOMPARE(remembered(), inBackup + 1);
+
+    // Not a data file of this program: said so, the program's own data stays open.
+    const QString text = shell.dir.filePath(QStringLiteral("note.hlx"));
+    QFile f(text);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+    f.close();
+    shell.main->openFileGiven(text);
+    QVERIFY(shell.main->viewedBackup().isEmpty());
+    QVERIFY2(shell.messages.last().text.startsWith(QStringLiteral("无法打开备份文件“%1”").arg(QDir::toNativeSeparators(text))),
+             qPrintable(shell.messages.last().text));
 
     // A file that is not there is said so.
     shell.main->openFileGiven(shell.dir.filePath(QStringLiteral("gone.hlx")));

@@ -47,7 +47,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QCheckBox>
-#include <QPrintPreviewDialog>
+#include "ui/list_report_preview.h"
 #include "reports/result_list_window.h"
 #include "ui/list_report.h"
 
@@ -441,7 +441,7 @@ void ScreenshotsTest::planAlertNoteWindows()
     AppContext& ctx = demo.main->context();
     const QString member = ctx.dm->pickList(PickList::Family).value(0);
     PlanFields plan;
-    plan.kind = PlanKind::Expense;
+    plan.kind = EntryKind::Expense;
     plan.name = ctx.dm->pickList(PickList::Expense).value(0);
     plan.amount = QStringLiteral("1200");
     plan.account = ctx.dm->pickList(PickList::Account).value(0);
@@ -544,8 +544,8 @@ void ScreenshotsTest::listWindows()
         if (QLatin1String(w.window) == QLatin1String("TfrmP_In")) {
             // The first page of the printed list, as the preview shows it.
             bool shown = false;
-            window->setReportSink([this, &shown](const ListReportTemplate& t, const ReportTable& rows, QWidget* parent) {
-                QPrintPreviewDialog* preview = newListReportPreview(t, rows, parent);
+            window->setReportSink([this, &shown](const ListReportDocument& doc, QWidget* parent) {
+                ListReportPreview* preview = newListReportPreview(doc, parent);
                 preview->resize(1024, 760);
                 preview->show();
                 QTest::qWait(50);

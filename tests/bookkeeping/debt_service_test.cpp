@@ -323,6 +323,9 @@ TEST_F(Debts, RefusalsComeInOrderAndWriteNothing)
         {[&] { return change.change(debt, false, {"2024-04-01", "0.00", "现金", "爸爸", ""}); }, "金额 不能小于或等于零！"},
         {[&] { return change.change(debt, false, {"2024-04-01", "-5", "现金", "爸爸", ""}); }, "金额格式错误！请重新录入！"},
         {[&] { return change.change(debt, true, {"2024-04-01", "5", "现金", "", ""}); }, "家庭成员 不能为空！请选择 家庭成员！"},
+        {[&] { return repay.settle(debt, {"2024-04-01", "5", "", "现金", "爸爸", QString(51, u'x')}); }, "备注 长度不能大于50！"},
+        {[&] { return ret.settle(inv, {"2024-04-01", "5", "0", "现金", "爸爸", QString(26, u'备')}); }, "备注 长度不能大于50！"},
+        {[&] { return change.change(debt, false, {"2024-04-01", "5", "现金", "爸爸", QString(51, u'x')}); }, "备注 长度不能大于50！"},
     };
     for (const auto& c : cases) {
         const auto refusal = c.action();

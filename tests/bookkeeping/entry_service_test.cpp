@@ -4,6 +4,7 @@
 #include "alerts/alert_check.h"
 #include "bookkeeping/entry_service.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,6 +158,39 @@ TEST_F(Entries, RefusalsComeInOrderAndWriteNothing)
     EXPECT_EQ(t.dump(), before);
 }
 
+TEST_F(Entries, TextLongerThanItsFieldIsRefusedAndWritesNothing)
+{
+    const QString remark50(50, u'x'), remark51(51, u'x'), name21 = QStringLiteral("一二三四五六七八九十a");
+    EntryService income(dm, EntryKind::Income), transfer(dm, EntryKind::Transfer);
+    qint64 id = 0;
+    ASSERT_FALSE(income.add({"2024-03-01", "工资", "10", "现金", "", "爸爸", remark50}, &id).has_value());
+    qint64 imported = 0;
+    ASSERT_FALSE(income.add({"2024-03-02", "工资", "10", "现金", "", "爸爸", QString(60, u'y')}, &imported, nullptr, kImported)
+                     .has_value());
+    const QString before = t.dump();
+    const struct { const char* what; std::function<std::optional<Refusal>()> action; const char* message; InputField field; } cases[] = {
+        {"remark", [&] { return income.add({"2024-03-05", "工资", "1", "现金", "", "爸爸", remark51}); }, "备注 长度不能大于50！",
+         InputField::Remark},
+        {"remark checked alone", [&] { return income.check({"2024-03-05", "工资", "1", "现金", "", "爸爸", remark51}); },
+         "备注 长度不能大于50！", InputField::Remark},
+        {"imported remark", [&] { return income.add({"2024-03-05", "工资", "1", "现金", "", "爸爸", QString(61, u'x')}, nullptr, nullptr, kImported); },
+         "备注 长度不能大于60！", InputField::Remark},
+        {"remark changed by an edit", [&] { return income.edit(id, {"2024-03-05", "工资", "1", "现金", "", "爸爸", remark51}); },
+         "备注 长度不能大于50！", InputField::Remark},
+        {"target", [&] { return transfer.add({"2024-03-05", "", "1", "现金", name21, "爸爸", ""}); }, "到账账户 长度不能大于20！",
+         InputField::Target},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = c.action();
+        ASSERT_TRUE(refusal.has_value()) << c.what;
+        EXPECT_EQ(refusal->message, QString::fromUtf8(c.message)) << c.what;
+        EXPECT_EQ(refusal->field, c.field) << c.what;
+    }
+    EXPECT_EQ(t.dump(), before);
+    // A longer remark the program stored is kept when an edit leaves it alone.
+    EXPECT_FALSE(income.edit(imported, {"2024-03-02", "工资", "12", "现金", "", "爸爸", QString(60, u'y')}).has_value());
+}
+
 TEST_F(Entries, AFailureInsideAnyActionLeavesTheDatabaseAsItWas)
 {
     EntryService income(dm, EntryKind::Income), transfer(dm, EntryKind::Transfer);
@@ -284,17 +318,17 @@ TEST_F(Entries, MonthlyAlertsFireAtTheirAmount)
     ASSERT_FALSE(s.add({"2024-03-05", "食品", "999.99", "现金", "", "爸爸", ""}).has_value());
     ASSERT_FALSE(s.add({"2024-02-05", "食品", "5000", "现金", "", "爸爸", ""}).has_value());
     const QDate today(2024, 3, 20);
-    auto due = dueAlerts(dm, BookingKind::Expense, today);
+    auto due = dueAlerts(dm, EntryKind::Expense, today);
     ASSERT_EQ(due.size(), 1);
     EXPECT_EQ(due[0].caption, QStringLiteral("妈妈 2024-03 支出 提醒"));
     ASSERT_FALSE(s.add({"2024-03-31", "食品", "0.01", "现金", "", "爸爸", ""}).has_value());
-    due = dueAlerts(dm, BookingKind::Expense, today);
+    due = dueAlerts(dm, EntryKind::Expense, today);
     ASSERT_EQ(due.size(), 2);
     EXPECT_EQ(due[0].caption, QStringLiteral("爸爸 2024-03 支出 提醒"));
     EXPECT_EQ(due[0].member, QStringLiteral("爸爸："));
     EXPECT_EQ(due[0].amounts, QStringLiteral("每月提醒金额：1,000.00，本月记账金额：1,000.00。"));
     EXPECT_EQ(due[0].hint, QStringLiteral("少花点"));
-    EXPECT_TRUE(dueAlerts(dm, BookingKind::Income, today).isEmpty());
+    EXPECT_TRUE(dueAlerts(dm, EntryKind::Income, today).isEmpty());
 }
 
 } // namespace

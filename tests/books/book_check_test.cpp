@@ -205,12 +205,12 @@ protected:
 
         // Plans of every kind executed; an adjustment; renames of an account and a contact.
         PlanService plans(dm);
-        for (PlanKind kind : planKinds()) {
+        for (EntryKind kind : planKinds()) {
             PlanFields f;
             f.kind = kind;
-            f.name = kind == PlanKind::Income ? QStringLiteral("工资")
-                     : kind == PlanKind::Expense ? QStringLiteral("食品")
-                     : kind == PlanKind::Investment ? QStringLiteral("股票")
+            f.name = kind == EntryKind::Income ? QStringLiteral("工资")
+                     : kind == EntryKind::Expense ? QStringLiteral("食品")
+                     : kind == EntryKind::Investment ? QStringLiteral("股票")
                                                     : QStringLiteral("老王");
             f.amount = QStringLiteral("12.34");
             f.account = QStringLiteral("现金");

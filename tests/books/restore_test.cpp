@@ -5,9 +5,14 @@
 #include "support/test_database.h"
 
 #include "books/backup_service.h"
+#include "books/book_service.h"
+#include "books/login_tokens.h"
+#include "data/data_services.h"
+#include "data/program_state.h"
 #include "data/data_file_check.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -173,6 +178,64 @@ TEST_F(Restore, AFailureAfterTheSwapPutsTheOldFileBack)
     EXPECT_TRUE(t.state().bookOpen());
     EXPECT_TRUE(checkDataFile(t.path()).isEmpty());
     EXPECT_FALSE(QFile::exists(p.staged));
+}
+
+// A backup opened to be looked at: its books open (the log-in remembers
+// nothing), every write is refused with the message, and the file given is
+// never changed, not even its time.
+TEST_F(Restore, ABackupLookedAtOpensItsBooksAndIsNeverWritten)
+{
+    const QString backup = goodBackup(QStringLiteral("2024-03-15.hlx"));
+    laterChange();
+    const QByteArray before = digest(backup);
+    {
+        QFile stamp(backup);
+        ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+        stamp.setFileTime(QDateTime(QDate(2024, 3, 15), QTime(20, 0)), QFileDevice::FileModificationTime);
+    }
+    const QDateTime time = QFileInfo(backup).lastModified();
+
+    BackupService::ViewedFile v = BackupService::openForViewing(backup);
+    ASSERT_TRUE(v.db) << v.problems.join(u'\n').toStdString();
+    EXPECT_TRUE(BackupService::viewOnly(*v.db));
+    EXPECT_FALSE(BackupService::viewOnly(t.db()));
+    EXPECT_NE(QFileInfo(v.db->path()).canonicalFilePath(), QFileInfo(backup).canonicalFilePath());
+    // What the backup holds, not what came later.
+    EXPECT_FALSE(v.db->exists(QStringLiteral("SELECT 1 FROM SBook WHERE BName='后来的账簿'")));
+
+    ProgramState state;
+    TfrmDM dm(*v.db, state);
+    SettingsTokenStore tokens(t.folder() + QStringLiteral("/tokens.ini"));
+    BookService books(dm, tokens);
+    BookService::OpenRequest login;
+    login.book = QStringLiteral("家庭账簿");
+    login.rememberBook = true;
+    login.rememberPassword = true;
+    EXPECT_EQ(books.open(login), std::nullopt);
+    EXPECT_EQ(state.CurrentBookName, QStringLiteral("家庭账簿"));
+
+    try {
+        Transaction tx(*v.db);
+        dm.NewFamily(QStringLiteral("新成员"));
+        tx.commit();
+        ADD_FAILURE() << "a write went through";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("这个数据文件只能查看，不能修改（例如正在查看的备份）。本次操作没有保存任何内容。"));
+    }
+    v.db.reset();
+    v.folder.reset();
+    EXPECT_EQ(digest(backup), before);
+    EXPECT_EQ(QFileInfo(backup).lastModified(), time);
+    EXPECT_EQ(filesIn(t.folder()).filter(QStringLiteral("2024-03-15")), QStringList{QStringLiteral("2024-03-15.hlx")});
+
+    // Not a data file of this program: why, and nothing open.
+    QFile text(t.folder() + QStringLiteral("/note.hlx"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a database");
+    text.close();
+    const BackupService::ViewedFile refused = BackupService::openForViewing(text.fileName());
+    EXPECT_FALSE(refused.db);
+    EXPECT_FALSE(refused.problems.isEmpty());
 }
 
 } // namespace

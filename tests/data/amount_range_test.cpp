@@ -137,7 +137,7 @@ TEST_F(Overflow, ListTotalsBeyond64BitsAreExact)
     EXPECT_EQ(s.count, 3);
     EXPECT_EQ(s.total.toDisplay(), QStringLiteral("120,000,000,000,000,000.00"));
     EXPECT_FALSE(s.total.money().has_value());
-    EXPECT_EQ(dm.myRetMMoney(BookingKind::Income, QStringLiteral("爸爸"), QDate(2024, 5, 9)).cents(), kMax);
+    EXPECT_EQ(dm.myRetMMoney(EntryKind::Income, QStringLiteral("爸爸"), QDate(2024, 5, 9)).cents(), kMax);
 
     // Negative totals and small ones read the same way.
     writeOnce(db, QStringLiteral("UPDATE InTable SET IMoney=-IMoney"));

@@ -161,9 +161,9 @@ TEST_F(DataServices, MonthTotalsCoverOneMemberAndOneMonth)
     for (const auto& r : rows)
         writeOnce(db, QStringLiteral("INSERT INTO OutTable(BName,ODate,FName,OMoney) VALUES(?,?,?,?)"),
                {dm.book(), QString::fromLatin1(r.date), QString::fromUtf8(r.member), r.cents});
-    EXPECT_EQ(dm.myRetMMoney(BookingKind::Expense, QStringLiteral("爸爸"), QDate(2024, 3, 10)).cents(), 500);
-    EXPECT_EQ(dm.myRetMMoney(BookingKind::Expense, QStringLiteral("爸爸"), QDate(2023, 3, 10)).cents(), 0);
-    EXPECT_EQ(dm.myRetMMoney(BookingKind::Income, QStringLiteral("爸爸"), QDate(2024, 3, 10)).cents(), 0);
+    EXPECT_EQ(dm.myRetMMoney(EntryKind::Expense, QStringLiteral("爸爸"), QDate(2024, 3, 10)).cents(), 500);
+    EXPECT_EQ(dm.myRetMMoney(EntryKind::Expense, QStringLiteral("爸爸"), QDate(2023, 3, 10)).cents(), 0);
+    EXPECT_EQ(dm.myRetMMoney(EntryKind::Income, QStringLiteral("爸爸"), QDate(2024, 3, 10)).cents(), 0);
 }
 
 TEST_F(DataServices, AnIncomeOnANewAccountCreatesItAndEndsAtTheAmount)

@@ -221,7 +221,7 @@ TEST_F(Bills, CommonLayoutsAreFoundAndReadRowByRow)
             SCOPED_TRACE(e.line);
             EXPECT_EQ(r.line, e.line);
             EXPECT_EQ(r.state, e.state) << r.reason.toStdString();
-            EXPECT_EQ(r.kind ? (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) : QString(), u(e.kind));
+            EXPECT_EQ(r.kind ? entryKindWord(*r.kind) : QString(), u(e.kind));
             EXPECT_EQ(r.amount.cents(), e.cents);
             EXPECT_EQ(r.date, u(e.date));
             if (r.state != BillRowState::Neutral && r.state != BillRowState::NotARecord) {
@@ -245,8 +245,8 @@ TEST_F(Bills, RulesGiveCategoriesInOrderAfterTheBillsOwn)
     } cases[] = {
         {{}, "日常支出", "其他收入"},
         {{{u("拿铁"), u("饮品"), QString()}}, "饮品", "其他收入"},                         // description
-        {{{u("咖啡"), u("饮品"), kBillExpense}, {u("李四"), u("人情往来"), kBillIncome}}, "饮品", "人情往来"},   // counterpart
-        {{{u("咖啡"), u("早餐"), kBillIncome}}, "日常支出", "其他收入"},                  // another kind's rule
+        {{{u("咖啡"), u("饮品"), entryKindWord(EntryKind::Expense)}, {u("李四"), u("人情往来"), entryKindWord(EntryKind::Income)}}, "饮品", "人情往来"},   // counterpart
+        {{{u("咖啡"), u("早餐"), entryKindWord(EntryKind::Income)}}, "日常支出", "其他收入"},                  // another kind's rule
         {{{u("店"), u("第一条"), QString()}, {u("咖啡"), u("第二条"), QString()}}, "第一条", "其他收入"},   // first match wins
     };
     const QString path = file(u("bill.csv"), kWechat);
@@ -268,7 +268,7 @@ TEST_F(Bills, RulesGiveCategoriesInOrderAfterTheBillsOwn)
 
     // The rules are kept in the user's settings, in order.
     BillSettings settings(QDir(t.folder()).filePath(u("settings.ini")));
-    const std::vector<BillRule> rules{{u("咖啡"), u("饮品"), kBillExpense}, {u("工资"), u("工资"), QString()}};
+    const std::vector<BillRule> rules{{u("咖啡"), u("饮品"), entryKindWord(EntryKind::Expense)}, {u("工资"), u("工资"), QString()}};
     settings.setRules(rules);
     EXPECT_EQ(BillSettings(QDir(t.folder()).filePath(u("settings.ini"))).rules(), rules);
     const QStringList titles{u("日期"), u("金额"), u("说明")};
@@ -516,7 +516,7 @@ QString fate(const BillRow& r)
     static const char* const states[] = {"导入", "跳过", "重复", "不计", "非记录", "错误", "表尾"};
     QString out = u(states[int(r.state)]);
     if (r.kind)
-        out += u' ' + (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) + u' ' + QString::number(r.amount.cents());
+        out += u' ' + entryKindWord(*r.kind) + u' ' + QString::number(r.amount.cents());
     return out;
 }
 
@@ -791,7 +791,7 @@ TEST_F(Bills, NewCategoriesAreMappedOrCreatedAndGoWithTheirUndo)
     auto exists = [&](const char* name) { return service.hasCategory(EntryKind::Expense, u(name)); };
 
     // Mapped onto the book's own category by a rule: nothing new.
-    options.rules = {{u("宠物"), u("日常支出"), kBillExpense, kBillRuleCategory}};
+    options.rules = {{u("宠物"), u("日常支出"), entryKindWord(EntryKind::Expense), kBillRuleCategory}};
     BillSheet mapped = sheetOf(path);
     EXPECT_EQ(mapped.rows[0].category, u("日常支出"));
     EXPECT_FALSE(mapped.rows[0].newCategory);
@@ -800,7 +800,7 @@ TEST_F(Bills, NewCategoriesAreMappedOrCreatedAndGoWithTheirUndo)
     ASSERT_EQ(mapped.newCategories().size(), 1);
     EXPECT_EQ(mapped.newCategories()[0].second, u("礼物"));
     // A mapping rule applies to the bill's category only, not to descriptions.
-    options.rules = {{u("猫粮"), u("日常支出"), kBillExpense, kBillRuleCategory}};
+    options.rules = {{u("猫粮"), u("日常支出"), entryKindWord(EntryKind::Expense), kBillRuleCategory}};
     EXPECT_EQ(sheetOf(path).rows[0].category, u("宠物"));
 
     // Kept: the import creates them; its undo takes back those nothing else uses.

@@ -173,11 +173,11 @@ void BillImportTest::mappingBoxesAndRules()
     QCOMPARE(fx.count("SELECT COUNT(*) FROM OutTable"), 0);
 
     // The rules editor: rows moved, empty rows dropped.
-    BillRulesDialog rules({{u("拉面"), u("餐饮"), kBillExpense}, {u("地铁"), u("交通"), QString()}});
+    BillRulesDialog rules({{u("拉面"), u("餐饮"), entryKindWord(EntryKind::Expense)}, {u("地铁"), u("交通"), QString()}});
     rules.addRule({u(""), u("空的"), QString()});
     rules.table()->setCurrentCell(1, 0);
     QTest::mouseClick(child<QPushButton>(&rules, u("ButRuleUp")), Qt::LeftButton);
-    const std::vector<BillRule> want{{u("地铁"), u("交通"), QString()}, {u("拉面"), u("餐饮"), kBillExpense}};
+    const std::vector<BillRule> want{{u("地铁"), u("交通"), QString()}, {u("拉面"), u("餐饮"), entryKindWord(EntryKind::Expense)}};
     QVERIFY(rules.rules() == want);
 }
 
@@ -211,7 +211,7 @@ void BillImportTest::newCategoriesSourceAndRememberedAccount()
         QVERIFY(!dialog.sheet().rows[0].newCategory);
         const std::vector<BillRule> rules = fx.settings->rules();
         QVERIFY(!rules.empty());
-        QVERIFY(rules.front() == (BillRule{u("餐饮美食"), u("日常支出"), kBillExpense, kBillRuleCategory}));
+        QVERIFY(rules.front() == (BillRule{u("餐饮美食"), u("日常支出"), entryKindWord(EntryKind::Expense), kBillRuleCategory}));
 
         child<QComboBox>(&dialog, u("CbAccount"))->setCurrentText(u("现金"));
         dialog.importRows();

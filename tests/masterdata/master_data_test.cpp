@@ -133,6 +133,12 @@ TEST_F(MasterData, NamesAreTrimmedAndLimitedByEveryService)
     };
     for (const auto& b : bookings)
         EXPECT_EQ(income.add(b.f).value_or(Refusal{}).message, QString::fromUtf8(b.message));
+    // Remarks keep to 50 bytes in every list.
+    const QString longRemark(51, u'x');
+    EXPECT_EQ(NameListService(dm, NameKind::Contact).add({.name = QStringLiteral("新人"), .remark = longRemark}).value_or(Refusal{}).message,
+              QStringLiteral("备注 长度不能大于50！"));
+    EXPECT_EQ(accounts.add({0, "现金", "爸爸", QStringLiteral("新卡"), "1", longRemark}).value_or(Refusal{}).message,
+              QStringLiteral("备注 长度不能大于50！"));
     EXPECT_EQ(t.dump(), before);
 
     // Stored without the blanks: a booking on " 新卡 " and " 老王 " finds or makes 新卡 and 老王.

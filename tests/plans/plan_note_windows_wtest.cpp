@@ -10,7 +10,10 @@
 #include "notes/note_query_window.h"
 #include "plans/plan_list_window.h"
 #include "plans/plan_new_dialog.h"
+#include "reports/pdf_text.h"
+#include "reports/sheet_layouts.h"
 #include "reports/sheet_xlsx_contents.h"
+#include "ui/list_report.h"
 #include "support/window_helpers.h"
 #include "ui/query_table_model.h"
 
@@ -66,6 +69,7 @@ private slots:
     void alertSettings();
     void soundDialog();
     void noteByClicks();
+    void printedNotesLeaveNoBlankPage();
 };
 
 void PlanNoteWindowsTest::newPlanThenExecute()
@@ -181,11 +185,18 @@ void PlanNoteWindowsTest::viewDeletes()
     QCOMPARE(label(w, "LabCount"), QStringLiteral("笔数：0"));
     QCOMPARE(p.count(QStringLiteral("SELECT count(*) FROM UPlan")), 1);
 
+    QTemporaryDir out;
+    p.messages.answerSave(out.filePath(QStringLiteral("plans.xlsx")));
     click(w, "ButExcel");
     QCOMPARE(p.desktop.openedUrls.size(), 1);
     const SheetReadResult sheet = SpreadsheetReader::readSheet1(p.desktop.openedUrls[0].toLocalFile());
     QVERIFY2(sheet.ok(), qPrintable(sheet.error));
     QCOMPARE(sheet.table.titles.value(0), kBook + QStringLiteral("-计划表"));
+    // The amounts read as money.
+    const std::optional<InspectedSheet> look = inspectXlsx(p.desktop.openedUrls[0].toLocalFile());
+    QVERIFY(look);
+    QCOMPARE(look->style(QStringLiteral("E3")).numberFormat, QStringLiteral("#,##0.00"));
+    QVERIFY(look->isNumber(QStringLiteral("E3")));
     QCOMPARE(sheet.table.rows.value(0).value(3), QStringLiteral("支出类别"));
 }
 
@@ -279,12 +290,18 @@ void PlanNoteWindowsTest::noteByClicks()
     QVERIFY(child<QCheckBox>(w, QStringLiteral("CheckContent"))->isChecked());
     click(w, "ButQuery");
     QCOMPARE(label(w, "LabCount"), QStringLiteral("记录：1"));
+    const QString queried = SheetLayouts::rangeText(child<QDateEdit>(w, QStringLiteral("DateFrom"))->date(),
+                                                    child<QDateEdit>(w, QStringLiteral("DateTo"))->date());
+    // A date changed after the query does not change what the export describes.
+    child<QDateEdit>(w, QStringLiteral("DateFrom"))->setDate(QDate(2001, 1, 1));
 
+    QTemporaryDir out;
+    p.messages.answerSave(out.filePath(QStringLiteral("notes.xlsx")));
     click(w, "ButExcel");
     QCOMPARE(p.desktop.openedUrls.size(), 1);
     const SheetReadResult sheet = SpreadsheetReader::readSheet1(p.desktop.openedUrls[0].toLocalFile());
     QVERIFY2(sheet.ok(), qPrintable(sheet.error));
-    QVERIFY(sheet.table.titles.value(0).startsWith(kBook + QStringLiteral("-记事表")));
+    QCOMPARE(sheet.table.titles.value(0), kBook + QStringLiteral("-记事表") + queried);
     QCOMPARE(sheet.table.rows.value(1).mid(1), QStringList({day(0), QStringLiteral("爸爸"), QStringLiteral("周末'采购'"), QStringLiteral("买 菜\n付款")}));
     // The title carries the date range; the two-line content wraps in a row two lines high.
     const std::optional<InspectedSheet> look = inspectXlsx(p.desktop.openedUrls[0].toLocalFile());
@@ -298,6 +315,46 @@ void PlanNoteWindowsTest::noteByClicks()
     child<QAction>(w, QStringLiteral("D1"))->trigger();
     QCOMPARE(label(w, "LabCount"), QStringLiteral("记录：0"));
     QCOMPARE(p.count(QStringLiteral("SELECT count(*) FROM UThing")), 0);
+}
+
+// Notes of every length printed: a note taller than a page goes on over the
+// next pages, the others fill the pages in turn, and no page is left without
+// a note on it.
+void PlanNoteWindowsTest::printedNotesLeaveNoBlankPage()
+{
+    Program p;
+    QStringList lines;
+    for (int i = 1; i <= 120; ++i)
+        lines << QStringLiteral("长记事第%1行").arg(i);
+    {
+        Transaction tx(p.db());
+        const QString insert = QStringLiteral("INSERT INTO UThing(BName,TDate,FName,Title,Detail,Summary) VALUES(?,?,?,?,?,?)");
+        p.db().run(insert, {kBook, day(0), QStringLiteral("爸爸"), QStringLiteral("长记事"), lines.join(u'\n'), QString()});
+        for (int n = 1; n <= 40; ++n)
+            p.db().run(insert, {kBook, day(-1), QStringLiteral("妈妈"), QStringLiteral("短记事%1").arg(n),
+                                n % 5 == 0 ? QStringLiteral("短记事%1内容\n第二行\n\n").arg(n) : QStringLiteral("短记事%1内容").arg(n),
+                                QString()});
+        tx.commit();
+    }
+    auto* w = qobject_cast<TfrmUThing_Q*>(p.open("ActNoteQuery", "TfrmUThing_Q"));
+    QVERIFY(w);
+    click(w, "ButQuery");
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("notes.pdf"));
+    w->setReportSink([&pdf](const ListReportTemplate& t, const ReportTable& rows, QWidget*) { writeListReportPdf(t, rows, pdf); });
+    click(w, "ButPrint");
+    const QString text = pdfLayoutText(pdf);
+    QVERIFY(!text.isEmpty());
+    QStringList pages = text.split(u'\f');
+    if (pages.last().trimmed().isEmpty())
+        pages.removeLast();   // pdftotext ends every page with a form feed
+    QVERIFY2(pages.size() >= 3, qPrintable(text));
+    for (int i = 0; i < pages.size(); ++i)
+        QVERIFY2(pages[i].contains(QStringLiteral("记事第")) || pages[i].contains(QStringLiteral("短记事")),
+                 qPrintable(QStringLiteral("page %1 holds no note:\n%2").arg(i + 1).arg(pages[i])));
+    // Every line of the long note is printed once.
+    for (int i = 1; i <= 120; ++i)
+        QCOMPARE(text.count(QStringLiteral("长记事第%1行").arg(i) + u' ') + text.count(QStringLiteral("长记事第%1行").arg(i) + u'\n'), 1);
 }
 
 QTEST_MAIN(PlanNoteWindowsTest)

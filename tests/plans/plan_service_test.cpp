@@ -110,7 +110,7 @@ struct Plans : ::testing::Test {
         tx.commit();
     }
 
-    PlanFields fields(PlanKind kind, const QString& name, const QString& amount = QStringLiteral("100"))
+    PlanFields fields(EntryKind kind, const QString& name, const QString& amount = QStringLiteral("100"))
     {
         PlanFields f;
         f.kind = kind;
@@ -157,8 +157,8 @@ TEST_F(Plans, ChecksInOrderAndNothingWritten)
     struct Case { const char* what; std::function<void(PlanFields&)> change; const char* message; InputField field; };
     const Case cases[] = {
         {"no income category", [](PlanFields& f) { f.name.clear(); }, "请选择 收入类别！", InputField::Category},
-        {"no investment category", [](PlanFields& f) { f.kind = PlanKind::Investment; f.name.clear(); }, "请选择 投资类别！", InputField::Category},
-        {"no creditor", [](PlanFields& f) { f.kind = PlanKind::Debt; f.name.clear(); }, "请选择 债权人！", InputField::Category},
+        {"no investment category", [](PlanFields& f) { f.kind = EntryKind::Investment; f.name.clear(); }, "请选择 投资类别！", InputField::Category},
+        {"no creditor", [](PlanFields& f) { f.kind = EntryKind::Debt; f.name.clear(); }, "请选择 债权人！", InputField::Category},
         {"zero amount is none", [](PlanFields& f) { f.amount = QStringLiteral("0."); }, "金额不能为空！请重新录入！", InputField::Amount},
         {"empty amount before no account", [](PlanFields& f) { f.amount.clear(); f.account.clear(); }, "金额不能为空！请重新录入！", InputField::Amount},
         {"no amount", [](PlanFields& f) { f.amount = QStringLiteral("1..2"); }, "金额格式错误！请重新录入！", InputField::Amount},
@@ -168,7 +168,7 @@ TEST_F(Plans, ChecksInOrderAndNothingWritten)
         {"end on the start", [](PlanFields& f) { f.end = f.start; }, "结束日期 不能小于或等于 开始日期，请重新选择日期！", InputField::Date},
     };
     for (const Case& c : cases) {
-        PlanFields f = fields(PlanKind::Income, QStringLiteral("工资"));
+        PlanFields f = fields(EntryKind::Income, QStringLiteral("工资"));
         c.change(f);
         const auto refusal = plans.create(f);
         ASSERT_TRUE(refusal) << c.what;
@@ -181,7 +181,7 @@ TEST_F(Plans, ChecksInOrderAndNothingWritten)
 TEST_F(Plans, SaveStoresEveryOccurrenceOrNone)
 {
     int stored = 0;
-    ASSERT_FALSE(plans.create(fields(PlanKind::Claim, QStringLiteral("老王"), QStringLiteral("12.5")), &stored));
+    ASSERT_FALSE(plans.create(fields(EntryKind::Claim, QStringLiteral("老王"), QStringLiteral("12.5")), &stored));
     EXPECT_EQ(stored, 3);
     QSqlQuery& q = t.db().run(QStringLiteral("SELECT BName, PType, PDate, PName, PMoney, AName, FName, PState, Remark FROM UPlan ORDER BY ID"));
     QStringList rows;
@@ -199,7 +199,7 @@ TEST_F(Plans, SaveStoresEveryOccurrenceOrNone)
     // The third row fails inside the engine: the save leaves nothing behind.
     const QString before = t.dump();
     failInsertsWhen(t.db(), QStringLiteral("fail_plan"), QStringLiteral("UPlan"), QStringLiteral("NEW.PDate='2024-01-12'"));
-    EXPECT_THROW(plans.create(fields(PlanKind::Income, QStringLiteral("工资"))), DbError);
+    EXPECT_THROW(plans.create(fields(EntryKind::Income, QStringLiteral("工资"))), DbError);
     EXPECT_EQ(t.dump(), before);
 }
 
@@ -218,7 +218,7 @@ TEST_F(Plans, ListsAndDeletes)
     waiting(QStringLiteral("支出"), QStringLiteral("2024-03-01"), QStringLiteral("水电"), 300);
 
     PlanFilter f;
-    f.kind = PlanKind::Expense;
+    f.kind = EntryKind::Expense;
     const ListCondition expenses = plans.condition(f);
     const PlanService::Summary s = plans.summary(expenses);
     EXPECT_EQ(s.count, 2);

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -140,6 +141,14 @@ TEST(ListFilter, BoxesAloneAndCombinedMatchANaiveFilter)
             EXPECT_EQ(totals.sums[0]->saturated().cents(), sum);
         EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM (%1) AS listed").arg(f.printSql()), f.printParams()).toLongLong(),
                   expected.size());
+        // The print's summary, summed by the engine: the same count and amount.
+        const ListTotals printed = f.printTotals(t.db());
+        EXPECT_EQ(printed.count, expected.size());
+        qint64 printedSum = 0;
+        for (const std::optional<MoneyTotal>& s : printed.sums)
+            if (s)
+                printedSum += s->saturated().cents();
+        EXPECT_EQ(printedSum, sum);
     }
 }
 
@@ -336,12 +345,14 @@ TEST(ListFilter, PrintedListReadBackFromPdf)
     TestDatabase t;
     addIncome(t.db());
     const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
-    const std::optional<ReportTable> rows = readPrintRows(t.db(), ListFilter(d, kBook, values(d)));
-    ASSERT_TRUE(rows);
-    EXPECT_EQ(rows->rows.size(), kIncome.size());
+    const ListFilter f(d, kBook, values(d));
+    QSqlQuery& q = t.db().run(f.printSql(), f.printParams());
+    const ReportTable rows = reportTableFromQuery(q);
+    q.finish();
+    EXPECT_EQ(rows.rows.size(), kIncome.size());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
-    ASSERT_TRUE(writeListReportPdf(listReportTemplate(d), *rows, pdf));
+    ASSERT_TRUE(writeListReportPdf(ListReportDocument(listReportTemplate(d), tableRows(rows), printSums(t.db(), f)), pdf));
     const QString text = pdfLayoutText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("家庭账簿收入报表"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("本页合计 5")));

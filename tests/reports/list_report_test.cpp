@@ -6,14 +6,17 @@
 #include "support/qstring_print.h"
 #include "support/test_database.h"
 #include "ui/list_report.h"
+#include "ui/list_report_preview.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QHash>
 #include <QSet>
-#include <QPrintPreviewDialog>
+#include <QFile>
 #include <QPointer>
-#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -598,18 +601,16 @@ TEST_F(ListReport, ThePreviewShowsTheSamePagesAsThePdf)
     const ListReportTemplate t = standardListTemplate(QStringLiteral("收入报表"), incomeColumns(), QStringLiteral("Print/theSR.rf3"));
     const QStringList pages = pageTexts(render(t, table));
 
-    QPointer<QPrintPreviewDialog> dialog = newListReportPreview(t, table);
+    QPointer<ListReportPreview> dialog = newListReportPreview(t, table);
     dialog->show();
-    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
-    ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(preview->pageCount(), pages.size());
-    EXPECT_EQ(preview->orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(dialog->pageCount(), pages.size());
+    EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
 
     // Printed from the preview to a PDF file: the same pages, the same text,
     // titled by the report (not by its file name).
     const QString printed = dir_.filePath(QStringLiteral("printed.pdf"));
     dialog->printer()->setOutputFileName(printed);
-    preview->print();
+    EXPECT_TRUE(dialog->print());
     // (The printer prints the time of printing.)
     const QRegularExpression time(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
     auto normalised = [&time](QStringList pages) {
@@ -624,6 +625,102 @@ TEST_F(ListReport, ThePreviewShowsTheSamePagesAsThePdf)
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull()) << "the preview is released when closed";
+}
+
+// Rows made up when they are read, counting what was asked for.
+class CountingRows : public ReportRows {
+public:
+    explicit CountingRows(qint64 n) : n_(n) {}
+    QStringList fields() const override { return {QStringLiteral("ID"), QStringLiteral("IDate"), QStringLiteral("IMoney")}; }
+    qint64 count() const override { return n_; }
+    QList<QVariantList> read(qint64 first, int n) const override
+    {
+        QList<QVariantList> rows;
+        for (qint64 r = first; r < std::min(first + n, n_); ++r)
+            rows << QVariantList{r + 1, QStringLiteral("2024-01-01"), r + 1};
+        read_ += rows.size();
+        return rows;
+    }
+    qint64 rowsRead() const { return read_; }
+
+private:
+    qint64 n_;
+    mutable qint64 read_ = 0;
+};
+
+TEST_F(ListReport, ThePreviewPaintsAndReadsOnlyThePagesInSight)
+{
+    constexpr qint64 kRows = 50000;
+    const ListReportTemplate t = standardListTemplate(
+        QStringLiteral("收入报表"), {ReportColumn::text(QStringLiteral("收入日期"), QStringLiteral("IDate"), 11),
+                                    ReportColumn::money(QStringLiteral("收入金额"), QStringLiteral("IMoney"), 69)});
+    auto rows = std::make_shared<CountingRows>(kRows);
+    ReportTotals sums(t, rows->fields());   // as the reader of a long list sums it on the way
+    qint64 cents = 0;
+    for (qint64 r = 1; r <= kRows; ++r)
+        cents += r;
+    sums.add(QVariantList{0, QString(), cents});   // one row carrying the whole sum stands for all
+    QPointer<ListReportPreview> dialog = newListReportPreview(ListReportDocument(t, rows, sums));
+    dialog->resize(900, 700);
+    dialog->show();
+    QTest::qWait(20);
+    const int pages = dialog->pageCount();
+    EXPECT_GT(pages, 1000);
+    EXPECT_LE(dialog->pagesPainted(), 3);
+
+    // To the last page and back by the keys: only the pages passed through are painted.
+    auto* view = dialog->findChild<QWidget*>(QStringLiteral("PageView"));
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::qWait(20);
+    EXPECT_EQ(dialog->currentPage(), pages);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    QTest::qWait(20);
+    EXPECT_EQ(dialog->currentPage(), pages - 1);
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::qWait(20);
+    EXPECT_EQ(dialog->currentPage(), 1);
+    EXPECT_LE(dialog->pagesPainted(), 10);
+    EXPECT_LE(rows->rowsRead(), 4 * 512) << "rows are read a block at a time for the pages shown";
+
+    dialog->close();
+
+    // Printed, every row comes once and the summary sums them all.
+    auto few = std::make_shared<CountingRows>(100);
+    const QString pdf = dir_.filePath(QStringLiteral("lazy.pdf"));
+    ASSERT_TRUE(writeListReportPdf(ListReportDocument(t, few), pdf, kPrintedAt));
+    const QString text = pageTexts(pdf).join(QString());
+    EXPECT_LE(few->rowsRead(), 2 * 100 + 1) << "the rows painted (and the title), then once more for the summary";
+    const auto summary = kSummary.match(text);
+    ASSERT_TRUE(summary.hasMatch());
+    EXPECT_EQ(summary.captured(1), QStringLiteral("100"));
+    EXPECT_EQ(amountsIn(summary.captured(2)), QStringList{money(100 * 101 / 2)});
+}
+
+TEST_F(ListReport, APrintCancelledFromThePreviewLeavesNoFile)
+{
+    TestDatabase db;
+    const ReportTable table = incomeRows(db, 80);
+    const ListReportTemplate t = standardListTemplate(QStringLiteral("收入报表"), incomeColumns());
+    QPointer<ListReportPreview> dialog = newListReportPreview(t, table);
+    dialog->show();
+    const QString printed = dir_.filePath(QStringLiteral("cancelled.pdf"));
+    dialog->printer()->setOutputFileName(printed);
+    // The progress runs its own events: 取消 is pressed once printing began.
+    int offered = 0;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (auto* progress = dialog->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"))) {
+            ++offered;
+            progress->cancel();
+        }
+    });
+    press.start(0);
+    EXPECT_FALSE(dialog->print());
+    press.stop();
+    EXPECT_GT(offered, 0);
+    EXPECT_FALSE(QFile::exists(printed));
+    dialog->close();
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -369,7 +371,7 @@ TEST_F(ReportTest, AnalysisGroups)
     income(QStringLiteral("2025-01-05"), 100, QStringLiteral("奖金"));
     income(QStringLiteral("2025-03-09"), 50, QStringLiteral("奖金"), QStringLiteral("银行卡"));
     ReportFilter all;
-    GroupedRows days = analysisReport(db(), kBook, BookSide::Income, 0, all);
+    GroupedRows days = analysisReport(db(), kBook, EntryKind::Income, 0, all);
     ASSERT_EQ(days.rows.size(), 2u);   // one point per day with income
     EXPECT_EQ(days.rows[0].key, QStringLiteral("2025-01-05"));
     EXPECT_EQ(days.rows[0].amount.saturated().cents(), 400);
@@ -377,14 +379,14 @@ TEST_F(ReportTest, AnalysisGroups)
 
     ReportFilter bonus;
     bonus.category = QStringLiteral("奖金");
-    const GroupedRows accounts = analysisReport(db(), kBook, BookSide::Income, 5, bonus);
+    const GroupedRows accounts = analysisReport(db(), kBook, EntryKind::Income, 5, bonus);
     ASSERT_EQ(accounts.rows.size(), 2u);
     EXPECT_EQ(accounts.total->saturated().cents(), 150);
 
-    const GroupedRows none = analysisReport(db(), kBook, BookSide::Expense, kDefaultAnalysisGrouping, all);
+    const GroupedRows none = analysisReport(db(), kBook, EntryKind::Expense, kDefaultAnalysisGrouping, all);
     EXPECT_TRUE(none.rows.empty());
     EXPECT_FALSE(none.total.has_value());
-    const QList<QStringList> rows = ReportSheets::sheetRows(ReportSheets::analysisSheet(kBook, BookSide::Expense, none));
+    const QList<QStringList> rows = ReportSheets::sheetRows(ReportSheets::analysisSheet(kBook, EntryKind::Expense, none));
     EXPECT_EQ(rows, (QList<QStringList>{{"家庭账簿-支出分析表"}, {"序号", "统计的项", "金额"}, {"合计", "0"}}));
 }
 
@@ -429,11 +431,22 @@ TEST(CrossTable, EqualsThePerCellDefinitionOnAGeneratedBook)
     // Another book's records never count.
     writeOnce(t.db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES('别的账簿','2025-01-01','餐饮',5,'现金','爸爸')"));
 
+    // What each table reads, as the schema names it.
+    const std::map<QString, std::array<const char*, 4>> reads{
+        {QStringLiteral("N41"), {"InTable", "IDate", "IMoney", "IName"}},
+        {QStringLiteral("N45"), {"InTable", "IDate", "IMoney", "AName"}},
+        {QStringLiteral("N42"), {"InTable", "IDate", "IMoney", "FName"}},
+        {QStringLiteral("N46"), {"OutTable", "ODate", "OMoney", "OName"}},
+        {QStringLiteral("N47"), {"OutTable", "ODate", "OMoney", "AName"}},
+        {QStringLiteral("N48"), {"OutTable", "ODate", "OMoney", "FName"}},
+    };
+    ASSERT_EQ(crossTables().size(), reads.size());
     for (const CrossTableInfo& info : crossTables()) {
         SCOPED_TRACE(info.name.toStdString());
         const CrossTableReport r = crossTableReport(t.db(), kBook, info);
-        const QString table = QLatin1String(info.table), d = QLatin1String(info.dateColumn),
-                      m = QLatin1String(info.amountColumn), g = QLatin1String(info.groupColumn);
+        ASSERT_TRUE(reads.count(info.handler));
+        const auto& c = reads.at(info.handler);
+        const QString table = QLatin1String(c[0]), d = QLatin1String(c[1]), m = QLatin1String(c[2]), g = QLatin1String(c[3]);
         QStringList months, groups;
         QSqlQuery& qm = t.db().run(QStringLiteral("SELECT DISTINCT substr(%1,1,7) FROM %2 WHERE BName=? ORDER BY 1").arg(d, table), {kBook});
         while (qm.next())
@@ -554,7 +567,7 @@ TEST_F(ReportTest, TotalsPastSixtyFourBitsAreExactInEveryReport)
     EXPECT_EQ(stats.expense.total->toFixed(), total);
     ASSERT_EQ(stats.expense.rows.size(), 2u);
     EXPECT_EQ((stats.expense.rows[0].amount + stats.expense.rows[1].amount).toFixed(), total);
-    const GroupedRows analysis = analysisReport(db(), kBook, BookSide::Expense, 1, march);
+    const GroupedRows analysis = analysisReport(db(), kBook, EntryKind::Expense, 1, march);
     ASSERT_TRUE(analysis.total.has_value());
     EXPECT_EQ(analysis.total->toFixed(), total);
     EXPECT_EQ(analysis.rows.at(0).amount.toFixed(), total);

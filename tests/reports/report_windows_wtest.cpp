@@ -24,10 +24,14 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPieSeries>
-#include <QPrintPreviewDialog>
+#include "ui/list_report_preview.h"
 #include <QPushButton>
 #include <QTableView>
 #include <QValueAxis>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +56,12 @@ struct ReportFixture : WindowFixture {
         writeOnce(db(), QStringLiteral("INSERT INTO Borrow(BName,BDate,BPro,BMoney) VALUES(?,?,?,?)"),
                  {kBook, QStringLiteral("2025-03-01"), QStringLiteral("张三"), 30000});
     }
+
+    // The next export's save dialog chooses a fresh file of `out`.
+    void saveNext() { messages.answerSave(out.filePath(QStringLiteral("export%1.xlsx").arg(++saved))); }
+
+    QTemporaryDir out;
+    int saved = 0;
 
     // The sheet the last export opened.
     std::optional<InspectedSheet> lastSheet()
@@ -115,6 +125,7 @@ void ReportWindowsTest::periodReports()
     QCOMPARE(f.messages.last().text, QStringLiteral("日期选择错误，请重新选择！"));
     QCOMPARE(gridRows(&w, "DBGrid1"), 12);
 
+    f.saveNext();
     press(&w, "BitBtn2");
     auto sheet = f.lastSheet();
     QVERIFY(sheet);
@@ -127,7 +138,7 @@ void ReportWindowsTest::periodReports()
     QCOMPARE(sheet->text(QStringLiteral("A15")), QStringLiteral("合计"));
 
     press(&w, "BitBtn4");
-    auto* preview = w.findChild<QPrintPreviewDialog*>();
+    auto* preview = w.findChild<ListReportPreview*>();
     QVERIFY(preview);
     preview->close();
     QTemporaryDir dir;
@@ -172,6 +183,7 @@ void ReportWindowsTest::statistics()
     QCOMPARE(gridRows(&w, "DBGrid1"), 2);
     QCOMPARE(gridRow(&w, "DBGrid1", 0).value(0), QStringLiteral("2025-01"));   // amount descending
 
+    f.saveNext();
     press(&w, "BitBtn2");
     auto sheet = f.lastSheet();
     QVERIFY(sheet);
@@ -187,6 +199,7 @@ void ReportWindowsTest::statistics()
     press(&debts, "BitBtn1");
     QCOMPARE(gridRow(&debts, "DBGrid1", 0), (QStringList{"张三", "1", "300.00"}));
     QCOMPARE(gridRows(&debts, "DBGrid2"), 0);
+    f.saveNext();
     press(&debts, "BitBtn2");
     sheet = f.lastSheet();
     QVERIFY(sheet);
@@ -197,7 +210,7 @@ void ReportWindowsTest::statistics()
 void ReportWindowsTest::analysisCharts()
 {
     ReportFixture f;
-    AnalysisWindow w(f.ctx, BookSide::Expense);
+    AnalysisWindow w(f.ctx, EntryKind::Expense);
     w.show();
     QCOMPARE(w.objectName(), QStringLiteral("TfrmE_O"));
     auto* grouping = child<QComboBox>(&w, "ComboBox1");
@@ -228,6 +241,7 @@ void ReportWindowsTest::analysisCharts()
     press(&w, "BitBtn1");
     QCOMPARE(w.chart(2)->chart()->series().size(), 1);
 
+    f.saveNext();
     press(&w, "BitBtn2");
     auto sheet = f.lastSheet();
     QVERIFY(sheet);
@@ -265,6 +279,7 @@ void ReportWindowsTest::accountQuery()
     press(&w, "BitBtn1");
     QCOMPARE(gridRows(&w, "DBGrid1"), 2);
     QCOMPARE(label(&w, "Label2"), QStringLiteral("账户记录：2"));
+    f.saveNext();
     press(&w, "BitBtn2");
     auto sheet = f.lastSheet();
     QVERIFY(sheet);
@@ -275,9 +290,19 @@ void ReportWindowsTest::accountQuery()
 void ReportWindowsTest::crossTableWorkbook()
 {
     ReportFixture f;
-    QCOMPARE(runCrossTableReport(f.ctx, crossTables()[0]), QString());
+    // The menu item asks first; cancelled, it computes, writes and opens nothing.
+    QVERIFY(!runCrossTableReport(f.ctx, crossTables()[0]));
+    QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::SaveFile);
+    QCOMPARE(QFileInfo(f.messages.last().proposed).fileName(), QStringLiteral("家庭账簿-收入月报表-按收入类别.xlsx"));
+    QVERIFY(f.desktop.openedUrls.isEmpty());
+    QVERIFY(QDir(f.out.path()).isEmpty());
+
+    f.saveNext();
+    QVERIFY(runCrossTableReport(f.ctx, crossTables()[0]));
+    QCOMPARE(f.desktop.openedUrls.last().toLocalFile(), f.out.filePath(QStringLiteral("export1.xlsx")));
     auto sheet = f.lastSheet();
     QVERIFY(sheet);
+    QCOMPARE(sheet->style(QStringLiteral("C3")).numberFormat, QStringLiteral("#,##0.00"));
     QCOMPARE(sheet->text(QStringLiteral("A1")), QStringLiteral("家庭账簿-收入月报表-按收入类别"));
     QCOMPARE(sheet->text(QStringLiteral("C2")), QStringLiteral("工资"));
     QCOMPARE(sheet->text(QStringLiteral("D2")), QStringLiteral("奖金"));   // GBK order puts 工资 (gong) before 奖金 (jiang)
@@ -326,9 +351,17 @@ void ReportWindowsTest::dashboardOpensAccountQuery()
         a->trigger();
         QCOMPARE(main.workingWindows().openNames(), QStringList{QLatin1String(item.window)});
     }
+    QTemporaryDir out;
+    const QString saved = out.filePath(QStringLiteral("分类月报.xlsx"));
+    p.messages.answerSave(saved);
     main.findChild<QAction*>(QStringLiteral("N46"))->trigger();
     QVERIFY(!desktop.openedUrls.isEmpty());
-    QVERIFY(desktop.openedUrls.last().toLocalFile().contains(QStringLiteral("家庭账簿-支出月报表-按支出类别")));
+    QCOMPARE(desktop.openedUrls.last().toLocalFile(), saved);
+    const auto asked = std::find_if(p.messages.shown.cbegin(), p.messages.shown.cend(), [](const auto& m) {
+        return m.kind == ScriptedMessageService::Kind::SaveFile;
+    });
+    QVERIFY(asked != p.messages.shown.cend());
+    QCOMPARE(QFileInfo(asked->proposed).fileName(), QStringLiteral("家庭账簿-支出月报表-按支出类别.xlsx"));
 }
 
 QTEST_MAIN(ReportWindowsTest)

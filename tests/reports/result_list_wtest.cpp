@@ -4,6 +4,7 @@
 
 #include "bookkeeping/journal_window.h"
 #include "data/database.h"
+#include "data/money.h"
 #include "support/window_helpers.h"
 #include "reports/list_filter_widget.h"
 #include "reports/result_list_window.h"
@@ -14,9 +15,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -50,6 +59,7 @@ private slots:
     void debtListQueryDetailExportPrint();
     void journalOfOneAccount();
     void backgroundJobAnswersAndCancels();
+    void journalPrintSumsEveryPageAsItsRows();
 };
 
 void ResultListTest::debtListQueryDetailExportPrint()
@@ -81,10 +91,30 @@ void ResultListTest::debtListQueryDetailExportPrint()
     clickRow(grid, 1);
     QCOMPARE(detail->rowCount(), 0);
 
+    // Excel asks where to save: the list's name in the documents folder.
+    QSettings(QStringLiteral("Quorvel"), QStringLiteral("Account")).remove(QStringLiteral("Export"));
+    QTemporaryDir out;
+    press(&w, "BitBtn2");
+    QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::SaveFile);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(f.messages.last().proposed,
+             QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath()).filePath(QStringLiteral("家庭账簿-债务表.xlsx")));
+    QVERIFY(f.messages.last().filter.contains(QStringLiteral("*.xlsx")));
+    // Cancelled: nothing is written or opened.
+    QVERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QVERIFY(desktop.openedUrls.isEmpty());
+
+    const QString saved = out.filePath(QStringLiteral("债务"));   // the ending is added
+    f.messages.answerSave(saved);
     press(&w, "BitBtn2");   // written in the background; the window answers meanwhile
     QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
     QTRY_COMPARE(desktop.openedUrls.size(), 1);
     QVERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QCOMPARE(desktop.openedUrls[0].toLocalFile(), saved + QStringLiteral(".xlsx"));
+    QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Question);
+    QCOMPARE(f.messages.last().text, QStringLiteral("已导出到：\n%1\n\n现在打开这个文件吗？").arg(saved + QStringLiteral(".xlsx")));
+    QCOMPARE(QFileInfo(saved + QStringLiteral(".xlsx")).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
     const std::optional<InspectedSheet> sheet = inspectXlsx(desktop.openedUrls[0].toLocalFile());
     QVERIFY(sheet);
     QVERIFY(sheet->text("A1").startsWith(QStringLiteral("家庭账簿-债务表（")));
@@ -93,9 +123,38 @@ void ResultListTest::debtListQueryDetailExportPrint()
     QCOMPARE(sheet->text("A5"), QStringLiteral("合计"));
     QCOMPARE(sheet->text("D5"), QStringLiteral("1500"));
 
+    // The next export starts in that folder; no program opens the file: the message says where it is.
+    f.desktop.openSucceeds = false;
+    const QString second = out.filePath(QStringLiteral("第二份.xlsx"));
+    f.messages.answerSave(second);
+    press(&w, "BitBtn2");
+    QCOMPARE(f.messages.last().proposed, out.filePath(QStringLiteral("家庭账簿-债务表.xlsx")));
+    QTRY_VERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Message);
+    QVERIFY2(f.messages.last().text.endsWith(QStringLiteral("文件已保存在：\n") + second), qPrintable(f.messages.last().text));
+    QVERIFY(QFile::exists(second));
+
+    // Not opened when the user says no.
+    f.messages.answerSave(second);
+    f.messages.answer(false);
+    press(&w, "BitBtn2");
+    QTRY_VERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QCOMPARE(desktop.openedUrls.size(), 2);
+    QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Question);
+
+    // A place that cannot be written: the path and the reason, no file.
+    const QString nowhere = out.filePath(QStringLiteral("无此文件夹/债务.xlsx"));
+    f.messages.answerSave(nowhere);
+    press(&w, "BitBtn2");
+    QTRY_VERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QCOMPARE(f.messages.last().text,
+             QStringLiteral("无法保存文件“%1”：文件夹“%2”不存在。").arg(nowhere, out.filePath(QStringLiteral("无此文件夹"))));
+    QCOMPARE(f.messages.last().icon, MessageService::Icon::Critical);
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("无此文件夹"))));
+
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("debts.pdf"));
-    w.setReportSink([&](const ListReportTemplate& t, const ReportTable& rows, QWidget*) { writeListReportPdf(t, rows, pdf); });
+    w.setReportSink([&](const ListReportDocument& doc, QWidget*) { writeListReportPdf(doc, pdf); });
     press(&w, "BitBtn4");
     QTRY_VERIFY(QFile::exists(pdf));
     const QString text = pdfLayoutText(pdf);
@@ -104,13 +163,13 @@ void ResultListTest::debtListQueryDetailExportPrint()
 
     // A print of more pages than the limit is laid out only when the user agrees.
     int laidOut = 0;
-    w.setReportSink([&](const ListReportTemplate&, const ReportTable&, QWidget*) { ++laidOut; });
+    w.setReportSink([&](const ListReportDocument&, QWidget*) { ++laidOut; });
     w.setPagesWithoutAsking(0);
     const qsizetype shown = f.messages.shown.size();
     f.messages.answer(false);
     press(&w, "BitBtn4");
     QTRY_COMPARE(f.messages.shown.size(), shown + 1);
-    QCOMPARE(f.messages.shown.last().text, QStringLiteral("打印的内容共有 1 页，准备打印预览需要较长时间和较多内存。\n确定要继续吗？"));
+    QCOMPARE(f.messages.shown.last().text, QStringLiteral("打印的内容共有 1 页，全部打印需要较长时间。\n确定要继续吗？"));
     QVERIFY(!f.messages.shown.last().defaultYes);
     QTRY_VERIFY(child<QPushButton>(&w, "BitBtn4")->isEnabled());
     QCOMPARE(laidOut, 0);
@@ -196,6 +255,21 @@ void ResultListTest::journalOfOneAccount()
     QCOMPARE(label(w, "Label3"), QStringLiteral("收入合计：1,050.00"));
     QCOMPARE(label(w, "Label5"), QStringLiteral("支出合计：200.00"));
 
+    // A long list shows its rows and count at once and its totals once summed.
+    w->setTotalsAtOnce(0);
+    w->showAccount(QStringLiteral("现金"));
+    QCOMPARE(label(w, "Label2"), QStringLiteral("记录：3"));
+    QCOMPARE(w->model()->rowCount(), 3);
+    QCOMPARE(label(w, "Label3"), QStringLiteral("收入合计：计算中…"));
+    QTRY_COMPARE(label(w, "Label3"), QStringLiteral("收入合计：1,050.00"));
+    QCOMPARE(label(w, "Label5"), QStringLiteral("支出合计：200.00"));
+    w->showAccount(QStringLiteral("银行卡"));
+    w->showAccount(QStringLiteral("现金"));   // only the last query's totals stand
+    QTRY_COMPARE(label(w, "Label5"), QStringLiteral("支出合计：200.00"));
+    QTest::qWait(50);
+    QCOMPARE(label(w, "Label3"), QStringLiteral("收入合计：1,050.00"));
+    w->setTotalsAtOnce(ResultListWindow::kTotalsAtOnce);
+
     popupItem(w, "J1")->trigger();
     auto balances = [&] {
         QList<qint64> b;
@@ -240,6 +314,82 @@ void ResultListTest::journalOfOneAccount()
     QPointer<JournalWindow> alive(w);
     delete owner;
     QVERIFY(alive.isNull());
+}
+
+// The journal printed through its window reads its pages from the print
+// job's snapshot a block at a time: every row comes once, in the list's
+// order, and every page footer and the summary equal the plain sums of the
+// rows printed on them.
+void ResultListTest::journalPrintSumsEveryPageAsItsRows()
+{
+    WindowFixture f;
+    Database& db = f.db();
+    constexpr int kRows = 1100;   // more than two blocks of rows
+    {
+        Transaction t(db);
+        for (int i = 1; i <= kRows; ++i)
+            db.run(QStringLiteral("INSERT INTO UList(BName, theDate, theType, Remark, AName, FName, theIn, theOut, AMoney, theE) "
+                                  "VALUES(?, ?, '工资', ?, '现金', '爸爸', ?, ?, 1, '新增')"),
+                   {kBook, QDate(2020, 1, 1).addDays(i % 700).toString(Qt::ISODate), QStringLiteral("第%1笔").arg(i),
+                    qint64(i % 3 ? i * 101 : 0), qint64(i % 3 ? 0 : i * 37 + 5)});
+        t.commit();
+    }
+    QHash<QString, std::pair<qint64, qint64>> amounts;
+    QSqlQuery& q = db.run(QStringLiteral("SELECT Remark, theIn, theOut FROM UList"));
+    while (q.next())
+        amounts.insert(q.value(0).toString(), {q.value(1).toLongLong(), q.value(2).toLongLong()});
+    q.finish();
+
+    JournalWindow w(f.ctx);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    child<QCheckBox>(&w, "CheckBox1")->setChecked(false);   // every date
+    press(&w, "BitBtn1");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("journal.pdf"));
+    w.setPagesWithoutAsking(1000);
+    w.setReportSink([&](const ListReportDocument& doc, QWidget*) { writeListReportPdf(doc, pdf); });
+    press(&w, "BitBtn4");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf), 20000);
+
+    const QStringList pages = pdfLayoutText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    QVERIFY(pages.size() > 40);
+    static const QRegularExpression remark(QStringLiteral("第(\\d+)笔"));
+    static const QRegularExpression footer(QStringLiteral("本页合计 (\\d+)\\s+([\\d,.]+)\\s+([\\d,.]+)"));
+    static const QRegularExpression summary(QStringLiteral("(?<!本页)合计 (\\d+)\\s+([\\d,.]+)\\s+([\\d,.]+)"));
+    auto money = [](qint64 cents) { return Money::fromCents(cents).toDisplay(); };
+    QStringList seen;
+    qint64 allIn = 0, allOut = 0;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        qint64 in = 0, out = 0;
+        int rows = 0;
+        for (auto it = remark.globalMatch(pages[p]); it.hasNext();) {
+            const QString r = it.next().captured(0);
+            QVERIFY2(amounts.contains(r), qPrintable(r));
+            seen << r;
+            in += amounts[r].first;
+            out += amounts[r].second;
+            ++rows;
+        }
+        allIn += in;
+        allOut += out;
+        const QRegularExpressionMatch m = footer.match(pages[p]);
+        QVERIFY2(m.hasMatch(), qPrintable(pages[p]));
+        QCOMPARE(m.captured(1).toInt(), rows);
+        QCOMPARE(m.captured(2), money(in));
+        QCOMPARE(m.captured(3), money(out));
+    }
+    QCOMPARE(seen.size(), kRows);
+    QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), kRows);
+    // In the list's order: the order the window's grid shows.
+    for (int r : {0, 511, 512, 1023, 1024, kRows - 1})
+        QCOMPARE(seen[r], w.model()->value(r, QStringLiteral("摘要")).toString());
+    const QRegularExpressionMatch total = summary.match(pages.last());
+    QVERIFY(total.hasMatch());
+    QCOMPARE(total.captured(1).toInt(), kRows);
+    QCOMPARE(total.captured(2), money(db.scalar(QStringLiteral("SELECT sum(theIn) FROM UList")).toLongLong()));
+    QCOMPARE(total.captured(3), money(db.scalar(QStringLiteral("SELECT sum(theOut) FROM UList")).toLongLong()));
+    QCOMPARE(total.captured(2), money(allIn));
+    QCOMPARE(total.captured(3), money(allOut));
 }
 
 QTEST_MAIN(ResultListTest)

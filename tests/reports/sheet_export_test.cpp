@@ -1,4 +1,5 @@
 #include "import/spreadsheet_reader.h"
+#include "reports/report_sheets.h"
 #include "reports/sheet_export.h"
 #include "reports/sheet_layouts.h"
 #include "reports/sheet_xlsx_contents.h"
@@ -11,17 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingOpener : public SheetOpener {
-public:
-    bool open(const QString& path) override
-    {
-        opened << path;
-        return succeed;
-    }
-    QStringList opened;
-    bool succeed = true;
-};
 
 constexpr double kStandardMargin = 42.857142857142854;
 constexpr double kWideBottom = 51.42857142857143;
@@ -97,15 +87,13 @@ TEST(SheetDoc, RangesAndColumnLetters)
 
 class SheetExportTest : public ::testing::Test {
 protected:
-    // Exports through the real writer into the temporary folder and returns
-    // the file the opener was given.
+    // Exports through the real writer into the temporary folder under the
+    // proposed name and returns the file.
     QString exportDoc(const SheetDoc& doc)
     {
-        RecordingOpener opener;
-        const SheetExport::Result r = SheetExport::run(doc, opener, dir.path());
-        EXPECT_TRUE(r.ok()) << r.detail.toStdString();
-        EXPECT_EQ(opener.opened, QStringList{r.path});
-        return r.path;
+        const QString path = dir.filePath(SheetExport::fileName(doc.caption));
+        EXPECT_EQ(SheetExport::write(doc, path), QString());
+        return path;
     }
 
     QTemporaryDir dir;
@@ -407,37 +395,49 @@ TEST_F(SheetExportTest, CrossTable)
     }
 }
 
-TEST_F(SheetExportTest, FailuresGiveTheMessageAndNamesStayUnique)
+TEST_F(SheetExportTest, FailuresNameThePathAndReasonAndLeaveNoFile)
 {
     SheetDoc doc;
     doc.caption = QStringLiteral("家庭/账簿:收入表?");
     doc.setText(1, 1, QStringLiteral("x"));
+    EXPECT_EQ(SheetExport::fileName(doc.caption), QStringLiteral("家庭_账簿_收入表_.xlsx"));
+    EXPECT_EQ(SheetExport::fileName(QStringLiteral(" ..")), QStringLiteral("Sheet.xlsx"));
 
-    // The desktop has no program for the file.
-    RecordingOpener refusing;
-    refusing.succeed = false;
-    SheetExport::Result r = SheetExport::run(doc, refusing, dir.path());
-    EXPECT_EQ(r.message, QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL"));
-    EXPECT_EQ(QFileInfo(r.path).fileName(), QStringLiteral("家庭_账簿_收入表_.xlsx"));
-
-    // A second export with the same caption does not overwrite the first.
-    RecordingOpener opener;
-    r = SheetExport::run(doc, opener, dir.path());
-    EXPECT_TRUE(r.ok());
-    EXPECT_EQ(QFileInfo(r.path).fileName(), QStringLiteral("家庭_账簿_收入表_(2).xlsx"));
-    // The family's figures are readable by the user alone.
-    EXPECT_EQ(QFileInfo(r.path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    // Written: the family's figures are readable by the user alone.
+    const QString path = dir.filePath(QStringLiteral("收入表.xlsx"));
+    ASSERT_EQ(SheetExport::write(doc, path), QString());
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 
-    // The folder cannot be made: nothing is opened.
+    // A file chosen again is replaced by the new workbook, and nothing else stays in the folder.
+    SheetDoc second = doc;
+    second.setText(1, 1, QStringLiteral("y"));
+    ASSERT_EQ(SheetExport::write(second, path), QString());
+    EXPECT_EQ(SpreadsheetReader::readSheet1(path).table.titles.value(0), QStringLiteral("y"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("收入表.xlsx")});
+
+    // Where nothing can be written: the message names the path and why; no file appears.
     QFile blocker(dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    RecordingOpener unused;
-    r = SheetExport::run(doc, unused, blocker.fileName() + QStringLiteral("/sub"));
-    EXPECT_EQ(r.message, QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL"));
-    EXPECT_TRUE(unused.opened.isEmpty());
-    EXPECT_TRUE(r.path.isEmpty());
+    const QString missing = dir.filePath(QStringLiteral("无此文件夹/收入表.xlsx"));
+    EXPECT_EQ(SheetExport::write(doc, missing),
+              QStringLiteral("无法保存文件“%1”：文件夹“%2”不存在。").arg(missing, dir.filePath(QStringLiteral("无此文件夹"))));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    const QString underFile = blocker.fileName() + QStringLiteral("/收入表.xlsx");
+    EXPECT_EQ(SheetExport::write(doc, underFile),
+              QStringLiteral("无法保存文件“%1”：“%2”不是文件夹。").arg(underFile, blocker.fileName()));
+
+    QDir(dir.path()).mkdir(QStringLiteral("locked"));
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    if (!QFileInfo(locked).isWritable()) {   // root writes anywhere
+        const QString refused = locked + QStringLiteral("/收入表.xlsx");
+        EXPECT_EQ(SheetExport::write(doc, refused),
+                  QStringLiteral("无法保存文件“%1”：没有在文件夹“%2”中写入文件的权限。").arg(refused, locked));
+        EXPECT_TRUE(QDir(locked).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // A note longer than a cell can hold is cut, not refused.
     SheetDoc longNote;
@@ -448,6 +448,106 @@ TEST_F(SheetExportTest, FailuresGiveTheMessageAndNamesStayUnique)
 
     // The writer reports a file it cannot write.
     EXPECT_FALSE(SheetXlsxWriter::write(doc, blocker.fileName() + QStringLiteral("/x.xlsx")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+Money cents(qint64 c) { return Money::fromCents(c); }
+
+// "1,378,994.63" for 137899463 cents, grouped by hand.
+QString grouped(qint64 c)
+{
+    const bool minus = c < 0;
+    const qint64 a = minus ? -c : c;
+    QString whole = QString::number(a / 100);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, u',');
+    return (minus ? QStringLiteral("-") : QString()) + whole + QStringLiteral(".%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+// Every report sheet writes its amounts as numbers read "#,##0.00" in a
+// column wide enough for the widest of them; counts and months stay as they were.
+TEST_F(SheetExportTest, ReportAmountsReadAsMoneyInColumnsThatFitThem)
+{
+    const qint64 big = 137899463;          // 1,378,994.63: "###" in a width-10 column
+    const qint64 huge = 1000000000000;     // 10,000,000,000.00, never 1E+10
+    const QString book = QStringLiteral("家庭");
+
+    PeriodReport period;
+    period.rows.push_back({QStringLiteral("2024-03"), cents(huge), 3, cents(big), 2});
+    period.incomeTotal = cents(huge);
+    period.expenseTotal = cents(big);
+    period.incomeCount = 3;
+    period.expenseCount = 2;
+
+    StatisticsReport stats;
+    stats.income.rows.push_back({QStringLiteral("工资"), 4, cents(big)});
+    stats.income.count = 4;
+    stats.income.total = cents(big);
+    stats.expense.rows.push_back({QStringLiteral("餐饮"), 1, cents(-5)});
+    stats.expense.count = 1;
+    stats.expense.total = cents(-5);
+    const std::vector<AccountBalanceRow> accounts = {{QStringLiteral("工商银行"), QStringLiteral("银行卡"), QStringLiteral("爸爸"), cents(big - 1)},
+                                                     {QStringLiteral("现金"), QStringLiteral("现金"), QStringLiteral("妈妈"), cents(1)}};
+
+    DebtsReport debts;
+    debts.debts.rows.push_back({QStringLiteral("张三"), 1, cents(huge)});
+    debts.debts.count = 1;
+    debts.debts.total = cents(huge);
+
+    GroupedRows analysis;
+    analysis.rows.push_back({QStringLiteral("2024-03"), 2, cents(big)});
+    analysis.count = 2;
+    analysis.total = cents(big);
+
+    AccountQueryResult query;
+    query.rows.push_back({QStringLiteral("银行卡"), QStringLiteral("爸爸"), QStringLiteral("工商银行"), cents(big), QString()});
+    query.total = cents(big);
+
+    CrossTableReport cross;
+    cross.months = {QStringLiteral("2024-03")};
+    cross.groups = {QStringLiteral("工资")};
+    cross.cells = {{cents(huge)}};
+    cross.monthTotals = {cents(huge)};
+    cross.groupTotals = {cents(huge)};
+    cross.grandTotal = cents(huge);
+
+    const struct {
+        const char* name;
+        SheetDoc doc;
+        QList<std::pair<const char*, qint64>> money;   // cell, cents
+        QList<const char*> notMoney;                   // cells that keep their own form
+    } cases[] = {
+        {"monthly", ReportSheets::periodSheet(book, period),
+         {{"C3", huge}, {"E3", big}, {"G3", huge - big}, {"C4", huge}, {"E4", big}, {"G4", huge - big}}, {"B3", "D3", "D4", "H3"}},
+        {"statistics", ReportSheets::statisticsSheet(book, stats, 0, QDate(2024, 3, 1), QDate(2024, 3, 31), accounts),
+         {{"D4", big}, {"D5", big}, {"D9", -5}, {"D10", -5}, {"D14", big + 5}, {"D18", big - 1}, {"D19", 1}, {"D20", big}},
+         {"C4", "E4", "E14"}},
+        {"debts", ReportSheets::debtsSheet(book, debts, QDate(2024, 3, 1), QDate(2024, 3, 31)), {{"D3", huge}, {"D4", huge}},
+         {"C3", "C4"}},
+        {"analysis", ReportSheets::analysisSheet(book, BookSide::Income, analysis), {{"C3", big}, {"C4", big}}, {"B3", "B4"}},
+        {"accounts", ReportSheets::accountQuerySheet(book, query), {{"E3", big}, {"E4", big}}, {"B4"}},
+        {"cross table", ReportSheets::crossTableSheet(book, crossTables()[0], cross),
+         {{"C3", huge}, {"D3", huge}, {"C4", huge}, {"D4", huge}}, {"A3", "B3"}},
+    };
+    for (const auto& c : cases) {
+        const auto x = inspectXlsx(exportDoc(c.doc));
+        ASSERT_TRUE(x) << c.name;
+        for (const auto& [ref, value] : c.money) {
+            const QString at = QString::fromLatin1(ref);
+            EXPECT_TRUE(x->isNumber(at)) << c.name << " " << ref;
+            EXPECT_EQ(x->text(at).toDouble(), double(value) / 100) << c.name << " " << ref;
+            EXPECT_EQ(x->style(at).numberFormat, QStringLiteral("#,##0.00")) << c.name << " " << ref;
+            // The figure as shown, with a character of room either side.
+            const int column = SheetRange::parse(at)->firstColumn;
+            EXPECT_GE(x->widths.value(column), InspectedSheet::storedWidth(grouped(value).size() + 2))
+                << c.name << " " << ref << " shows " << grouped(value).toStdString();
+        }
+        for (const char* ref : c.notMoney)
+            EXPECT_NE(x->style(QString::fromLatin1(ref)).numberFormat, QStringLiteral("#,##0.00")) << c.name << " " << ref;
+    }
 }
 
 } // namespace

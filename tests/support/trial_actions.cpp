@@ -7,6 +7,7 @@
 #include "masterdata/name_list_service.h"
 
 #include <QDate>
+#include <array>
 
 namespace {
 
@@ -96,7 +97,7 @@ void prepareTrialBook(TfrmDM& dm)
         accounts.add({0, QStringLiteral("现金"), kMembers.first(), a, QStringLiteral("1000"), QString()});
     std::mt19937 rng(7);
     for (int i = 0; i < 12; ++i) {
-        const EntryKind kind = static_cast<EntryKind>(i % 3);
+        const EntryKind kind = std::array{EntryKind::Income, EntryKind::Expense, EntryKind::Transfer}[size_t(i % 3)];
         EntryService(dm, kind).add(fields(dm, kind, rng));
     }
     EntryFields debt = fields(dm, EntryKind::Expense, rng);
@@ -110,11 +111,11 @@ const std::vector<TrialAction>& trialActions()
     static const std::vector<TrialAction> actions = [] {
         std::vector<TrialAction> list;
         // The bookings of every kind: new, edit, delete, delete the listed ones.
-        static const char* const names[3][4] = {{"收入新增", "收入修改", "收入删除", "收入删除全部"},
-                                                {"支出新增", "支出修改", "支出删除", "支出删除全部"},
-                                                {"转账新增", "转账修改", "转账删除", "转账删除全部"}};
-        for (const EntryKind kind : {EntryKind::Income, EntryKind::Expense, EntryKind::Transfer}) {
-            const auto& n = names[int(kind)];
+        static const std::pair<EntryKind, std::array<const char*, 4>> kinds[] = {
+            {EntryKind::Income, {"收入新增", "收入修改", "收入删除", "收入删除全部"}},
+            {EntryKind::Expense, {"支出新增", "支出修改", "支出删除", "支出删除全部"}},
+            {EntryKind::Transfer, {"转账新增", "转账修改", "转账删除", "转账删除全部"}}};
+        for (const auto& [kind, n] : kinds) {
             list.push_back({n[0], [kind](TfrmDM& dm, std::mt19937& rng) { EntryService(dm, kind).add(fields(dm, kind, rng)); }});
             list.push_back({n[1], [kind](TfrmDM& dm, std::mt19937& rng) {
                                 const QList<qint64> keys = keysOf(dm, entryKindInfo(kind).table);

@@ -1,9 +1,16 @@
 // The real message boxes: caption, text, icon, buttons and default button.
 
+#include "ui/desktop_service.h"
 #include "ui/message_service.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +25,8 @@ private slots:
     void messageBox();
     void fileFilters_data();
     void fileFilters();
+    void saveDialog();
+    void noProgramForTheFileIsAFailure();
 };
 
 namespace {
@@ -124,6 +133,55 @@ void MessageServiceTest::fileFilters()
     QFETCH(QString, filter);
     QFETCH(QString, qt);
     QCOMPARE(qtFileFilter(filter), qt);
+}
+
+// The save dialog starts in the proposed folder with the proposed name; a
+// name typed without its ending gets the filter's.
+void MessageServiceTest::saveDialog()
+{
+    QTemporaryDir dir;
+    QtMessageService messages;
+    QString title, folder, name;
+    bool saving = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+        folder = dialog->directory().absolutePath();
+        name = dialog->selectedFiles().value(0);
+        dialog->selectFile(QStringLiteral("月报"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QString chosen = messages.saveFile(nullptr, QStringLiteral("导出到Excel文件"), QStringLiteral("Excel 工作簿|*.xlsx"),
+                                             dir.filePath(QStringLiteral("家庭账簿-收入表.xlsx")));
+    QCOMPARE(title, QStringLiteral("导出到Excel文件"));
+    QVERIFY(saving);
+    QCOMPARE(folder, QDir(dir.path()).absolutePath());
+    QCOMPARE(QFileInfo(name).fileName(), QStringLiteral("家庭账簿-收入表.xlsx"));
+    QCOMPARE(chosen, dir.filePath(QStringLiteral("月报.xlsx")));
+}
+
+// Where the desktop names no program for a file's type, opening it fails
+// at once instead of reporting a success that opens nothing.
+void MessageServiceTest::noProgramForTheFileIsAFailure()
+{
+    QTemporaryDir bin;
+    QFile query(bin.filePath(QStringLiteral("xdg-mime")));
+    QVERIFY(query.open(QIODevice::WriteOnly));
+    query.write("#!/bin/sh\nexit 0\n");   // answers with no program
+    query.close();
+    query.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile sheet(bin.filePath(QStringLiteral("a.xlsx")));
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.close();
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    QtDesktopService desktop;
+    const bool opened = desktop.openUrl(QUrl::fromLocalFile(sheet.fileName()));
+    qputenv("PATH", path);
+    QVERIFY(!opened);
 }
 
 QTEST_MAIN(MessageServiceTest)

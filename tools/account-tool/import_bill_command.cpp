@@ -128,7 +128,7 @@ int runImportBill(const QStringList& args)
             errors += r.state == BillRowState::Error ? 1 : 0;
             toolOut() << "第" << r.line << "行 " << stateWord(r);
             if (r.kind)
-                toolOut() << ' ' << (*r.kind == EntryKind::Income ? kBillIncome : kBillExpense) << ' ' << r.date << ' '
+                toolOut() << ' ' << entryKindWord(*r.kind) << ' ' << r.date << ' '
                           << r.category << ' ' << r.amount.toFixed() << ' ' << r.remark;
             if (!booked || r.state == BillRowState::Error)
                 toolOut() << (r.kind ? QStringLiteral("（") + r.reason + QStringLiteral("）") : u' ' + r.reason);

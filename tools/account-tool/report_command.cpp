@@ -8,7 +8,7 @@
 
 #include "data/database.h"
 #include "reports/report_sheets.h"
-#include "reports/sheet_xlsx_writer.h"
+#include "reports/sheet_export.h"
 
 #include <QDate>
 #include <algorithm>
@@ -84,14 +84,14 @@ std::vector<Kind> kinds()
         {"income-analysis", true,
          [](Database& db, const Request& r) {
              return ReportSheets::analysisSheet(
-                 r.book, BookSide::Income,
-                 analysisReport(db, r.book, BookSide::Income, kDefaultAnalysisGrouping, dated(r, false)));
+                 r.book, EntryKind::Income,
+                 analysisReport(db, r.book, EntryKind::Income, kDefaultAnalysisGrouping, dated(r, false)));
          }},
         {"expense-analysis", true,
          [](Database& db, const Request& r) {
              return ReportSheets::analysisSheet(
-                 r.book, BookSide::Expense,
-                 analysisReport(db, r.book, BookSide::Expense, kDefaultAnalysisGrouping, dated(r, false)));
+                 r.book, EntryKind::Expense,
+                 analysisReport(db, r.book, EntryKind::Expense, kDefaultAnalysisGrouping, dated(r, false)));
          }},
         {"accounts", false,
          [](Database& db, const Request& r) {
@@ -171,7 +171,7 @@ int runReport(const QStringList& argsIn)
         }
         const SheetDoc doc = kind->make(db, r);
         if (!xlsx.isEmpty()) {
-            const QString error = SheetXlsxWriter::write(doc, xlsx);
+            const QString error = SheetExport::write(doc, xlsx);
             if (!error.isEmpty()) {
                 toolErr() << "account-tool report: " << error << Qt::endl;
                 return ToolFailed;
