@@ -235,7 +235,7 @@ void TfrmUThing_Q::ButPrintClick()
                  ReportColumn::text(QStringLiteral("内容"), QStringLiteral("Detail"), 152).wrapped()};
     t.hasSummary = false;
     t.hasPageFooter = false;
-    sink_(t, table, this);
+    sink_(ListReportDocument(t, std::move(table)), this);
 }
 
 void TfrmUThing_Q::ButExcelClick()

@@ -341,7 +341,7 @@ void PlanNoteWindowsTest::printedNotesLeaveNoBlankPage()
     click(w, "ButQuery");
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("notes.pdf"));
-    w->setReportSink([&pdf](const ListReportTemplate& t, const ReportTable& rows, QWidget*) { writeListReportPdf(t, rows, pdf); });
+    w->setReportSink([&pdf](const ListReportDocument& doc, QWidget*) { writeListReportPdf(doc, pdf); });
     click(w, "ButPrint");
     const QString text = pdfLayoutText(pdf);
     QVERIFY(!text.isEmpty());

@@ -527,7 +527,7 @@ TEST_F(SheetExportTest, ReportAmountsReadAsMoneyInColumnsThatFitThem)
          {"C4", "E4", "E14"}},
         {"debts", ReportSheets::debtsSheet(book, debts, QDate(2024, 3, 1), QDate(2024, 3, 31)), {{"D3", huge}, {"D4", huge}},
          {"C3", "C4"}},
-        {"analysis", ReportSheets::analysisSheet(book, BookSide::Income, analysis), {{"C3", big}, {"C4", big}}, {"B3", "B4"}},
+        {"analysis", ReportSheets::analysisSheet(book, EntryKind::Income, analysis), {{"C3", big}, {"C4", big}}, {"B3", "B4"}},
         {"accounts", ReportSheets::accountQuerySheet(book, query), {{"E3", big}, {"E4", big}}, {"B4"}},
         {"cross table", ReportSheets::crossTableSheet(book, crossTables()[0], cross),
          {{"C3", huge}, {"D3", huge}, {"C4", huge}, {"D4", huge}}, {"A3", "B3"}},
