@@ -5,7 +5,7 @@ DEB_PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite 
   qt6-charts-dev qt6-multimedia-dev gstreamer1.0-plugins-good libxlsxwriter-dev libfreexl-dev \
   libzip-dev libexpat1-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-noto-cjk poppler-utils qpdf xvfb libqt6svg6 qt6-qpa-plugins dpkg-dev librsvg2-bin \
-  qt6-translations-l10n libqt6sql6-psql libpq-dev postgresql postgresql-contrib
+  qt6-translations-l10n libqt6sql6-psql libpq-dev postgresql postgresql-contrib qtkeychain-qt6-dev
 
 .PHONY: deps configure build test bench run screenshots clean fuzz package package-check
 

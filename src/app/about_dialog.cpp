@@ -2,7 +2,9 @@
 
 #include "app/main_window.h"
 #include "app/program_folder.h"
+#include "data/database.h"
 #include "data/program_state.h"
+#include "data/server_address.h"
 #include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
 
@@ -27,8 +29,10 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent)
     auto* version = new QLabel(QStringLiteral("产品版本：") + context.state->VersionText, this);
     version->setObjectName(QStringLiteral("Label2"));
     // Where the household's data lives, so a user can back it up or move it.
-    auto* dataFile = new QLabel(QStringLiteral("数据文件：") +
-                                    QDir::toNativeSeparators(ProgramFiles{context.folder}.database()),
+    const QString source = context.db ? context.db->path() : ProgramFiles{context.folder}.database();
+    const auto server = ServerAddress::fromUri(source);
+    auto* dataFile = new QLabel(server ? QStringLiteral("服务器账簿：") + server->displayName()
+                                       : QStringLiteral("数据文件：") + QDir::toNativeSeparators(source),
                                 this);
     dataFile->setObjectName(QStringLiteral("LabDataFile"));
     dataFile->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -9,6 +9,7 @@
 #include "ui/desktop_service.h"
 #include "ui/message_service.h"
 #include "ui/qt_translations.h"
+#include "ui/secret_store.h"
 #include "ui/sound_player.h"
 
 #include <QApplication>
@@ -110,13 +111,14 @@ int main(int argc, char** argv)
 
     QtDesktopService desktop;
     MediaSoundPlayer sound;
+    KeyringSecretStore secrets;
     QString problem;
     const QString folder = programFolder(&problem);
     if (!problem.isEmpty()) {
         messages.error(nullptr, QString(), problem);
         return 1;
     }
-    TfrmMain main(folder, {&messages, &desktop, &sound});
+    TfrmMain main(folder, {&messages, &desktop, &sound, &secrets});
     if (!main.FormCreate())
         return 1;
     main.show();

@@ -7,14 +7,20 @@
 #include "books/backup_dialog.h"
 #include "books/backup_service.h"
 #include "books/open_book_dialog.h"
+#include "books/server_connect_dialog.h"
+#include "books/server_connections.h"
 #include "data/data_services.h"
+#include "data/data_copy.h"
 #include "data/database.h"
+#include "data/file_modes.h"
 #include "plans/due_plans.h"
 #include "ui/action_guard.h"
 #include "ui/desktop_service.h"
 #include "ui/figure_label.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
+#include "ui/secret_store.h"
+#include "ui/shared_book.h"
 #include "ui/sound_player.h"
 #include "ui/working_windows.h"
 
@@ -32,6 +38,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QEventLoop>
+#include <QThread>
+#include <QProgressDialog>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -39,6 +48,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <atomic>
 
 static void initShellResources()
 {
@@ -51,13 +61,19 @@ static void initShellResources()
 
 namespace {
 
+// The connection dialog's test: the real server.
+ServerProbeResult probeTheServer(const ServerAddress& address, const QString& password)
+{
+    return probeServer(address, password);
+}
+
 // Desktop calculators, the first one installed is started.
 const char* const kCalculators[] = {"gnome-calculator", "kcalc", "galculator", "qalculate-gtk", "xcalc"};
 
 } // namespace
 
 TfrmMain::TfrmMain(const QString& folder, Services services, WindowTable windows, QWidget* parent)
-    : QMainWindow(parent), files_{folder}, services_(services), windows_(std::move(windows)), menus_(programMenus())
+    : QMainWindow(parent), files_{folder}, services_(services), connections_(services.settingsFile), windows_(std::move(windows)), menus_(programMenus())
 {
     initShellResources();
     setObjectName(QStringLiteral("frmMain"));
@@ -121,23 +137,33 @@ bool TfrmMain::FormCreate()
 {
     state_.TodayText = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 
-    if (!QFileInfo(files_.database()).isFile()) {
-        services_.messages->show(this, QStringLiteral("Quorvel 的 数据库文件 不存在，请尽快与我们联系！"));
-        const WebPages pages = WebPages::load(files_);
-        if (!pages.product.isEmpty())
-            services_.desktop->openUrl(QUrl(pages.product));
-        return false;
+    std::unique_ptr<Database> db;
+    const QString last = connections_.lastSource();
+    if (Dialect::isServerAddress(last)) {
+        bool end = false;
+        db = openLastServer(last, &end);
+        if (end)
+            return false;
     }
-    removeInterruptedWork(files_);
-    try {
-        auto db = std::make_unique<Database>(files_.database());
-        db->addMissingTables();
-        db->addMissingIndexes();
-        useDatabase(std::move(db));
-    } catch (const DbError& e) {
-        services_.messages->error(this, QString(), e.message());
-        return false;
+    if (!db) {
+        if (!QFileInfo(files_.database()).isFile()) {
+            services_.messages->show(this, QStringLiteral("Quorvel 的 数据库文件 不存在，请尽快与我们联系！"));
+            const WebPages pages = WebPages::load(files_);
+            if (!pages.product.isEmpty())
+                services_.desktop->openUrl(QUrl(pages.product));
+            return false;
+        }
+        removeInterruptedWork(files_);
+        try {
+            db = std::make_unique<Database>(files_.database());
+            db->addMissingTables();
+            db->addMissingIndexes();
+        } catch (const DbError& e) {
+            services_.messages->error(this, QString(), e.message());
+            return false;
+        }
     }
+    useDatabase(std::move(db));
 
     state_.VersionText = programVersion();
     myShow(false);
@@ -156,20 +182,12 @@ bool TfrmMain::FormCreate()
     return true;
 }
 
-void TfrmMain::openFileGiven(const QString& file)
-{
-    const QFileInfo given(file);
-    if (!given.isFile()) {
-        services_.messages->show(this, QStringLiteral("文件不存在：") + QDir::toNativeSeparators(given.absoluteFilePath()));
-        return;
-    }
-    if (given.canonicalFilePath() == QFileInfo(files_.database()).canonicalFilePath())
-        return;
-    viewBackup(given.absoluteFilePath());
-}
-
 void TfrmMain::useDatabase(std::unique_ptr<Database> db)
 {
+    // The pick lists and data services of the old source go before it does.
+    ctx_.boxes = nullptr;
+    ctx_.dm = nullptr;
+    ctx_.db = nullptr;
     boxes_.reset();
     dm_.reset();
     if (db_)
@@ -181,6 +199,253 @@ void TfrmMain::useDatabase(std::unique_ptr<Database> db)
     ctx_.dm = dm_.get();
     ctx_.boxes = boxes_.get();
     connect(db_.get(), &Database::committed, this, &TfrmMain::committed);
+    connect(db_.get(), &Database::changedElsewhere, this, &TfrmMain::othersChanged);
+    connect(db_.get(), &Database::serverConnectionLost, this, [this] { updateCaption(); });
+    connect(db_.get(), &Database::serverReconnected, this, [this] { updateCaption(); });
+    if (db_->onServer()) {
+        try {
+            db_->followOtherPrograms();
+        } catch (const DbError& e) {
+            services_.messages->warning(this, QString(), e.message());
+        }
+    }
+    updateCaption();
+}
+
+QString TfrmMain::sourceCaption() const
+{
+    if (!db_ || !db_->onServer())
+        return QString();
+    const auto address = ServerAddress::fromUri(db_->path());
+    return QStringLiteral("服务器账簿 ") + (address ? address->displayName() : db_->path());
+}
+
+std::unique_ptr<Database> TfrmMain::openLastServer(const QString& address, bool* end)
+{
+    *end = false;
+    const auto parts = ServerAddress::fromUri(address);
+    if (parts && services_.secrets) {
+        if (const auto password = services_.secrets->read(keyringKeyFor(*parts)))
+            Database::setServerPassword(address, *password);
+    }
+    QString problem;
+    try {
+        return std::make_unique<Database>(address);
+    } catch (const DbError& e) {
+        problem = e.message();
+    }
+    // A password that is not kept anywhere is asked for in the connection
+    // dialog, which starts on this server.
+    if (const ServerFault fault = classifyConnectionError(problem);
+        fault == ServerFault::PasswordNeeded || fault == ServerFault::PasswordWrong) {
+        if (auto db = askForServer())
+            return db;
+    } else {
+        const QString name = parts ? parts->displayName() : address;
+        if (!services_.messages->question(this, QStringLiteral("连接服务器账簿"),
+                                          QStringLiteral("无法打开服务器账簿 %1：\n%2\n\n是否打开本机的数据文件？")
+                                              .arg(name, problem))) {
+            *end = true;
+            return nullptr;
+        }
+    }
+    connections_.setLastSource(QString());
+    return nullptr;
+}
+
+std::unique_ptr<Database> TfrmMain::askForServer()
+{
+    MemorySecretStore none;
+    SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
+    TfrmServerConnect dialog(*services_.messages, connections_, secrets, probeTheServer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    const QString address = dialog.address().uri();
+    Database::setServerPassword(address, dialog.password());
+    try {
+        return std::make_unique<Database>(address);
+    } catch (const DbError& e) {
+        services_.messages->error(this, QStringLiteral("连接服务器账簿"), e.message());
+        return nullptr;
+    }
+}
+
+void TfrmMain::connectServerBook()
+{
+    // A backup being looked at is put away first: the commands work on the program's own data.
+    endViewing();
+    if (!viewed_.isEmpty())
+        return;
+    if (!myfrmClose())
+        return;
+    if (auto db = askForServer())
+        switchTo(std::move(db));
+}
+
+void TfrmMain::openLocalDataFile()
+{
+    // A backup being looked at is put away first: the commands work on the program's own data.
+    endViewing();
+    if (!viewed_.isEmpty())
+        return;
+    if (!db_ || !db_->onServer()) {
+        services_.messages->show(this, QStringLiteral("本机数据文件已经打开：") + QDir::toNativeSeparators(files_.database()));
+        return;
+    }
+    if (!myfrmClose())
+        return;
+    try {
+        auto db = std::make_unique<Database>(files_.database());
+        db->addMissingTables();
+        db->addMissingIndexes();
+        switchTo(std::move(db));
+    } catch (const DbError& e) {
+        services_.messages->error(this, QString(), e.message());
+    }
+}
+
+QString TfrmMain::copyWithProgress(const QString& caption, const QString& from, const QString& to)
+{
+    const QStringList tables = db_->tables();
+    QProgressDialog progress(QStringLiteral("正在复制……"), QStringLiteral("取消"), 0, int(tables.size()), this);
+    progress.setObjectName(QStringLiteral("CopyProgress"));
+    progress.setWindowTitle(caption);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    std::atomic<bool> cancelled = false;
+    std::atomic<int> done = 0;
+    QString failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            copyDataSource(from, to, [&](const QString&) {
+                // Abandoning the copy rolls its one transaction back: nothing of it stays.
+                if (cancelled)
+                    throw DbError(QStringLiteral("已取消，没有复制任何数据。"));
+                ++done;
+            });
+        } catch (const DbError& e) {
+            failure = e.message();
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+    }));
+    QEventLoop wait;
+    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &progress, [&] {
+        progress.setValue(std::min(done.load(), progress.maximum() - 1));
+        progress.setLabelText(QStringLiteral("正在复制数据表（%1/%2）……").arg(done.load()).arg(tables.size()));
+    });
+    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancelled = true; });
+    tick.start(100);
+    worker->start();
+    wait.exec();
+    worker->wait();
+    return failure;
+}
+
+void TfrmMain::uploadToServer()
+{
+    // A backup being looked at is put away first: the commands work on the program's own data.
+    endViewing();
+    if (!viewed_.isEmpty())
+        return;
+    if (!myfrmClose())
+        return;
+    if (db_->onServer()) {
+        services_.messages->show(this, QStringLiteral("当前打开的是服务器账簿。请先“打开本机数据文件”，再把它上传到服务器。"));
+        return;
+    }
+    MemorySecretStore none;
+    SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
+    TfrmServerConnect dialog(*services_.messages, connections_, secrets, probeTheServer, this,
+                             TfrmServerConnect::Purpose::UploadTarget);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const ServerAddress target = dialog.address();
+    Database::setServerPassword(target.uri(), dialog.password());
+    const QString failure = copyWithProgress(QStringLiteral("上传到服务器"), db_->path(), target.uri());
+    if (!failure.isEmpty()) {
+        services_.messages->error(this, QStringLiteral("上传到服务器"), QStringLiteral("上传失败：") + failure);
+        return;
+    }
+    if (!services_.messages->question(this, QStringLiteral("上传到服务器"),
+                                      QStringLiteral("数据文件的全部账簿已上传到服务器账簿 %1，并已核对无误。\n\n"
+                                                     "是否现在改用服务器账簿？（本机数据文件保持不变）")
+                                          .arg(target.displayName())))
+        return;
+    try {
+        switchTo(std::make_unique<Database>(target.uri()));
+    } catch (const DbError& e) {
+        services_.messages->error(this, QString(), e.message());
+    }
+}
+
+void TfrmMain::downloadToFile()
+{
+    // A backup being looked at is put away first: the commands work on the program's own data.
+    endViewing();
+    if (!viewed_.isEmpty())
+        return;
+    if (!myfrmClose())
+        return;
+    if (!db_->onServer()) {
+        services_.messages->show(this, QStringLiteral("当前打开的是本机数据文件。先“连接服务器账簿…”，再把服务器账簿下载到数据文件。"));
+        return;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed = QDir(documents.isEmpty() ? QDir::homePath() : documents)
+                                 .filePath(QStringLiteral("服务器账簿%1.hlx").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    const QString target = services_.messages->saveFile(this, QStringLiteral("下载到数据文件"), QStringLiteral("数据文件|*.hlx"), proposed);
+    if (target.isEmpty())
+        return;
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(files_.database()).absoluteFilePath()) {
+        services_.messages->show(this, QStringLiteral("不能下载到本程序自己的数据文件，请另选文件名。"));
+        return;
+    }
+    // A new data file only: what the user chose to replace goes once the copy is whole.
+    const QString partial = target + QStringLiteral(".writing");
+    QFile::remove(partial);
+    const QString failure = copyWithProgress(QStringLiteral("下载到数据文件"), db_->path(), partial);
+    if (failure.isEmpty() && ((QFile::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target))) {
+        QFile::remove(partial);
+        services_.messages->error(this, QStringLiteral("下载到数据文件"),
+                                  QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target));
+        return;
+    }
+    if (!failure.isEmpty()) {
+        QFile::remove(partial);
+        services_.messages->error(this, QStringLiteral("下载到数据文件"), QStringLiteral("下载失败：") + failure);
+        return;
+    }
+    FileModes::setMode(target, FileModes::kPrivateFile);
+    services_.messages->information(this, QStringLiteral("下载到数据文件"),
+                                    QStringLiteral("服务器账簿的全部账簿已下载到数据文件，并已核对无误：\n") +
+                                        QDir::toNativeSeparators(target));
+}
+
+void TfrmMain::switchTo(std::unique_ptr<Database> db)
+{
+    if (!state_.CurrentBookName.isEmpty())
+        closeBook();
+    useDatabase(std::move(db));
+    connections_.setLastSource(db_->onServer() ? db_->path() : QString());
+    mySum();
+    run([this] {
+        openWindow(dm_->pickList(PickList::Books).isEmpty() ? QStringLiteral("TfrmNewBook") : QStringLiteral("TfrmOpenBook"));
+    });
+}
+
+void TfrmMain::openFileGiven(const QString& file)
+{
+    const QFileInfo given(file);
+    if (!given.isFile()) {
+        services_.messages->show(this, QStringLiteral("文件不存在：") + QDir::toNativeSeparators(given.absoluteFilePath()));
+        return;
+    }
+    if (given.canonicalFilePath() == QFileInfo(files_.database()).canonicalFilePath())
+        return;
+    viewBackup(given.absoluteFilePath());
 }
 
 void TfrmMain::viewBackup(const QString& file)
@@ -267,9 +532,13 @@ void TfrmMain::restoreViewed()
 
 void TfrmMain::updateCaption()
 {
-    const QString title = state_.CurrentBookName.isEmpty() ? kProgramTitle : state_.CurrentBookName;
-    setWindowTitle(viewed_.isEmpty() ? title
-                                     : title + QStringLiteral("（只读备份：%1）").arg(QFileInfo(viewed_).fileName()));
+    QString title = state_.CurrentBookName.isEmpty() ? kProgramTitle : state_.CurrentBookName;
+    if (!viewed_.isEmpty())
+        title += QStringLiteral("（只读备份：%1）").arg(QFileInfo(viewed_).fileName());
+    QString source = sourceCaption();
+    if (db_ && db_->connectionLost())
+        source += QStringLiteral("（连接已断开，正在重新连接……）");
+    setWindowTitle(source.isEmpty() ? title : title + QStringLiteral(" — ") + source);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -347,6 +616,10 @@ std::function<void()> TfrmMain::command(MenuRun run)
     switch (run) {
     case MenuRun::NewBook: return [this] { newBook(); };
     case MenuRun::CloseBook: return [this] { closeBook(); };
+    case MenuRun::ConnectServer: return [this] { connectServerBook(); };
+    case MenuRun::OpenLocalFile: return [this] { openLocalDataFile(); };
+    case MenuRun::UploadToServer: return [this] { uploadToServer(); };
+    case MenuRun::DownloadToFile: return [this] { downloadToFile(); };
     case MenuRun::PrintSetup:
         return [this] {
             if (myfrmClose())
@@ -514,6 +787,23 @@ void TfrmMain::committed()
     });
 }
 
+void TfrmMain::othersChanged()
+{
+    // Several commits of the others in a row are read once.
+    if (othersQueued_)
+        return;
+    othersQueued_ = true;
+    QTimer::singleShot(100, this, [this] {
+        othersQueued_ = false;
+        run([this] {
+            mySum();
+            for (const QString& name : working_->openNames())
+                if (auto* w = dynamic_cast<FollowsOtherPrograms*>(working_->window(name)))
+                    w->othersChanged();
+        });
+    });
+}
+
 void TfrmMain::openLogIn(const QString& book)
 {
     openWindow(QStringLiteral("TfrmOpenBook"), [book](QWidget* w) {
@@ -534,6 +824,7 @@ void TfrmMain::closeBook()
     myShow(false);
     state_.closeBook();
     myfrmClose();
+    updateCaption();
     mySum();
 }
 

@@ -6,6 +6,7 @@
 #include "app/dashboard.h"
 #include "app/open_window.h"
 #include "app/program_folder.h"
+#include "books/server_connections.h"
 #include "data/catalog.h"
 #include "data/program_state.h"
 #include "ui/app_context.h"
@@ -22,6 +23,7 @@ class QLabel;
 class QMdiArea;
 class QStackedWidget;
 class QToolBar;
+class SecretStore;
 class SingleInstance;
 class TfrmDM;
 class WorkingWindows;
@@ -33,6 +35,8 @@ public:
         MessageService* messages = nullptr;
         DesktopService* desktop = nullptr;
         SoundPlayer* sound = nullptr;
+        SecretStore* secrets = nullptr;   // server passwords; none: asked each time
+        QString settingsFile;             // remembered servers; empty: the user's own settings
     };
 
     // Builds the window with its menus, tool bar, dashboard and status bar;
@@ -60,6 +64,20 @@ public:
     void endViewing();
     // The backup being looked at; empty when the program's own data file is open.
     QString viewedBackup() const { return viewed_; }
+
+    // 连接服务器账簿…: asks for a server book and switches to it; the program
+    // opens it again at the next start.
+    void connectServerBook();
+    // 打开本机数据文件: back from a server book to the program folder's data file.
+    void openLocalDataFile();
+    // 上传到服务器…: the data file's books into an empty server database, then
+    // (if the user wants) the program switches to it.
+    void uploadToServer();
+    // 下载到数据文件…: the server book's books into a new data file.
+    void downloadToFile();
+    // What the title bar and 关于 call the open data source: empty for the
+    // program folder's data file, "服务器账簿 user@host/db" for a server.
+    QString sourceCaption() const;
 
     AppContext& context() { return ctx_; }
     ProgramState& state() { return state_; }
@@ -117,6 +135,19 @@ private:
     void run(const std::function<void()>& action);
 
     void FormShow();
+    // The server book the program used last, its password from the keyring or
+    // asked for; null when the user would rather open the data file.  `end`
+    // is set when the user chose to end the program instead.
+    std::unique_ptr<Database> openLastServer(const QString& address, bool* end);
+    // Asks for a server book (the connection dialog) and opens it; null when
+    // cancelled.
+    std::unique_ptr<Database> askForServer();
+    // Replaces the open data source by `db` (working windows and the book
+    // closed first) and offers its books.
+    void switchTo(std::unique_ptr<Database> db);
+    // Copies every book of `from` into the empty `to` off the window's thread,
+    // with progress and cancel; the reason when it did not happen.
+    QString copyWithProgress(const QString& caption, const QString& from, const QString& to);
     void newBook();
     void calculator();
     void help();
@@ -125,14 +156,18 @@ private:
     void dashboardClicked(int item);
     void workingWindowClosed(const QString& name);
     void committed();
+    // Another program committed to the server book: figures and the open list follow.
+    void othersChanged();
     const WindowEntry* entry(const QString& name) const;
-    // The connection the windows and the dashboard work on from now on.
+    // The connection the windows and the dashboard work on from now on: data
+    // services, pick lists, context, notices of the server, the caption.
     void useDatabase(std::unique_ptr<Database> db);
     void restoreViewed();
     void updateCaption();
 
     ProgramFiles files_;
     Services services_;
+    ServerConnectionList connections_;
     WindowTable windows_;
     MenuTable menus_;
     ProgramState state_;
@@ -160,6 +195,7 @@ private:
     bool shown_ = false;
     bool endAtOnce_ = false;         // the updater took over: no question, no backup
     bool dirty_ = false;             // a commit since the last mySum
+    bool othersQueued_ = false;
     bool sumQueued_ = false;
     int sums_ = 0;                   // mySum calls so far
 };

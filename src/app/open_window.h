@@ -41,6 +41,10 @@ enum class MenuRun {
     WithBook,      // open only while a book is open
     NewBook,       // the main window's own commands
     CloseBook,
+    ConnectServer,
+    OpenLocalFile,
+    UploadToServer,
+    DownloadToFile,
     PrintSetup,
     Exit,
     Calculator,

@@ -62,6 +62,7 @@ RecordWindowOptions windowSpec(const EntryKindInfo& info)
     options.caption = info.caption;
     options.detailCaption = info.detailGroup;
     options.hasQuery = true;
+    options.table = QString::fromLatin1(info.table);
     options.moneyColumns = {info.field(EntryRole::Amount)->title};
     if (info.settlement)
         options.moneyColumns << info.settlement->settledTitle;

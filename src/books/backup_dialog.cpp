@@ -1,7 +1,8 @@
 #include "books/backup_dialog.h"
 
-#include "data/program_state.h"
 #include "data/data_services.h"
+#include "data/database.h"
+#include "data/program_state.h"
 #include "ui/app_context.h"
 #include "ui/form_fields.h"
 #include "ui/action_guard.h"
@@ -163,7 +164,11 @@ void TfrmRecover::act()
     bool restored = false;
     guardAction(*ctx_.messages, this, [&] { restored = backups_.finishRestore(prepared); });
     if (!restored) {
-        ctx_.messages->show(this, QStringLiteral("数据恢复失败！"));
+        // On a server the reason matters to the user (other programs still on the book).
+        const QStringList why = backups_.lastProblems();
+        ctx_.messages->show(this, ctx_.db->onServer() && !why.isEmpty()
+                                      ? QStringLiteral("数据恢复失败！\n\n") + why.join(u'\n')
+                                      : QStringLiteral("数据恢复失败！"));
         return;
     }
     ctx_.messages->show(this, QStringLiteral("数据恢复成功！"));

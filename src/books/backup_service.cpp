@@ -1,10 +1,11 @@
 #include "books/backup_service.h"
 
-#include "data/file_modes.h"
-
-#include "data/program_state.h"
+#include "data/data_copy.h"
 #include "data/data_file_check.h"
 #include "data/data_services.h"
+#include "data/dialect.h"
+#include "data/file_modes.h"
+#include "data/program_state.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -130,12 +131,14 @@ BackupService::PreparedRestore BackupService::prepareRestore(const QString& file
                                                              const std::function<bool()>& keepGoing)
 {
     PreparedRestore p;
-    const QFileInfo chosen(file), live(dataFile);
+    // A server book is restored from a checked copy kept beside the program's own data file.
+    const bool server = Dialect::isServerAddress(dataFile);
+    const QFileInfo chosen(file), live(server ? QDir(programFolder).filePath(QStringLiteral("Data/db.hlx")) : dataFile);
     if (!chosen.isFile()) {
         p.problems << QStringLiteral("文件不存在");
         return p;
     }
-    if (chosen.canonicalFilePath() == live.canonicalFilePath()) {
+    if (!server && chosen.canonicalFilePath() == live.canonicalFilePath()) {
         p.problems << QStringLiteral("所选文件就是正在使用的数据文件");
         return p;
     }
@@ -171,7 +174,7 @@ BackupService::PreparedRestore BackupService::prepareRestore(const QString& file
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hhmmss"));
         const QString safety = QDir(programFolder).filePath(QStringLiteral("Backup/恢复前-%1.hlx").arg(stamp));
         try {
-            Database::snapshotFile(live.absoluteFilePath(), safety);
+            Database::snapshotFile(server ? dataFile : live.absoluteFilePath(), safety);
             p.safety = safety;
         } catch (const DbError& e) {
             p.problems << e.message();
@@ -194,6 +197,8 @@ bool BackupService::finishRestore(const PreparedRestore& prepared)
         return false;
     }
     Database& db = dm_.db();
+    if (db.onServer())
+        return finishServerRestore(prepared);
     const QString live = db.path();
     db.close();
     if (!renameOver(prepared.staged, live)) {
@@ -218,6 +223,37 @@ bool BackupService::finishRestore(const PreparedRestore& prepared)
         return false;
     }
     // From here on the restore has taken place, whatever follows.
+    safetyCopy_ = prepared.safety;
+    dm_.state().closeBook();
+    try {
+        loadAutomaticBackup();
+    } catch (const DbError&) {
+        dm_.state().AutoBackupOnExit = QStringLiteral("否");
+    }
+    return true;
+}
+
+bool BackupService::finishServerRestore(const PreparedRestore& prepared)
+{
+    Database& db = dm_.db();
+    // The books are replaced under every program on them: only when none is.
+    const qint64 others = db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                                                   " AND pid <> pg_backend_pid() AND backend_type = 'client backend'"))
+                              .toLongLong();
+    if (others > 0) {
+        QFile::remove(prepared.staged);
+        problems_ = {QStringLiteral("还有 %1 个程序连接着这个服务器账簿（其他计算机上的 Quorvel记账软件 或别的连接）。"
+                                    "请先关闭它们，再恢复数据。").arg(others)};
+        return false;
+    }
+    try {
+        replaceDataSource(prepared.staged, db);
+    } catch (const DbError& e) {
+        QFile::remove(prepared.staged);
+        problems_ = {e.message()};
+        return false;
+    }
+    QFile::remove(prepared.staged);
     safetyCopy_ = prepared.safety;
     dm_.state().closeBook();
     try {

@@ -77,6 +77,9 @@ public:
     QString lastSafetyCopy() const { return safetyCopy_; }
 
 private:
+    // The server's books replaced in one transaction by the checked copy.
+    bool finishServerRestore(const PreparedRestore& prepared);
+
     TfrmDM& dm_;
     QString programFolder_;
     QString safetyCopy_;

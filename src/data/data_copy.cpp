@@ -80,26 +80,18 @@ QStringList differences(Database& a, Database& b)
 
 } // namespace
 
-DataCopyResult copyDataSource(const QString& source, const QString& target,
-                              const std::function<void(const QString& table)>& progress)
+namespace {
+
+// Writes every row of `tables` of `from` into `to` in one transaction of
+// `to`, keys and key counters kept, and compares both before it commits.
+// Tables that hold rows in `to` are emptied first when `replace` is set;
+// otherwise only the reference tables are (a new database holds their rows).
+DataCopyResult copyRows(Database& from, Database& to, const QStringList& tables, bool replace,
+                        const std::function<void(const QString& table)>& progress)
 {
-    Database from(source);
-    openOrCreate(target);
-    Database to(target);
-    if (from.path() == to.path())
-        throw DbError(QStringLiteral("来源和目标是同一个数据库"));
-
     const QSet<QString> reference = referenceTables();
-    const QStringList targetTables = to.tables();
     DataCopyResult result;
-    for (const QString& table : from.tables()) {
-        if (!targetTables.contains(table, Qt::CaseInsensitive))
-            throw DbError(QStringLiteral("目标数据库缺少数据表 %1").arg(table));
-        if (!reference.contains(table.toLower()) && to.exists(QStringLiteral("SELECT 1 FROM %1").arg(table)))
-            throw DbError(QStringLiteral("目标数据库不是空的（数据表 %1 已有数据），不会覆盖").arg(table));
-        result.tables << table;
-    }
-
+    result.tables = tables;
     // The source is read in one snapshot: other programs may go on writing to it.
     from.execScript(from.dialect().beginSnapshot());
     struct EndRead {
@@ -112,48 +104,86 @@ DataCopyResult copyDataSource(const QString& source, const QString& target,
             }
         }
     } endRead{from};
-    {
-        Transaction tx(to);
-        for (const QString& table : result.tables) {
-            if (progress)
-                progress(table);
-            if (reference.contains(table.toLower()))
-                to.run(QStringLiteral("DELETE FROM %1").arg(table));
-            const QStringList columns = from.columns(table);
-            QStringList marks;
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                marks << QStringLiteral("?");
-            const QString insert = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(table, columns.join(u','), marks.join(u','));
-            BareStatement rows(from, QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns.join(u','), table));
-            qint64 largestKey = 0;
-            const int idColumn = int(columns.indexOf(QStringLiteral("ID")));
-            while (rows.next()) {
-                QVariantList values;
-                values.reserve(columns.size());
-                for (int i = 0; i < columns.size(); ++i)
-                    values << rows.value(i);
-                to.run(insert, values);
-                if (idColumn >= 0)
-                    largestKey = std::max(largestKey, rows.integer(idColumn));
-                ++result.rows;
-            }
-            // Keys go on where the source's would: none given there is given again.
-            const qint64 counter = std::max(largestKey, from.scalar(from.dialect().keyCounterQuery(table)).toLongLong());
-            const QStringList set = to.dialect().keyCounterStatements(table);
-            for (qsizetype i = 0; i < set.size(); ++i) {
-                if (i + 1 == set.size())
-                    to.run(set[i], {counter});
-                else
-                    to.run(set[i]);
-            }
+    Transaction tx(to);
+    for (const QString& table : tables) {
+        if (progress)
+            progress(table);
+        if (replace || reference.contains(table.toLower()))
+            to.run(QStringLiteral("DELETE FROM %1").arg(table));
+        const QStringList columns = from.columns(table);
+        QStringList marks;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString insert = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(table, columns.join(u','), marks.join(u','));
+        BareStatement rows(from, QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns.join(u','), table));
+        qint64 largestKey = 0;
+        const int idColumn = int(columns.indexOf(QStringLiteral("ID")));
+        while (rows.next()) {
+            QVariantList values;
+            values.reserve(columns.size());
+            for (int i = 0; i < columns.size(); ++i)
+                values << rows.value(i);
+            to.run(insert, values);
+            if (idColumn >= 0)
+                largestKey = std::max(largestKey, rows.integer(idColumn));
+            ++result.rows;
         }
-        // Checked on arrival, before it counts: the copy read back equals the source.
-        const QStringList diff = differences(from, to);
-        if (!diff.isEmpty())
-            throw DbError(QStringLiteral("复制后核对不一致，已撤销：%1").arg(diff.join(QStringLiteral("；"))));
-        tx.commit();
+        // Keys go on where the source's would: none given there is given again.
+        const qint64 counter = std::max(largestKey, from.scalar(from.dialect().keyCounterQuery(table)).toLongLong());
+        const QStringList set = to.dialect().keyCounterStatements(table);
+        for (qsizetype i = 0; i < set.size(); ++i) {
+            if (i + 1 == set.size())
+                to.run(set[i], {counter});
+            else
+                to.run(set[i]);
+        }
     }
+    // Checked on arrival, before it counts: the copy read back equals the source.
+    const QStringList diff = differences(from, to);
+    if (!diff.isEmpty())
+        throw DbError(QStringLiteral("复制后核对不一致，已撤销：%1").arg(diff.join(QStringLiteral("；"))));
+    tx.commit();
     return result;
+}
+
+// The source's tables, each of which `to` must have.
+QStringList tablesToCopy(Database& from, Database& to)
+{
+    const QStringList targetTables = to.tables();
+    QStringList tables;
+    for (const QString& table : from.tables()) {
+        if (!targetTables.contains(table, Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("目标数据库缺少数据表 %1").arg(table));
+        tables << table;
+    }
+    return tables;
+}
+
+} // namespace
+
+DataCopyResult copyDataSource(const QString& source, const QString& target,
+                              const std::function<void(const QString& table)>& progress)
+{
+    Database from(source);
+    openOrCreate(target);
+    Database to(target);
+    if (from.path() == to.path())
+        throw DbError(QStringLiteral("来源和目标是同一个数据库"));
+    const QSet<QString> reference = referenceTables();
+    const QStringList tables = tablesToCopy(from, to);
+    for (const QString& table : tables)
+        if (!reference.contains(table.toLower()) && to.exists(QStringLiteral("SELECT 1 FROM %1").arg(table)))
+            throw DbError(QStringLiteral("目标数据库不是空的（数据表 %1 已有数据），不会覆盖").arg(table));
+    return copyRows(from, to, tables, false, progress);
+}
+
+DataCopyResult replaceDataSource(const QString& source, Database& target,
+                                 const std::function<void(const QString& table)>& progress)
+{
+    Database from(source);
+    if (from.path() == target.path())
+        throw DbError(QStringLiteral("来源和目标是同一个数据库"));
+    return copyRows(from, target, tablesToCopy(from, target), true, progress);
 }
 
 QStringList compareDataSources(const QString& a, const QString& b)

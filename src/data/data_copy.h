@@ -18,5 +18,12 @@ struct DataCopyResult {
 DataCopyResult copyDataSource(const QString& source, const QString& target,
                               const std::function<void(const QString& table)>& progress = {});
 
+// Replaces every row of the open `target` (a restore onto a server) with the
+// rows of `source`, in one transaction of `target`, checked before it commits;
+// throws DbError and leaves `target` as it was when anything fails.
+class Database;
+DataCopyResult replaceDataSource(const QString& source, Database& target,
+                                 const std::function<void(const QString& table)>& progress = {});
+
 // Differences between the rows of two data sources, table by table (empty when equal).
 QStringList compareDataSources(const QString& a, const QString& b);

@@ -3,6 +3,7 @@
 #include "data/program_state.h"
 #include "data/pinyin.h"
 
+#include <QSqlRecord>
 #include <array>
 #include <limits>
 
@@ -70,6 +71,19 @@ Money TfrmDM::RetAMoney(const QString& account) const
     const QVariant v = db_.scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE BName=? AND AName=?"),
                                   {book(), account});
     return Money::fromCents(v.isValid() ? v.toLongLong() : 0);
+}
+
+QString TfrmDM::recordState(const QString& table, qint64 id) const
+{
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(table), {id});
+    QStringList columns;
+    if (q.next()) {
+        const int n = q.record().count();
+        for (int i = 0; i < n; ++i)
+            columns << (q.value(i).isNull() ? QStringLiteral("\u2400") : q.value(i).toString());
+    }
+    q.finish();
+    return columns.join(u'\x1f');
 }
 
 Money TfrmDM::myRetMMoney(EntryKind kind, const QString& member, QDate day) const

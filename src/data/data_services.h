@@ -59,6 +59,10 @@ public:
 
     // Balance of an account of the open book; 0 when the account does not exist.
     Money RetAMoney(const QString& account) const;
+    // Every column of one row of `table` (one of the program's own tables) as
+    // one text; empty when the row is gone.  An edit compares it with the row
+    // as it was when the edit began, to see another program's change.
+    QString recordState(const QString& table, qint64 id) const;
 
     // Month total of one member's bookings of a kind: the month of `day`
     // (today when invalid).

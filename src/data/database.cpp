@@ -12,12 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -122,6 +126,15 @@ QString nextConnectionName()
     return QStringLiteral("account-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// Passwords the program was given for server addresses (from the keyring or
+// typed), in memory only: libpq's own PGPASSWORD and ~/.pgpass serve the tool.
+QMutex passwordsLock;
+QHash<QString, QString>& serverPasswords()
+{
+    static QHash<QString, QString> passwords;
+    return passwords;
+}
+
 // Adds a QPSQL connection named `name` for a libpq address and opens it.
 // The address is read by libpq itself; a password written into it is refused
 // (it would end up in settings, logs and process lists).
@@ -166,6 +179,14 @@ QSqlDatabase connectServer(const QString& name, const QString& address)
     if (!db.isValid()) {
         drop();
         throw DbError(QStringLiteral("缺少 PostgreSQL 数据库驱动（libqt6sql6-psql）"));
+    }
+    // A server that does not answer is reported within seconds, not minutes.
+    if (!std::any_of(rest.cbegin(), rest.cend(), [](const QString& o) { return o.startsWith(QLatin1String("connect_timeout=")); }))
+        rest << QStringLiteral("connect_timeout=10");
+    {
+        QMutexLocker locked(&passwordsLock);
+        if (const auto it = serverPasswords().constFind(address); it != serverPasswords().cend())
+            db.setPassword(*it);
     }
     db.setConnectOptions(rest.join(u';'));
     // Exact sums (numeric) arrive as their decimal text, never as a double.
@@ -223,6 +244,15 @@ int compareGbk(const QString& a, const QString& b)
 {
     const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
     return gbkCollation(nullptr, int(ua.size()), ua.constData(), int(ub.size()), ub.constData());
+}
+
+void Database::setServerPassword(const QString& address, const QString& password)
+{
+    QMutexLocker locked(&passwordsLock);
+    if (password.isEmpty())
+        serverPasswords().remove(address);
+    else
+        serverPasswords().insert(address, password);
 }
 
 Database::Database(const QString& path, QObject* parent)
@@ -353,8 +383,119 @@ void Database::addMissingTables()
     }
 }
 
+namespace {
+
+const char* const kChangesChannel = "quorvel_changes";
+
+// libpq's connection under a QPSQL connection (Qt names its type after the
+// struct, "pg_conn*").
+PGconn* serverHandle(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+} // namespace
+
+bool Database::connectionBroken()
+{
+    PGconn* conn = serverHandle(connection());
+    if (conn && PQstatus(conn) == CONNECTION_OK)
+        return false;
+    if (!lost_) {
+        lost_ = true;
+        // Its socket is gone with the connection.
+        delete followSocket_;
+        followSocket_ = nullptr;
+        emit serverConnectionLost();
+    }
+    return true;
+}
+
+bool Database::reconnectIfLost()
+{
+    if (!lost_ || transactionDepth_ > 0)
+        return !lost_;
+    // The old socket is gone with the connection; the timer keeps trying.
+    delete followSocket_;
+    followSocket_ = nullptr;
+    statements_.clear();
+    if (QSqlDatabase::contains(connectionName_)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+    try {
+        connectServer(connectionName_, path_);
+        lost_ = false;
+        if (following_)
+            followOtherPrograms();
+    } catch (const DbError&) {
+        lost_ = true;
+        return false;
+    }
+    emit serverReconnected();
+    // What the others did meanwhile was never announced here.
+    emit changedElsewhere();
+    return true;
+}
+
+void Database::followOtherPrograms()
+{
+    if (!onServer() || followSocket_)
+        return;
+    following_ = true;
+    PGconn* conn = serverHandle(connection());
+    if (!conn)
+        throw DbError(QStringLiteral("PostgreSQL 驱动不提供连接句柄"));
+    QSqlQuery listen(connection());
+    if (!listen.exec(QStringLiteral("LISTEN ") + QLatin1String(kChangesChannel)))
+        throw DbError(engineMessage(listen.lastError()));
+    if (!follower_) {
+        follower_ = std::make_unique<QObject>();
+        // Notices usually wake the socket; those that arrived while a statement
+        // of this program was running were read with its answer and wait in
+        // libpq, which the timer looks at every second (it also notices a
+        // broken connection and connects again).
+        auto* timer = new QTimer(follower_.get());
+        QObject::connect(timer, &QTimer::timeout, this, [this] { drainNotifications(); });
+        timer->start(1000);
+    }
+    followSocket_ = new QSocketNotifier(PQsocket(conn), QSocketNotifier::Read, follower_.get());
+    QObject::connect(followSocket_, &QSocketNotifier::activated, this, [this] { drainNotifications(); });
+}
+
+void Database::drainNotifications()
+{
+    if (!open_ || !onServer() || transactionDepth_ > 0)
+        return;
+    if (lost_) {
+        reconnectIfLost();
+        return;
+    }
+    PGconn* conn = serverHandle(connection());
+    if (!conn || PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) {
+        if (connectionBroken())
+            reconnectIfLost();
+        return;
+    }
+    bool others = false;
+    while (PGnotify* n = PQnotifies(conn)) {
+        others = others || n->be_pid != PQbackendPID(conn);
+        PQfreemem(n);
+    }
+    if (others)
+        emit changedElsewhere();
+}
+
 void Database::close()
 {
+    followSocket_ = nullptr;
+    follower_.reset();
     statements_.clear();
     handle_ = nullptr;
     open_ = false;
@@ -441,6 +582,9 @@ void Database::create(const QString& path)
 
 void Database::fail(const QSqlError& error)
 {
+    if (onServer() && connectionBroken())
+        throw DbError(QStringLiteral("与服务器账簿的连接断开了，刚才的操作没有保存。程序会重新连接，请稍后再做一次。\n\n%1")
+                          .arg(engineMessage(error)));
     if (dialect_.isConflict(error))
         throw DbError(serverConflictMessage(), false, true);
     if (!onServer() && handle_) {
@@ -457,6 +601,8 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
 {
     if (!open_)
         throw DbError(QStringLiteral("数据库未打开"));
+    if (lost_ && transactionDepth_ == 0 && !reconnectIfLost())
+        throw DbError(QStringLiteral("无法连接服务器账簿，请确认服务器已开启后再试。"));
     auto& slot = statements_[sql];
     if (!slot.query) {
         auto q = std::make_shared<QSqlQuery>(connection());
@@ -613,6 +759,29 @@ namespace {
 // Writes a snapshot of `source` (main database) into `target` with the backup
 // API: into a temporary name first, moved over `target` only once complete.
 // The snapshot is as private as the file it copies (`sourceFile`).
+// A server's books as a normal data file: copied into a new file beside the
+// target (one consistent read of the server, checked on arrival), which then
+// replaces the target in one step.
+void snapshotServer(const QString& address, const QString& target)
+{
+    const QFileInfo info(target);
+    if (!info.absoluteDir().exists())
+        throw DbError(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
+    const QString temp = info.absoluteFilePath() + QStringLiteral(".writing");
+    QFile::remove(temp);
+    try {
+        copyDataSource(address, temp);
+    } catch (const DbError& e) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("备份失败：%1").arg(e.message()));
+    }
+    FileModes::setMode(temp, FileModes::kPrivateFile);
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+    }
+}
+
 void snapshotInto(sqlite3* source, const QString& sourceFile, const QString& target)
 {
     const QFileInfo info(target);
@@ -669,26 +838,8 @@ void snapshotInto(sqlite3* source, const QString& sourceFile, const QString& tar
 
 void Database::backupTo(const QString& target)
 {
-    if (onServer()) {
-        // A book on a server is kept as a data file: a copy of every table,
-        // read in one snapshot, moved over `target` only once complete.
-        const QFileInfo info(target);
-        if (!info.absoluteDir().exists())
-            throw DbError(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
-        const QString temp = info.absoluteFilePath() + QStringLiteral(".writing");
-        QFile::remove(temp);
-        try {
-            copyDataSource(path_, temp);
-        } catch (const DbError& e) {
-            QFile::remove(temp);
-            throw DbError(QStringLiteral("备份失败：%1").arg(e.message()));
-        }
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
-            QFile::remove(temp);
-            throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
-        }
-        return;
-    }
+    if (onServer())
+        return snapshotServer(path_, target);
     if (!handle_)
         throw DbError(QStringLiteral("数据库未打开"));
     snapshotInto(handle_, path_, target);
@@ -696,6 +847,8 @@ void Database::backupTo(const QString& target)
 
 void Database::snapshotFile(const QString& source, const QString& target)
 {
+    if (Dialect::isServerAddress(source))
+        return snapshotServer(source, target);
     sqlite3* in = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &in, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
@@ -806,6 +959,8 @@ QStringList Database::checkFile(const QString& path)
 void Database::beginTransaction()
 {
     if (transactionDepth_ == 0) {
+        if (lost_ && !reconnectIfLost())
+            throw DbError(QStringLiteral("无法连接服务器账簿，请确认服务器已开启后再试。"));
         execScript(dialect_.beginWrite());
         rollbackOnly_ = false;
     }
@@ -820,6 +975,9 @@ void Database::commitTransaction()
     }
     if (rollbackOnly_)
         throw DbError(QStringLiteral("操作未完成，已撤销全部修改"));
+    // Delivered to the other programs on the book when, and only if, the commit succeeds.
+    if (onServer())
+        execScript(QStringLiteral("NOTIFY ") + QLatin1String(kChangesChannel));
     execScript(QStringLiteral("COMMIT"));
     transactionDepth_ = 0;
     emit committed();

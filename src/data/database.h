@@ -17,6 +17,8 @@
 
 struct sqlite3;
 
+class QSocketNotifier;
+
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message, bool busy = false, bool conflict = false);
@@ -50,6 +52,10 @@ public:
     // A "postgresql://" address opens a book database on a server instead (the
     // password comes from PGPASSWORD or ~/.pgpass, never from the address).
     explicit Database(const QString& path, QObject* parent = nullptr);
+    // The password for a server address, used by every later connection to it
+    // (this program's windows, copies, backups); kept in memory only.  An empty
+    // password forgets it.
+    static void setServerPassword(const QString& address, const QString& password);
     ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -62,6 +68,8 @@ public:
     QString path() const { return path_; }
     const Dialect& dialect() const { return dialect_; }
     bool onServer() const { return dialect_.server(); }
+    // The server connection broke and has not been made again yet.
+    bool connectionLost() const { return lost_; }
 
     // The tables of the database and the columns of one, from its own catalog
     // (names in lower case on the server).
@@ -120,8 +128,8 @@ public:
     // is complete.  Throws DbError (the target stays as it was) on failure, for
     // example when the folder does not exist.
     void backupTo(const QString& target);
-    // The same from a data file that this object need not have open, on a
-    // connection of its own (any thread).
+    // The same from a data file (or a server address) that this object need
+    // not have open, on a connection of its own (any thread).
     static void snapshotFile(const QString& source, const QString& target);
 
     // Runs a script on a data file that is not open here, on a connection of
@@ -133,9 +141,20 @@ public:
     // Integrity and version problems of any file, without keeping it open.
     static QStringList checkFile(const QString& path);
 
+    // On a server: from now on, what other programs commit to this database
+    // is announced by changedElsewhere() within about a second (LISTEN/NOTIFY;
+    // every commit of this program notifies the others).  Nothing on a file.
+    void followOtherPrograms();
+
 signals:
     // After every outermost commit: windows and the dashboard refresh from it.
     void committed();
+    // Another program committed a change to the same server database.
+    void changedElsewhere();
+    // The server connection broke (a server restart, the network); the
+    // program connects again by itself before its next statement.
+    void serverConnectionLost();
+    void serverReconnected();
 
 private:
     friend class Transaction;
@@ -155,6 +174,15 @@ private:
     QString connectionName_;
     sqlite3* handle_ = nullptr;
     bool open_ = false;
+    std::unique_ptr<QObject> follower_;   // the socket watch and timer of followOtherPrograms()
+    QSocketNotifier* followSocket_ = nullptr;   // owned by follower_
+    bool following_ = false;
+    bool lost_ = false;                   // the server connection broke; connect again before the next action
+    void drainNotifications();
+    // Connects to the server again when the connection broke and no action is
+    // under way; false while the server cannot be reached.
+    bool reconnectIfLost();
+    bool connectionBroken();
     qint64 lastInsertId_ = 0;
     struct Statement {
         std::shared_ptr<QSqlQuery> query;

@@ -169,18 +169,18 @@ QString Dialect::columnsQuery() const
                     : QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid");
 }
 
+QString Dialect::notNullColumnsQuery() const
+{
+    return server() ? QStringLiteral("SELECT column_name FROM information_schema.columns"
+                                     " WHERE table_schema=current_schema() AND table_name=lower(?) AND is_nullable='NO'")
+                    : QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE \"notnull\"");
+}
+
 QString Dialect::indexesQuery() const
 {
     return server() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=current_schema()"
                                      " AND indexname NOT LIKE '%_pkey' ORDER BY indexname")
                     : QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY name");
-}
-
-QString Dialect::notNullQuery() const
-{
-    return server() ? QStringLiteral("SELECT column_name, CASE WHEN is_nullable='NO' THEN 1 ELSE 0 END"
-                                     " FROM information_schema.columns WHERE table_schema=current_schema() AND table_name=lower(?)")
-                    : QStringLiteral("SELECT name, \"notnull\" FROM pragma_table_info(?)");
 }
 
 QString Dialect::schemaScript() const

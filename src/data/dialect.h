@@ -58,9 +58,8 @@ public:
     // lists them: one column of names, lower case on the server.
     QString tablesQuery() const;
     QString columnsQuery() const;   // one parameter: the table
+    QString notNullColumnsQuery() const;   // one parameter: the table; its columns that hold no NULL
     QString indexesQuery() const;
-    // Each column of a table (one parameter) with 1 when it holds no NULL.
-    QString notNullQuery() const;
 
     // The largest key a table ever gave (keys are never given twice): a
     // statement reading it, and the statements that set it, the last one

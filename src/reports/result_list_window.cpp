@@ -184,6 +184,15 @@ void ResultListWindow::Ref()
         print_->setEnabled(true);
 }
 
+void ResultListWindow::othersChanged()
+{
+    if (!shown_)
+        return;
+    const ListPlace place = ListPlace::of(grid_, model_);
+    Ref();
+    place.restore(grid_, model_);
+}
+
 void ResultListWindow::showTotals(const std::optional<ListTotals>& t)
 {
     for (int i = 0; i < d_.totals.size() && i + 1 < labels_.size(); ++i)

@@ -9,6 +9,7 @@
 #include "reports/list_filter.h"
 #include "ui/app_context.h"
 #include "ui/list_output.h"
+#include "ui/shared_book.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +21,7 @@ class QPushButton;
 class QTableView;
 class QueryTableModel;
 
-class ResultListWindow : public QWidget {
+class ResultListWindow : public QWidget, public FollowsOtherPrograms {
     Q_OBJECT
 public:
     ResultListWindow(AppContext& ctx, const ListDescriptor& d, QWidget* parent = nullptr);
@@ -44,6 +45,9 @@ public:
     void preset(const QString& column, const QString& name);
     // Rebuilds the list from the last query's conditions, sorted as the boxes read now.
     void Ref();
+    // Another program changed the book: the list shown is read again at the
+    // same record and scroll position.
+    void othersChanged() override;
     QTableView* grid() const { return grid_; }
 
 public slots:

@@ -94,10 +94,9 @@ void QueryTableModel::refresh(std::optional<qint64> count)
         setMoneyColumns(moneyTitles_);
         // Columns that hold no NULL need no NULL test, which keeps their index usable.
         notNull_ = {QStringLiteral("id")};
-        QSqlQuery& info = db_.run(db_.dialect().notNullQuery(), {query_.from});
+        QSqlQuery& info = db_.run(db_.dialect().notNullColumnsQuery(), {query_.from});
         while (info.next())
-            if (info.value(1).toInt())
-                notNull_.insert(info.value(0).toString().toLower());
+            notNull_.insert(info.value(0).toString().toLower());
         info.finish();
         count_ = count ? int(*count)
                        : db_.scalar(QStringLiteral("SELECT count(*) FROM %1%2").arg(query_.from, whereSql({})), query_.params).toInt();

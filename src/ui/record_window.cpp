@@ -1,5 +1,6 @@
 #include "ui/record_window.h"
 
+#include "data/data_services.h"
 #include "ui/action_guard.h"
 #include "ui/message_service.h"
 #include "ui/report_controls.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -210,6 +212,23 @@ void RecordWindow::setState(State s)
     if (browse)
         showRow(currentRow());
     emit stateSwitched(s);
+    if (browse && othersPending_)
+        QTimer::singleShot(0, this, [this] {
+            if (othersPending_)
+                othersChanged();
+        });
+}
+
+void RecordWindow::othersChanged()
+{
+    if (state_ != State::Browse) {
+        othersPending_ = true;
+        return;
+    }
+    othersPending_ = false;
+    const ListPlace place = ListPlace::of(grid_, model_);
+    Ref();
+    showRow(place.restore(grid_, model_));
 }
 
 QAction* RecordWindow::addPopupAction(const char* name, const QString& caption)
@@ -236,6 +255,8 @@ void RecordWindow::ButMedClick()
 {
     if (state_ != State::Browse || !options_.hasEntry || currentRow() < 0)
         return;
+    editedId_ = currentId();
+    editedState_ = options_.table.isEmpty() ? QString() : ctx_.dm->recordState(options_.table, editedId_);
     setState(State::EntryEdit);
     if (!beginEdit())
         setState(State::Browse);
@@ -256,6 +277,20 @@ void RecordWindow::ButSaveEditClick()
 {
     if (state_ != State::EntryEdit)
         return;
+    // Another computer on the same server book may have changed or deleted
+    // the record since the edit began: the edit is not applied over it.
+    if (!options_.table.isEmpty()) {
+        QString now;
+        if (!guarded([&] { now = ctx_.dm->recordState(options_.table, editedId_); }))
+            return;
+        if (now != editedState_) {
+            messages().show(this, now.isEmpty() ? QStringLiteral("该记录已被其他用户删除，修改没有保存。")
+                                                : QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"));
+            setState(State::Browse);
+            othersChanged();
+            return;
+        }
+    }
     bool stored = false;
     if (guarded([&] { stored = saveEdit(); }) && stored)
         setState(State::Browse);

@@ -8,6 +8,7 @@
 
 #include "ui/app_context.h"
 #include "ui/query_table_model.h"
+#include "ui/shared_book.h"
 
 #include <QAction>
 #include <QWidget>
@@ -34,10 +35,11 @@ struct RecordWindowOptions {
     bool titleSort = true;         // a click on a column title sorts the list
     QStringList hiddenColumns = {QStringLiteral("ID")};
     QStringList moneyColumns;      // titles of columns holding cents
+    QString table;                 // the table the list shows: an edit is refused when another program changed the row meanwhile
     QString gridToolTip = QStringLiteral("亲，鼠标右键 有惊喜哟！");
 };
 
-class RecordWindow : public QWidget {
+class RecordWindow : public QWidget, public FollowsOtherPrograms {
     Q_OBJECT
 public:
     enum class State { Browse, EntryNew, EntryEdit };
@@ -58,6 +60,10 @@ public:
 
     // Rebuilds the list from the window's statement (and its labels).
     virtual void Ref();
+    // Another program changed the book: the list is read again at the same
+    // record and scroll position; during an entry, once the entry ends, so
+    // that nothing being typed is overwritten.
+    void othersChanged() override;
 
 signals:
     // After every change between browse and the entry states.
@@ -123,6 +129,9 @@ private:
     QAction* addPopupAction(const char* name, const QString& caption);
 
     State state_ = State::Browse;
+    bool othersPending_ = false;
+    qint64 editedId_ = 0;
+    QString editedState_;          // the row as it was when the edit began
     QueryTableModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     QGroupBox* detail_ = nullptr;

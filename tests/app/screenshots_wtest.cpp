@@ -13,6 +13,8 @@
 #include "books/change_password_dialog.h"
 #include "books/new_book_dialog.h"
 #include "books/open_book_dialog.h"
+#include "books/server_connect_dialog.h"
+#include "ui/secret_store.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
 #include "import/bill_import_dialog.h"
@@ -322,6 +324,16 @@ void ScreenshotsTest::booksWindows()
         TfrmRecover recover(ctx);
         recover.findChild<QLineEdit*>(QStringLiteral("EdtPath"))->setText(QStringLiteral("/home/家/备份/2026-06-30.hlx"));
         shot(recover, QStringLiteral("restore.png"), QSize(530, 210));
+    }
+    {
+        ServerConnectionList none(demo.dir.filePath(QStringLiteral("servers.ini")));
+        MemorySecretStore secrets;
+        TfrmServerConnect connect(*ctx.messages, none, secrets, [](const ServerAddress&, const QString&) { return ServerProbeResult{}; });
+        for (const auto& [field, text] : {std::pair{"EdHost", "192.168.1.10"}, {"EdDatabase", "jizhang"}, {"EdUser", "family"},
+                                          {"EdPassword", "secret"}})
+            connect.findChild<QLineEdit*>(QLatin1String(field))->setText(QString::fromUtf8(text));
+        connect.findChild<QLabel*>(QStringLiteral("LabResult"))->setText(QStringLiteral("连接成功：family@192.168.1.10/jizhang"));
+        shot(connect, QStringLiteral("server-connect.png"));
     }
 }
 

@@ -45,12 +45,16 @@ start)
   printf 'postgresql:///postgres?host=%s&port=5432&user=account\n' "$dir" >"$dir/address"
   cat "$dir/address"
   ;;
+restart)
+  # A server restart under running programs (their connections break).
+  as_owner "$bin/pg_ctl" -D "$(readlink -f "$dir")/data" -m fast -w -t 60 restart >/dev/null
+  ;;
 stop)
   if [ -f "$dir/data/postmaster.pid" ]; then as_owner "$bin/pg_ctl" -D "$(readlink -f "$dir")/data" -m fast -w stop >/dev/null; fi
   remove
   ;;
 *)
-  echo "usage: pg_server.sh start|stop DIR" >&2
+  echo "usage: pg_server.sh start|restart|stop DIR" >&2
   exit 2
   ;;
 esac

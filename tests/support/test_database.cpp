@@ -22,6 +22,9 @@ void ensureQtApp()
 QString testServer()
 {
     static const QString server = [] {
+        // Window tests, which take no options of their own, are told by the environment.
+        if (const QString given = qEnvironmentVariable("ACCOUNT_TEST_SERVER"); !given.isEmpty())
+            return given;
         QFile f(QStringLiteral("/proc/self/cmdline"));
         if (!f.open(QIODevice::ReadOnly))
             return QString();

@@ -14,8 +14,8 @@
 void ensureQtApp();
 
 // The PostgreSQL server this test program puts its databases on, as CTest
-// passes it to the server half of the suite ("--account-server=ADDRESS");
-// empty when the tests run on SQLite files.
+// passes it to the server half of the suite ("--account-server=ADDRESS", or
+// ACCOUNT_TEST_SERVER in the environment); empty when the tests run on SQLite files.
 QString testServer();
 // A fresh, empty database on that server: its address.  Dropped with
 // dropServerDatabase (or with the throwaway server at the end of the run).

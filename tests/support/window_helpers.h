@@ -11,6 +11,7 @@
 #include "ui/desktop_service.h"
 #include "ui/pick_boxes.h"
 #include "ui/scripted_messages.h"
+#include "ui/secret_store.h"
 #include "ui/sound_player.h"
 #include "ui/working_windows.h"
 
@@ -183,6 +184,7 @@ struct ProgramWindow {
     ScriptedMessageService messages;
     RecordingDesktopService desktop;
     RecordingSoundPlayer sound;
+    MemorySecretStore secrets;
     std::unique_ptr<TfrmMain> main;
 
     explicit ProgramWindow(bool withDataFile = true)
@@ -216,7 +218,7 @@ struct ProgramWindow {
     // Makes the main window over `windows`, not started yet.
     TfrmMain& make(const WindowTable& windows = programWindows())
     {
-        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound}, windows);
+        main = std::make_unique<TfrmMain>(dir.path(), TfrmMain::Services{&messages, &desktop, &sound, &secrets, dir.filePath(QStringLiteral("settings.ini"))}, windows);
         return *main;
     }
 

@@ -1,0 +1,411 @@
+// A book on a PostgreSQL server from the program's own windows: 连接服务器账簿…
+// switches to it, the title and 关于 say which source is open, the next start
+// opens it again (its password from the keyring), a server that is gone is
+// said so with the data file offered, and 打开本机数据文件 goes back.  Runs on
+// the throwaway server that the test run starts.
+
+#include "bookkeeping/entry_service.h"
+#include "bookkeeping/entry_window.h"
+#include "books/backup_service.h"
+#include "books/open_book_dialog.h"
+#include "books/server_connections.h"
+#include "data/data_copy.h"
+#include "data/server_address.h"
+#include "data/server_probe.h"
+#include "support/test_database.h"
+#include "support/window_helpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+const QString kHome = QStringLiteral("家庭账簿");
+const QString kServerBook = QStringLiteral("共享账簿");
+
+// The program with the start-up's and the switch's book dialog recorded, not shown.
+struct Program : ProgramWindow {
+    QStringList dialogsRun;
+
+    WindowTable windows()
+    {
+        WindowTable table = programWindows();
+        for (WindowEntry& e : table) {
+            const QString name = e.name;
+            if (name == QLatin1String("TfrmOpenBook") || name == QLatin1String("TfrmNewBook"))
+                e.create = [this, name](AppContext&) -> QWidget* {
+                    dialogsRun << name;
+                    return nullptr;
+                };
+        }
+        return table;
+    }
+    ~Program() { main.reset(); }
+};
+
+// A server database holding one book with one account.
+ServerAddress serverBook()
+{
+    const QString address = createServerDatabase();
+    Database::create(address);
+    {
+        Database db(address);
+        Transaction tx(db);
+        db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kServerBook});
+        db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kServerBook});
+        tx.commit();
+    }
+    {
+        Database db(address);
+        ProgramState state;
+        state.CurrentBookName = kServerBook;
+        TfrmDM dm(db, state);
+        Transaction tx(db);
+        dm.NewFamily(QStringLiteral("爸爸"));
+        dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+        dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+        tx.commit();
+    }
+    const auto parts = ServerAddress::fromUri(address);
+    if (!parts)
+        qFatal("the test server's address does not read as one");
+    return *parts;
+}
+
+void fillConnection(QDialog* dialog, const ServerAddress& a)
+{
+    type(dialog, "EdHost", a.host);
+    child<QSpinBox>(dialog, QStringLiteral("EdPort"))->setValue(a.port);
+    type(dialog, "EdDatabase", a.database);
+    type(dialog, "EdUser", a.user);
+}
+
+} // namespace
+
+class ServerBookTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY2(!testServer().isEmpty(), "no test server (ACCOUNT_TEST_SERVER)");
+    }
+
+    void probeTellsWhatTheDatabaseIs()
+    {
+        const ServerAddress book = serverBook();
+        QCOMPARE(probeServer(book, QString()).fault, ServerFault::None);
+        ServerAddress empty = book;
+        empty.database = ServerAddress::fromUri(createServerDatabase())->database;
+        QCOMPARE(probeServer(empty, QString()).fault, ServerFault::NotOurData);
+        ServerAddress missing = book;
+        missing.database = QStringLiteral("no_such_book_database");
+        const ServerProbeResult r = probeServer(missing, QString());
+        QCOMPARE(r.fault, ServerFault::NoDatabase);
+        QVERIFY(r.message.startsWith(QStringLiteral("服务器上没有数据库“no_such_book_database”")));
+        ServerAddress nowhere = book;
+        nowhere.host = QStringLiteral("/nonexistent-socket-folder");
+        QCOMPARE(probeServer(nowhere, QString()).fault, ServerFault::Unreachable);
+    }
+
+    void switchesToTheServerAndBack()
+    {
+        const ServerAddress server = serverBook();
+        Program p;
+        p.addBook(kHome);
+        QVERIFY(p.start(p.windows()));
+        p.main->show();
+        QCOMPARE(p.dialogsRun, QStringList{QStringLiteral("TfrmOpenBook")});
+        QVERIFY(!p.db().onServer());
+
+        bool missed = false;
+        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+            fillConnection(d, server);
+            click(d, "ButConnect");
+        }, &missed);
+        trigger(p.main.get(), "ActConnectServer");
+        QVERIFY(!missed);
+        QVERIFY(p.db().onServer());
+        QCOMPARE(p.dialogsRun.last(), QStringLiteral("TfrmOpenBook"));
+        QCOMPARE(p.ctx().dm->pickList(PickList::Books), QStringList{kServerBook});
+        p.openBook(kServerBook);
+        QCOMPARE(p.main->windowTitle(), kServerBook + QStringLiteral(" — 服务器账簿 ") + server.displayName());
+
+        // 关于 names the server, not the data file.
+        onDialog(QStringLiteral("TfrmAbout"), [&](QDialog* d) {
+            QCOMPARE(label(d, "LabDataFile"), QStringLiteral("服务器账簿：") + server.displayName());
+            d->accept();
+        }, &missed);
+        trigger(p.main.get(), "ActAbout");
+        QVERIFY(!missed);
+
+        // The next start opens the server book again.
+        p.main.reset();
+        p.dialogsRun.clear();
+        QVERIFY(p.start(p.windows()));
+        QVERIFY(p.db().onServer());
+        QCOMPARE(p.ctx().dm->pickList(PickList::Books), QStringList{kServerBook});
+
+        // 打开本机数据文件 goes back, and the start after that stays on the file.
+        trigger(p.main.get(), "ActOpenLocalFile");
+        QVERIFY(!p.db().onServer());
+        QCOMPARE(p.ctx().dm->pickList(PickList::Books), QStringList{kHome});
+        QCOMPARE(p.main->windowTitle(), kProgramTitle);
+        p.main.reset();
+        QVERIFY(p.start(p.windows()));
+        QVERIFY(!p.db().onServer());
+    }
+
+    void othersChangesShowWithinASecond()
+    {
+        const ServerAddress server = serverBook();
+        Program a, b;
+        for (Program* p : {&a, &b}) {
+            ServerConnectionList(p->dir.filePath(QStringLiteral("settings.ini"))).setLastSource(server.uri());
+            QVERIFY(p->start(p->windows()));
+            QVERIFY(p->db().onServer());
+            p->openBook(kServerBook);
+        }
+        auto income = [](Program& p, const char* amount) {
+            EntryService s(*p.ctx().dm, EntryKind::Income);
+            QVERIFY(!s.add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QString::fromLatin1(amount),
+                            QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QString()}));
+        };
+        income(a, "100");
+        income(a, "200");
+        QTRY_VERIFY_WITH_TIMEOUT(b.main->statusText(3).contains(QStringLiteral("300.00")), 3000);
+
+        auto* list = qobject_cast<EntryWindow*>(b.open("ActIncome", "TfrmInTable"));
+        QVERIFY2(list, qPrintable(b.messages.texts().join(u'|')));
+        QCOMPARE(list->model()->rowCount(), 2);
+        list->selectRow(1);
+        const qint64 chosen = list->currentId();
+
+        // A booking on the other computer: the list grows, the place stays.
+        income(a, "50");
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 3, 3000);
+        QCOMPARE(list->currentId(), chosen);
+        QVERIFY(b.main->statusText(3).contains(QStringLiteral("350.00")));
+
+        // While an entry is being edited nothing in it is overwritten; the
+        // list follows once the edit ends.
+        list->ButMedClick();
+        QCOMPARE(list->state(), RecordWindow::State::EntryEdit);
+        income(a, "25");
+        QTest::qWait(1500);
+        QCOMPARE(list->model()->rowCount(), 3);
+        QCOMPARE(list->state(), RecordWindow::State::EntryEdit);
+        list->ButCanClick();
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 4, 3000);
+        QCOMPARE(list->currentId(), chosen);
+
+        // An edit of a record the other computer changed meanwhile is not
+        // saved over it; one it deleted neither.
+        const EntryFields changed{QStringLiteral("2024-05-01"), QStringLiteral("工资"), QStringLiteral("999"),
+                                  QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QStringLiteral("另一台电脑")};
+        list->ButMedClick();
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income).edit(chosen, changed));
+        list->ButSaveEditClick();
+        QCOMPARE(b.messages.last().text, QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"));
+        QCOMPARE(list->state(), RecordWindow::State::Browse);
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT Remark FROM InTable WHERE ID=?"), {chosen}).toString(),
+                 QStringLiteral("另一台电脑"));
+        QCOMPARE(list->currentId(), chosen);
+
+        list->ButMedClick();
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income).remove(chosen));
+        list->ButSaveEditClick();
+        QCOMPARE(b.messages.last().text, QStringLiteral("该记录已被其他用户删除，修改没有保存。"));
+        QVERIFY(!a.db().exists(QStringLiteral("SELECT 1 FROM InTable WHERE ID=?"), {chosen}));
+        QCOMPARE(list->model()->rowCount(), 3);
+    }
+
+    void uploadDownloadAndBackupComeOutEqual()
+    {
+        Program p;
+        p.addBook(kHome, [](TfrmDM& dm) {
+            dm.NewFamily(QStringLiteral("妈妈"));
+            dm.NewAccount(QStringLiteral("银行卡"), QStringLiteral("妈妈"));
+            dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+            EntryService s(dm, EntryKind::Income);
+            if (s.add({QStringLiteral("2024-03-01"), QStringLiteral("工资"), QStringLiteral("8000.50"), QStringLiteral("银行卡"),
+                       QString(), QStringLiteral("妈妈"), QStringLiteral("三月")}))
+                qFatal("seed booking refused");
+        });
+        QVERIFY(p.start(p.windows()));
+        p.openBook(kHome);
+
+        // Into a database that holds books nothing is uploaded.
+        const ServerAddress full = serverBook();
+        bool missed = false;
+        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+            fillConnection(d, full);
+            click(d, "ButConnect");
+            QVERIFY(label(d, "LabResult").contains(QStringLiteral("已有账簿，不会覆盖")));
+            d->reject();
+        }, &missed);
+        trigger(p.main.get(), "ActUpload");
+        QVERIFY(!missed);
+        QVERIFY(!p.db().onServer());
+
+        const ServerAddress target = *ServerAddress::fromUri(createServerDatabase());
+        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+            fillConnection(d, target);
+            click(d, "ButConnect");
+        }, &missed);
+        p.messages.answer(true);   // and use the server book from now on
+        trigger(p.main.get(), "ActUpload");
+        QVERIFY(!missed);
+        QVERIFY(p.db().onServer());
+        QCOMPARE(compareDataSources(p.dataFile(), target.uri()), QStringList());
+
+        p.openBook(kHome);
+        const QString downloaded = p.dir.filePath(QStringLiteral("下载的账簿.hlx"));
+        p.messages.answerSave(downloaded);
+        trigger(p.main.get(), "ActDownload");
+        QCOMPARE(p.messages.last().caption, QStringLiteral("下载到数据文件"));
+        QCOMPARE(compareDataSources(downloaded, target.uri()), QStringList());
+        QCOMPARE(QFile::permissions(downloaded) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+        // A backup of the server book is a normal data file equal to it.
+        const QString backup = p.dir.filePath(QStringLiteral("备份.hlx"));
+        p.db().backupTo(backup);
+        QCOMPARE(compareDataSources(backup, target.uri()), QStringList());
+        QVERIFY(Database::checkFile(backup).isEmpty());
+    }
+
+    void restoreOntoTheServerOnlyWhenAlone()
+    {
+        const ServerAddress server = serverBook();
+        // The data file to restore: a book of its own.
+        Program source;
+        source.addBook(kHome, [](TfrmDM& dm) { dm.NewFamily(QStringLiteral("奶奶")); });
+        const QString before = source.dir.filePath(QStringLiteral("server-before.hlx"));
+
+        Program a, b;
+        for (Program* p : {&a, &b}) {
+            ServerConnectionList(p->dir.filePath(QStringLiteral("settings.ini"))).setLastSource(server.uri());
+            QVERIFY(p->start(p->windows()));
+        }
+        a.db().backupTo(before);
+
+        BackupService restoreA(*a.ctx().dm, a.dir.path());
+        QVERIFY(!restoreA.restore(source.dataFile()));
+        QVERIFY2(restoreA.lastProblems().join(u' ').contains(QStringLiteral("请先关闭它们")), qPrintable(restoreA.lastProblems().join(u' ')));
+        QCOMPARE(compareDataSources(before, server.uri()), QStringList());
+
+        b.main.reset();
+        // The server lets go of the closed program's connection a moment later.
+        bool restored = false;
+        for (int i = 0; i < 50 && !(restored = restoreA.restore(source.dataFile())); ++i)
+            QTest::qWait(100);
+        QVERIFY(restored);
+        QCOMPARE(compareDataSources(source.dataFile(), server.uri()), QStringList());
+        QCOMPARE(a.ctx().dm->pickList(PickList::Books), QStringList{kHome});
+        // The server's books as they were are kept in a data file first.
+        QVERIFY(QFile::exists(restoreA.lastSafetyCopy()));
+        QCOMPARE(compareDataSources(restoreA.lastSafetyCopy(), before), QStringList());
+    }
+
+    void aServerRestartLosesNothingSaved()
+    {
+        // A server of its own: restarting the shared one would cut off the other tests.
+        const QString script = QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/support/pg_server.sh");
+        const QString folder = QStringLiteral(ACCOUNT_PROGRAM_DIR "/pg-restart-trial");
+        auto server = [&](const QString& action) {
+            QProcess run;
+            run.start(QStringLiteral("sh"), {script, action, folder});
+            if (!run.waitForFinished(120000) || run.exitCode() != 0)
+                qFatal("pg_server.sh %s failed: %s", qPrintable(action), run.readAllStandardError().constData());
+            return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+        };
+        QUrl maintenance(server(QStringLiteral("start")));
+        QUrl address = maintenance;
+        address.setPath(QStringLiteral("/postgres"));
+        const QString book = address.toString();
+        Database::create(book);
+        {
+            Database db(book);
+            ProgramState state;
+            state.CurrentBookName = kServerBook;
+            TfrmDM dm(db, state);
+            Transaction tx(db);
+            db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kServerBook});
+            db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kServerBook});
+            dm.NewFamily(QStringLiteral("爸爸"));
+            dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+            dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+            tx.commit();
+        }
+        Program p;
+        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(book);
+        QVERIFY(p.start(p.windows()));
+        p.openBook(kServerBook);
+
+        // Each booking either reports saved or says it was not; what said saved is kept.
+        qint64 saved = 0;
+        int refused = 0;
+        auto income = [&](qint64 cents) {
+            EntryService s(*p.ctx().dm, EntryKind::Income);
+            try {
+                if (!s.add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QString::number(cents / 100),
+                            QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QString()}))
+                    saved += cents;
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().startsWith(QStringLiteral("与服务器账簿的连接断开了")) ||
+                             e.message().startsWith(QStringLiteral("无法连接服务器账簿")),
+                         qPrintable(e.message()));
+                ++refused;
+            }
+        };
+        income(10000);
+        QSignalSpy reconnected(&p.db(), &Database::serverReconnected);
+        server(QStringLiteral("restart"));
+        for (int i = 0; i < 20 && saved < 30000; ++i) {
+            income(20000);
+            QTest::qWait(100);
+        }
+        QVERIFY(saved >= 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.db().connectionLost(), 5000);
+        QVERIFY(reconnected.count() >= 1);
+        QVERIFY(!p.main->windowTitle().contains(QStringLiteral("连接已断开")));
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT MONEYSUM(IMoney) FROM InTable")).toLongLong(), saved);
+        QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), saved);
+        p.main.reset();
+        server(QStringLiteral("stop"));
+    }
+
+    void aServerThatIsGoneOffersTheDataFile()
+    {
+        ServerAddress gone = serverBook();
+        gone.host = QStringLiteral("/nonexistent-socket-folder");
+        Program p;
+        p.addBook(kHome);
+        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(gone.uri());
+
+        // Declined: the program ends.
+        p.messages.answer(false);
+        QVERIFY(!p.start(p.windows()));
+        QVERIFY(p.messages.last().text.startsWith(QStringLiteral("无法打开服务器账簿 ") + gone.displayName()));
+        QVERIFY(p.messages.last().text.endsWith(QStringLiteral("是否打开本机的数据文件？")));
+
+        // Accepted: the data file opens, and is what the next start opens.
+        p.main.reset();
+        p.messages.answer(true);
+        QVERIFY(p.start(p.windows()));
+        QVERIFY(!p.db().onServer());
+        QCOMPARE(ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).lastSource(), QString());
+    }
+};
+
+QTEST_MAIN(ServerBookTest)
+#include "server_book_wtest.moc"
