@@ -824,7 +824,6 @@ void TfrmMain::closeBook()
     myShow(false);
     state_.closeBook();
     myfrmClose();
-    updateCaption();
     mySum();
 }
 
