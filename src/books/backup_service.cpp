@@ -223,14 +223,19 @@ bool BackupService::finishRestore(const PreparedRestore& prepared)
         return false;
     }
     // From here on the restore has taken place, whatever follows.
-    safetyCopy_ = prepared.safety;
+    restored(prepared.safety);
+    return true;
+}
+
+void BackupService::restored(const QString& safety)
+{
+    safetyCopy_ = safety;
     dm_.state().closeBook();
     try {
         loadAutomaticBackup();
     } catch (const DbError&) {
         dm_.state().AutoBackupOnExit = QStringLiteral("否");
     }
-    return true;
 }
 
 bool BackupService::finishServerRestore(const PreparedRestore& prepared)
@@ -254,13 +259,7 @@ bool BackupService::finishServerRestore(const PreparedRestore& prepared)
         return false;
     }
     QFile::remove(prepared.staged);
-    safetyCopy_ = prepared.safety;
-    dm_.state().closeBook();
-    try {
-        loadAutomaticBackup();
-    } catch (const DbError&) {
-        dm_.state().AutoBackupOnExit = QStringLiteral("否");
-    }
+    restored(prepared.safety);
     return true;
 }
 

@@ -79,6 +79,8 @@ public:
 private:
     // The server's books replaced in one transaction by the checked copy.
     bool finishServerRestore(const PreparedRestore& prepared);
+    // After the data changed: the kept copy noted, no book open, the restored setting read.
+    void restored(const QString& safety);
 
     TfrmDM& dm_;
     QString programFolder_;

@@ -52,28 +52,22 @@ struct Program : ProgramWindow {
 };
 
 // A server database holding one book with one account.
-ServerAddress serverBook()
+// The server book of these tests: one member, one account, one income category.
+void fillServerBook(const QString& address)
 {
-    const QString address = createServerDatabase();
     Database::create(address);
-    {
-        Database db(address);
-        Transaction tx(db);
-        db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kServerBook});
-        db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kServerBook});
-        tx.commit();
-    }
-    {
-        Database db(address);
-        ProgramState state;
-        state.CurrentBookName = kServerBook;
-        TfrmDM dm(db, state);
-        Transaction tx(db);
+    ProgramWindow::addBookTo(address, kServerBook, [](TfrmDM& dm) {
         dm.NewFamily(QStringLiteral("爸爸"));
         dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
         dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
-        tx.commit();
-    }
+    });
+}
+
+// A server database holding that book.
+ServerAddress serverBook()
+{
+    const QString address = createServerDatabase();
+    fillServerBook(address);
     const auto parts = ServerAddress::fromUri(address);
     if (!parts)
         qFatal("the test server's address does not read as one");
@@ -332,20 +326,7 @@ private slots:
         QUrl address = maintenance;
         address.setPath(QStringLiteral("/postgres"));
         const QString book = address.toString();
-        Database::create(book);
-        {
-            Database db(book);
-            ProgramState state;
-            state.CurrentBookName = kServerBook;
-            TfrmDM dm(db, state);
-            Transaction tx(db);
-            db.run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kServerBook});
-            db.run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kServerBook});
-            dm.NewFamily(QStringLiteral("爸爸"));
-            dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
-            dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
-            tx.commit();
-        }
+        fillServerBook(book);
         Program p;
         ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(book);
         QVERIFY(p.start(p.windows()));

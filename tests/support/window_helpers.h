@@ -201,9 +201,12 @@ struct ProgramWindow {
 
     // Adds `book` with its preference row and fills it through the data
     // services, all in one transaction (before the program starts).
-    void addBook(const QString& book, const std::function<void(TfrmDM&)>& fill = {})
+    void addBook(const QString& book, const std::function<void(TfrmDM&)>& fill = {}) { addBookTo(dataFile(), book, fill); }
+
+    // The same on any data source (a data file, a server database).
+    static void addBookTo(const QString& source, const QString& book, const std::function<void(TfrmDM&)>& fill = {})
     {
-        Database db(dataFile());
+        Database db(source);
         ProgramState state;
         state.CurrentBookName = book;
         TfrmDM dm(db, state);
