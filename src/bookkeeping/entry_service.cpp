@@ -209,45 +209,63 @@ std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing
     return std::nullopt;
 }
 
-void EntryService::ensureNames(const EntryFields& f)
+void EntryService::ensureNames(const EntryFields& f, const std::vector<EntryRole>& known)
 {
-    for (EntryRole role : info_.namesCreated) {
-        const NameList list = *info_.field(role)->names;
+    std::vector<std::pair<NameList, QString>> names;
+    for (EntryRole role : info_.namesCreated)
+        if (std::find(known.begin(), known.end(), role) == known.end())
+            names.emplace_back(*info_.field(role)->names, entryText(f, role));
+    const std::vector<bool> present = dm_.namesPresent(names);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (present[i])
+            continue;
+        // These look again: two fields may name one new name.
+        const auto& [list, name] = names[i];
         if (list == NameList::Account)
-            dm_.NewAccount(entryText(f, role), f.member);   // a new account belongs to the booking's member
+            dm_.NewAccount(name, f.member);   // a new account belongs to the booking's member
         else
-            dm_.mySaveNew(list, entryText(f, role));
+            dm_.mySaveNew(list, name);
     }
 }
 
 std::optional<Refusal> EntryService::missingName(const EntryFields& f) const
 {
+    std::vector<const EntryField*> fields;
+    std::vector<std::pair<NameList, QString>> names;
+    for (const EntryField& field : info_.fields)
+        if (field.names) {
+            fields.push_back(&field);
+            names.emplace_back(*field.names, entryText(f, field.role));
+        }
+    const std::vector<bool> present = dm_.namesPresent(names);
     QStringList missing;
-    for (const EntryField& field : info_.fields) {
-        if (!field.names)
-            continue;
-        const NameListInfo& list = nameListInfo(*field.names);
-        const QString& name = entryText(f, field.role);
-        if (!db_.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND BName=?").arg(l1(list.table), l1(list.nameColumn)),
-                        {name, dm_.book()}))
-            missing << QStringLiteral("%1“%2”").arg(field.title, name);
-    }
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!present[i])
+            missing << QStringLiteral("%1“%2”").arg(fields[i]->title, names[i].second);
     if (missing.isEmpty())
         return std::nullopt;
     return Refusal{missing.join(u'、') + QStringLiteral("已不存在（已被删除或改名）")};
 }
 
-void EntryService::move(const EntryRecord& r, int sense, const QString& event, bool receivingFirst)
+std::vector<AccountSide> EntryService::orderedSides(int sense, bool receivingFirst) const
 {
-    const QString type = info_.journalWord.isEmpty() ? r.category : info_.journalWord;
     std::vector<AccountSide> sides = info_.sides;
     if (receivingFirst)
         std::stable_partition(sides.begin(), sides.end(), [sense](const AccountSide& s) { return s.direction * sense > 0; });
-    for (const AccountSide& side : sides) {
+    return sides;
+}
+
+JournalEntry EntryService::journalEntry(const EntryRecord& r, const QString& event) const
+{
+    return {.date = r.date, .type = info_.journalWord.isEmpty() ? r.category : info_.journalWord, .remark = r.remark,
+            .member = r.member, .table = l1(info_.table), .rowKey = r.id, .event = event};
+}
+
+void EntryService::move(const EntryRecord& r, int sense, const QString& event, bool receivingFirst)
+{
+    for (const AccountSide& side : orderedSides(sense, receivingFirst)) {
         // The amount goes in on one side and out on the other, as stored (also when negative).
-        dm_.moveBalance(entryText(r, side.role), r.amount, side.direction * sense,
-                        {.date = r.date, .type = type, .remark = r.remark, .member = r.member, .table = l1(info_.table),
-                         .rowKey = r.id, .event = event});
+        dm_.moveBalance(entryText(r, side.role), r.amount, side.direction * sense, journalEntry(r, event));
     }
 }
 
@@ -285,15 +303,53 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
         if (auto refusal = missingName(f))
             return refusal;
     }
-    ensureNames(f);
-    if (info_.countsUse && source.countsUse) {
-        for (const EntryField& field : info_.fields)
-            if (field.names && field.role != EntryRole::Member)
-                dm_.myCountUp(*field.names, entryText(f, field.role));
+    // What a booking raises finds its own names on the way: each account by
+    // its balance (one statement that also counts its use and gives the new
+    // balance), a counted category by its count.  Only the names not found
+    // are looked up, and made in the kind's order, then raised.  On a server
+    // every statement is a round trip, and every look at a row this
+    // transaction changed walks all its versions.
+    const bool counts = info_.countsUse && source.countsUse;
+    auto counted = [&](EntryRole role) {
+        const EntryField* field = info_.field(role);
+        return counts && field->names && role != EntryRole::Member && nameListInfo(*field->names).hasStateAndCount;
+    };
+    const std::vector<AccountSide> sides = orderedSides(+1, source.receivingFirst);
+    std::vector<std::optional<Money>> balances;
+    std::vector<EntryRole> found, countLater;
+    auto shift = [&](const AccountSide& side) {
+        return dm_.shiftBalance(entryText(f, side.role), amount, side.direction, counted(side.role) ? 1 : 0);
+    };
+    for (const AccountSide& side : sides) {
+        balances.push_back(shift(side));
+        if (balances.back())
+            found.push_back(side.role);
     }
+    for (const EntryField& field : info_.fields) {
+        const bool side = std::any_of(sides.begin(), sides.end(), [&](const AccountSide& s) { return s.role == field.role; });
+        if (side || !counted(field.role))
+            continue;
+        if (dm_.myCountUp(*field.names, entryText(f, field.role)))
+            found.push_back(field.role);
+        else
+            countLater.push_back(field.role);
+    }
+    if (source.createsNames)
+        ensureNames(f, found);
+    for (size_t i = 0; i < sides.size(); ++i)
+        if (!balances[i])
+            balances[i] = shift(sides[i]);
+    for (EntryRole role : countLater)
+        dm_.myCountUp(*info_.field(role)->names, entryText(f, role));
     store(0, f, amount);
     const qint64 id = dm_.myRetID();
-    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, source.event, source.receivingFirst);
+    const EntryRecord r{id, f.date, f.category, f.account, f.target, f.member, f.remark, amount};
+    for (size_t i = 0; i < sides.size(); ++i) {
+        JournalEntry entry = journalEntry(r, source.event);
+        entry.account = entryText(r, sides[i].role);
+        (sides[i].direction > 0 ? entry.in : entry.out) = amount;
+        dm_.writeJournal(entry, balances[i].value_or(Money()));
+    }
     tx.commit();
 
     if (newId)

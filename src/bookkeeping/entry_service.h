@@ -114,12 +114,18 @@ public:
 
 private:
     std::optional<Refusal> validate(const EntryFields& f, bool editing, Money* amount, int remarkBytes = kRemarkBytes) const;
-    void ensureNames(const EntryFields& f);
+    // Makes the booking's names that its lists lack, in the kind's order;
+    // `known` are roles whose names were already found.
+    void ensureNames(const EntryFields& f, const std::vector<EntryRole>& known = {});
     // Why a booking that may create no name cannot be written: its names
     // missing from their lists, read inside the caller's transaction.
     std::optional<Refusal> missingName(const EntryFields& f) const;
     // Moves the balances of a booking forward (+1) or back (-1) and journals it.
     void move(const EntryRecord& r, int sense, const QString& event, bool receivingFirst = false);
+    // The sides in the order their journal rows are written.
+    std::vector<AccountSide> orderedSides(int sense, bool receivingFirst) const;
+    // The journal row of one side's move (its account, in and out set by the caller).
+    JournalEntry journalEntry(const EntryRecord& r, const QString& event) const;
     void store(qint64 id, const EntryFields& f, Money amount);
     // The record as stored, read inside the caller's transaction.
     std::optional<EntryRecord> readRecord(qint64 id) const;

@@ -98,15 +98,33 @@ Money TfrmDM::myRetMMoney(EntryKind kind, const QString& member, QDate day) cons
 
 void TfrmDM::AccountUp(Money amount, const QString& account)
 {
+    shiftBalance(account, amount, +1);
+}
+
+std::optional<Money> TfrmDM::shiftBalance(const QString& account, Money moved, int direction, int uses)
+{
+    if (direction < 0 && moved.cents() == std::numeric_limits<qint64>::min())
+        throw DbError(QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(account));
+    const Money amount = direction < 0 ? -moved : moved;
     // The engine would turn a sum beyond 64 bits into an inexact REAL: the
     // update only runs while the new balance fits, and an account it skipped
     // for that reason stops the whole action.
     const auto [low, high] = addableRange(amount);
-    QSqlQuery& update = db_.run(QStringLiteral("UPDATE SAccount SET AMoney=AMoney+? WHERE AName=? AND BName=? AND AMoney BETWEEN ? AND ?"),
-                                {amount.cents(), account, book(), low, high});
-    if (update.numRowsAffected() == 0 &&
-        db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {account, book()}))
+    const QString update = QStringLiteral("UPDATE SAccount SET AMoney=AMoney+?, theCount=theCount+? WHERE AName=? AND BName=?"
+                                          " AND AMoney BETWEEN ? AND ?");
+    const QVariantList params{amount.cents(), uses, account, book(), low, high};
+    std::optional<Money> after;
+    if (db_.dialect().readsWithWrite()) {
+        QSqlQuery& q = db_.run(update + QStringLiteral(" RETURNING AMoney"), params);
+        if (q.next())
+            after = Money::fromCents(q.value(0).toLongLong());
+        q.finish();
+    } else if (db_.run(update, params).numRowsAffected() > 0) {
+        after = RetAMoney(account);
+    }
+    if (!after && db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {account, book()}))
         throw DbError(QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(account));
+    return after;
 }
 
 void TfrmDM::addToAmount(const char* table, const char* column, qint64 rowKey, Money amount, const QString& what)
@@ -129,14 +147,16 @@ std::pair<qint64, qint64> addableRange(Money amount)
 
 void TfrmDM::AccountDown(Money amount, const QString& account)
 {
-    if (amount.cents() == std::numeric_limits<qint64>::min())
-        throw DbError(QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(account));
-    AccountUp(-amount, account);
+    shiftBalance(account, amount, -1);
 }
 
 qint64 TfrmDM::List_Add(const JournalEntry& e)
 {
-    const Money balance = RetAMoney(e.account);
+    return writeJournal(e, RetAMoney(e.account));
+}
+
+qint64 TfrmDM::writeJournal(const JournalEntry& e, Money balance)
+{
     db_.run(QStringLiteral("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
                            " VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
             {e.date, e.type, e.remark, e.in.cents(), e.out.cents(), e.account, balance.cents(), e.member, book(),
@@ -147,14 +167,12 @@ qint64 TfrmDM::List_Add(const JournalEntry& e)
 qint64 TfrmDM::moveBalance(const QString& account, Money amount, int direction, JournalEntry entry)
 {
     const bool incoming = direction > 0;
-    if (incoming)
-        AccountUp(amount, account);
-    else
-        AccountDown(amount, account);
+    // A missing account moves nothing and journals a balance of 0.
+    const Money balance = shiftBalance(account, amount, incoming ? +1 : -1).value_or(Money());
     entry.account = account;
     entry.in = incoming ? amount : Money();
     entry.out = incoming ? Money() : amount;
-    return List_Add(entry);
+    return writeJournal(entry, balance);
 }
 
 void TfrmDM::NewFamily(const QString& member)
@@ -189,6 +207,26 @@ void TfrmDM::mySaveNew(NameList list, const QString& name)
             {name, book(), kStateOn, PinyinInitials(name)});
 }
 
+std::vector<bool> TfrmDM::namesPresent(const std::vector<std::pair<NameList, QString>>& names) const
+{
+    if (names.empty())
+        return {};
+    QStringList probes;
+    QVariantList params;
+    for (const auto& [list, name] : names) {
+        const NameListInfo& t = nameListInfo(list);
+        probes << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2=? AND BName=?)").arg(q(t.table), q(t.nameColumn));
+        params << name << book();
+    }
+    QSqlQuery& query = db_.run(QStringLiteral("SELECT ") + probes.join(QStringLiteral(", ")), params);
+    std::vector<bool> present(names.size(), false);
+    if (query.next())
+        for (size_t i = 0; i < names.size(); ++i)
+            present[i] = query.value(int(i)).toBool();
+    query.finish();
+    return present;
+}
+
 void TfrmDM::renameName(NameList list, const QString& oldName, const QString& newName)
 {
     for (const NameColumn& c : nameColumns(list)) {
@@ -202,13 +240,16 @@ void TfrmDM::renameName(NameList list, const QString& oldName, const QString& ne
     }
 }
 
-void TfrmDM::myCountUp(NameList list, const QString& name)
+bool TfrmDM::myCountUp(NameList list, const QString& name)
 {
     const NameListInfo& t = nameListInfo(list);
     if (!t.hasStateAndCount)
-        return;
-    db_.run(QStringLiteral("UPDATE %1 SET theCount=theCount+1 WHERE BName=? AND %2=?").arg(q(t.table), q(t.nameColumn)),
-            {book(), name});
+        return false;
+    QSqlQuery& update = db_.run(QStringLiteral("UPDATE %1 SET theCount=theCount+1 WHERE BName=? AND %2=?").arg(q(t.table), q(t.nameColumn)),
+                                {book(), name});
+    const bool counted = update.numRowsAffected() > 0;
+    update.finish();
+    return counted;
 }
 
 void TfrmDM::myState(NameList list, const QString& stateWord, qint64 rowKey)

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct ProgramState;
 
@@ -72,12 +74,19 @@ public:
     // throws DbError (so the action's transaction rolls back whole).
     void AccountUp(Money amount, const QString& account);
     void AccountDown(Money amount, const QString& account);
+    // Moves `amount` into (+1) or out of (-1) an account's balance and adds
+    // `uses` to its use count, in one statement; the balance after, or
+    // nothing when the book has no such account.  Leaving 64 bits throws as
+    // AccountUp.
+    std::optional<Money> shiftBalance(const QString& account, Money amount, int direction, int uses = 0);
     // Adds to an amount column of one row of the open book (an outstanding
     // amount) under the same rule; `what` names it in the message ("债务金额").
     void addToAmount(const char* table, const char* column, qint64 rowKey, Money amount, const QString& what);
 
     // Appends a journal row carrying the account's balance after the move; returns its key.
     qint64 List_Add(const JournalEntry& entry);
+    // The same with the balance after the move already known.
+    qint64 writeJournal(const JournalEntry& entry, Money balance);
     // Moves `amount` into (+1) or out of (-1) an account and journals the
     // move: the entry's account, in and out are set from the move.  Returns
     // the journal row's key; a balance leaving 64 bits throws as AccountUp.
@@ -87,13 +96,16 @@ public:
     void NewFamily(const QString& member);
     void NewAccount(const QString& account, const QString& member);
     void mySaveNew(NameList list, const QString& name);   // categories and contacts
+    // Which of the names exist in their lists of the open book, asked in one statement.
+    std::vector<bool> namesPresent(const std::vector<std::pair<NameList, QString>>& names) const;
 
     // Rewrites a name of the list everywhere the open book refers to it
     // (not in the list's own table).
     void renameName(NameList list, const QString& oldName, const QString& newName);
 
-    // Raises the use count of the name in the open book only.
-    void myCountUp(NameList list, const QString& name);
+    // Raises the use count of the name in the open book only; whether the
+    // name was there to count (false also for a list without counts).
+    bool myCountUp(NameList list, const QString& name);
     // Sets "启用" or "停用" on one row of a name list of the open book.
     void myState(NameList list, const QString& state, qint64 rowKey);
 

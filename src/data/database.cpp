@@ -617,6 +617,7 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
         }
         if (onServer()) {
             slot.writes = Dialect::statementWrites(sql);
+            slot.reportsKey = Dialect::isInsert(sql);
         } else {
             // The engine itself says whether the statement can change the file.
             const QVariant h = q->result()->handle();
@@ -641,7 +642,7 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
     }
     if (!q.exec())
         fail(q.lastError());
-    if (onServer() && Dialect::isInsert(sql)) {
+    if (slot.reportsKey) {
         while (q.next())
             lastInsertId_ = q.value(0).toLongLong();
         q.finish();
@@ -975,10 +976,9 @@ void Database::commitTransaction()
     }
     if (rollbackOnly_)
         throw DbError(QStringLiteral("操作未完成，已撤销全部修改"));
-    // Delivered to the other programs on the book when, and only if, the commit succeeds.
-    if (onServer())
-        execScript(QStringLiteral("NOTIFY ") + QLatin1String(kChangesChannel));
-    execScript(QStringLiteral("COMMIT"));
+    // Delivered to the other programs on the book when, and only if, the
+    // commit succeeds; sent with it, in one round trip.
+    execScript(onServer() ? QStringLiteral("NOTIFY %1; COMMIT").arg(QLatin1String(kChangesChannel)) : QStringLiteral("COMMIT"));
     transactionDepth_ = 0;
     emit committed();
 }

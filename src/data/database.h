@@ -187,6 +187,7 @@ private:
     struct Statement {
         std::shared_ptr<QSqlQuery> query;
         bool writes = false;
+        bool reportsKey = false;   // a server INSERT: its RETURNING ID is read at once
     };
     QHash<QString, Statement> statements_;
     int transactionDepth_ = 0;

@@ -37,6 +37,16 @@ public:
     // An INSERT, whose key the server reports.
     static bool isInsert(const QString& sql);
 
+    // Whether a write hands back what it changed (UPDATE ... RETURNING)
+    // rather than a second statement reading it: on a server every statement
+    // is a round trip, while the file engine reads a row faster than it
+    // returns one from a write.
+    bool readsWithWrite() const { return server(); }
+
+    // Where NULL sorts: before every value ascending and after it descending
+    // on the file engine, the other way round on the server.
+    bool nullsSortFirst() const { return !server(); }
+
     // The statement that begins a write transaction: it takes the file's
     // write lock at once, or on the server runs serializable.
     QString beginWrite() const;

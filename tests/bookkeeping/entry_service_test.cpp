@@ -126,6 +126,20 @@ TEST_F(Entries, TransfersMoveTwoAccountsWithTwoJournalRows)
     expectBalancesMatchJournal();
 }
 
+TEST_F(Entries, ATransferBetweenTwoNewAccountsMakesTheTargetFirstAndMovesBoth)
+{
+    // The target account is made before the source, each with the booking's member.
+    EntryService s(dm, EntryKind::Transfer);
+    const qint64 mark = lastJournalId();
+    ASSERT_FALSE(s.add({"2024-03-05", "", "80", "旧钱包", "新钱包", "妈妈", ""}).has_value());
+    EXPECT_EQ(joinedRows(db, QStringLiteral("SELECT AName||FName FROM SAccount WHERE AName IN ('旧钱包', '新钱包') ORDER BY ID")),
+              QStringLiteral("新钱包妈妈,旧钱包妈妈"));
+    EXPECT_EQ(journalSince(mark), QStringList({QStringLiteral("旧钱包 0/80 -80 新增 转账 ChangeT"),
+                                               QStringLiteral("新钱包 80/0 80 新增 转账 ChangeT")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT sum(theCount) FROM SAccount")).toInt(), 0);
+    expectBalancesMatchJournal();
+}
+
 TEST_F(Entries, RefusalsComeInOrderAndWriteNothing)
 {
     const struct { EntryKind kind; bool edit; EntryFields f; const char* message; } cases[] = {
