@@ -56,7 +56,8 @@ QString Dialect::statement(const QString& sql) const
 {
     if (!server())
         return sql;
-    static const QRegularExpression gbk(QStringLiteral(R"(([\w.]+)\s+COLLATE\s+GBK\b)"), QRegularExpression::CaseInsensitiveOption);
+    // A bound value compared in GBK order ("? COLLATE GBK") becomes its key too.
+    static const QRegularExpression gbk(QStringLiteral(R"(([\w.]+|\?)\s+COLLATE\s+GBK\b)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nocase(QStringLiteral(R"(\s+COLLATE\s+NOCASE\b)"), QRegularExpression::CaseInsensitiveOption);
     // "+column" keeps SQLite from an index; the server plans by its own costs.
     static const QRegularExpression unaryPlus(QStringLiteral(R"(\b(AND|OR|WHERE|ON|BY)\s+\+(?=[A-Za-z_]))"),

@@ -21,6 +21,13 @@ QString expressionOf(const QString& column)
     return as < 0 ? column : column.left(as).trimmed();
 }
 
+// The output name of a column: its alias, else the expression itself.
+QString titleOf(const QString& column)
+{
+    const qsizetype as = column.lastIndexOf(QStringLiteral(" AS "), -1, Qt::CaseInsensitive);
+    return as < 0 ? column.trimmed() : column.mid(as + 4).trimmed();
+}
+
 QString termSql(const ListOrderTerm& t)
 {
     return t.collation.isEmpty() ? t.expression : t.expression + QStringLiteral(" COLLATE ") + t.collation;
@@ -87,9 +94,13 @@ void QueryTableModel::refresh(std::optional<qint64> count)
         QSqlQuery& q = db_.run(QStringLiteral("SELECT %1 FROM %2%3 LIMIT 0")
                                    .arg(query_.columns.join(QStringLiteral(", ")), query_.from, whereSql({})),
                                query_.params);
+        // As the statement spells them: a server gives unquoted names in lower case.
         const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            titles_ << rec.fieldName(i);
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString field = rec.fieldName(i);
+            const QString written = i < query_.columns.size() ? titleOf(query_.columns[i]) : QString();
+            titles_ << (written.compare(field, Qt::CaseInsensitive) == 0 ? written : field);
+        }
         q.finish();
         setMoneyColumns(moneyTitles_);
         // Columns that hold no NULL need no NULL test, which keeps their index usable.
@@ -119,22 +130,31 @@ QList<ListOrderTerm> QueryTableModel::order() const
 QString QueryTableModel::after(const QList<ListOrderTerm>& order, const Key& key, QVariantList& params) const
 {
     // Rows after `key`: the first term that differs is past it, all terms
-    // before it equal.  NULL sorts first ascending, last descending.
+    // before it equal.  The file engine sorts NULL first ascending and last
+    // descending, a server the other way round.
+    const bool nullsFirst = db_.dialect().nullsSortFirst();
     auto orNull = [&](const ListOrderTerm& t, const QString& test) {
         return notNull_.contains(t.expression.toLower()) ? test
                                                          : QStringLiteral("(%1 OR %2 IS NULL)").arg(test, t.expression);
+    };
+    // The value compared in the term's own order (a server turns both sides into GBK keys).
+    auto compare = [](const ListOrderTerm& t, const char* op) {
+        const QString value = t.collation.isEmpty() ? QStringLiteral("?") : QStringLiteral("? COLLATE ") + t.collation;
+        return QStringLiteral("%1 %2 %3").arg(termSql(t), QLatin1String(op), value);
     };
     QStringList alternatives, equalSoFar;
     QVariantList local, equalParams;
     for (int i = 0; i < order.size() && i < key.size(); ++i) {
         const ListOrderTerm& t = order[i];
-        const QString e = termSql(t);
+        // Whether NULL comes before every value in this term's direction.
+        const bool nullLeads = t.descending != nullsFirst;
+        const char* beyond = t.descending ? "<" : ">";
         const bool null = key[i].isNull();
         QString past;
         if (null)
-            past = t.descending ? QString() : QStringLiteral("%1 IS NOT NULL").arg(t.expression);
+            past = nullLeads ? QStringLiteral("%1 IS NOT NULL").arg(t.expression) : QString();
         else
-            past = t.descending ? orNull(t, e + QStringLiteral(" < ?")) : e + QStringLiteral(" > ?");
+            past = nullLeads ? compare(t, beyond) : orNull(t, compare(t, beyond));
         if (!past.isEmpty()) {
             alternatives << QStringLiteral("(%1)").arg((QStringList(equalSoFar) << past).join(QStringLiteral(" AND ")));
             local += equalParams;
@@ -144,18 +164,18 @@ QString QueryTableModel::after(const QList<ListOrderTerm>& order, const Key& key
         if (null) {
             equalSoFar << QStringLiteral("%1 IS NULL").arg(t.expression);
         } else {
-            equalSoFar << e + QStringLiteral(" = ?");
+            equalSoFar << compare(t, "=");
             equalParams << key[i];
         }
     }
     if (alternatives.isEmpty())
-        return QStringLiteral("0");
+        return QStringLiteral("1=0");
     QString sql = alternatives.join(QStringLiteral(" OR "));
     // The leading term as a plain range too, so that an index on it is used.
     if (!key.isEmpty() && !key[0].isNull() && !order.isEmpty()) {
         const ListOrderTerm& t = order[0];
-        const QString range = t.descending ? orNull(t, termSql(t) + QStringLiteral(" <= ?")) : termSql(t) + QStringLiteral(" >= ?");
-        sql = QStringLiteral("%1 AND (%2)").arg(range, sql);
+        const QString range = compare(t, t.descending ? "<=" : ">=");
+        sql = QStringLiteral("%1 AND (%2)").arg(t.descending != nullsFirst ? range : orNull(t, range), sql);
         local.prepend(key[0]);
     }
     params += local;

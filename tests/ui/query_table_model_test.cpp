@@ -77,18 +77,23 @@ struct PagedList {
     explicit PagedList(bool indexed = true)
     {
         Database& db = t.db();
-        db.execScript(QStringLiteral("CREATE TABLE Paged (ID INTEGER PRIMARY KEY, Grp INTEGER NOT NULL, K INTEGER,"
-                                     " Name TEXT COLLATE NOCASE, Amount INTEGER NOT NULL)"));
+        // The key mixes NULL, numbers and (on the file engine, where a column
+        // may hold any kind) texts; names compare without letter case.
+        const bool server = db.onServer();
+        db.execScript(server ? QStringLiteral("CREATE TABLE Paged (ID BIGINT PRIMARY KEY, Grp BIGINT NOT NULL, K DOUBLE PRECISION,"
+                                              " Name CITEXT, Amount BIGINT NOT NULL)")
+                             : QStringLiteral("CREATE TABLE Paged (ID INTEGER PRIMARY KEY, Grp INTEGER NOT NULL, K INTEGER,"
+                                              " Name TEXT COLLATE NOCASE, Amount INTEGER NOT NULL)"));
         if (indexed)
-            db.execScript(QStringLiteral("CREATE INDEX Paged_K ON Paged(K); CREATE INDEX Paged_Name ON Paged(Name COLLATE GBK);"
-                                         " CREATE INDEX Paged_Grp_Name ON Paged(Grp, Name COLLATE GBK)"));
+            db.execScript(db.dialect().statement(
+                QStringLiteral("CREATE INDEX Paged_K ON Paged(K); CREATE INDEX Paged_Name ON Paged(Name COLLATE GBK);"
+                               " CREATE INDEX Paged_Grp_Name ON Paged(Grp, Name COLLATE GBK)")));
         const QStringList names = {QStringLiteral("张三"), QStringLiteral("李四"), QString(), QStringLiteral("王五"),
                                    QStringLiteral("abc"), QStringLiteral("阿姨"), QStringLiteral("Zed"), QStringLiteral("ABC"), QStringLiteral("abd")};
         Transaction tx(db);
         for (int i = 0; i < kRows; ++i) {
-            // The key mixes NULL, numbers and texts, as a column without a type may.
             const QVariant k = i % 11 == 0 ? QVariant()
-                               : i % 7 == 0 ? QVariant(QStringLiteral("k%1").arg(i % 3))
+                               : i % 7 == 0 ? (server ? QVariant(double(10 + i % 3)) : QVariant(QStringLiteral("k%1").arg(i % 3)))
                                : i % 17 == 0 ? QVariant(double(i % 5) + 0.5)
                                              : QVariant(qint64(i % 5));
             const QVariant name = i % 13 == 0 ? QVariant() : QVariant(names[i % names.size()]);
