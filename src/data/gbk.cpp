@@ -100,12 +100,20 @@ QString decode(const QByteArray& bytes)
 
 int byteLength(const QString& text)
 {
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) { ascii = false; break; }
-    if (ascii)
-        return static_cast<int>(text.size());
-    return static_cast<int>(encode(text).size());
+    // ASCII takes one byte and each of the common ideographs (U+4E00 to
+    // U+9FA5, all in GBK) two: the usual names are counted without a
+    // conversion; any other character sends the text through the converter.
+    int bytes = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u >= 0x4E00 && u <= 0x9FA5)
+            bytes += 2;
+        else
+            return static_cast<int>(encode(text).size());
+    }
+    return bytes;
 }
 
 QString truncateToBytes(const QString& text, int maxBytes)

@@ -13,6 +13,10 @@ TEST(Gbk, CountsCodePage936Bytes)
     EXPECT_EQ(Gbk::byteLength(QStringLiteral("中国银行A卡")), 11);
     EXPECT_EQ(Gbk::byteLength(QStringLiteral("一二三四五六七八九十")), 20);
     EXPECT_EQ(Gbk::byteLength(QStringLiteral("ａ①")), 4);   // full-width and symbols are double-byte
+    EXPECT_EQ(Gbk::byteLength(QStringLiteral("工😀a")), 4);   // a character GBK lacks is stored as "?"
+    // Every ideograph of the common block is double-byte in GBK.
+    for (char16_t u = 0x4E00; u <= 0x9FA5; ++u)
+        ASSERT_EQ(Gbk::byteLength(QString(QChar(u)) + QStringLiteral("a")), 3) << int(u);
 }
 
 TEST(Gbk, CutsNeverSplitACharacter)
