@@ -195,7 +195,8 @@ private slots:
         list->ButMedClick();
         QCOMPARE(list->state(), RecordWindow::State::EntryEdit);
         income(a, "25");
-        QTest::qWait(1500);
+        // The other computer's booking has come (its total is shown) and the list was not read again.
+        QTRY_VERIFY_WITH_TIMEOUT(b.main->statusText(3).contains(QStringLiteral("375.00")), 3000);
         QCOMPARE(list->model()->rowCount(), 3);
         QCOMPARE(list->state(), RecordWindow::State::EntryEdit);
         list->ButCanClick();
