@@ -166,9 +166,11 @@ QList<int> QueryTableModel::keyColumns(const QList<ListOrderTerm>& order, QStrin
 {
     QList<int> at;
     int extra = 0;
+    // Positions hold only while each listed column is one title (no "*").
+    const bool oneTitleEach = titles_.size() == query_.columns.size();
     for (const ListOrderTerm& t : order) {
         int c = -1;
-        for (int i = 0; i < query_.columns.size() && c < 0; ++i)
+        for (int i = 0; oneTitleEach && i < query_.columns.size() && c < 0; ++i)
             if (expressionOf(query_.columns[i]).compare(t.expression, Qt::CaseInsensitive) == 0)
                 c = i;
         if (c < 0) {
