@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <limits>
 #include <cstring>
+#include <utility>
 
 DbError::DbError(const QString& message, bool busy, bool conflict)
     : std::runtime_error(message.toStdString()), message_(message), busy_(busy), conflict_(conflict)
@@ -963,6 +964,16 @@ void Database::beginTransaction()
             throw DbError(QStringLiteral("无法连接服务器账簿，请确认服务器已开启后再试。"));
         execScript(dialect_.beginWrite());
         rollbackOnly_ = false;
+        if (auto check = std::exchange(nextActionCheck_, {})) {
+            transactionDepth_ = 1;
+            try {
+                check();
+            } catch (...) {
+                rollbackTransaction();
+                throw;
+            }
+            transactionDepth_ = 0;
+        }
     }
     ++transactionDepth_;
 }

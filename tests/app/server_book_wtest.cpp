@@ -25,6 +25,9 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -221,6 +224,65 @@ private slots:
         QCOMPARE(b.messages.last().text, QStringLiteral("该记录已被其他用户删除，修改没有保存。"));
         QVERIFY(!a.db().exists(QStringLiteral("SELECT 1 FROM InTable WHERE ID=?"), {chosen}));
         QCOMPARE(list->model()->rowCount(), 3);
+    }
+
+    // Another program's change that lands just before the save of an edit
+    // (it holds the row while the save starts, and commits a moment later) is
+    // not saved over: the edit is refused and nothing of it is written.
+    void anEditOvertakenAsItIsSavedIsRefused_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("data file") << false;
+        QTest::newRow("server") << true;
+    }
+
+    void anEditOvertakenAsItIsSavedIsRefused()
+    {
+        QFETCH(bool, server);
+        Program p;
+        const QString source = server ? serverBook().uri() : p.dataFile();
+        if (server)
+            ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
+        else
+            ProgramWindow::addBookTo(source, kServerBook, [](TfrmDM& dm) {
+                dm.NewFamily(QStringLiteral("爸爸"));
+                dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+                dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+            });
+        QVERIFY(p.start(p.windows()));
+        QCOMPARE(p.db().onServer(), server);
+        p.openBook(kServerBook);
+        qint64 id = 0;
+        QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Income)
+                     .add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QStringLiteral("100"), QStringLiteral("现金"),
+                           QString(), QStringLiteral("爸爸"), QString()}, &id));
+        auto* list = qobject_cast<EntryWindow*>(p.open("ActIncome", "TfrmInTable"));
+        QVERIFY(list);
+        QVERIFY(list->selectId(id));
+        list->ButMedClick();
+        typeInto(child<QLineEdit>(list, QStringLiteral("DBMoney")), QStringLiteral("777"));
+        const QString journalBefore = p.db().scalar(QStringLiteral("SELECT count(*) FROM UList")).toString();
+
+        std::atomic<int> stage = 0;
+        std::thread other([&] {
+            Database db(source);
+            Transaction tx(db);
+            db.run(QStringLiteral("UPDATE InTable SET Remark=? WHERE ID=?"), {QStringLiteral("另一台电脑"), id});
+            stage = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            tx.commit();
+        });
+        while (stage == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        list->ButSaveEditClick();
+        other.join();
+
+        QCOMPARE(p.messages.last().text, QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"));
+        QCOMPARE(list->state(), RecordWindow::State::Browse);
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT IMoney||' '||Remark FROM InTable WHERE ID=?"), {id}).toString(),
+                 QStringLiteral("10000 另一台电脑"));
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT count(*) FROM UList")).toString(), journalBefore);
+        QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 10000);
     }
 
     void uploadDownloadAndBackupComeOutEqual()
