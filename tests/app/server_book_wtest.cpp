@@ -285,6 +285,52 @@ private slots:
         QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 10000);
     }
 
+    // A repayment that collides with another program's change of the same
+    // account is run again, not refused: both are kept.
+    void aRepaymentThatCollidesIsRunAgain()
+    {
+        const QString source = serverBook().uri();
+        Program p;
+        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
+        QVERIFY(p.start(p.windows()));
+        p.openBook(kServerBook, [](ProgramState& s) { s.DefaultAccount = QStringLiteral("现金"); });
+        const EntryFields debt{QStringLiteral("2024-05-01"), QStringLiteral("张三"), QStringLiteral("1000"), QStringLiteral("现金"),
+                               QString(), QStringLiteral("爸爸"), QString()};
+        QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Debt).add(debt));
+        auto* w = qobject_cast<EntryWindow*>(p.open("ActBorrow", "TfrmBorrow"));
+        QVERIFY(w);
+        w->selectRow(0);
+
+        // The other program adds 100 to 现金 and commits a moment after the
+        // repayment has begun.
+        std::atomic<int> stage = 0;
+        std::thread other([&] {
+            Database db(source);
+            Transaction tx(db);
+            db.run(QStringLiteral("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"), {QStringLiteral("现金")});
+            stage = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            tx.commit();
+        });
+        while (stage == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        bool shown = false;
+        onNextDialog([&](QDialog* d) {
+            shown = true;
+            typeInto(child<QLineEdit>(d, QStringLiteral("EdtMoney")), QStringLiteral("300"));
+            click(d, "ButOK");
+            // A refused repayment leaves the dialog open.
+            if (d->isVisible())
+                d->reject();
+        });
+        trigger(w, "R1");
+        other.join();
+        QVERIFY(shown);
+        QCOMPARE(p.messages.texts(), QStringList());
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT BMoney||'/'||RMoney FROM Borrow")).toString(), QStringLiteral("70000/30000"));
+        QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 100000 + 10000 - 30000);
+    }
+
     void uploadDownloadAndBackupComeOutEqual()
     {
         Program p;
