@@ -331,6 +331,38 @@ private slots:
         QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 100000 + 10000 - 30000);
     }
 
+    // The connection breaks right after a booking committed, before the list
+    // is read again: the window says the booking is saved (it is), not that
+    // it was lost.
+    void aBookingStandsWhenTheConnectionBreaksRightAfterIt()
+    {
+        const QString source = serverBook().uri();
+        Program p;
+        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
+        QVERIFY(p.start(p.windows()));
+        p.openBook(kServerBook);
+        auto* w = qobject_cast<EntryWindow*>(p.open("ActIncome", "TfrmInTable"));
+        QVERIFY(w);
+        const qint64 backend = p.db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        Database admin(source);
+        const auto cut = connect(&p.db(), &Database::committed, &p.db(), [&] {
+            admin.scalar(QStringLiteral("SELECT pg_terminate_backend(?, 5000)"), {backend});
+        });
+        w->ButNewClick();
+        choose(w, "ComboBox1", QStringLiteral("工资"));
+        choose(w, "ComboBox2", QStringLiteral("现金"));
+        choose(w, "ComboBox3", QStringLiteral("爸爸"));
+        typeInto(child<QLineEdit>(w, QStringLiteral("DBMoney")), QStringLiteral("88"));
+        w->ButSaveClick();
+        disconnect(cut);
+        QVERIFY2(w->state() == RecordWindow::State::Browse, qPrintable(p.messages.texts().join(u'|')));
+        for (const QString& said : p.messages.texts())
+            QVERIFY2(!said.contains(QStringLiteral("没有保存")), qPrintable(said));
+        QCOMPARE(admin.scalar(QStringLiteral("SELECT MONEYSUM(IMoney) FROM InTable")).toLongLong(), 8800);
+        // The list follows once the connection is made again.
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 1, 5000);
+    }
+
     void uploadDownloadAndBackupComeOutEqual()
     {
         Program p;

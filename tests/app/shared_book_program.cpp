@@ -113,14 +113,17 @@ private:
         }
         // A pause between actions, as a person takes one: the others' changes arrive meanwhile.
         QTimer::singleShot(30 + draw(120), [this] {
+            // An action that could not even begin (its window did not open
+            // while the server was away) is one the program refused.
             try {
                 act();
-                // Back to the list that is watched.
-                go(kIncome);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                QCoreApplication::exit(1);
-                return;
+                say(QStringLiteral("refused %1").arg(QString::fromLocal8Bit(e.what())));
+            }
+            // Back to the list that is watched (opened again at the next action when it cannot open now).
+            try {
+                go(kIncome);
+            } catch (const std::exception&) {
             }
             next();
         });
@@ -161,11 +164,12 @@ private:
     }
 
     // What the program said since `from`, on one line.
-    QString saidSince(qsizetype from) const
+    QString saidSince(qsizetype from, const QString& except = {}) const
     {
         QStringList texts;
         for (qsizetype i = from; i < p_.messages.shown.size(); ++i)
-            if (p_.messages.shown[i].kind == ScriptedMessageService::Kind::Message)
+            if (p_.messages.shown[i].kind == ScriptedMessageService::Kind::Message &&
+                (except.isEmpty() || !p_.messages.shown[i].text.contains(except)))
                 texts << p_.messages.shown[i].text;
         return texts.join(u' ').replace(u'\n', u' ');
     }
@@ -203,9 +207,19 @@ private:
             w->ButCanClick();
             return;
         }
-        // The key of what was saved, found by its mark (a transfer adds its accounts to the remark).
-        const qint64 id = p_.db().scalar(QStringLiteral("SELECT ID FROM %1 WHERE Remark LIKE ?").arg(QLatin1String(k.table)),
-                                         {mark + u'%'}).toLongLong();
+        // The key of what was saved, found by its mark (a transfer adds its
+        // accounts to the remark), once the server can be read.
+        qint64 id = 0;
+        for (int tries = 0; id == 0; ++tries) {
+            try {
+                id = p_.db().scalar(QStringLiteral("SELECT ID FROM %1 WHERE Remark LIKE ?").arg(QLatin1String(k.table)),
+                                    {mark + u'%'}).toLongLong();
+            } catch (const DbError&) {
+                if (tries == 100)
+                    throw;
+                QTest::qWait(100);
+            }
+        }
         mine_.append({&k, id, amount});
         say(QStringLiteral("saved %1 %2 %3 %4 %5").arg(QLatin1String(k.name)).arg(id).arg(amount).arg(account, targetText(target)));
     }
@@ -256,9 +270,10 @@ private:
         }
         typeInto(child<QLineEdit>(w, QStringLiteral("DBMoney")), Money::fromCents(amount).toPlain());
         w->ButSaveEditClick();
-        const QString said2 = saidSince(said);
-        if (w->state() != RecordWindow::State::Browse || !said2.isEmpty()) {
-            say(QStringLiteral("refused %1-edit %2").arg(QLatin1String(k.name), said2));
+        // Saved when the window went back to the list (of its own records
+        // the program is the only editor).
+        if (w->state() != RecordWindow::State::Browse) {
+            say(QStringLiteral("refused %1-edit %2").arg(QLatin1String(k.name), saidSince(said)));
             w->ButCanClick();
             return;
         }
@@ -274,7 +289,9 @@ private:
         const qsizetype said = p_.messages.shown.size();
         p_.messages.answer(true);
         w->ButDelClick();
-        if (const QString s = saidSince(said); !s.isEmpty()) {
+        // Deleted unless the program said it was not (a list it could not
+        // read again afterwards says nothing about the delete).
+        if (const QString s = saidSince(said, QStringLiteral("账簿暂时无法读取")); !s.isEmpty()) {
             say(QStringLiteral("refused %1-delete %2").arg(QLatin1String(k.name), s));
             return;
         }
@@ -307,7 +324,7 @@ private:
                 d->reject();
         });
         trigger(w, "R1");
-        const QString s = saidSince(said);
+        const QString s = saidSince(said, QStringLiteral("账簿暂时无法读取"));
         if (!shown || !s.isEmpty()) {
             say(QStringLiteral("refused repay %1").arg(s));
             return;
@@ -318,6 +335,15 @@ private:
 
     // Incomes the open income list shows for the first time.
     void look()
+    {
+        try {
+            lookAtList();
+        } catch (const std::exception&) {
+            // The list could not be read now (the server is away): looked at again next time.
+        }
+    }
+
+    void lookAtList()
     {
         if (!p_.main)
             return;
@@ -345,13 +371,29 @@ private:
     QTimer watch_;
 };
 
+// As the program does: an engine error that escapes a window's own handling
+// (a list read while the server is away) is reported, and the program goes on.
+class TrialApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TrialApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = app.arguments();
     if (args.size() != 6 && !(args.size() == 7 && args[6] == QLatin1String("book-only"))) {

@@ -72,18 +72,30 @@ struct Program {
     }
 };
 
+const QString kBook = QStringLiteral("共享账簿");
+
 struct Trial {
-    TestDatabase t{QStringLiteral("共享账簿")};
+    QString address;
+    std::unique_ptr<Database> book;
     std::vector<Program> programs;
 
-    Trial()
+    // The trial's book, with a member, three accounts and a category of each
+    // kind, in an empty database (a new one on the run's server by default).
+    explicit Trial(QString where = createServerDatabase()) : address(std::move(where))
     {
-        Transaction tx(t.db());
-        t.dm().NewFamily(QStringLiteral("爸爸"));
+        Database::create(address);
+        book = std::make_unique<Database>(address);
+        ProgramState state;
+        state.CurrentBookName = kBook;
+        TfrmDM dm(*book, state);
+        Transaction tx(*book);
+        book->run(QStringLiteral("INSERT INTO SBook(BName,BPass,BDate,Remark,thePX,theJZPX) VALUES(?,'','2024-01-01','',5,3)"), {kBook});
+        book->run(QStringLiteral("INSERT INTO SMRX(BName) VALUES(?)"), {kBook});
+        dm.NewFamily(QStringLiteral("爸爸"));
         for (const QString& a : kAccounts)
-            t.dm().NewAccount(a, QStringLiteral("爸爸"));
-        t.dm().mySaveNew(NameList::Income, QStringLiteral("工资"));
-        t.dm().mySaveNew(NameList::Expense, QStringLiteral("食品"));
+            dm.NewAccount(a, QStringLiteral("爸爸"));
+        dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+        dm.mySaveNew(NameList::Expense, QStringLiteral("食品"));
         tx.commit();
     }
 
@@ -95,7 +107,7 @@ struct Trial {
             Program& p = programs.emplace_back();
             p.tag = QStringLiteral("P%1").arg(programs.size());
             const unsigned seed = rng();
-            QStringList args{t.path(), t.state().CurrentBookName, p.tag, QString::number(seed), QString::number(actions)};
+            QStringList args{address, kBook, p.tag, QString::number(seed), QString::number(actions)};
             if (!mode.isEmpty())
                 args << mode;
             std::printf("%s: seed %u\n", qPrintable(p.tag), seed);
@@ -176,6 +188,7 @@ struct Trial {
     QMap<QString, Record> ledger(QStringList* refusedMarks = nullptr) const
     {
         QMap<QString, Record> records;
+        int repayments = 0;
         for (const Program& p : programs)
             for (const QStringList& f : p.lines) {
                 const QString event = f.value(1);
@@ -193,7 +206,7 @@ struct Trial {
                 } else if (event == QLatin1String("repaid")) {
                     records[QStringLiteral("debt ") + f[2]].repaid += f[3].toLongLong();
                     // The repayment leaves from its own account: kept as a record of its own.
-                    Record& out = records[QStringLiteral("repayment %1 %2").arg(p.tag).arg(records.size())];
+                    Record& out = records[QStringLiteral("repayment %1 %2").arg(p.tag, f[0]) + u' ' + QString::number(++repayments)];
                     out.kind = QStringLiteral("repayment");
                     out.cents = f[3].toLongLong();
                     out.account = f[4];
@@ -274,6 +287,39 @@ QMap<QString, qint64> bookBalances(Database& db)
     return balance;
 }
 
+// The book read from outside holds exactly what the programs reported: the
+// book check is clean, every record with its amount and accounts, every
+// balance the naive sum, nothing of a refused booking; and every action ended
+// in one report.
+void expectTheBookAsReported(Trial& trial, int actions, int n)
+{
+    Database& db = *trial.book;
+    EXPECT_EQ(BookCheckService(db).check(), QStringList());
+    QStringList refusedMarks;
+    const QMap<QString, Record> records = trial.ledger(&refusedMarks);
+    QMap<QString, QString> expected;
+    for (auto r = records.begin(); r != records.end(); ++r)
+        if (r->kind != QLatin1String("repayment"))
+            expected[r.key()] = written(*r);
+    EXPECT_EQ(differences(bookRecords(db), expected), QStringList());
+    EXPECT_EQ(differences(bookBalances(db), expectedBalances(records)), QStringList());
+    for (const QString& mark : refusedMarks)
+        for (const char* table : {"InTable", "OutTable", "ChangeT", "Borrow"})
+            EXPECT_FALSE(db.exists(QStringLiteral("SELECT 1 FROM %1 WHERE Remark LIKE ?").arg(QLatin1String(table)), {mark + u'%'}))
+                << "refused, but written: " << mark.toStdString();
+    int saved = 0, refused = 0;
+    for (const Program& p : trial.programs) {
+        EXPECT_EQ(p.count({"saved", "edited", "deleted", "repaid", "refused"}), actions) << p.tag.toStdString();
+        saved += p.count({"saved", "edited", "deleted", "repaid"});
+        refused += p.count({"refused"});
+        for (const QStringList& f : p.lines)
+            if (f.value(1) == QLatin1String("refused"))
+                std::printf("%s: %s\n", qPrintable(p.tag), qPrintable(f.mid(1).join(u' ')));
+    }
+    EXPECT_GT(saved, 0);
+    std::printf("%d programs: %d actions saved, %d refused\n", n, saved, refused);
+}
+
 int actionsPerProgram()
 {
     return qEnvironmentVariableIsSet("ACCOUNT_SHARED_TRIAL_ACTIONS") ? qEnvironmentVariableIntValue("ACCOUNT_SHARED_TRIAL_ACTIONS") : 25;
@@ -283,6 +329,7 @@ class SharedBookTrial : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ensureQtApp();
         if (testServer().isEmpty())
             GTEST_SKIP() << "a trial of programs on a server book";
     }
@@ -307,33 +354,8 @@ TEST_F(SharedBookTrial, ProgramsOnOneBookSeeEachOtherAndLoseNothing)
         if (HasFatalFailure())
             return;
 
-        Database& db = trial.t.db();
-        EXPECT_EQ(BookCheckService(db).check(), QStringList());
-        QStringList refusedMarks;
-        const QMap<QString, Record> records = trial.ledger(&refusedMarks);
-        QMap<QString, QString> expected;
-        for (auto r = records.begin(); r != records.end(); ++r)
-            if (r->kind != QLatin1String("repayment"))
-                expected[r.key()] = written(*r);
-        EXPECT_EQ(differences(bookRecords(db), expected), QStringList());
-        EXPECT_EQ(differences(bookBalances(db), expectedBalances(records)), QStringList());
-        for (const QString& mark : refusedMarks)
-            for (const char* table : {"InTable", "OutTable", "ChangeT", "Borrow"})
-                EXPECT_FALSE(db.exists(QStringLiteral("SELECT 1 FROM %1 WHERE Remark LIKE ?").arg(QLatin1String(table)), {mark + u'%'}))
-                    << "refused, but written: " << mark.toStdString();
-
-        // Every action ended in one report, and most were saved.
-        int saved = 0, refused = 0;
-        for (const Program& p : trial.programs) {
-            EXPECT_EQ(p.count({"saved", "edited", "deleted", "repaid", "refused"}), actions) << p.tag.toStdString();
-            saved += p.count({"saved", "edited", "deleted", "repaid"});
-            refused += p.count({"refused"});
-            for (const QStringList& f : p.lines)
-                if (f.value(1) == QLatin1String("refused"))
-                    std::printf("%s: %s\n", qPrintable(p.tag), qPrintable(f.mid(1).join(u' ')));
-        }
-        EXPECT_GT(saved, 0);
-
+        const QMap<QString, Record> records = trial.ledger();
+        expectTheBookAsReported(trial, actions, n);
         // Each program's open list showed the others' incomes, soon after they were saved.
         QList<qint64> delays;
         for (const Program& p : trial.programs) {
@@ -353,8 +375,8 @@ TEST_F(SharedBookTrial, ProgramsOnOneBookSeeEachOtherAndLoseNothing)
         }
         ASSERT_FALSE(delays.isEmpty());
         std::sort(delays.begin(), delays.end());
-        std::printf("%d programs: %d actions saved, %d refused; %lld incomes seen by the others, median %lld ms, slowest %lld ms\n",
-                    n, saved, refused, static_cast<long long>(delays.size()), static_cast<long long>(delays[delays.size() / 2]),
+        std::printf("%d programs: %lld incomes seen by the others, median %lld ms, slowest %lld ms\n",
+                    n, static_cast<long long>(delays.size()), static_cast<long long>(delays[delays.size() / 2]),
                     static_cast<long long>(delays.last()));
     }
 }
@@ -379,7 +401,7 @@ TEST_F(SharedBookTrial, AProgramKilledWhileBookingLeavesNothingHalfWritten)
     if (HasFatalFailure())
         return;
 
-    Database& db = trial.t.db();
+    Database& db = *trial.book;
     EXPECT_EQ(BookCheckService(db).check(), QStringList());
     const QMap<QString, Record> records = trial.ledger();
     QMap<QString, QString> book = bookRecords(db);
@@ -407,6 +429,46 @@ TEST_F(SharedBookTrial, AProgramKilledWhileBookingLeavesNothingHalfWritten)
         if (r->kind != QLatin1String("repayment"))
             expected[r.key()] = written(*r);
     EXPECT_EQ(differences(book, expected), QStringList());
+}
+
+TEST_F(SharedBookTrial, ProgramsRideOutAServerRestartAndLoseNothingSaved)
+{
+    // A server of its own: restarting the run's shared one would cut off the other tests.
+    const QString script = QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/support/pg_server.sh");
+    const QString folder = QStringLiteral(ACCOUNT_PROGRAM_DIR "/pg-restart-programs");
+    auto server = [&](const char* action) {
+        QProcess run;
+        run.start(QStringLiteral("sh"), {script, QLatin1String(action), folder});
+        if (!run.waitForFinished(120000) || run.exitCode() != 0)
+            ADD_FAILURE() << "pg_server.sh " << action << ": " << run.readAllStandardError().toStdString();
+        return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+    };
+    const QString address = server("start");
+    ASSERT_FALSE(address.isEmpty());
+    {
+        Trial trial(address);
+        const int actions = std::max(actionsPerProgram(), 30);
+        trial.start(3, actions);
+        // The server goes down and comes back while every program is at work.
+        trial.until([](Program& p) { return p.count({"saved"}) >= 4; });
+        if (!HasFatalFailure()) {
+            for (const Program& p : trial.programs)
+                EXPECT_FALSE(p.said("finished")) << p.tag.toStdString() << " finished before the restart: more actions";
+            server("restart");
+            trial.until([](Program& p) { return p.said("finished"); });
+            trial.quitAll();
+        }
+        if (!HasFatalFailure()) {
+            for (const Program& p : trial.programs) {
+                EXPECT_TRUE(p.said("lost")) << p.tag.toStdString();
+                EXPECT_TRUE(p.said("reconnected")) << p.tag.toStdString();
+            }
+            // The trial's own connection broke too.
+            trial.book = std::make_unique<Database>(address);
+            expectTheBookAsReported(trial, actions, 3);
+        }
+    }
+    server("stop");
 }
 
 } // namespace
