@@ -5,14 +5,14 @@
 // every record with its amount and accounts, every balance the naive sum of
 // the reported saves, the book check clean, and every program saw the others'
 // incomes in its open list.  A program killed while it books leaves nothing
-// half-written.  Server runs only (CTest "server:").
+// half-written; a server restart under working programs loses nothing they
+// reported saved.  Server runs only (CTest "server:").
 // ACCOUNT_SHARED_TRIAL_PROGRAMS ("2,4") and ACCOUNT_SHARED_TRIAL_ACTIONS run more.
 
 #include "support/qstring_print.h"
 #include "support/test_database.h"
 
 #include "books/book_check_service.h"
-#include "data/money.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
