@@ -285,18 +285,34 @@ private slots:
         QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 10000);
     }
 
-    // A repayment that collides with another program's change of the same
-    // account is run again, not refused: both are kept.
+    // A repayment (or a debt increase) that collides with another program's
+    // change of the same account is run again, not refused: both are kept.
+    void aRepaymentThatCollidesIsRunAgain_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("debt");   // BMoney/RMoney
+        QTest::addColumn<qint64>("cash");
+        QTest::newRow("repayment") << "R1" << "ButOK" << "300" << "70000/30000" << qint64(100000 + 10000 - 30000);
+        QTest::newRow("increase") << "Z1" << "ButSave" << "200" << "120000/0" << qint64(100000 + 10000 + 20000);
+    }
+
     void aRepaymentThatCollidesIsRunAgain()
     {
+        QFETCH(QString, command);
+        QFETCH(QString, button);
+        QFETCH(QString, amount);
+        QFETCH(QString, debt);
+        QFETCH(qint64, cash);
         const QString source = serverBook().uri();
         Program p;
         ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
         QVERIFY(p.start(p.windows()));
         p.openBook(kServerBook, [](ProgramState& s) { s.DefaultAccount = QStringLiteral("现金"); });
-        const EntryFields debt{QStringLiteral("2024-05-01"), QStringLiteral("张三"), QStringLiteral("1000"), QStringLiteral("现金"),
-                               QString(), QStringLiteral("爸爸"), QString()};
-        QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Debt).add(debt));
+        QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Debt)
+                     .add({QStringLiteral("2024-05-01"), QStringLiteral("张三"), QStringLiteral("1000"), QStringLiteral("现金"),
+                           QString(), QStringLiteral("爸爸"), QString()}));
         auto* w = qobject_cast<EntryWindow*>(p.open("ActBorrow", "TfrmBorrow"));
         QVERIFY(w);
         w->selectRow(0);
@@ -317,18 +333,18 @@ private slots:
         bool shown = false;
         onNextDialog([&](QDialog* d) {
             shown = true;
-            typeInto(child<QLineEdit>(d, QStringLiteral("EdtMoney")), QStringLiteral("300"));
-            click(d, "ButOK");
-            // A refused repayment leaves the dialog open.
+            typeInto(child<QLineEdit>(d, QStringLiteral("EdtMoney")), amount);
+            click(d, qPrintable(button));
+            // A refused one leaves the dialog open.
             if (d->isVisible())
                 d->reject();
         });
-        trigger(w, "R1");
+        trigger(w, qPrintable(command));
         other.join();
         QVERIFY(shown);
         QCOMPARE(p.messages.texts(), QStringList());
-        QCOMPARE(p.db().scalar(QStringLiteral("SELECT BMoney||'/'||RMoney FROM Borrow")).toString(), QStringLiteral("70000/30000"));
-        QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 100000 + 10000 - 30000);
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT BMoney||'/'||RMoney FROM Borrow")).toString(), debt);
+        QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), cash);
     }
 
     // The connection breaks right after a booking committed, before the list
