@@ -6,6 +6,7 @@
 
 #include "bookkeeping/entry_service.h"
 #include "bookkeeping/entry_window.h"
+#include "bookkeeping/journal_window.h"
 #include "books/backup_service.h"
 #include "books/open_book_dialog.h"
 #include "books/server_connections.h"
@@ -345,6 +346,39 @@ private slots:
         QCOMPARE(p.messages.texts(), QStringList());
         QCOMPARE(p.db().scalar(QStringLiteral("SELECT BMoney||'/'||RMoney FROM Borrow")).toString(), debt);
         QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), cash);
+    }
+
+    // An edit of a journal row that another program is changing at that
+    // moment is run again once the other commits, not refused.
+    void aJournalEditThatCollidesIsRunAgain()
+    {
+        const QString source = serverBook().uri();
+        Program p;
+        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
+        QVERIFY(p.start(p.windows()));
+        p.openBook(kServerBook);
+        QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Income)
+                     .add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QStringLiteral("100"), QStringLiteral("现金"),
+                           QString(), QStringLiteral("爸爸"), QString()}));
+        const qint64 row = p.db().scalar(QStringLiteral("SELECT max(ID) FROM UList")).toLongLong();
+        TfrmPage3_M dialog(p.ctx(), row);
+        type(&dialog, "Edit2", QStringLiteral("改过的说明"));
+
+        std::atomic<int> stage = 0;
+        std::thread other([&] {
+            Database db(source);
+            Transaction tx(db);
+            db.run(QStringLiteral("UPDATE UList SET Remark=? WHERE ID=?"), {QStringLiteral("另一台电脑"), row});
+            stage = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            tx.commit();
+        });
+        while (stage == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        dialog.ButSaveClick();
+        other.join();
+        QCOMPARE(p.messages.texts(), QStringList{QStringLiteral("资金流动日志 修改成功！")});
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT Remark FROM UList WHERE ID=?"), {row}).toString(), QStringLiteral("改过的说明"));
     }
 
     // The connection breaks right after a booking committed, before the list
