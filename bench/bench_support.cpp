@@ -55,6 +55,66 @@ double bareRows(sqlite3* h, const char* sql, const std::vector<QByteArray>& text
     return double(timer.nsecsElapsed());
 }
 
+BareBookingWriter::BareBookingWriter(sqlite3* h, const QByteArray& book, const BareBookingKind& kind)
+    : h_(h), book_(book), table_(kind.table), event_(kind.event), in_(kind.moneyIn)
+{
+    auto prepare = [h](const QByteArray& sql, sqlite3_stmt** s) { check(sqlite3_prepare_v2(h, sql.constData(), -1, s, nullptr), h); };
+    prepare(QByteArray("INSERT INTO ") + kind.table + "(BName," + kind.date + "," + kind.name + "," + kind.money
+                + ",AName,FName,Remark) VALUES(?,?,?,?,?,?,?)",
+            &record_);
+    prepare("UPDATE SAccount SET AMoney=AMoney+? WHERE AName=? AND BName=? RETURNING AMoney", &balance_);
+    prepare("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
+            " VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
+            &journal_);
+}
+
+BareBookingWriter::~BareBookingWriter()
+{
+    for (sqlite3_stmt* s : {record_, balance_, journal_})
+        sqlite3_finalize(s);
+}
+
+void BareBookingWriter::write(const BareBooking& r)
+{
+    auto text = [](sqlite3_stmt* s, int at, const QByteArray& t) { sqlite3_bind_text(s, at, t.constData(), int(t.size()), SQLITE_STATIC); };
+    auto step = [this](sqlite3_stmt* s, int expected) {
+        if (sqlite3_step(s) != expected)
+            throw std::runtime_error(sqlite3_errmsg(h_));
+    };
+    text(record_, 1, book_);
+    text(record_, 2, r.date);
+    text(record_, 3, r.category);
+    sqlite3_bind_int64(record_, 4, r.cents);
+    text(record_, 5, r.account);
+    text(record_, 6, r.member);
+    text(record_, 7, r.remark);
+    step(record_, SQLITE_DONE);
+    sqlite3_reset(record_);
+    const qint64 id = sqlite3_last_insert_rowid(h_);
+
+    sqlite3_bind_int64(balance_, 1, in_ ? r.cents : -r.cents);
+    text(balance_, 2, r.account);
+    text(balance_, 3, book_);
+    step(balance_, SQLITE_ROW);   // no row: the account is missing
+    const qint64 after = sqlite3_column_int64(balance_, 0);
+    sqlite3_reset(balance_);
+
+    text(journal_, 1, r.date);
+    text(journal_, 2, r.category);
+    text(journal_, 3, r.remark);
+    sqlite3_bind_int64(journal_, 4, in_ ? r.cents : 0);
+    sqlite3_bind_int64(journal_, 5, in_ ? 0 : r.cents);
+    text(journal_, 6, r.account);
+    sqlite3_bind_int64(journal_, 7, after);
+    text(journal_, 8, r.member);
+    text(journal_, 9, book_);
+    text(journal_, 10, table_);
+    sqlite3_bind_int64(journal_, 11, id);
+    text(journal_, 12, event_);
+    step(journal_, SQLITE_DONE);
+    sqlite3_reset(journal_);
+}
+
 BenchBook::BenchBook(const QString& file, const std::function<void(ProgramState&)>& settings)
     : path(dir.filePath(file))
 {

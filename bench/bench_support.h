@@ -17,6 +17,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The whole number in the environment variable `name`, or `fallback`.
 int envOr(const char* name, int fallback);
@@ -54,6 +55,39 @@ void insertBareIncomes(sqlite3* h, const QByteArray& book, int rows, int remarkE
 // transaction: ten years of days, incomes and expenses of a few categories
 // over two accounts and members, a remark on one row in `remarkEvery`.
 void insertBareJournal(sqlite3* h, const QByteArray& book, int rows, int remarkEvery);
+
+// A booking's fields as the engine stores them: UTF-8 texts and cents.
+struct BareBooking {
+    QByteArray date, category, account, member, remark;
+    qint64 cents = 0;
+};
+
+// The booking table a floor writes to and how its journal rows read.
+struct BareBookingKind {
+    const char* table;                   // "InTable"
+    const char* date, *name, *money;     // its date, category and amount columns
+    bool moneyIn;                        // the account gains the amount (or loses it)
+    QByteArray event;                    // the journal's event word ("新增")
+};
+
+// The floor of a booking: the three bare statements it is made of (the
+// record, the account's balance, the journal row with the new balance),
+// prepared once on `h` for one kind on one book; the caller holds the
+// transaction.  Throws with the engine's message on an error.
+class BareBookingWriter {
+public:
+    BareBookingWriter(sqlite3* h, const QByteArray& book, const BareBookingKind& kind);
+    ~BareBookingWriter();
+    BareBookingWriter(const BareBookingWriter&) = delete;
+    BareBookingWriter& operator=(const BareBookingWriter&) = delete;
+    void write(const BareBooking& r);
+
+private:
+    sqlite3* h_;
+    QByteArray book_, table_, event_;
+    bool in_;
+    sqlite3_stmt *record_ = nullptr, *balance_ = nullptr, *journal_ = nullptr;
+};
 
 // The process's peak resident memory (VmHWM) in MB, and its reset to the
 // memory now resident, so that the peak of one step can be read.

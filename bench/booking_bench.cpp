@@ -52,66 +52,18 @@ std::vector<EntryFields> bookings(int n)
     return rows;
 }
 
-// The same rows as the engine stores them: UTF-8 texts and cents.
-struct BareRow {
-    QByteArray date, category, account, member, remark;
-    qint64 cents;
-};
-
-double bareBookings(const std::vector<BareRow>& rows)
+double bareBookings(const std::vector<BareBooking>& rows)
 {
     Fixture f;
     sqlite3* h = f.db->handle();
-    const QByteArray book = f.state.CurrentBookName.toUtf8();
     QElapsedTimer timer;
     timer.start();
     check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
-    sqlite3_stmt *record = nullptr, *balance = nullptr, *journal = nullptr;
-    check(sqlite3_prepare_v2(h, "INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)",
-                             -1, &record, nullptr), h);
-    check(sqlite3_prepare_v2(h, "UPDATE SAccount SET AMoney=AMoney+?1 WHERE AName=?2 AND BName=?3 RETURNING AMoney", -1,
-                             &balance, nullptr), h);
-    check(sqlite3_prepare_v2(h, "INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
-                                " VALUES(?,?,?,?,0,?,?,?,?,'InTable',?,'新增')",
-                             -1, &journal, nullptr), h);
-    auto text = [](sqlite3_stmt* s, int at, const QByteArray& t) { sqlite3_bind_text(s, at, t.constData(), int(t.size()), SQLITE_STATIC); };
-    for (const BareRow& r : rows) {
-        text(record, 1, book);
-        text(record, 2, r.date);
-        text(record, 3, r.category);
-        sqlite3_bind_int64(record, 4, r.cents);
-        text(record, 5, r.account);
-        text(record, 6, r.member);
-        text(record, 7, r.remark);
-        if (sqlite3_step(record) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(h));
-        sqlite3_reset(record);
-        const qint64 id = sqlite3_last_insert_rowid(h);
-
-        sqlite3_bind_int64(balance, 1, r.cents);
-        text(balance, 2, r.account);
-        text(balance, 3, book);
-        if (sqlite3_step(balance) != SQLITE_ROW)
-            throw std::runtime_error("the account is missing");
-        const qint64 after = sqlite3_column_int64(balance, 0);
-        sqlite3_reset(balance);
-
-        text(journal, 1, r.date);
-        text(journal, 2, r.category);
-        text(journal, 3, r.remark);
-        sqlite3_bind_int64(journal, 4, r.cents);
-        text(journal, 5, r.account);
-        sqlite3_bind_int64(journal, 6, after);
-        text(journal, 7, r.member);
-        text(journal, 8, book);
-        sqlite3_bind_int64(journal, 9, id);
-        if (sqlite3_step(journal) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(h));
-        sqlite3_reset(journal);
+    {
+        BareBookingWriter writer(h, f.state.CurrentBookName.toUtf8(), {"InTable", "IDate", "IName", "IMoney", true, "新增"});
+        for (const BareBooking& r : rows)
+            writer.write(r);
     }
-    sqlite3_finalize(record);
-    sqlite3_finalize(balance);
-    sqlite3_finalize(journal);
     check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
     return double(timer.nsecsElapsed()) / double(rows.size());
 }
@@ -142,7 +94,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int n = envOr("ACCOUNT_BENCH_ROWS", 50000);
     const std::vector<EntryFields> rows = bookings(n);
-    std::vector<BareRow> bare;
+    std::vector<BareBooking> bare;
     bare.reserve(rows.size());
     for (const EntryFields& r : rows)
         bare.push_back({r.date.toUtf8(), r.category.toUtf8(), r.account.toUtf8(), r.member.toUtf8(), r.remark.toUtf8(),

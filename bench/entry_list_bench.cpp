@@ -163,6 +163,16 @@ int main(int argc, char** argv)
         {"amount_sorted_middle", sortedMiddle("金额"), sortedFloor("IMoney, ID")},
         {"remark_sorted_middle", sortedMiddle("备注"), sortedFloor("Remark, ID")},
     };
+    // The floor of a step on the open list is taken where that step is: on
+    // the list just opened, after its count and total have read the book, so
+    // that neither finds the other's pages in the cache.
+    auto floorOf = [&b](const Case& c) {
+        if (!c.after)
+            return c.floor();
+        double floor = 0;
+        timeList(b, [&](QueryTableModel&) { floor = c.floor(); });
+        return floor;
+    };
     // ACCOUNT_BENCH_CASES="first_block amount_sorted_middle" runs only those.
     const QStringList only = QString::fromLocal8Bit(qgetenv("ACCOUNT_BENCH_CASES")).split(u' ', Qt::SkipEmptyParts);
     for (const Case& c : cases) {
@@ -175,17 +185,17 @@ int main(int argc, char** argv)
             // Alternate which goes first, so neither gains from the other's cache.
             double floor = 0, list = 0;
             if (run % 2 == 0) {
-                floor = c.floor();
+                floor = floorOf(c);
                 list = timeList(b, c.after);
             } else {
                 list = timeList(b, c.after);
-                floor = c.floor();
+                floor = floorOf(c);
             }
             ratios.push_back(list / floor);
             ms.push_back(list / 1e6);
             floors.push_back(floor / 1e6);
         }
-        std::printf("%s: %.1f ms, bare statement %.1f ms\n", c.name, median(ms), median(floors));
+        std::printf("%s: %.3f ms, bare statement %.3f ms\n", c.name, median(ms), median(floors));
         std::printf("ratio %s %.2f (target <= 2)\n", c.name, median(ratios));
         std::fflush(stdout);
     }

@@ -84,16 +84,10 @@ double importOnce(const QString& path, int expected)
     return double(timer.nsecsElapsed());
 }
 
-// The records as the engine stores them: UTF-8 texts and cents.
-struct BareRow {
-    QByteArray date, category, account, member, remark;
-    qint64 cents;
-};
-
-std::vector<BareRow> bareRows(const QString& path)
+std::vector<BareBooking> bareRows(const QString& path)
 {
     const SheetReadResult read = SpreadsheetReader::readSheet1(path);
-    std::vector<BareRow> rows;
+    std::vector<BareBooking> rows;
     for (qsizetype i = 0; i < read.table.rows.size(); ++i) {
         const QString amount = read.table.cell(i, 2);
         rows.push_back({read.table.cell(i, 0).toUtf8(), read.table.cell(i, 1).toUtf8(), read.table.cell(i, 3).toUtf8(),
@@ -103,73 +97,23 @@ std::vector<BareRow> bareRows(const QString& path)
     return rows;
 }
 
-sqlite3_stmt* prepare(sqlite3* h, const char* sql)
-{
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(h, sql, -1, &s, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(h));
-    return s;
-}
-
-void bindText(sqlite3_stmt* s, int i, const QByteArray& text)
-{
-    sqlite3_bind_text(s, i, text.constData(), int(text.size()), SQLITE_STATIC);
-}
-
 // The same read, then per record: the row, the balance, the journal row.
-double floorOnce(const QString& path, const std::vector<BareRow>& rows)
+double floorOnce(const QString& path, const std::vector<BareBooking>& rows)
 {
     Fixture f;
     sqlite3* h = f.db->handle();
-    const QByteArray book = f.state.CurrentBookName.toUtf8(), table = "OutTable", event = "导入";
+    const QByteArray book = f.state.CurrentBookName.toUtf8();
     QElapsedTimer timer;
     timer.start();
     const SheetReadResult read = SpreadsheetReader::readSheet1(path);
     if (!read.ok() || read.table.rows.size() != qsizetype(rows.size()))
         throw std::runtime_error("the floor's read failed");
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = prepare(h, "INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName,Remark) VALUES(?,?,?,?,?,?,?)");
-    sqlite3_stmt* balance = prepare(h, "UPDATE SAccount SET AMoney=AMoney-? WHERE AName=? AND BName=? RETURNING AMoney");
-    sqlite3_stmt* journal = prepare(h, "INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
-                                       " VALUES(?,?,?,0,?,?,?,?,?,?,?,?)");
-    for (const BareRow& r : rows) {
-        bindText(insert, 1, book);
-        bindText(insert, 2, r.date);
-        bindText(insert, 3, r.category);
-        sqlite3_bind_int64(insert, 4, r.cents);
-        bindText(insert, 5, r.account);
-        bindText(insert, 6, r.member);
-        bindText(insert, 7, r.remark);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(h));
-        sqlite3_reset(insert);
-        const sqlite3_int64 id = sqlite3_last_insert_rowid(h);
-
-        sqlite3_bind_int64(balance, 1, r.cents);
-        bindText(balance, 2, r.account);
-        bindText(balance, 3, book);
-        if (sqlite3_step(balance) != SQLITE_ROW)
-            throw std::runtime_error(sqlite3_errmsg(h));
-        const sqlite3_int64 after = sqlite3_column_int64(balance, 0);
-        sqlite3_reset(balance);
-
-        bindText(journal, 1, r.date);
-        bindText(journal, 2, r.category);
-        bindText(journal, 3, r.remark);
-        sqlite3_bind_int64(journal, 4, r.cents);
-        bindText(journal, 5, r.account);
-        sqlite3_bind_int64(journal, 6, after);
-        bindText(journal, 7, r.member);
-        bindText(journal, 8, book);
-        bindText(journal, 9, table);
-        sqlite3_bind_int64(journal, 10, id);
-        bindText(journal, 11, event);
-        if (sqlite3_step(journal) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(h));
-        sqlite3_reset(journal);
+    {
+        BareBookingWriter writer(h, book, {"OutTable", "ODate", "OName", "OMoney", false, "导入"});
+        for (const BareBooking& r : rows)
+            writer.write(r);
     }
-    for (sqlite3_stmt* s : {insert, balance, journal})
-        sqlite3_finalize(s);
     if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(h));
     return double(timer.nsecsElapsed());
@@ -207,7 +151,7 @@ int main(int argc, char** argv)
         const double first = importOnce(path, n);
         const double peak = peakMiB();
 
-        const std::vector<BareRow> rows = bareRows(path);
+        const std::vector<BareBooking> rows = bareRows(path);
         std::vector<double> ratios, floors, imports{first};
         for (int run = 0; run < kRuns; ++run) {
             floors.push_back(floorOnce(path, rows));

@@ -4,8 +4,9 @@
 //   ratio monthly_report_12_months          target <= 1.5
 //   ratio statistics_by_category            target <= 1.5
 // the balances at a day of every account on books of 1/100, 1/10 and all of
-// the records, with the growth from one size to the next (target: no faster
-// than the records), and the peak memory of a process that runs every report
+// the records, each against the bare statements (the accounts, then one
+// prepared statement per account), with the growth from one size to the next
+// (target: no faster than the records), and the peak memory of a process that runs every report
 // (target < 200 MiB).  The planner works without statistics, as in the program.
 // Each ratio is the median of several runs, floor and report interleaved.
 // ACCOUNT_BENCH_ROWS sets the number of records (default 1,000,000);
@@ -50,6 +51,32 @@ void bareStatement(sqlite3* db, const char* sql, const std::vector<QByteArray>& 
     sqlite3_finalize(s);
     if (sink == -1)
         std::puts("");
+}
+
+// The floor of the balances at a day: the book's accounts in the report's
+// order, then for each one prepared statement, bound and stepped once.
+void bareBalancesAt(sqlite3* h, const QByteArray& book, const QByteArray& day)
+{
+    sqlite3_stmt *accounts = nullptr, *balance = nullptr;
+    check(sqlite3_prepare_v2(h, "SELECT AName FROM SAccount WHERE BName=? ORDER BY AMoney DESC, AName COLLATE GBK", -1,
+                             &accounts, nullptr), h);
+    check(sqlite3_prepare_v2(h, "SELECT AMoney FROM UList WHERE BName=? AND AName=? AND +theDate<=? ORDER BY ID DESC LIMIT 1", -1,
+                             &balance, nullptr), h);
+    sqlite3_bind_text(accounts, 1, book.constData(), int(book.size()), SQLITE_STATIC);
+    sqlite3_bind_text(balance, 1, book.constData(), int(book.size()), SQLITE_STATIC);
+    sqlite3_bind_text(balance, 3, day.constData(), int(day.size()), SQLITE_STATIC);
+    qint64 sink = 0;
+    while (sqlite3_step(accounts) == SQLITE_ROW) {
+        sqlite3_bind_text(balance, 2, reinterpret_cast<const char*>(sqlite3_column_text(accounts, 0)),
+                          sqlite3_column_bytes(accounts, 0), SQLITE_TRANSIENT);
+        if (sqlite3_step(balance) == SQLITE_ROW)
+            sink += sqlite3_column_int64(balance, 0);
+        sqlite3_reset(balance);
+    }
+    sqlite3_finalize(balance);
+    sqlite3_finalize(accounts);
+    volatile qint64 keep = sink;
+    (void)keep;
 }
 
 double ms(const std::function<void()>& f)
@@ -178,6 +205,7 @@ int main(int argc, char** argv)
         const QDate middleDay = kLastDay.addYears(-5);
         std::vector<double> atEnd, atMiddle;
         std::vector<int> sizes;
+        const QByteArray book8 = kBook.toUtf8();
         for (int records : {largest / 100, largest / 10, largest}) {
             QTemporaryDir smaller;
             const QString file = records == largest ? path : smaller.filePath(QStringLiteral("db.hlx"));
@@ -192,14 +220,33 @@ int main(int argc, char** argv)
             }
             Database book(file);
             const qint64 journal = book.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE BName=?"), {kBook}).toLongLong();
-            std::vector<double> end, middle;
+            std::vector<double> end, middle, endRatios, middleRatios;
+            sqlite3* h = book.handle();
+            const QByteArray toDay = to.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            const QByteArray middleText = middleDay.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
             accountBalancesAt(book, kBook, to);
+            bareBalancesAt(h, book8, toDay);
             for (int i = 0; i < kRuns; ++i) {
-                end.push_back(ms([&] { accountBalancesAt(book, kBook, to); }));
-                middle.push_back(ms([&] { accountBalancesAt(book, kBook, middleDay); }));
+                // Alternate which goes first, so neither gains from the other's cache.
+                for (const bool atMiddle : {false, true}) {
+                    const QDate day = atMiddle ? middleDay : to;
+                    const QByteArray& text = atMiddle ? middleText : toDay;
+                    double program = 0, floor = 0;
+                    if (i % 2 == 0) {
+                        floor = ms([&] { bareBalancesAt(h, book8, text); });
+                        program = ms([&] { accountBalancesAt(book, kBook, day); });
+                    } else {
+                        program = ms([&] { accountBalancesAt(book, kBook, day); });
+                        floor = ms([&] { bareBalancesAt(h, book8, text); });
+                    }
+                    (atMiddle ? middle : end).push_back(program);
+                    (atMiddle ? middleRatios : endRatios).push_back(program / floor);
+                }
             }
             std::printf("account_balances_at %d records (%lld journal rows): last day %.3f ms, middle day %.3f ms\n",
                         records, journal, median(end), median(middle));
+            std::printf("ratio account_balances_at_%d last day %.2f, middle day %.2f (medians of %d against the bare statements)\n",
+                        records, median(endRatios), median(middleRatios), kRuns);
             sizes.push_back(records);
             atEnd.push_back(median(end));
             atMiddle.push_back(median(middle));

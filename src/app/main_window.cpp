@@ -272,9 +272,7 @@ std::unique_ptr<Database> TfrmMain::askForServer()
 
 void TfrmMain::connectServerBook()
 {
-    // A backup being looked at is put away first: the commands work on the program's own data.
-    endViewing();
-    if (!viewed_.isEmpty())
+    if (!endViewing())
         return;
     if (!myfrmClose())
         return;
@@ -284,9 +282,7 @@ void TfrmMain::connectServerBook()
 
 void TfrmMain::openLocalDataFile()
 {
-    // A backup being looked at is put away first: the commands work on the program's own data.
-    endViewing();
-    if (!viewed_.isEmpty())
+    if (!endViewing())
         return;
     if (!db_ || !db_->onServer()) {
         services_.messages->show(this, QStringLiteral("本机数据文件已经打开：") + QDir::toNativeSeparators(files_.database()));
@@ -346,9 +342,7 @@ QString TfrmMain::copyWithProgress(const QString& caption, const QString& from, 
 
 void TfrmMain::uploadToServer()
 {
-    // A backup being looked at is put away first: the commands work on the program's own data.
-    endViewing();
-    if (!viewed_.isEmpty())
+    if (!endViewing())
         return;
     if (!myfrmClose())
         return;
@@ -383,9 +377,7 @@ void TfrmMain::uploadToServer()
 
 void TfrmMain::downloadToFile()
 {
-    // A backup being looked at is put away first: the commands work on the program's own data.
-    endViewing();
-    if (!viewed_.isEmpty())
+    if (!endViewing())
         return;
     if (!myfrmClose())
         return;
@@ -499,10 +491,12 @@ void TfrmMain::viewBackup(const QString& file)
     });
 }
 
-void TfrmMain::endViewing()
+bool TfrmMain::endViewing()
 {
-    if (viewed_.isEmpty() || !myfrmClose())
-        return;
+    if (viewed_.isEmpty())
+        return true;
+    if (!myfrmClose())
+        return false;
     myShow(false);
     state_.closeBook();
     useDatabase(std::move(ownDb_));
@@ -512,13 +506,13 @@ void TfrmMain::endViewing()
         viewBar_->hide();
     updateCaption();
     mySum();
+    return true;
 }
 
 void TfrmMain::restoreViewed()
 {
     const QString file = viewed_;
-    endViewing();
-    if (!viewed_.isEmpty())
+    if (!endViewing())
         return;
     // The restore dialog with the file chosen: it checks the file and keeps a
     // copy of the data file before anything changes.
@@ -579,8 +573,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         }
         // A consistent snapshot of the program's own data into Backup/; it fails silently.
         if (!viewed_.isEmpty()) {
-            endViewing();
-            if (!viewed_.isEmpty()) {
+            if (!endViewing()) {
                 event->ignore();
                 return;
             }
@@ -858,8 +851,7 @@ bool TfrmMain::openWindow(const QString& name, const std::function<void(QWidget*
         return false;
     // Backup and restore work on the program's own data file, never on a backup looked at.
     if (!viewed_.isEmpty() && (name == QLatin1String("TfrmBackup") || name == QLatin1String("TfrmRecover"))) {
-        endViewing();
-        if (!viewed_.isEmpty())
+        if (!endViewing())
             return false;
     }
     const WindowKind kind = e->kind;

@@ -60,8 +60,11 @@ public:
     // to the backup, and a bar offers to restore it (the restore dialog with
     // its checks and safety copy) or to go back to the program's own data.
     void viewBackup(const QString& file);
-    // Back to the program's own data file (no book open).
-    void endViewing();
+    // Back to the program's own data file (no book open); the commands that
+    // work on the program's own data (the server book's among them) begin
+    // with it.  False when a window of the backup would not close and the
+    // backup stays open.
+    bool endViewing();
     // The backup being looked at; empty when the program's own data file is open.
     QString viewedBackup() const { return viewed_; }
 

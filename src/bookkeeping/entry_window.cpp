@@ -256,8 +256,9 @@ void EntryWindow::settleClick()
     if (Money::parse(r.amount).value_or(Money()) == Money())
         return;   // nothing outstanding
     SettlementDialog dialog(ctx_, kind_, r, this);
+    // Saved once accepted: a list that cannot be read just now follows later.
     if (dialog.exec() == QDialog::Accepted)
-        Ref();
+        guarded([this] { Ref(); });
 }
 
 void EntryWindow::recordsClick()
@@ -277,10 +278,11 @@ void EntryWindow::changeAmount(bool increase)
         return;
     const qint64 id = currentId();
     AmountChangeDialog dialog(ctx_, kind_, increase, shownRecord(), this);
-    if (dialog.exec() == QDialog::Accepted) {
-        Ref();
-        selectId(id);
-    }
+    if (dialog.exec() == QDialog::Accepted)
+        guarded([&] {
+            Ref();
+            selectId(id);
+        });
 }
 
 void EntryWindow::increaseClick() { changeAmount(true); }
@@ -485,11 +487,15 @@ bool EntryWindow::saveNew()
         refuse(*refusal);
         return false;
     }
-    refillPickLists();
-    Ref();
-    if (!warning.isEmpty())
-        messages().show(this, warning);
-    showAlertsCrossed(dueBefore);
+    // Saved.  What follows only reads: when the server connection breaks just
+    // now, the booking stays saved and the list follows once it is back.
+    guarded([&] {
+        refillPickLists();
+        Ref();
+        if (!warning.isEmpty())
+            messages().show(this, warning);
+        showAlertsCrossed(dueBefore);
+    });
     return true;
 }
 
@@ -504,16 +510,19 @@ bool EntryWindow::saveEdit()
         Ref();
         return true;
     }
-    refillPickLists();
-    Ref();
-    showAlertsCrossed(dueBefore);
+    // Saved, whatever happens to the reads that follow.
+    guarded([&] {
+        refillPickLists();
+        Ref();
+        showAlertsCrossed(dueBefore);
+    });
     return true;
 }
 
 void EntryWindow::deleteCurrent()
 {
     const auto refusal = service_.remove(currentId());
-    Ref();
+    guarded([this] { Ref(); });
     if (refusal)
         messages().show(this, refusal->message);
 }

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/program_state.h"
 #include "reports/list_filter_widget.h"
+#include "ui/action_guard.h"
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
 #include "ui/form_fields.h"
@@ -66,13 +67,7 @@ qint64 JournalWindow::currentId() const
 
 bool JournalWindow::run(const std::function<void()>& action)
 {
-    try {
-        action();
-        return true;
-    } catch (const DbError& e) {
-        ctx_.messages->error(this, QString(), e.message());
-        return false;
-    }
+    return guardAction(*ctx_.messages, this, action);
 }
 
 namespace {
@@ -231,14 +226,12 @@ void TfrmPage3_M::ButSaveClick()
     const JournalEdit e{date_->date().toString(QStringLiteral("yyyy-MM-dd")), type_->text(), remark_->text(), in_->text(),
                         out_->text(), account_->currentIndex() < 0 ? QString() : account_->currentText(),
                         member_->currentIndex() < 0 ? QString() : member_->currentText()};
-    try {
-        if (const std::optional<Refusal> refused = s.edit(id_, e)) {
-            ctx_.messages->show(this, refused->message);
-            (refused->index == 0 ? in_ : out_)->setFocus();
-            return;
-        }
-    } catch (const DbError& err) {
-        ctx_.messages->error(this, QString(), err.message());
+    std::optional<Refusal> refused;
+    if (!guardAction(*ctx_.messages, this, [&] { refused = s.edit(id_, e); }))
+        return;
+    if (refused) {
+        ctx_.messages->show(this, refused->message);
+        (refused->index == 0 ? in_ : out_)->setFocus();
         return;
     }
     ctx_.messages->show(this, QStringLiteral("资金流动日志 修改成功！"));

@@ -2,6 +2,7 @@
 
 #include "data/program_state.h"
 #include "data/text_limits.h"
+#include "ui/action_guard.h"
 #include "ui/byte_limit.h"
 #include "ui/form_fields.h"
 #include "ui/message_service.h"
@@ -132,14 +133,13 @@ SettlementDialog::SettlementDialog(AppContext& ctx, EntryKind kind, const Record
 
 void SettlementDialog::ButOKClick()
 {
+    // Run again when it collided with another program's action on a server book.
     std::optional<Refusal> refusal;
-    try {
-        refusal = service_.settle(recordId_, {date_->date().toString(kDateFormat), amount_->text(), gain_ ? gain_->text() : QString(),
-                                              account_->currentText(), member_->currentText(), remark_->text()});
-    } catch (const DbError& e) {
-        ctx_.messages->error(this, kProgramTitle, e.message());
+    if (!guardAction(*ctx_.messages, this, [&] {
+            refusal = service_.settle(recordId_, {date_->date().toString(kDateFormat), amount_->text(), gain_ ? gain_->text() : QString(),
+                                                  account_->currentText(), member_->currentText(), remark_->text()});
+        }))
         return;
-    }
     if (refusal) {
         ctx_.messages->show(this, refusal->message);
         focusField(*refusal, {{InputField::Amount, amount_}, {InputField::Value, gain_}, {InputField::Account, account_},
@@ -181,12 +181,9 @@ void SettlementRecordsDialog::D1Click()
     const int row = current.isValid() ? current.row() : (model_->rowCount() > 0 ? 0 : -1);
     if (row < 0 || !confirmDelete(*ctx_.messages, this))
         return;
-    try {
-        if (const auto refusal = service_.remove(model_->id(row)))
-            ctx_.messages->show(this, refusal->message);
-    } catch (const DbError& e) {
-        ctx_.messages->error(this, kProgramTitle, e.message());
-    }
+    std::optional<Refusal> refusal;
+    if (guardAction(*ctx_.messages, this, [&] { refusal = service_.remove(model_->id(row)); }) && refusal)
+        ctx_.messages->show(this, refusal->message);
     model_->setQuery(service_.recordsQuery(recordId_));
 }
 
@@ -243,13 +240,11 @@ AmountChangeDialog::AmountChangeDialog(AppContext& ctx, EntryKind kind, bool inc
 void AmountChangeDialog::ButSaveClick()
 {
     std::optional<Refusal> refusal;
-    try {
-        refusal = service_.change(recordId_, increase_, {date_->date().toString(kDateFormat), amount_->text(), account_->currentText(),
-                                                         member_->currentText(), remark_->text()});
-    } catch (const DbError& e) {
-        ctx_.messages->error(this, kProgramTitle, e.message());
+    if (!guardAction(*ctx_.messages, this, [&] {
+            refusal = service_.change(recordId_, increase_, {date_->date().toString(kDateFormat), amount_->text(),
+                                                             account_->currentText(), member_->currentText(), remark_->text()});
+        }))
         return;
-    }
     if (refusal) {
         ctx_.messages->show(this, refusal->message);
         focusField(*refusal, {{InputField::Amount, amount_}, {InputField::Account, account_}, {InputField::Member, member_},

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <limits>
 #include <cstring>
+#include <utility>
 
 DbError::DbError(const QString& message, bool busy, bool conflict)
     : std::runtime_error(message.toStdString()), message_(message), busy_(busy), conflict_(conflict)
@@ -582,8 +583,12 @@ void Database::create(const QString& path)
 
 void Database::fail(const QSqlError& error)
 {
+    // Only a change under way is lost with the connection: a read that fails
+    // after an action committed must not say that the action was not saved.
     if (onServer() && connectionBroken())
-        throw DbError(QStringLiteral("与服务器账簿的连接断开了，刚才的操作没有保存。程序会重新连接，请稍后再做一次。\n\n%1")
+        throw DbError((transactionDepth_ > 0
+                           ? QStringLiteral("与服务器账簿的连接断开了，刚才的操作没有保存。程序会重新连接，请稍后再做一次。\n\n%1")
+                           : QStringLiteral("与服务器账簿的连接断开了，账簿暂时无法读取。程序会重新连接，之后会重新显示。\n\n%1"))
                           .arg(engineMessage(error)));
     if (dialect_.isConflict(error))
         throw DbError(serverConflictMessage(), false, true);
@@ -964,6 +969,16 @@ void Database::beginTransaction()
             throw DbError(QStringLiteral("无法连接服务器账簿，请确认服务器已开启后再试。"));
         execScript(dialect_.beginWrite());
         rollbackOnly_ = false;
+        if (auto check = std::exchange(nextActionCheck_, {})) {
+            transactionDepth_ = 1;
+            try {
+                check();
+            } catch (...) {
+                rollbackTransaction();
+                throw;
+            }
+            transactionDepth_ = 0;
+        }
     }
     ++transactionDepth_;
 }

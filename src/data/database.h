@@ -105,6 +105,13 @@ public:
 
     bool inTransaction() const { return transactionDepth_ > 0; }
 
+    // Runs `check` once, first thing inside the next action's transaction:
+    // what it reads is what that action changes, with no other program's
+    // change in between (the file's write lock, the server's serializable
+    // action).  What it throws ends the action before anything is written.
+    // An empty function forgets a check that no action has run.
+    void checkFirstInNextAction(std::function<void()> check) { nextActionCheck_ = std::move(check); }
+
     // Runs one whole action (its own Transaction inside `action`).  On a
     // server, an action that collides with another program's is run again a
     // few times; then it is refused (DbError with serverConflictMessage()).
@@ -192,6 +199,7 @@ private:
     QHash<QString, Statement> statements_;
     int transactionDepth_ = 0;
     bool rollbackOnly_ = false;   // an inner guard gave up: the outer one may not commit
+    std::function<void()> nextActionCheck_;
 };
 
 // All statements of one user action: begins at construction, commits with

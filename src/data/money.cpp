@@ -53,13 +53,24 @@ QString Money::toFixed() const
 
 QString Money::toDisplay() const
 {
-    const qint64 abs = cents_ < 0 ? -cents_ : cents_;
-    QString whole = QString::number(abs / 100);
-    for (qsizetype pos = whole.size() - 3; pos > 0; pos -= 3)
-        whole.insert(pos, u',');
-    return QStringLiteral("%1%2.%3")
-        .arg(cents_ < 0 ? QStringLiteral("-") : QString(), whole)
-        .arg(abs % 100, 2, 10, QLatin1Char('0'));
+    // Written from the last digit backwards into one buffer: every money cell
+    // a list shows passes here.
+    quint64 v = cents_ < 0 ? 0 - quint64(cents_) : quint64(cents_);
+    char16_t text[32];
+    int at = 32;
+    text[--at] = char16_t(u'0' + v % 10);
+    v /= 10;
+    text[--at] = char16_t(u'0' + v % 10);
+    v /= 10;
+    text[--at] = u'.';
+    for (int digits = 0; digits == 0 || v > 0; ++digits, v /= 10) {
+        if (digits > 0 && digits % 3 == 0)
+            text[--at] = u',';
+        text[--at] = char16_t(u'0' + v % 10);
+    }
+    if (cents_ < 0)
+        text[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(text + at), 32 - at);
 }
 
 QString Money::toPlain() const

@@ -31,6 +31,8 @@ public:
     // summed (in a thread of their own).
     static constexpr qint64 kTotalsAtOnce = 100000;
     void setTotalsAtOnce(qint64 rows) { totalsAtOnce_ = rows; }
+    // Totals still being summed in the background, for this query or earlier ones.
+    int totalsBeingSummed() const { return int(totalsThreads_.size()); }
 
     const ListDescriptor& descriptor() const { return d_; }
     ListFilterWidget* filterPanel() const { return panel_; }

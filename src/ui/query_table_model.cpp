@@ -182,17 +182,38 @@ QString QueryTableModel::after(const QList<ListOrderTerm>& order, const Key& key
     return sql;
 }
 
+QList<int> QueryTableModel::keyColumns(const QList<ListOrderTerm>& order, QStringList* appended) const
+{
+    QList<int> at;
+    int extra = 0;
+    // Positions hold only while each listed column is one title (no "*").
+    const bool oneTitleEach = titles_.size() == query_.columns.size();
+    for (const ListOrderTerm& t : order) {
+        int c = -1;
+        for (int i = 0; oneTitleEach && i < query_.columns.size() && c < 0; ++i)
+            if (expressionOf(query_.columns[i]).compare(t.expression, Qt::CaseInsensitive) == 0)
+                c = i;
+        if (c < 0) {
+            c = int(titles_.size()) + extra++;
+            if (appended)
+                *appended << t.expression;
+        }
+        at << c;
+    }
+    return at;
+}
+
 QList<QVariantList> QueryTableModel::readRows(const QList<ListOrderTerm>& order, const Key* from, int offset, int count) const
 {
     QVariantList params = query_.params;
     const QString past = from ? after(order, *from, params) : QString();
+    // Each row carries its key; the listed columns already hold most keys.
     QStringList keys;
-    for (const ListOrderTerm& t : order)
-        keys << t.expression;
+    keyColumns(order, &keys);
     params << count << offset;
-    BareStatement q(db_, QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5 LIMIT ? OFFSET ?")
-                             .arg(query_.columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
-                                  query_.from, whereSql(past), orderSql(order)),
+    BareStatement q(db_, QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
+                             .arg((QStringList(query_.columns) << keys).join(QStringLiteral(", ")), query_.from,
+                                  whereSql(past), orderSql(order)),
                     params);
     const int columns = int(titles_.size() + keys.size());
     QList<QVariantList> rows;
@@ -209,7 +230,10 @@ QList<QVariantList> QueryTableModel::readRows(const QList<ListOrderTerm>& order,
 
 QueryTableModel::Key QueryTableModel::keyOf(const QVariantList& row, const QList<ListOrderTerm>& order) const
 {
-    return row.mid(row.size() - order.size());
+    Key key;
+    for (const int c : keyColumns(order))
+        key << row.value(c);
+    return key;
 }
 
 void QueryTableModel::gatherKeys() const
@@ -282,16 +306,15 @@ QList<QVariantList> QueryTableModel::readByIds(int first, int count) const
         params << ids_[size_t(first + i)];
     }
     QStringList keys;
-    for (const ListOrderTerm& t : order())
-        keys << t.expression;
+    const QList<int> keyAt = keyColumns(order(), &keys);
     QStringList marks(count, QStringLiteral("?"));
-    BareStatement q(db_, QStringLiteral("SELECT %1, %2 FROM %3 WHERE ID IN (%4)")
-                             .arg(query_.columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
-                                  query_.from, marks.join(u',')),
+    BareStatement q(db_, QStringLiteral("SELECT %1 FROM %2 WHERE ID IN (%3)")
+                             .arg((QStringList(query_.columns) << keys).join(QStringLiteral(", ")), query_.from,
+                                  marks.join(u',')),
                     params);
     const int columns = int(titles_.size() + keys.size());
     QList<QVariantList> placed(count);
-    const int idColumn = columns - 1;   // the order always ends on ID
+    const int idColumn = keyAt.last();   // the order always ends on ID
     while (q.next()) {
         QVariantList row;
         row.reserve(columns);
@@ -390,13 +413,17 @@ const QList<QVariantList>* QueryTableModel::rowsOfBlock(int block) const
 
 QVariant QueryTableModel::value(int row, const QString& title) const
 {
-    const int c = columnOf(title);
-    if (row < 0 || row >= count_ || c < 0)
+    return cell(row, columnOf(title));
+}
+
+QVariant QueryTableModel::cell(int row, int column) const
+{
+    if (row < 0 || row >= count_ || column < 0)
         return {};
     const QList<QVariantList>* rows = rowsOfBlock(row / kBlock);
     if (!rows || row % kBlock >= rows->size())
         return {};
-    return (*rows)[row % kBlock][c];
+    return (*rows)[row % kBlock][column];
 }
 
 int QueryTableModel::rowOf(qint64 id) const
@@ -454,7 +481,7 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
         return {};
-    const QVariant v = value(index.row(), titles_[index.column()]);
+    const QVariant v = cell(index.row(), index.column());
     const bool money = money_.contains(index.column());
     switch (role) {
     case Qt::DisplayRole:

@@ -95,7 +95,13 @@ private:
     // " WHERE <condition> AND <extra>", either may be empty.
     QString whereSql(const QString& extra) const;
     QList<QVariantList> readRows(const QList<ListOrderTerm>& order, const Key* from, int offset, int count) const;
+    // Where each term of `order` stands in a row read for it: a listed column
+    // that is the term's own column is used as it is; the other terms follow
+    // the listed columns, in `appended`.
+    QList<int> keyColumns(const QList<ListOrderTerm>& order, QStringList* appended = nullptr) const;
     Key keyOf(const QVariantList& row, const QList<ListOrderTerm>& order) const;
+    // A cell as read (null when the row is not listed).
+    QVariant cell(int row, int column) const;
     void gatherKeys() const;
     // Whether the engine must sort the whole list for this order (no index serves it).
     bool orderNeedsSort() const;

@@ -273,26 +273,48 @@ void RecordWindow::ButSaveClick()
     }
 }
 
+namespace {
+
+// The record changed since the edit began: the save stops before it writes.
+struct EditOvertaken {
+    QString message;
+};
+
+} // namespace
+
 void RecordWindow::ButSaveEditClick()
 {
     if (state_ != State::EntryEdit)
         return;
     // Another computer on the same server book may have changed or deleted
-    // the record since the edit began: the edit is not applied over it.
-    if (!options_.table.isEmpty()) {
-        QString now;
-        if (!guarded([&] { now = ctx_.dm->recordState(options_.table, editedId_); }))
-            return;
-        if (now != editedState_) {
-            messages().show(this, now.isEmpty() ? QStringLiteral("该记录已被其他用户删除，修改没有保存。")
-                                                : QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"));
-            setState(State::Browse);
-            othersChanged();
-            return;
-        }
-    }
+    // the record since the edit began: the edit is not applied over it.  The
+    // row is compared inside the save's own transaction, so no change can
+    // land between the comparison and the save.
+    auto compare = [this] {
+        const QString now = ctx_.dm->recordState(options_.table, editedId_);
+        if (now != editedState_)
+            throw EditOvertaken{now.isEmpty() ? QStringLiteral("该记录已被其他用户删除，修改没有保存。")
+                                              : QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。")};
+    };
     bool stored = false;
-    if (guarded([&] { stored = saveEdit(); }) && stored)
+    bool done = false;
+    try {
+        done = guarded([&] {
+            // Armed again on every try: a try that collided with another
+            // program's action compares the row as it is now.
+            if (!options_.table.isEmpty())
+                ctx_.db->checkFirstInNextAction(compare);
+            stored = saveEdit();
+        });
+    } catch (const EditOvertaken& overtaken) {
+        ctx_.db->checkFirstInNextAction({});
+        messages().show(this, overtaken.message);
+        setState(State::Browse);
+        othersChanged();
+        return;
+    }
+    ctx_.db->checkFirstInNextAction({});
+    if (done && stored)
         setState(State::Browse);
 }
 

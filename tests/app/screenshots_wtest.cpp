@@ -84,7 +84,8 @@ struct Program : ProgramWindow {
         main->show();
         main->setWindowState(Qt::WindowNoState);
         main->resize(1024, 618);
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QTRY_COMPARE(main->size(), QSize(1024, 618));
     }
 };
 
@@ -211,7 +212,7 @@ void ScreenshotsTest::save(const QString& name, const QImage& image, QSize size)
 void ScreenshotsTest::shot(QWidget& w, const QString& name, QSize size)
 {
     w.show();
-    QTest::qWait(20);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     save(name, w.grab().toImage(), size);
     w.hide();
 }
@@ -241,7 +242,7 @@ void ScreenshotsTest::mainWindow()
     QCOMPARE(demo.main->findChild<QLabel*>(QStringLiteral("LabNet"))->text(), f.net().toDisplay());
     save(QStringLiteral("main-demo.png"), demo.main->grab().toImage(), QSize(1024, 618));
     demo.main->resize(1440, 900);
-    QTest::qWait(20);
+    QTRY_COMPARE(demo.main->size(), QSize(1440, 900));
     save(QStringLiteral("main-demo-large.png"), demo.main->grab().toImage(), QSize(1440, 900));
 }
 
@@ -539,7 +540,7 @@ void ScreenshotsTest::listWindows()
         QVERIFY2(window, w.window);
         window->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(false);   // every date
         window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
-        QTest::qWait(20);
+        QTRY_COMPARE(window->totalsBeingSummed(), 0);   // the totals in the picture, not "计算中…"
         save(QStringLiteral("%1.png").arg(QLatin1String(w.file)), demo.main->grab().toImage(), QSize(1024, 618));
         if (QLatin1String(w.window) == QLatin1String("TfrmP_In")) {
             // The first page of the printed list, as the preview shows it.
@@ -548,7 +549,7 @@ void ScreenshotsTest::listWindows()
                 ListReportPreview* preview = newListReportPreview(doc, parent);
                 preview->resize(1024, 760);
                 preview->show();
-                QTest::qWait(50);
+                QTRY_VERIFY(preview->pagesPainted() > 0);
                 save(QStringLiteral("list-income-print.png"), preview->grab().toImage());
                 preview->close();
                 shown = true;

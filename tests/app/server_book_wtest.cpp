@@ -6,6 +6,7 @@
 
 #include "bookkeeping/entry_service.h"
 #include "bookkeeping/entry_window.h"
+#include "bookkeeping/journal_window.h"
 #include "books/backup_service.h"
 #include "books/open_book_dialog.h"
 #include "books/server_connections.h"
@@ -25,6 +26,9 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -195,7 +199,8 @@ private slots:
         list->ButMedClick();
         QCOMPARE(list->state(), RecordWindow::State::EntryEdit);
         income(a, "25");
-        QTest::qWait(1500);
+        // The other computer's booking has come (its total is shown) and the list was not read again.
+        QTRY_VERIFY_WITH_TIMEOUT(b.main->statusText(3).contains(QStringLiteral("375.00")), 3000);
         QCOMPARE(list->model()->rowCount(), 3);
         QCOMPARE(list->state(), RecordWindow::State::EntryEdit);
         list->ButCanClick();
@@ -221,6 +226,192 @@ private slots:
         QCOMPARE(b.messages.last().text, QStringLiteral("该记录已被其他用户删除，修改没有保存。"));
         QVERIFY(!a.db().exists(QStringLiteral("SELECT 1 FROM InTable WHERE ID=?"), {chosen}));
         QCOMPARE(list->model()->rowCount(), 3);
+    }
+
+    // Another program's change that lands just before the save of an edit
+    // (it holds the row while the save starts, and commits a moment later) is
+    // not saved over: the edit is refused and nothing of it is written.
+    void anEditOvertakenAsItIsSavedIsRefused_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("data file") << false;
+        QTest::newRow("server") << true;
+    }
+
+    void anEditOvertakenAsItIsSavedIsRefused()
+    {
+        QFETCH(bool, server);
+        Program p;
+        const QString source = server ? serverBook().uri() : p.dataFile();
+        if (server)
+            ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
+        else
+            ProgramWindow::addBookTo(source, kServerBook, [](TfrmDM& dm) {
+                dm.NewFamily(QStringLiteral("爸爸"));
+                dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+                dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+            });
+        QVERIFY(p.start(p.windows()));
+        QCOMPARE(p.db().onServer(), server);
+        p.openBook(kServerBook);
+        qint64 id = 0;
+        QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Income)
+                     .add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QStringLiteral("100"), QStringLiteral("现金"),
+                           QString(), QStringLiteral("爸爸"), QString()}, &id));
+        auto* list = qobject_cast<EntryWindow*>(p.open("ActIncome", "TfrmInTable"));
+        QVERIFY(list);
+        QVERIFY(list->selectId(id));
+        list->ButMedClick();
+        typeInto(child<QLineEdit>(list, QStringLiteral("DBMoney")), QStringLiteral("777"));
+        const QString journalBefore = p.db().scalar(QStringLiteral("SELECT count(*) FROM UList")).toString();
+
+        std::atomic<int> stage = 0;
+        std::thread other([&] {
+            Database db(source);
+            Transaction tx(db);
+            db.run(QStringLiteral("UPDATE InTable SET Remark=? WHERE ID=?"), {QStringLiteral("另一台电脑"), id});
+            stage = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            tx.commit();
+        });
+        while (stage == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        list->ButSaveEditClick();
+        other.join();
+
+        QCOMPARE(p.messages.last().text, QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"));
+        QCOMPARE(list->state(), RecordWindow::State::Browse);
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT IMoney||' '||Remark FROM InTable WHERE ID=?"), {id}).toString(),
+                 QStringLiteral("10000 另一台电脑"));
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT count(*) FROM UList")).toString(), journalBefore);
+        QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 10000);
+    }
+
+    // A repayment (or a debt increase) that collides with another program's
+    // change of the same account is run again, not refused: both are kept.
+    void aRepaymentThatCollidesIsRunAgain_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("debt");   // BMoney/RMoney
+        QTest::addColumn<qint64>("cash");
+        QTest::newRow("repayment") << "R1" << "ButOK" << "300" << "70000/30000" << qint64(100000 + 10000 - 30000);
+        QTest::newRow("increase") << "Z1" << "ButSave" << "200" << "120000/0" << qint64(100000 + 10000 + 20000);
+    }
+
+    void aRepaymentThatCollidesIsRunAgain()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, button);
+        QFETCH(QString, amount);
+        QFETCH(QString, debt);
+        QFETCH(qint64, cash);
+        const QString source = serverBook().uri();
+        Program p;
+        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
+        QVERIFY(p.start(p.windows()));
+        p.openBook(kServerBook, [](ProgramState& s) { s.DefaultAccount = QStringLiteral("现金"); });
+        QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Debt)
+                     .add({QStringLiteral("2024-05-01"), QStringLiteral("张三"), QStringLiteral("1000"), QStringLiteral("现金"),
+                           QString(), QStringLiteral("爸爸"), QString()}));
+        auto* w = qobject_cast<EntryWindow*>(p.open("ActBorrow", "TfrmBorrow"));
+        QVERIFY(w);
+        w->selectRow(0);
+
+        // The other program adds 100 to 现金 and commits a moment after the
+        // repayment has begun.
+        std::atomic<int> stage = 0;
+        std::thread other([&] {
+            Database db(source);
+            Transaction tx(db);
+            db.run(QStringLiteral("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"), {QStringLiteral("现金")});
+            stage = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            tx.commit();
+        });
+        while (stage == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        bool shown = false;
+        onNextDialog([&](QDialog* d) {
+            shown = true;
+            typeInto(child<QLineEdit>(d, QStringLiteral("EdtMoney")), amount);
+            click(d, qPrintable(button));
+            // A refused one leaves the dialog open.
+            if (d->isVisible())
+                d->reject();
+        });
+        trigger(w, qPrintable(command));
+        other.join();
+        QVERIFY(shown);
+        QCOMPARE(p.messages.texts(), QStringList());
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT BMoney||'/'||RMoney FROM Borrow")).toString(), debt);
+        QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), cash);
+    }
+
+    // An edit of a journal row that another program is changing at that
+    // moment is run again once the other commits, not refused.
+    void aJournalEditThatCollidesIsRunAgain()
+    {
+        const QString source = serverBook().uri();
+        Program p;
+        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
+        QVERIFY(p.start(p.windows()));
+        p.openBook(kServerBook);
+        QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Income)
+                     .add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QStringLiteral("100"), QStringLiteral("现金"),
+                           QString(), QStringLiteral("爸爸"), QString()}));
+        const qint64 row = p.db().scalar(QStringLiteral("SELECT max(ID) FROM UList")).toLongLong();
+        TfrmPage3_M dialog(p.ctx(), row);
+        type(&dialog, "Edit2", QStringLiteral("改过的说明"));
+
+        std::atomic<int> stage = 0;
+        std::thread other([&] {
+            Database db(source);
+            Transaction tx(db);
+            db.run(QStringLiteral("UPDATE UList SET Remark=? WHERE ID=?"), {QStringLiteral("另一台电脑"), row});
+            stage = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            tx.commit();
+        });
+        while (stage == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        dialog.ButSaveClick();
+        other.join();
+        QCOMPARE(p.messages.texts(), QStringList{QStringLiteral("资金流动日志 修改成功！")});
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT Remark FROM UList WHERE ID=?"), {row}).toString(), QStringLiteral("改过的说明"));
+    }
+
+    // The connection breaks right after a booking committed, before the list
+    // is read again: the window says the booking is saved (it is), not that
+    // it was lost.
+    void aBookingStandsWhenTheConnectionBreaksRightAfterIt()
+    {
+        const QString source = serverBook().uri();
+        Program p;
+        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
+        QVERIFY(p.start(p.windows()));
+        p.openBook(kServerBook);
+        auto* w = qobject_cast<EntryWindow*>(p.open("ActIncome", "TfrmInTable"));
+        QVERIFY(w);
+        const qint64 backend = p.db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        Database admin(source);
+        const auto cut = connect(&p.db(), &Database::committed, &p.db(), [&] {
+            admin.scalar(QStringLiteral("SELECT pg_terminate_backend(?, 5000)"), {backend});
+        });
+        w->ButNewClick();
+        choose(w, "ComboBox1", QStringLiteral("工资"));
+        choose(w, "ComboBox2", QStringLiteral("现金"));
+        choose(w, "ComboBox3", QStringLiteral("爸爸"));
+        typeInto(child<QLineEdit>(w, QStringLiteral("DBMoney")), QStringLiteral("88"));
+        w->ButSaveClick();
+        disconnect(cut);
+        QVERIFY2(w->state() == RecordWindow::State::Browse, qPrintable(p.messages.texts().join(u'|')));
+        for (const QString& said : p.messages.texts())
+            QVERIFY2(!said.contains(QStringLiteral("没有保存")), qPrintable(said));
+        QCOMPARE(admin.scalar(QStringLiteral("SELECT MONEYSUM(IMoney) FROM InTable")).toLongLong(), 8800);
+        // The list follows once the connection is made again.
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 1, 5000);
     }
 
     void uploadDownloadAndBackupComeOutEqual()

@@ -635,9 +635,10 @@ void EntryWindowTest::alertsWhenShown()
 
     // A save that crosses a limit shows that alert at once, and only then.
     writeOnce(p.db(), sql, {kBook, QStringLiteral("收入"), QStringLiteral("妈妈"), 800000, QStringLiteral("存起来"), QStringLiteral("启用")});
+    const int lookedUp = log.count(QStringLiteral("FROM UWarn"));
     EntryWindow* w = p.open(EntryKind::Income);
     QVERIFY(w);
-    QTest::qWait(50);
+    QTRY_VERIFY(log.count(QStringLiteral("FROM UWarn")) > lookedUp);
     QCOMPARE(seen.size(), 2);
     for (const char* amount : {"3000", "5000", "1"}) {
         click(w, "ButNew");

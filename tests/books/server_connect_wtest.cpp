@@ -15,32 +15,56 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// The prober the dialog is given: records what it was asked, answers as told.
+struct Probe {
+    QList<QPair<ServerAddress, QString>> asked;
+    ServerProbeResult answer{ServerFault::None, QStringLiteral("连接成功")};
+    ServerProber prober()
+    {
+        return [this](const ServerAddress& a, const QString& password) {
+            asked << qMakePair(a, password);
+            return answer;
+        };
+    }
+};
+
+// What a connection dialog is given: remembered connections in a settings
+// file of its own, a keyring, recorded messages and the prober.
+struct Setup {
+    QTemporaryDir dir;
+    QString ini = dir.filePath(QStringLiteral("s.ini"));
+    ServerConnectionList list{ini};
+    MemorySecretStore secrets;
+    ScriptedMessageService messages;
+    Probe probe;
+
+    std::unique_ptr<TfrmServerConnect> dialog() { return std::make_unique<TfrmServerConnect>(messages, list, secrets, probe.prober()); }
+};
+
+// Fills in the connection as the user types it.
+void fill(QWidget* dialog, const ServerAddress& a, const QString& password)
+{
+    type(dialog, "EdHost", a.host);
+    child<QSpinBox>(dialog, QStringLiteral("EdPort"))->setValue(a.port);
+    type(dialog, "EdDatabase", a.database);
+    type(dialog, "EdUser", a.user);
+    type(dialog, "EdPassword", password);
+}
+
+} // namespace
+
 class ServerConnectTest : public QObject {
     Q_OBJECT
-
-    struct Probe {
-        QList<QPair<ServerAddress, QString>> asked;
-        ServerProbeResult answer{ServerFault::None, QStringLiteral("连接成功")};
-        ServerProber prober()
-        {
-            return [this](const ServerAddress& a, const QString& password) {
-                asked << qMakePair(a, password);
-                return answer;
-            };
-        }
-    };
 
 private slots:
     void tlsFollowsTheHostUntilChosen()
     {
-        QTemporaryDir dir;
-        ServerConnectionList list(dir.filePath(QStringLiteral("s.ini")));
-        MemorySecretStore secrets;
-        ScriptedMessageService messages;
-        Probe probe;
-        TfrmServerConnect dialog(messages, list, secrets, probe.prober());
-        auto* host = child<QLineEdit>(&dialog, QStringLiteral("EdHost"));
-        auto* tls = child<QComboBox>(&dialog, QStringLiteral("CbTls"));
+        Setup s;
+        auto dialog = s.dialog();
+        auto* host = child<QLineEdit>(dialog.get(), QStringLiteral("EdHost"));
+        auto* tls = child<QComboBox>(dialog.get(), QStringLiteral("CbTls"));
         typeInto(host, QStringLiteral("db.example.com"));
         QCOMPARE(tls->currentData().toString(), QStringLiteral("require"));
         host->clear();
@@ -55,96 +79,75 @@ private slots:
 
     void missingFieldsAndServerFaultsPointAtTheField()
     {
-        QTemporaryDir dir;
-        ServerConnectionList list(dir.filePath(QStringLiteral("s.ini")));
-        MemorySecretStore secrets;
-        ScriptedMessageService messages;
-        Probe probe;
-        TfrmServerConnect dialog(messages, list, secrets, probe.prober());
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.ButConnectClick();
-        QCOMPARE(messages.last().text, QStringLiteral("请输入服务器地址！"));
-        QCOMPARE(focused(&dialog), QStringLiteral("EdHost"));
-        type(&dialog, "EdHost", QStringLiteral("nas"));
-        type(&dialog, "EdDatabase", QStringLiteral("family"));
-        dialog.ButConnectClick();
-        QCOMPARE(messages.last().text, QStringLiteral("请输入用户名！"));
-        QVERIFY(probe.asked.isEmpty());
+        Setup s;
+        auto dialog = s.dialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->ButConnectClick();
+        QCOMPARE(s.messages.last().text, QStringLiteral("请输入服务器地址！"));
+        QCOMPARE(focused(dialog.get()), QStringLiteral("EdHost"));
+        type(dialog.get(), "EdHost", QStringLiteral("nas"));
+        type(dialog.get(), "EdDatabase", QStringLiteral("family"));
+        dialog->ButConnectClick();
+        QCOMPARE(s.messages.last().text, QStringLiteral("请输入用户名！"));
+        QVERIFY(s.probe.asked.isEmpty());
 
-        type(&dialog, "EdUser", QStringLiteral("mum"));
-        type(&dialog, "EdPassword", QStringLiteral("wrong"));
         const ServerAddress a{"nas", 5432, "family", "mum", "prefer"};
-        probe.answer = {ServerFault::PasswordWrong, serverFaultMessage(ServerFault::PasswordWrong, a)};
-        click(&dialog, "ButTest");
-        QCOMPARE(probe.asked.size(), 1);
-        QCOMPARE(probe.asked.last().first, a);
-        QCOMPARE(probe.asked.last().second, QStringLiteral("wrong"));
-        QVERIFY(label(&dialog, "LabResult").startsWith(QStringLiteral("用户名或密码错误")));
-        QCOMPARE(focused(&dialog), QStringLiteral("EdPassword"));
-        dialog.ButConnectClick();
-        QVERIFY(dialog.isVisible());
-        QVERIFY(messages.last().text.startsWith(QStringLiteral("用户名或密码错误")));
-        QVERIFY(list.all().isEmpty());
-        QVERIFY(!secrets.read(keyringKeyFor(a)).has_value());
+        fill(dialog.get(), a, QStringLiteral("wrong"));
+        s.probe.answer = {ServerFault::PasswordWrong, serverFaultMessage(ServerFault::PasswordWrong, a)};
+        click(dialog.get(), "ButTest");
+        QCOMPARE(s.probe.asked.size(), 1);
+        QCOMPARE(s.probe.asked.last().first, a);
+        QCOMPARE(s.probe.asked.last().second, QStringLiteral("wrong"));
+        QVERIFY(label(dialog.get(), "LabResult").startsWith(QStringLiteral("用户名或密码错误")));
+        QCOMPARE(focused(dialog.get()), QStringLiteral("EdPassword"));
+        dialog->ButConnectClick();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(s.messages.last().text.startsWith(QStringLiteral("用户名或密码错误")));
+        QVERIFY(s.list.all().isEmpty());
+        QVERIFY(!s.secrets.read(keyringKeyFor(a)).has_value());
     }
 
     void aConnectionIsRememberedAndItsPasswordKeptInTheKeyring()
     {
-        QTemporaryDir dir;
-        const QString ini = dir.filePath(QStringLiteral("s.ini"));
-        ServerConnectionList list(ini);
-        MemorySecretStore secrets;
-        ScriptedMessageService messages;
-        Probe probe;
+        Setup s;
         const ServerAddress a{"nas", 6000, "family", "mum", "prefer"};
         {
-            TfrmServerConnect dialog(messages, list, secrets, probe.prober());
-            dialog.show();
-            type(&dialog, "EdHost", a.host);
-            child<QSpinBox>(&dialog, QStringLiteral("EdPort"))->setValue(a.port);
-            type(&dialog, "EdDatabase", a.database);
-            type(&dialog, "EdUser", a.user);
-            type(&dialog, "EdPassword", QStringLiteral("s3cret"));
-            QVERIFY(child<QCheckBox>(&dialog, QStringLiteral("ChkKeepPassword"))->isChecked());
-            dialog.ButConnectClick();
-            QCOMPARE(dialog.result(), int(QDialog::Accepted));
-            QCOMPARE(dialog.address(), a);
-            QCOMPARE(dialog.password(), QStringLiteral("s3cret"));
+            auto dialog = s.dialog();
+            dialog->show();
+            fill(dialog.get(), a, QStringLiteral("s3cret"));
+            QVERIFY(child<QCheckBox>(dialog.get(), QStringLiteral("ChkKeepPassword"))->isChecked());
+            dialog->ButConnectClick();
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+            QCOMPARE(dialog->address(), a);
+            QCOMPARE(dialog->password(), QStringLiteral("s3cret"));
         }
-        QCOMPARE(ServerConnectionList(ini).all(), QList<ServerAddress>{a});
-        QCOMPARE(secrets.read(keyringKeyFor(a)).value_or(QString()), QStringLiteral("s3cret"));
+        QCOMPARE(ServerConnectionList(s.ini).all(), QList<ServerAddress>{a});
+        QCOMPARE(s.secrets.read(keyringKeyFor(a)).value_or(QString()), QStringLiteral("s3cret"));
         // The settings file holds the address, never the password.
-        QFile file(ini);
+        QFile file(s.ini);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("s3cret"));
 
         // The next time the dialog starts filled in, password from the keyring.
-        TfrmServerConnect again(messages, list, secrets, probe.prober());
-        QCOMPARE(text(&again, "EdHost"), a.host);
-        QCOMPARE(text(&again, "EdPassword"), QStringLiteral("s3cret"));
-        QCOMPARE(again.address(), a);
+        auto again = s.dialog();
+        QCOMPARE(text(again.get(), "EdHost"), a.host);
+        QCOMPARE(text(again.get(), "EdPassword"), QStringLiteral("s3cret"));
+        QCOMPARE(again->address(), a);
     }
 
     void withoutAKeyringThePasswordIsAskedEachTime()
     {
-        QTemporaryDir dir;
-        ServerConnectionList list(dir.filePath(QStringLiteral("s.ini")));
-        MemorySecretStore secrets;
-        secrets.setAvailable(false);
-        ScriptedMessageService messages;
-        Probe probe;
-        TfrmServerConnect dialog(messages, list, secrets, probe.prober());
-        dialog.show();
-        QVERIFY(!child<QCheckBox>(&dialog, QStringLiteral("ChkKeepPassword"))->isChecked());
-        type(&dialog, "EdHost", QStringLiteral("nas"));
-        type(&dialog, "EdDatabase", QStringLiteral("family"));
-        type(&dialog, "EdUser", QStringLiteral("mum"));
-        type(&dialog, "EdPassword", QStringLiteral("s3cret"));
-        dialog.ButConnectClick();
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        secrets.setAvailable(true);
-        QVERIFY(!secrets.read(keyringKeyFor(dialog.address())).has_value());
+        Setup s;
+        s.secrets.setAvailable(false);
+        auto dialog = s.dialog();
+        dialog->show();
+        QVERIFY(!child<QCheckBox>(dialog.get(), QStringLiteral("ChkKeepPassword"))->isChecked());
+        fill(dialog.get(), {"nas", 5432, "family", "mum", "prefer"}, QStringLiteral("s3cret"));
+        dialog->ButConnectClick();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        s.secrets.setAvailable(true);
+        QVERIFY(!s.secrets.read(keyringKeyFor(dialog->address())).has_value());
     }
 };
 

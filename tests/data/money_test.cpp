@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(Money, ParsesWhatUsersTypeAndRefusesTheRest)
@@ -33,6 +35,9 @@ TEST(Money, FormatsForListsAndForSpreadsheets)
         {-5, "-0.05", "-0.05", "-0.05"},
         {99999, "999.99", "999.99", "999.99"},
         {100000000, "1,000,000.00", "1000000", "1000000.00"},
+        {100, "1.00", "1", "1.00"},
+        {-100000, "-1,000.00", "-1000", "-1000.00"},
+        {123456789012, "1,234,567,890.12", "1234567890.12", "1234567890.12"},
     };
     for (const auto& c : cases) {
         const Money m = Money::fromCents(c.cents);
@@ -41,6 +46,9 @@ TEST(Money, FormatsForListsAndForSpreadsheets)
         EXPECT_EQ(m.toFixed(), QString::fromLatin1(c.fixed));
         EXPECT_EQ(Money::parse(m.toPlain())->cents(), c.cents) << "plain text reads back";
     }
+    // The ends of the range, beyond what is typed, still read right.
+    EXPECT_EQ(Money::fromCents(std::numeric_limits<qint64>::max()).toDisplay(), QStringLiteral("92,233,720,368,547,758.07"));
+    EXPECT_EQ(Money::fromCents(std::numeric_limits<qint64>::min()).toDisplay(), QStringLiteral("-92,233,720,368,547,758.08"));
     // A malformed number gets the message alone; separators, currency signs and
     // words also hear that only digits and the point are typed.
     const struct { const char* typed; bool hint; } typed[] = {

@@ -8,6 +8,7 @@
 #include "ui/list_report.h"
 #include "ui/list_report_preview.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFont>
 #include <QHash>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -662,23 +664,34 @@ TEST_F(ListReport, ThePreviewPaintsAndReadsOnlyThePagesInSight)
     sums.add(QVariantList{0, QString(), cents});   // one row carrying the whole sum stands for all
     QPointer<ListReportPreview> dialog = newListReportPreview(ListReportDocument(t, rows, sums));
     dialog->resize(900, 700);
-    dialog->show();
-    QTest::qWait(20);
+    auto* view = dialog->findChild<QAbstractScrollArea*>(QStringLiteral("PageView"));
+    ASSERT_NE(view, nullptr);
+    // Each step below waits until the view has painted what it then shows.
+    struct PaintCount : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            n += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    view->viewport()->installEventFilter(&paints);
+    auto painted = [&](const std::function<void()>& step) {
+        const int before = paints.n;
+        step();
+        return QTest::qWaitFor([&] { return paints.n > before; });
+    };
+    ASSERT_TRUE(painted([&] { dialog->show(); }));
     const int pages = dialog->pageCount();
     EXPECT_GT(pages, 1000);
     EXPECT_LE(dialog->pagesPainted(), 3);
 
     // To the last page and back by the keys: only the pages passed through are painted.
-    auto* view = dialog->findChild<QWidget*>(QStringLiteral("PageView"));
-    ASSERT_NE(view, nullptr);
-    QTest::keyClick(view, Qt::Key_End);
-    QTest::qWait(20);
+    ASSERT_TRUE(painted([&] { QTest::keyClick(view, Qt::Key_End); }));
     EXPECT_EQ(dialog->currentPage(), pages);
-    QTest::keyClick(view, Qt::Key_PageUp);
-    QTest::qWait(20);
+    ASSERT_TRUE(painted([&] { QTest::keyClick(view, Qt::Key_PageUp); }));
     EXPECT_EQ(dialog->currentPage(), pages - 1);
-    QTest::keyClick(view, Qt::Key_Home);
-    QTest::qWait(20);
+    ASSERT_TRUE(painted([&] { QTest::keyClick(view, Qt::Key_Home); }));
     EXPECT_EQ(dialog->currentPage(), 1);
     EXPECT_LE(dialog->pagesPainted(), 10);
     EXPECT_LE(rows->rowsRead(), 4 * 512) << "rows are read a block at a time for the pages shown";

@@ -187,8 +187,13 @@ void ResultListTest::backgroundJobAnswersAndCancels()
     QWidget owner;
     owner.show();
     std::atomic<qint64> steps{0};
+    std::atomic<int> returned{0};   // works that have come to their end
     const QString original = f.db().path();
-    const ListJob::Work untilCancelled = [&steps, original](Database& snapshot, const ListExport::Step& step) {
+    const ListJob::Work untilCancelled = [&steps, &returned, original](Database& snapshot, const ListExport::Step& step) {
+        struct Ended {
+            std::atomic<int>& n;
+            ~Ended() { ++n; }
+        } ended{returned};
         if (snapshot.path() == original)
             return QStringLiteral("the data file itself");
         QElapsedTimer waited;
@@ -226,10 +231,9 @@ void ResultListTest::backgroundJobAnswersAndCancels()
     auto* dropped = new ListJob(f.db(), QStringLiteral("正在导出……"), untilCancelled, &owner);
     dropped->start();
     QTRY_VERIFY(steps > 0);
+    QCOMPARE(returned.load(), 1);
     delete dropped;   // returns once the work has stopped
-    const qint64 after = steps;
-    QTest::qWait(50);
-    QCOMPARE(qint64(steps), after);
+    QCOMPARE(returned.load(), 2);
 }
 
 void ResultListTest::journalOfOneAccount()
@@ -266,7 +270,7 @@ void ResultListTest::journalOfOneAccount()
     w->showAccount(QStringLiteral("银行卡"));
     w->showAccount(QStringLiteral("现金"));   // only the last query's totals stand
     QTRY_COMPARE(label(w, "Label5"), QStringLiteral("支出合计：200.00"));
-    QTest::qWait(50);
+    QTRY_COMPARE(w->totalsBeingSummed(), 0);   // the earlier queries' totals came, too late to stand
     QCOMPARE(label(w, "Label3"), QStringLiteral("收入合计：1,050.00"));
     w->setTotalsAtOnce(ResultListWindow::kTotalsAtOnce);
 

@@ -148,6 +148,9 @@ void expectEveryOrderAndEveryWayOfReading(bool indexed)
         {"by name descending, ID ascending", list_("Grp=?", {1}, {{"Name", gbk, true}, id}), "WHERE Grp=?", {1},
          "Name COLLATE GBK DESC, ID"},
         {"by entry", list_("Grp=?", {0}, {idDown}), "WHERE Grp=?", {0}, "ID DESC"},
+        // The group is not a listed column: its key is read beside the listed ones.
+        {"by an unlisted group, then name", list_({}, {}, {{"Grp", {}, false}, {"Name", gbk, false}, id}), "", {},
+         "Grp, Name COLLATE GBK, ID"},
         {"title click on key", list_({}, {}, {id}), "", {}, "K, ID", 1, "键"},
         {"second title click on name", list_({}, {}, {id}), "", {}, "Name DESC, ID DESC", 2, "名称"},
         {"title click on amount", list_("Grp=?", {0}, {id}), "WHERE Grp=?", {0}, "Amount, ID", 1, "数额"},
