@@ -155,6 +155,10 @@ void expectEveryOrderAndEveryWayOfReading(bool indexed)
         {"second title click on name", list_({}, {}, {id}), "", {}, "Name DESC, ID DESC", 2, "名称"},
         {"title click on amount", list_("Grp=?", {0}, {id}), "WHERE Grp=?", {0}, "Amount, ID", 1, "数额"},
     };
+    // The random reads differ from run to run; a failure names its seed.
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "random rows from seed " << seed);
+    QRandomGenerator pick(seed);
     for (const Case& c : cases) {
         const QList<qint64> expected = list.expected(c.where, c.params, c.order);
         const int n = int(expected.size());
@@ -165,7 +169,7 @@ void expectEveryOrderAndEveryWayOfReading(bool indexed)
         for (int r : {n - 1, n / 2, n / 2 - 1, 0, n - 300, n / 3 + 5, 1})
             jumps << r;
         for (int i = 0; i < 100; ++i)
-            random << int(QRandomGenerator::global()->bounded(n));
+            random << int(pick.bounded(n));
         for (const QList<int>& rows : {forward, jumps, random}) {
             QueryTableModel model(list.t.db());
             model.setQuery(c.query);
