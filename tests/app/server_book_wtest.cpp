@@ -55,7 +55,6 @@ struct Program : ProgramWindow {
     ~Program() { main.reset(); }
 };
 
-// A server database holding one book with one account.
 // The server book of these tests: one member, one account, one income category.
 void fillServerBook(const QString& address)
 {
@@ -85,6 +84,32 @@ void fillConnection(QDialog* dialog, const ServerAddress& a)
     type(dialog, "EdDatabase", a.database);
     type(dialog, "EdUser", a.user);
 }
+
+// Another program's change: made on a connection of its own and held
+// uncommitted for a moment, so that what the test does next meets it under
+// way.  The constructor returns once the change is made; join() after the
+// test's own action.
+class OtherProgramChanging {
+public:
+    OtherProgramChanging(const QString& source, const QString& statement, const QVariantList& params)
+        : thread_([=, this] {
+            Database db(source);
+            Transaction tx(db);
+            db.run(statement, params);
+            made_ = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            tx.commit();
+        })
+    {
+        while (!made_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    void join() { thread_.join(); }
+
+private:
+    std::atomic<bool> made_ = false;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -265,17 +290,8 @@ private slots:
         typeInto(child<QLineEdit>(list, QStringLiteral("DBMoney")), QStringLiteral("777"));
         const QString journalBefore = p.db().scalar(QStringLiteral("SELECT count(*) FROM UList")).toString();
 
-        std::atomic<int> stage = 0;
-        std::thread other([&] {
-            Database db(source);
-            Transaction tx(db);
-            db.run(QStringLiteral("UPDATE InTable SET Remark=? WHERE ID=?"), {QStringLiteral("另一台电脑"), id});
-            stage = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            tx.commit();
-        });
-        while (stage == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        OtherProgramChanging other(source, QStringLiteral("UPDATE InTable SET Remark=? WHERE ID=?"),
+                                   {QStringLiteral("另一台电脑"), id});
         list->ButSaveEditClick();
         other.join();
 
@@ -321,17 +337,8 @@ private slots:
 
         // The other program adds 100 to 现金 and commits a moment after the
         // repayment has begun.
-        std::atomic<int> stage = 0;
-        std::thread other([&] {
-            Database db(source);
-            Transaction tx(db);
-            db.run(QStringLiteral("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"), {QStringLiteral("现金")});
-            stage = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            tx.commit();
-        });
-        while (stage == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        OtherProgramChanging other(source, QStringLiteral("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"),
+                                   {QStringLiteral("现金")});
         bool shown = false;
         onNextDialog([&](QDialog* d) {
             shown = true;
@@ -365,17 +372,8 @@ private slots:
         TfrmPage3_M dialog(p.ctx(), row);
         type(&dialog, "Edit2", QStringLiteral("改过的说明"));
 
-        std::atomic<int> stage = 0;
-        std::thread other([&] {
-            Database db(source);
-            Transaction tx(db);
-            db.run(QStringLiteral("UPDATE UList SET Remark=? WHERE ID=?"), {QStringLiteral("另一台电脑"), row});
-            stage = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            tx.commit();
-        });
-        while (stage == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        OtherProgramChanging other(source, QStringLiteral("UPDATE UList SET Remark=? WHERE ID=?"),
+                                   {QStringLiteral("另一台电脑"), row});
         dialog.ButSaveClick();
         other.join();
         QCOMPARE(p.messages.texts(), QStringList{QStringLiteral("资金流动日志 修改成功！")});
