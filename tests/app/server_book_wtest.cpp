@@ -52,18 +52,28 @@ struct Program : ProgramWindow {
         }
         return table;
     }
+    // Starts as after a last session on `source`: a server book, or the program's own data file.
+    bool startOn(const QString& source)
+    {
+        ServerConnectionList(dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
+        return start(windows());
+    }
     ~Program() { main.reset(); }
 };
 
-// The server book of these tests: one member, one account, one income category.
+// The book of these tests: one member, one account, one income category.
+void fillBook(TfrmDM& dm)
+{
+    dm.NewFamily(QStringLiteral("爸爸"));
+    dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+    dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
+}
+
+// Gives the empty server database at `address` the tables and that book.
 void fillServerBook(const QString& address)
 {
     Database::create(address);
-    ProgramWindow::addBookTo(address, kServerBook, [](TfrmDM& dm) {
-        dm.NewFamily(QStringLiteral("爸爸"));
-        dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
-        dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
-    });
+    ProgramWindow::addBookTo(address, kServerBook, fillBook);
 }
 
 // A server database holding that book.
@@ -193,8 +203,7 @@ private slots:
         const ServerAddress server = serverBook();
         Program a, b;
         for (Program* p : {&a, &b}) {
-            ServerConnectionList(p->dir.filePath(QStringLiteral("settings.ini"))).setLastSource(server.uri());
-            QVERIFY(p->start(p->windows()));
+            QVERIFY(p->startOn(server.uri()));
             QVERIFY(p->db().onServer());
             p->openBook(kServerBook);
         }
@@ -268,15 +277,9 @@ private slots:
         QFETCH(bool, server);
         Program p;
         const QString source = server ? serverBook().uri() : p.dataFile();
-        if (server)
-            ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
-        else
-            ProgramWindow::addBookTo(source, kServerBook, [](TfrmDM& dm) {
-                dm.NewFamily(QStringLiteral("爸爸"));
-                dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
-                dm.mySaveNew(NameList::Income, QStringLiteral("工资"));
-            });
-        QVERIFY(p.start(p.windows()));
+        if (!server)
+            ProgramWindow::addBookTo(source, kServerBook, fillBook);
+        QVERIFY(p.startOn(source));
         QCOMPARE(p.db().onServer(), server);
         p.openBook(kServerBook);
         qint64 id = 0;
@@ -325,8 +328,7 @@ private slots:
         QFETCH(qint64, cash);
         const QString source = serverBook().uri();
         Program p;
-        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
-        QVERIFY(p.start(p.windows()));
+        QVERIFY(p.startOn(source));
         p.openBook(kServerBook, [](ProgramState& s) { s.DefaultAccount = QStringLiteral("现金"); });
         QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Debt)
                      .add({QStringLiteral("2024-05-01"), QStringLiteral("张三"), QStringLiteral("1000"), QStringLiteral("现金"),
@@ -362,8 +364,7 @@ private slots:
     {
         const QString source = serverBook().uri();
         Program p;
-        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
-        QVERIFY(p.start(p.windows()));
+        QVERIFY(p.startOn(source));
         p.openBook(kServerBook);
         QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Income)
                      .add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QStringLiteral("100"), QStringLiteral("现金"),
@@ -387,8 +388,7 @@ private slots:
     {
         const QString source = serverBook().uri();
         Program p;
-        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(source);
-        QVERIFY(p.start(p.windows()));
+        QVERIFY(p.startOn(source));
         p.openBook(kServerBook);
         auto* w = qobject_cast<EntryWindow*>(p.open("ActIncome", "TfrmInTable"));
         QVERIFY(w);
@@ -476,8 +476,7 @@ private slots:
 
         Program a, b;
         for (Program* p : {&a, &b}) {
-            ServerConnectionList(p->dir.filePath(QStringLiteral("settings.ini"))).setLastSource(server.uri());
-            QVERIFY(p->start(p->windows()));
+            QVERIFY(p->startOn(server.uri()));
         }
         a.db().backupTo(before);
 
@@ -517,8 +516,7 @@ private slots:
         const QString book = address.toString();
         fillServerBook(book);
         Program p;
-        ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(book);
-        QVERIFY(p.start(p.windows()));
+        QVERIFY(p.startOn(book));
         p.openBook(kServerBook);
 
         // Each booking either reports saved or says it was not; what said saved is kept.
