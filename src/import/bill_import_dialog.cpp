@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/program_state.h"
 #include "import/bill_preview_widget.h"
+#include "ui/action_guard.h"
 #include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
@@ -412,13 +413,12 @@ void undoLastBillImport(AppContext& ctx, QWidget* parent)
                                 false))
         return;
     int removed = 0;
-    try {
-        if (auto refusal = service.undoLast(&removed)) {
-            ctx.messages->warning(parent, caption, refusal->message);
-            return;
-        }
-    } catch (const DbError& e) {
-        ctx.messages->error(parent, caption, e.message());
+    std::optional<Refusal> refusal;
+    // Run again when it collided with another program's action on a server book.
+    if (!guardAction(*ctx.messages, parent, [&] { refusal = service.undoLast(&removed); }, caption))
+        return;
+    if (refusal) {
+        ctx.messages->warning(parent, caption, refusal->message);
         return;
     }
     ctx.messages->show(parent, QStringLiteral("已撤销上次导入，删除了 %1 条记录。").arg(removed));

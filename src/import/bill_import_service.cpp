@@ -663,15 +663,18 @@ BillImportService::Result BillImportService::import(const BillSheet& sheet, cons
     qint64 batch = 0;
     // Categories this import creates: remembered once each (list table, no
     // record), so that an undo can take them back.
-    QSet<QString> created;
+    QSet<QString> newCategories, created;
     for (const auto& [kind, name] : sheet.newCategories())
         if (!hasCategory(kind, name))
-            created.insert(kindWord(kind) + u'\x1f' + name);
+            newCategories.insert(kindWord(kind) + u'\x1f' + name);
     // Inside the write's transaction: each record with the bill line it came
-    // from, as stored (the undo compares with it).
+    // from, as stored (the undo compares with it).  The first record begins
+    // each try of the write.
     auto remember = [&](qsizetype index, qint64 id) {
-        if (batch == 0)
+        if (index == 0) {
             batch = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(Batch), 0) + 1 FROM BillImport")).toLongLong();
+            created = newCategories;
+        }
         const BillRow& r = *rows[size_t(index)];
         const EntryService entries(dm_, *r.kind);
         const std::optional<EntryRecord> stored = entries.record(id);

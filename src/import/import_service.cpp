@@ -254,33 +254,39 @@ ImportService::Written ImportService::write(const std::vector<ImportRecord>& rec
     std::array<std::optional<EntryService>, 6> engines;
     qsizetype current = -1;
     try {
-        Transaction tx(dm_.db());
-        for (qsizetype i = 0; i < qsizetype(records.size()); ++i) {
-            current = i;
-            const ImportRecord& r = records[size_t(i)];
-            std::optional<EntryService>& engine = engines[size_t(r.kind)];
-            if (!engine)
-                engine.emplace(dm_, r.kind);
-            qint64 id = 0;
-            if (auto refusal = engine->add(r.fields, &id, nullptr, kImported)) {
-                w.refusal = Refusal{QStringLiteral("第%1条记录：%2\n%3").arg(i + 1).arg(refusal->message, kNothingImported),
-                                    refusal->field};
-                w.failedIndex = i;
-                break;
+        // On a server the whole write runs again when it collided with another
+        // program's action (nothing of it was kept); each try starts at the
+        // first record, which is how `written` knows a new try began.
+        dm_.db().runAction([&] {
+            w = Written{};
+            Transaction tx(dm_.db());
+            for (qsizetype i = 0; i < qsizetype(records.size()); ++i) {
+                current = i;
+                const ImportRecord& r = records[size_t(i)];
+                std::optional<EntryService>& engine = engines[size_t(r.kind)];
+                if (!engine)
+                    engine.emplace(dm_, r.kind);
+                qint64 id = 0;
+                if (auto refusal = engine->add(r.fields, &id, nullptr, kImported)) {
+                    w.refusal = Refusal{QStringLiteral("第%1条记录：%2\n%3").arg(i + 1).arg(refusal->message, kNothingImported),
+                                        refusal->field};
+                    w.failedIndex = i;
+                    break;
+                }
+                if (written)
+                    written(i, id);
+                if (progress && (i % 512 == 511) && !progress(i + 1, total)) {
+                    w.cancelled = true;
+                    break;
+                }
             }
-            if (written)
-                written(i, id);
-            if (progress && (i % 512 == 511) && !progress(i + 1, total)) {
-                w.cancelled = true;
-                break;
+            if (w.ok()) {
+                if (progress && !progress(total, total))
+                    w.cancelled = true;
+                else
+                    tx.commit();
             }
-        }
-        if (w.ok()) {
-            if (progress && !progress(total, total))
-                w.cancelled = true;
-            else
-                tx.commit();
-        }
+        });
     } catch (const DbError& e) {
         w.refusal = Refusal{QStringLiteral("导入失败：%1\n%2").arg(e.message(), kNothingImported)};
         w.failedIndex = current;

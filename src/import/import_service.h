@@ -56,6 +56,8 @@ public:
     // Called inside the write's transaction after each record is booked, with
     // its position in the list and its new key; may write rows of its own
     // (they commit or roll back with the import) and may throw to stop it.
+    // A write that runs again (after colliding with another program's action
+    // on a server) starts again at index 0.
     using RecordWritten = std::function<void(qsizetype index, qint64 newId)>;
 
     struct Checked {

@@ -6,7 +6,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-bool guardAction(MessageService& messages, QWidget* parent, const std::function<void()>& action)
+bool guardAction(MessageService& messages, QWidget* parent, const std::function<void()>& action, const QString& caption)
 {
     // Another program that held the data file past the wait gets one more
     // chance: the action rolled back whole, so it runs again from the start.
@@ -24,10 +24,10 @@ bool guardAction(MessageService& messages, QWidget* parent, const std::function<
                 QThread::msleep(QRandomGenerator::global()->bounded(5, 20) * attempt);
                 continue;
             }
-            messages.error(parent, QString(), e.busy() ? dataFileBusyMessage()
+            messages.error(parent, caption, e.busy() ? dataFileBusyMessage()
                                               : e.conflict() ? serverConflictMessage() : e.message());
         } catch (const std::exception& e) {
-            messages.error(parent, QString(), QString::fromLocal8Bit(e.what()));
+            messages.error(parent, caption, QString::fromLocal8Bit(e.what()));
         }
         return false;
     }

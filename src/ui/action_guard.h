@@ -6,8 +6,11 @@
 
 #include <functional>
 
+#include <QString>
+
 class MessageService;
 class QWidget;
 
-// True when the action ran to its end.
-bool guardAction(MessageService& messages, QWidget* parent, const std::function<void()>& action);
+// True when the action ran to its end.  `caption` titles the error box.
+bool guardAction(MessageService& messages, QWidget* parent, const std::function<void()>& action,
+                 const QString& caption = QString());

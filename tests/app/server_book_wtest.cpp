@@ -13,6 +13,7 @@
 #include "data/data_copy.h"
 #include "data/server_address.h"
 #include "data/server_probe.h"
+#include "support/other_program.h"
 #include "support/test_database.h"
 #include "support/window_helpers.h"
 
@@ -26,9 +27,6 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -94,32 +92,6 @@ void fillConnection(QDialog* dialog, const ServerAddress& a)
     type(dialog, "EdDatabase", a.database);
     type(dialog, "EdUser", a.user);
 }
-
-// Another program's change: made on a connection of its own and held
-// uncommitted for a moment, so that what the test does next meets it under
-// way.  The constructor returns once the change is made; join() after the
-// test's own action.
-class OtherProgramChanging {
-public:
-    OtherProgramChanging(const QString& source, const QString& statement, const QVariantList& params)
-        : thread_([=, this] {
-            Database db(source);
-            Transaction tx(db);
-            db.run(statement, params);
-            made_ = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            tx.commit();
-        })
-    {
-        while (!made_)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    void join() { thread_.join(); }
-
-private:
-    std::atomic<bool> made_ = false;
-    std::thread thread_;
-};
 
 } // namespace
 

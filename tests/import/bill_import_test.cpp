@@ -8,6 +8,7 @@
 #include "import/bill_import_service.h"
 #include "import/bill_settings.h"
 #include "import/import_sheets.h"
+#include "support/other_program.h"
 #include "support/qstring_print.h"
 #include "support/test_database.h"
 #include "support/xls_helper.h"
@@ -822,6 +823,34 @@ TEST_F(Bills, NewCategoriesAreMappedOrCreatedAndGoWithTheirUndo)
     EXPECT_TRUE(exists("日常支出"));
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM BillImport")), 0);
     expectBalancesMatchJournal();
+}
+
+// Another program changes the import's account while the import starts: on
+// a file the import waits for it, on a server it collides and runs again.
+// Both changes are kept, and the category the import made is remembered once
+// (its undo takes it back) however many times the write began.
+TEST_F(Bills, AnImportMeetingAnotherProgramsChangeKeepsBoth)
+{
+    const QString path = file(u("pets.csv"), "交易时间,交易分类,交易对方,商品说明,收/支,金额,交易状态,交易订单号\n"
+                                              "2024-01-05 12:30:10,宠物,宠物店,猫粮,支出,80.00,交易成功,P1\n"
+                                              "2024-01-06 12:30:10,宠物,宠物店,猫砂,支出,30.00,交易成功,P2\n");
+    const BillSheet sheet = sheetOf(path);
+    ASSERT_EQ(sheet.newCategories().size(), 1);
+    BillImportService::Result r;
+    {
+        OtherProgramChanging other(t.path(), u("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"), {u("支付宝")});
+        r = service.import(sheet);
+        other.join();
+    }
+    ASSERT_TRUE(r.ok()) << (r.written.refusal ? r.written.refusal->message.toStdString() : std::string());
+    EXPECT_EQ(balance(u("支付宝")), 10000 - 8000 - 3000);
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM OutTable")), 2);
+    EXPECT_EQ(count(u("SELECT COUNT(*) FROM BillImport WHERE theID=0 AND theType=?"), {u("宠物")}), 1);
+    EXPECT_EQ(count(u("SELECT COUNT(DISTINCT Batch) FROM BillImport")), 1);
+
+    ASSERT_EQ(service.undoLast(), std::nullopt);
+    EXPECT_FALSE(service.hasCategory(EntryKind::Expense, u("宠物")));
+    EXPECT_EQ(balance(u("支付宝")), 10000);
 }
 
 TEST_F(Bills, CommandLineExitCodesAndUndo)
