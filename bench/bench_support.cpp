@@ -1,5 +1,8 @@
 #include "bench_support.h"
 
+#include "bookkeeping/entry_service.h"
+#include "ui/query_table_model.h"
+
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -183,15 +186,43 @@ void insertBareJournal(sqlite3* h, const QByteArray& book, int rows, int remarkE
     check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
 }
 
-double peakMemoryMb()
+namespace {
+
+// A "/proc/self/status" line's kilobytes in MB (-1 where there is none).
+double statusMb(const QByteArray& key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+} // namespace
+
+double peakMemoryMb() { return statusMb("VmHWM:"); }
+
+double residentMb() { return statusMb("VmRSS:"); }
+
+void showRows(const QueryTableModel& model, int first)
+{
+    QString text;
+    for (int r = first; r < std::min(model.rowCount(), first + 40); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            text = model.index(r, c).data().toString();
+}
+
+void openIncomeList(QueryTableModel& model, TfrmDM& dm, int rows)
+{
+    EntryService income(dm, EntryKind::Income);
+    const EntryService::Summary summary = income.summary({});
+    model.setMoneyColumns({QStringLiteral("金额")});
+    model.setQuery(income.listQuery({}), summary.count);
+    showRows(model, 0);
+    if (model.rowCount() != rows)
+        throw std::runtime_error("income rows missing");
 }
 
 void resetPeakMemory()

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QueryTableModel;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -93,6 +94,15 @@ private:
 // memory now resident, so that the peak of one step can be read.
 double peakMemoryMb();
 void resetPeakMemory();
+// The memory resident now (VmRSS) in MB.
+double residentMb();
+
+// A screenful of rows from `first`, every cell read as the view shows it.
+void showRows(const QueryTableModel& model, int first);
+// Opens the open book's income list in `model` as its window does: count and
+// total once, the count handed to the list, the first screenful shown.
+// Throws when the list does not hold `rows` rows.
+void openIncomeList(QueryTableModel& model, TfrmDM& dm, int rows);
 
 // The names the rows of an expense workbook are drawn from.
 struct ExpenseSheetNames {

@@ -74,30 +74,14 @@ double bareJournalCountAndSums(MillionIncomes& b)
                     {b.state.CurrentBookName.toUtf8()});
 }
 
-// A screenful of rows from `first`, as the view shows them.
-void showRows(const QueryTableModel& model, int first)
-{
-    QString text;
-    for (int r = first; r < std::min(model.rowCount(), first + 40); ++r)
-        for (int c = 0; c < model.columnCount(); ++c)
-            text = model.index(r, c).data().toString();
-}
-
 // Times opening the list and showing its first rows, or, with `action`, that
 // action on the list already open.
 double timeList(MillionIncomes& b, const std::function<void(QueryTableModel&)>& action)
 {
-    EntryService income(*b.dm, EntryKind::Income);
     QElapsedTimer timer;
     timer.start();
-    // As the window opens it: count and total once, the count handed to the list.
-    const EntryService::Summary summary = income.summary({});
     QueryTableModel model(*b.db);
-    model.setMoneyColumns({QStringLiteral("金额")});
-    model.setQuery(income.listQuery({}), summary.count);
-    showRows(model, 0);
-    if (model.rowCount() != b.rows)
-        throw std::runtime_error("income rows missing");
+    openIncomeList(model, *b.dm, b.rows);
     if (!action)
         return double(timer.nsecsElapsed());
     timer.restart();

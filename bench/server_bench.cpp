@@ -186,28 +186,14 @@ double bareGroupBy(Database& db)
     return double(timer.nsecsElapsed());
 }
 
-void showRows(const QueryTableModel& model, int first)
-{
-    QString text;
-    for (int r = first; r < std::min(model.rowCount(), first + 40); ++r)
-        for (int c = 0; c < model.columnCount(); ++c)
-            text = model.index(r, c).data().toString();
-}
-
 // Opening the income list as its window does (count and total, the first
 // rows), then, with `middle`, the rows in its middle: nanoseconds of each.
 std::pair<double, double> listTimes(ServerBook& b, int rows)
 {
-    EntryService income(*b.dm, EntryKind::Income);
     QElapsedTimer timer;
     timer.start();
-    const EntryService::Summary summary = income.summary({});
     QueryTableModel model(*b.db);
-    model.setMoneyColumns({QStringLiteral("金额")});
-    model.setQuery(income.listQuery({}), summary.count);
-    showRows(model, 0);
-    if (model.rowCount() != rows)
-        throw std::runtime_error("income rows missing");
+    openIncomeList(model, *b.dm, rows);
     const double open = double(timer.nsecsElapsed());
     timer.restart();
     showRows(model, rows / 2);
