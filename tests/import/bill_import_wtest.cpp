@@ -9,7 +9,10 @@
 #include "support/window_helpers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -42,6 +45,8 @@ private slots:
     void previewImportAgainAndUndo();
     void mappingBoxesAndRules();
     void newCategoriesSourceAndRememberedAccount();
+    void creditCardSignShownAndRemembered();
+    void encodingBoxAndCategoryTyped();
 };
 
 struct Fixture : WindowFixture {
@@ -224,6 +229,99 @@ void BillImportTest::newCategoriesSourceAndRememberedAccount()
     QVERIFY(next.openFile(fx.bill));
     QCOMPARE(child<QComboBox>(&next, u("CbAccount"))->currentText(), u("现金"));
     QCOMPARE(next.sheet().rows[0].account, u("现金"));
+}
+
+void BillImportTest::creditCardSignShownAndRemembered()
+{
+    Fixture fx;
+    const QString card = u(ACCOUNT_SOURCE_DIR "/tests/import/fixtures/bills/credit-card.csv");
+    {
+        TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+        QVERIFY(dialog.openFile(card));
+        QCheckBox* flip = dialog.flipSignBox();
+        QVERIFY(flip->isChecked());
+        QCOMPARE(child<QLabel>(&dialog, u("LabSource"))->text(), u("来源：信用卡"));
+        QAbstractItemModel* grid = child<QTableView>(&dialog, u("GridBill"))->model();
+        QCOMPARE(grid->index(0, 4).data().toString(), u("支出"));   // a purchase of 35.50
+        QCOMPARE(grid->index(3, 4).data().toString(), u("收入"));   // the repayment
+        // Turned off for this layout: the preview follows and the choice is kept with the import.
+        flip->click();
+        QCOMPARE(grid->index(0, 4).data().toString(), u("收入"));
+        QCOMPARE(grid->index(3, 4).data().toString(), u("支出"));
+        dialog.importRows();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(fx.count("SELECT AMoney FROM SAccount WHERE AName='支付宝'"), 53542);
+    {
+        TfrmD_Bill again(fx.ctx, nullptr, fx.settings.get());
+        QVERIFY(again.openFile(card));
+        QVERIFY(!again.flipSignBox()->isChecked());
+    }
+
+    // A bill of no card layout booked into a credit card account: the
+    // account's type turns the signs round until the user says otherwise.
+    writeOnce(fx.t.db(), u("UPDATE SAccount SET theType=? WHERE AName=?"), {u("信用卡"), u("现金")});
+    const QString plain = QDir(fx.t.folder()).filePath(u("card-plain.csv"));
+    {
+        QFile f(plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("交易时间,交易对方,金额\n2024-03-02 10:00:00,超市,35.50\n");
+    }
+    TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+    QVERIFY(dialog.openFile(plain));
+    QVERIFY(!dialog.flipSignBox()->isChecked());
+    QCOMPARE(dialog.sheet().rows[0].kind, std::optional<EntryKind>(EntryKind::Income));
+    child<QComboBox>(&dialog, u("CbAccount"))->setCurrentText(u("现金"));
+    QVERIFY(dialog.flipSignBox()->isChecked());
+    QCOMPARE(dialog.sheet().rows[0].kind, std::optional<EntryKind>(EntryKind::Expense));
+    dialog.flipSignBox()->click();
+    child<QComboBox>(&dialog, u("CbAccount"))->setCurrentText(u("支付宝"));
+    child<QComboBox>(&dialog, u("CbAccount"))->setCurrentText(u("现金"));
+    QVERIFY(!dialog.flipSignBox()->isChecked());
+}
+
+void BillImportTest::encodingBoxAndCategoryTyped()
+{
+    Fixture fx;
+    {
+        Transaction tx(fx.t.db());
+        fx.t.dm().mySaveNew(NameList::Expense, u("日常支出"));
+        fx.t.dm().mySaveNew(NameList::Expense, u("餐饮外卖"));
+        tx.commit();
+    }
+    TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.openFile(fx.bill));
+    // The encoding box shows its whole text.
+    auto* encoding = child<QComboBox>(&dialog, u("CbEncoding"));
+    QCOMPARE(encoding->itemText(0), u("自动（GB18030）"));
+    QApplication::processEvents();
+    QVERIFY2(encoding->width() >= encoding->fontMetrics().horizontalAdvance(encoding->itemText(0)) + 16,
+             qPrintable(QString::number(encoding->width())));
+
+    // A category is chosen by typing part of its name.
+    auto* view = child<QTableView>(&dialog, u("GridBill"));
+    const QModelIndex cell = view->model()->index(0, 6);
+    QVERIFY(view->model()->flags(cell) & Qt::ItemIsEditable);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* box = qobject_cast<QComboBox*>(view->indexWidget(cell));
+    if (!box)
+        box = view->viewport()->findChild<QComboBox*>();
+    QVERIFY(box);
+    QVERIFY(box->isEditable());
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), u("外卖"));
+    QVERIFY(box->completer()->completionCount() >= 1);
+    QCOMPARE(box->completer()->currentCompletion(), u("餐饮外卖"));
+    // Text that names no category keeps the cell as it was.
+    box->setEditText(u("外卖"));
+    view->itemDelegate()->setModelData(box, view->model(), cell);
+    QCOMPARE(dialog.sheet().rows[0].category, u("餐饮美食"));
+    box->setEditText(box->completer()->currentCompletion());
+    view->itemDelegate()->setModelData(box, view->model(), cell);
+    QCOMPARE(dialog.sheet().rows[0].category, u("餐饮外卖"));
 }
 
 QTEST_MAIN(BillImportTest)
