@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -312,7 +313,10 @@ void BillImportTest::encodingBoxAndCategoryTyped()
     QVERIFY(box);
     QVERIFY(box->isEditable());
     box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), u("外卖"));
+    // Chinese is typed through the input method: its text arrives committed.
+    QInputMethodEvent typed;
+    typed.setCommitString(u("外卖"));
+    QApplication::sendEvent(box->lineEdit(), &typed);
     QVERIFY(box->completer()->completionCount() >= 1);
     QCOMPARE(box->completer()->currentCompletion(), u("餐饮外卖"));
     // Text that names no category keeps the cell as it was.
