@@ -293,14 +293,13 @@ std::vector<AccountBalanceRow> accountBalancesAt(Database& db, const QString& bo
     // later with an earlier date is counted on its own date, whichever row was
     // entered last; the index on (book, account, date) reads only the rows
     // after the day, so a recent day costs a few rows.
-    const QString sql = QStringLiteral("SELECT a.AMoney, (SELECT MONEYSUM(u.theIn) FROM UList u WHERE u.BName=a.BName "
-                                       "AND u.AName=a.AName AND u.theDate>?), (SELECT MONEYSUM(u.theOut) FROM UList u "
-                                       "WHERE u.BName=a.BName AND u.AName=a.AName AND u.theDate>?) "
-                                       "FROM SAccount a WHERE a.BName=? AND a.AName=?");
+    // One pass over those rows: a row's income less its expense fits easily.
+    const QString sql = QStringLiteral("SELECT a.AMoney, (SELECT MONEYSUM(u.theIn - u.theOut) FROM UList u WHERE u.BName=a.BName "
+                                       "AND u.AName=a.AName AND u.theDate>?) FROM SAccount a WHERE a.BName=? AND a.AName=?");
     for (AccountBalanceRow& r : out) {
-        QSqlQuery& b = db.run(sql, {dayText(day), dayText(day), book, r.account});
+        QSqlQuery& b = db.run(sql, {dayText(day), book, r.account});
         if (b.next()) {
-            const MoneyTotal at = MoneyTotal::fromSql(b.value(0)) - MoneyTotal::fromSql(b.value(1)) + MoneyTotal::fromSql(b.value(2));
+            const MoneyTotal at = MoneyTotal::fromSql(b.value(0)) - MoneyTotal::fromSql(b.value(1));
             r.balance = at.money().value_or(Money());
         }
         b.finish();

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -72,6 +73,13 @@ struct Fixture : WindowFixture {
         f.write(Gbk::encode(u(kBill)));
     }
     qint64 count(const char* sql) { return t.db().scalar(u(sql)).toLongLong(); }
+    void addExpenseCategories(const QStringList& names)
+    {
+        Transaction tx(t.db());
+        for (const QString& name : names)
+            t.dm().mySaveNew(NameList::Expense, name);
+        tx.commit();
+    }
 };
 
 void BillImportTest::previewImportAgainAndUndo()
@@ -190,12 +198,7 @@ void BillImportTest::mappingBoxesAndRules()
 void BillImportTest::newCategoriesSourceAndRememberedAccount()
 {
     Fixture fx;
-    {
-        Transaction tx(fx.t.db());
-        fx.t.dm().mySaveNew(NameList::Expense, u("日常支出"));
-        fx.t.dm().mySaveNew(NameList::Expense, u("交通出行"));
-        tx.commit();
-    }
+    fx.addExpenseCategories({u("日常支出"), u("交通出行")});
     {
         TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
         QVERIFY(dialog.openFile(fx.bill));
@@ -284,12 +287,7 @@ void BillImportTest::creditCardSignShownAndRemembered()
 void BillImportTest::encodingBoxAndCategoryTyped()
 {
     Fixture fx;
-    {
-        Transaction tx(fx.t.db());
-        fx.t.dm().mySaveNew(NameList::Expense, u("日常支出"));
-        fx.t.dm().mySaveNew(NameList::Expense, u("餐饮外卖"));
-        tx.commit();
-    }
+    fx.addExpenseCategories({u("日常支出"), u("餐饮外卖")});
     TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -326,6 +324,9 @@ void BillImportTest::encodingBoxAndCategoryTyped()
     box->setEditText(box->completer()->currentCompletion());
     view->itemDelegate()->setModelData(box, view->model(), cell);
     QCOMPARE(dialog.sheet().rows[0].category, u("餐饮外卖"));
+    box->completer()->popup()->hide();
+    emit view->itemDelegate()->closeEditor(box);
+    QApplication::processEvents();
 }
 
 QTEST_MAIN(BillImportTest)
