@@ -203,7 +203,13 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
     resize(980, 640);
 }
 
-TfrmD_Bill::~TfrmD_Bill() = default;
+TfrmD_Bill::~TfrmD_Bill()
+{
+    // The preview's model reads sheet_, which goes before QDialog hides the
+    // children: an editor still open would commit into it.  The view and its
+    // model go first.
+    delete grid_;
+}
 
 const BillSheet& TfrmD_Bill::sheet() const { return sheet_; }
 
