@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/program_state.h"
 #include "data/server_address.h"
+#include "data/server_probe.h"
 #include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
 
@@ -31,7 +32,15 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent)
     // Where the household's data lives, so a user can back it up or move it.
     const QString source = context.db ? context.db->path() : ProgramFiles{context.folder}.database();
     const auto server = ServerAddress::fromUri(source);
-    auto* dataFile = new QLabel(server ? QStringLiteral("服务器账簿：") + server->displayName()
+    QString encryption;
+    if (server && context.db) {
+        try {
+            encryption = encryptionWords(connectionEncrypted(*context.db));
+        } catch (const DbError&) {
+            encryption = QStringLiteral("（连接已断开）");
+        }
+    }
+    auto* dataFile = new QLabel(server ? QStringLiteral("服务器账簿：") + server->displayName() + encryption
                                        : QStringLiteral("数据文件：") + QDir::toNativeSeparators(source),
                                 this);
     dataFile->setObjectName(QStringLiteral("LabDataFile"));

@@ -202,6 +202,8 @@ void TfrmMain::useDatabase(std::unique_ptr<Database> db)
     connect(db_.get(), &Database::changedElsewhere, this, &TfrmMain::othersChanged);
     connect(db_.get(), &Database::serverConnectionLost, this, [this] { updateCaption(); });
     connect(db_.get(), &Database::serverReconnected, this, [this] { updateCaption(); });
+    // Asked once the statement that met the refusal has ended.
+    connect(db_.get(), &Database::serverPasswordRefused, this, &TfrmMain::askNewServerPassword, Qt::QueuedConnection);
     if (db_->onServer()) {
         try {
             db_->followOtherPrograms();
@@ -242,12 +244,20 @@ std::unique_ptr<Database> TfrmMain::openLastServer(const QString& address, bool*
             return db;
     } else {
         const QString name = parts ? parts->displayName() : address;
+        // What is wrong in the user's words; the server's own text only when nothing known matches.
+        const QString said = parts ? serverFaultMessage(fault, *parts, fault == ServerFault::Other ? problem : QString()) : problem;
         if (!services_.messages->question(this, QStringLiteral("连接服务器账簿"),
                                           QStringLiteral("无法打开服务器账簿 %1：\n%2\n\n是否打开本机的数据文件？")
-                                              .arg(name, problem))) {
+                                              .arg(name, said))) {
             *end = true;
             return nullptr;
         }
+        // The server may be back tomorrow: it stays the book opened at start unless the user says otherwise.
+        if (services_.messages->question(this, QStringLiteral("连接服务器账簿"),
+                                         QStringLiteral("以后启动时仍先连接服务器账簿 %1 吗？\n\n"
+                                                        "选“否”则以后启动时打开本机的数据文件（可随时用 账簿 → 连接服务器账簿… 再连接）。")
+                                             .arg(name)))
+            return nullptr;
     }
     connections_.setLastSource(QString());
     return nullptr;
@@ -268,6 +278,22 @@ std::unique_ptr<Database> TfrmMain::askForServer()
         services_.messages->error(this, QStringLiteral("连接服务器账簿"), e.message());
         return nullptr;
     }
+}
+
+void TfrmMain::askNewServerPassword()
+{
+    if (!db_ || !db_->passwordRefused())
+        return;
+    const auto address = ServerAddress::fromUri(db_->path());
+    if (!address)
+        return;
+    MemorySecretStore none;
+    SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
+    TfrmServerConnect dialog(*services_.messages, connections_, secrets, probeTheServer, this);
+    dialog.askNewPassword(*address);
+    if (dialog.exec() == QDialog::Accepted)
+        db_->reconnectWith(dialog.password());
+    updateCaption();
 }
 
 void TfrmMain::connectServerBook()

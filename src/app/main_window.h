@@ -145,6 +145,9 @@ private:
     // Asks for a server book (the connection dialog) and opens it; null when
     // cancelled.
     std::unique_ptr<Database> askForServer();
+    // The server refused the password when the connection was made again:
+    // the new one is asked for and the connection made with it.
+    void askNewServerPassword();
     // Replaces the open data source by `db` (working windows and the book
     // closed first) and offers its books.
     void switchTo(std::unique_ptr<Database> db);

@@ -2,6 +2,9 @@
 
 #include "data/name_text.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 #include <algorithm>
 #include <array>
 
@@ -145,23 +148,39 @@ std::optional<EntryRecord> EntryService::readRecord(qint64 id) const
     QSqlQuery& q = db_.run(QStringLiteral("SELECT %1 FROM %2 WHERE ID=? AND BName=?").arg(columns.join(QStringLiteral(", ")), l1(info_.table)),
                            {id, dm_.book()});
     std::optional<EntryRecord> r;
-    if (q.next()) {
-        r = EntryRecord{id};
-        for (int i = 0; i < int(info_.fields.size()); ++i) {
-            const EntryRole role = info_.fields[size_t(i)].role;
-            if (role == EntryRole::Amount)
-                r->amount = Money::fromCents(q.value(i).toLongLong());
-            else
-                textOf(*r, role) = q.value(i).toString();
-        }
-    }
+    if (q.next())
+        r = recordFrom(q, id);
     q.finish();
+    return r;
+}
+
+EntryRecord EntryService::recordFrom(const QSqlQuery& q, qint64 id) const
+{
+    EntryRecord r{id};
+    const QSqlRecord columns = q.record();
+    for (const EntryField& f : info_.fields) {
+        const QVariant v = q.value(columns.indexOf(l1(f.column)));
+        if (f.role == EntryRole::Amount)
+            r.amount = Money::fromCents(v.toLongLong());
+        else
+            textOf(r, f.role) = v.toString();
+    }
     return r;
 }
 
 std::optional<EntryRecord> EntryService::record(qint64 id) const
 {
     return readRecord(id);
+}
+
+std::optional<EntryService::Edited> EntryService::readForEdit(qint64 id) const
+{
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT * FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {id, dm_.book()});
+    std::optional<Edited> e;
+    if (q.next())
+        e = Edited{recordFrom(q, id), TfrmDM::rowState(q)};
+    q.finish();
+    return e;
 }
 
 std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing, Money* amount, int remarkBytes) const
@@ -387,7 +406,7 @@ QString EntryService::monthLimitWarning(const EntryFields& f) const
     return day.toString(QStringLiteral("yyyy-MM")) + u' ' + f.category + QStringLiteral(" 已超月上限！");
 }
 
-std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& typed)
+std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& typed, const std::optional<QString>& expectedState)
 {
     const EntryFields f = withCleanNames(typed);
     Money amount;
@@ -395,11 +414,13 @@ std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& typed)
         return refusal;
 
     // What is undone is read inside the action: a change made meanwhile by
-    // another program is never undone twice.
+    // another program is never undone twice, nor written over.
     Transaction tx(db_);
     const auto old = readRecord(id);
     if (!old)
-        return Refusal{kRecordGone};
+        return Refusal{expectedState ? kEditGone : kRecordGone};
+    if (expectedState && dm_.recordState(l1(info_.table), id) != *expectedState)
+        return Refusal{kEditOvertaken};
     // A longer remark the program stored (a transfer's accounts, an import's
     // file) may be kept as it is; a changed one keeps to the field's limit.
     if (f.remark != old->remark)

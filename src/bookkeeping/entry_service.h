@@ -91,6 +91,13 @@ public:
     ListCondition filter(const EntryFilter& f) const;
 
     std::optional<EntryRecord> record(qint64 id) const;
+    // A booking as an edit begins with it: the fields the form shows and the
+    // whole row as one text, both from one read.  Nothing when it is gone.
+    struct Edited {
+        EntryRecord record;
+        QString state;
+    };
+    std::optional<Edited> readForEdit(qint64 id) const;
 
     // A new booking: names created when missing, use counts (typed only),
     // balances, record and journal rows with the source's event, in one
@@ -102,8 +109,10 @@ public:
     // booking, or nothing.
     std::optional<Refusal> check(const EntryFields& f, const BookingSource& source = kTyped) const;
     // The stored booking is undone ("恢复") and the new one applied ("修改").
-    // Refused when the record no longer exists.
-    std::optional<Refusal> edit(qint64 id, const EntryFields& f);
+    // Refused when the record no longer exists, and, given the row's state as
+    // the edit began (readForEdit), when another program changed it since:
+    // the row is compared inside the edit's own transaction.
+    std::optional<Refusal> edit(qint64 id, const EntryFields& f, const std::optional<QString>& expectedState = std::nullopt);
     // Refused when the record no longer exists (or is settled in part).
     std::optional<Refusal> remove(qint64 id);
     // Why the record could not be deleted now (asked before the question).
@@ -129,6 +138,8 @@ private:
     void store(qint64 id, const EntryFields& f, Money amount);
     // The record as stored, read inside the caller's transaction.
     std::optional<EntryRecord> readRecord(qint64 id) const;
+    // The record's fields from a row that holds its columns.
+    EntryRecord recordFrom(const QSqlQuery& q, qint64 id) const;
     QString monthLimitWarning(const EntryFields& f) const;
 
     TfrmDM& dm_;
@@ -140,5 +151,6 @@ private:
 const QString& entryText(const EntryFields& f, EntryRole role);
 const QString& entryText(const EntryRecord& r, EntryRole role);
 
-// Refusal of an action on a record that another action removed meanwhile.
-inline const QString kRecordGone = QStringLiteral("该记录已不存在，可能已被删除！");
+// Refusals of an edit that another program overtook.
+inline const QString kEditGone = QStringLiteral("该记录已被其他用户删除，修改没有保存。");
+inline const QString kEditOvertaken = QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。");

@@ -62,7 +62,6 @@ RecordWindowOptions windowSpec(const EntryKindInfo& info)
     options.caption = info.caption;
     options.detailCaption = info.detailGroup;
     options.hasQuery = true;
-    options.table = QString::fromLatin1(info.table);
     options.moneyColumns = {info.field(EntryRole::Amount)->title};
     if (info.settlement)
         options.moneyColumns << info.settlement->settledTitle;
@@ -298,11 +297,11 @@ void EntryWindow::changesClick()
 
 void EntryWindow::writeOffClick()
 {
-    if (state() != State::Browse || currentRow() < 0)
-        return;
-    if (!messages().question(this, QStringLiteral("删除"), info_.settlement->writeOffQuestion, false))
+    if (state() != State::Browse || sayWhenChosenIsGone() || currentRow() < 0 || refusedAsBrowseOnly())
         return;
     const qint64 id = currentId();
+    if (!ask(QStringLiteral("删除"), info_.settlement->writeOffQuestion))
+        return;
     guarded([this, id] {
         if (const auto refusal = SettlementService(*ctx_.dm, kind_).writeOff(id))
             messages().show(this, refusal->message);
@@ -419,18 +418,31 @@ void EntryWindow::beginNew()
 
 bool EntryWindow::beginEdit()
 {
-    const int row = currentRow();
-    if (row < 0)
+    if (currentRow() < 0)
         return false;
     editingId_ = currentId();
+    // The form starts from the record as stored now, not as the list last
+    // read it: another program's change saved a moment ago is shown, and the
+    // save compares the row with this very read.
+    std::optional<EntryService::Edited> read;
+    if (!guarded([&] { read = service_.readForEdit(editingId_); }))
+        return false;
+    if (!read) {
+        messages().show(this, kRecordGone);
+        guarded([this] { reread(); });
+        return false;
+    }
+    editedState_ = read->state;
     for (const Field& f : fields_) {
-        const QString value = model()->value(row, f.column).toString();
+        const QString value = entryText(read->record, f.role);
         if (f.role == Role::Amount)
-            f.shown->setText(Money::fromCents(model()->value(row, f.column).toLongLong()).toFixed());
+            f.shown->setText(read->record.amount.toFixed());
         else if (f.role == Role::Date)
             datePicker_->setDate(QDate::fromString(value, kDateFormat));
         else if (auto* box = qobject_cast<QComboBox*>(f.picker))
             box->setEditText(value);
+        else
+            f.shown->setText(value);
     }
     datePicker_->setFocus();
     return true;
@@ -502,12 +514,13 @@ bool EntryWindow::saveNew()
 bool EntryWindow::saveEdit()
 {
     const QStringList dueBefore = alertsDueNow();
-    if (const auto refusal = service_.edit(editingId_, typed())) {
+    if (const auto refusal = service_.edit(editingId_, typed(), editedState_)) {
         refuse(*refusal);
-        // A record deleted meanwhile cannot be saved: back to the list as it is now.
+        // A record another program changed or deleted meanwhile is not saved
+        // over: back to the list as it is now, at the same record.
         if (refusal->field != InputField::None)
             return false;
-        Ref();
+        guarded([this] { reread(); });
         return true;
     }
     // Saved, whatever happens to the reads that follow.
@@ -529,10 +542,10 @@ void EntryWindow::deleteCurrent()
 
 void EntryWindow::D2Click()
 {
-    if (state() != State::Browse || model()->rowCount() == 0)
+    if (state() != State::Browse || model()->rowCount() == 0 || refusedAsBrowseOnly())
         return;
     std::optional<Refusal> refusal;
-    if (confirmDelete(messages(), this))
+    if (ask(QStringLiteral("删除"), kDeleteQuestion))
         guarded([this, &refusal] { refusal = service_.removeAll(condition_); });
     Ref();
     if (refusal)

@@ -93,6 +93,7 @@ private:
     QLabel* labCount_ = nullptr;
     QLabel* labSum_ = nullptr;
     qint64 editingId_ = 0;
+    QString editedState_;   // the row as the edit began, compared by the save
     bool alertsQueued_ = false;
 };
 

@@ -85,7 +85,7 @@ void focusField(const Refusal& r, std::initializer_list<std::pair<InputField, QW
 } // namespace
 
 SettlementDialog::SettlementDialog(AppContext& ctx, EntryKind kind, const RecordShown& record, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), service_(*ctx.dm, kind), recordId_(record.id)
+    : QDialog(parent), ctx_(ctx), service_(*ctx.dm, kind), recordId_(record.id), seenOutstanding_(Money::parse(record.amount))
 {
     const Settlement& s = service_.settlement();
     setObjectName(QLatin1String(s.dialogClass));
@@ -137,7 +137,7 @@ void SettlementDialog::ButOKClick()
     std::optional<Refusal> refusal;
     if (!guardAction(*ctx_.messages, this, [&] {
             refusal = service_.settle(recordId_, {date_->date().toString(kDateFormat), amount_->text(), gain_ ? gain_->text() : QString(),
-                                                  account_->currentText(), member_->currentText(), remark_->text()});
+                                                  account_->currentText(), member_->currentText(), remark_->text(), seenOutstanding_});
         }))
         return;
     if (refusal) {
@@ -179,7 +179,7 @@ void SettlementRecordsDialog::D1Click()
 {
     const QModelIndex current = grid_->currentIndex();
     const int row = current.isValid() ? current.row() : (model_->rowCount() > 0 ? 0 : -1);
-    if (row < 0 || !confirmDelete(*ctx_.messages, this))
+    if (row < 0 || !confirmDelete(ctx_, this))
         return;
     std::optional<Refusal> refusal;
     if (guardAction(*ctx_.messages, this, [&] { refusal = service_.remove(model_->id(row)); }) && refusal)

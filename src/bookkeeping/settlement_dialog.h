@@ -34,6 +34,7 @@ private:
     AppContext& ctx_;
     SettlementService service_;
     qint64 recordId_;
+    std::optional<Money> seenOutstanding_;
     QDateEdit* date_;
     QLineEdit* amount_;
     QLineEdit* gain_ = nullptr;

@@ -59,6 +59,12 @@ void SettlementService::moveAmounts(qint64 recordId, Money outstanding, Money se
     dm_.addToAmount(info_.table, s.settledColumn, recordId, settled, s.settledTitle);
 }
 
+QString settledMeanwhileMessage(Money outstandingNow)
+{
+    return QStringLiteral("这条记录刚刚已被其他用户修改（例如在另一台电脑上已经还款），现在的余额是 %1。本次没有保存，请重新录入。")
+        .arg(outstandingNow.toDisplay());
+}
+
 std::optional<Refusal> SettlementService::settle(qint64 recordId, const SettlementFields& f, qint64* newId)
 {
     const Settlement& s = settlement();
@@ -92,7 +98,8 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
     const QString category = q.value(1).toString();
     q.finish();
     if (*amount > outstanding)
-        return Refusal{s.tooLargeMessage, InputField::Amount};
+        return Refusal{f.seenOutstanding && *f.seenOutstanding != outstanding ? settledMeanwhileMessage(outstanding) : s.tooLargeMessage,
+                       InputField::Amount};
     if (*amount < Money() || (!s.allowsZero && *amount == Money()))
         return Refusal{s.notPositiveMessage, InputField::Amount};
     if (f.account.isEmpty())

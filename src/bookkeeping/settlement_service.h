@@ -15,7 +15,13 @@ struct SettlementFields {
     QString account;
     QString member;
     QString remark;
+    // The outstanding amount the user was shown: when another program settled
+    // part of it meanwhile, a refusal says so.
+    std::optional<Money> seenOutstanding;
 };
+
+// A settlement refused because another program settled the record meanwhile.
+QString settledMeanwhileMessage(Money outstandingNow);
 
 class SettlementService {
 public:

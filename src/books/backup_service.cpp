@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -204,6 +205,7 @@ bool BackupService::finishRestore(const PreparedRestore& prepared)
     if (!renameOver(prepared.staged, live)) {
         // Nothing was replaced.
         QFile::remove(prepared.staged);
+        QFile::remove(prepared.safety);
         problems_ = {QStringLiteral("无法替换数据文件")};
         db.reopen();
         return false;
@@ -242,19 +244,31 @@ bool BackupService::finishServerRestore(const PreparedRestore& prepared)
 {
     Database& db = dm_.db();
     // The books are replaced under every program on them: only when none is.
-    const qint64 others = db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
-                                                   " AND pid <> pg_backend_pid() AND backend_type = 'client backend'"))
-                              .toLongLong();
-    if (others > 0) {
+    // Each is named as it introduced itself, with the computer it came from.
+    QStringList others;
+    QSqlQuery& q = db.run(QStringLiteral("SELECT application_name, host(client_addr) FROM pg_stat_activity"
+                                         " WHERE datname = current_database() AND pid <> pg_backend_pid()"
+                                         " AND backend_type = 'client backend' ORDER BY backend_start"));
+    while (q.next()) {
+        const QString program = q.value(0).toString().isEmpty() ? QStringLiteral("未知的程序") : q.value(0).toString();
+        const QString from = q.value(1).toString().isEmpty() ? QStringLiteral("服务器本机") : q.value(1).toString();
+        others << QStringLiteral("%1（%2）").arg(program, from);
+    }
+    q.finish();
+    if (!others.isEmpty()) {
         QFile::remove(prepared.staged);
-        problems_ = {QStringLiteral("还有 %1 个程序连接着这个服务器账簿（其他计算机上的 Quorvel记账软件 或别的连接）。"
-                                    "请先关闭它们，再恢复数据。").arg(others)};
+        QFile::remove(prepared.safety);
+        problems_ = {QStringLiteral("还有 %1 个程序连接着这个服务器账簿：%2。请先关闭它们，再恢复数据。")
+                         .arg(others.size())
+                         .arg(others.join(QStringLiteral("、")))};
         return false;
     }
     try {
         replaceDataSource(prepared.staged, db);
     } catch (const DbError& e) {
+        // Replaced in one transaction: nothing changed, nothing to keep.
         QFile::remove(prepared.staged);
+        QFile::remove(prepared.safety);
         problems_ = {e.message()};
         return false;
     }
@@ -301,10 +315,7 @@ BackupService::ViewedFile BackupService::openForViewing(const QString& file)
 
 bool BackupService::viewOnly(Database& db)
 {
-    // Only a backup file is opened to be looked at; a server book never is.
-    if (db.onServer())
-        return false;
-    return db.scalar(QStringLiteral("PRAGMA query_only")).toInt() == 1;
+    return db.browseOnly();
 }
 
 bool BackupService::restore(const QString& file)

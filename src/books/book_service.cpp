@@ -8,6 +8,7 @@
 #include "data/gbk.h"
 #include "data/name_text.h"
 #include "data/pinyin.h"
+#include <QCryptographicHash>
 
 namespace {
 
@@ -41,9 +42,42 @@ QList<BookService::BookRow> BookService::bookRows() const
     return rows;
 }
 
+namespace {
+
+// What this computer keeps of a remembered log-in of a server book: derived
+// from the book's stored password, so that a password change ends it on every
+// computer, and no computer's log-in replaces another's in the shared tables.
+QString loginFingerprint(const QString& storedPassword)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash((QStringLiteral("Quorvel remembered log-in\n") + storedPassword).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
+}
+
+} // namespace
+
+bool BookService::remembersPerComputer() const
+{
+    // A server book's tables are shared by every computer of the household.
+    return db_.onServer();
+}
+
 BookService::Remembered BookService::remembered() const
 {
     Remembered r;
+    if (remembersPerComputer()) {
+        const QString book = tokens_.rememberedBook(db_.path());
+        if (book.isEmpty())
+            return r;
+        QSqlQuery& q = db_.run(QStringLiteral("SELECT BName, BPass FROM SBook WHERE BName=?"), {book});
+        if (q.next()) {
+            r.book = q.value(0).toString();
+            const QString token = tokens_.token(db_.path(), r.book);
+            r.password = !token.isEmpty() && token == loginFingerprint(q.value(1).toString());
+        }
+        q.finish();
+        return r;
+    }
     QSqlQuery& q = db_.run(QStringLiteral("SELECT BName FROM SMRB"));
     QStringList books;
     while (q.next())
@@ -78,10 +112,16 @@ std::optional<Refusal> BookService::open(const OpenRequest& req)
     q.finish();
 
     const QString token = tokens_.token(db_.path(), book);
+    const bool perComputer = remembersPerComputer();
     if (req.useRememberedLogin) {
-        const QVariant stored = db_.scalar(QStringLiteral("SELECT BPass FROM SMRX WHERE BName=? AND BPassKG=1"), {book});
-        if (!stored.isValid() || !Password::tokenMatches(stored.toString(), token))
-            return wrong;
+        if (perComputer) {
+            if (token.isEmpty() || token != loginFingerprint(storedPassword))
+                return wrong;
+        } else {
+            const QVariant stored = db_.scalar(QStringLiteral("SELECT BPass FROM SMRX WHERE BName=? AND BPassKG=1"), {book});
+            if (!stored.isValid() || !Password::tokenMatches(stored.toString(), token))
+                return wrong;
+        }
     } else if (!Password::matches(storedPassword, req.password)) {
         return wrong;
     }
@@ -89,7 +129,17 @@ std::optional<Refusal> BookService::open(const OpenRequest& req)
     // A file opened for viewing keeps what it remembers: nothing is written.
     const bool viewOnly = BackupService::viewOnly(db_);
     QString newToken;
-    if (!viewOnly) {
+    if (perComputer) {
+        Transaction tx(db_);
+        if (!db_.exists(QStringLiteral("SELECT 1 FROM SMRX WHERE BName=?"), {book}))
+            db_.run(QStringLiteral("INSERT INTO SMRX(BName,BPassKG,BPass,TX_M) VALUES(?,0,'',0)"), {book});
+        tx.commit();
+        tokens_.setRememberedBook(db_.path(), req.rememberBook ? book : QString());
+        if (req.rememberPassword)
+            tokens_.setToken(db_.path(), book, loginFingerprint(storedPassword));
+        else
+            tokens_.removeToken(db_.path(), book);
+    } else if (!viewOnly) {
         Transaction tx(db_);
         if (req.rememberBook) {
             db_.run(QStringLiteral("DELETE FROM SMRB"));
@@ -112,7 +162,7 @@ std::optional<Refusal> BookService::open(const OpenRequest& req)
     }
     if (!newToken.isEmpty())
         tokens_.setToken(db_.path(), book, newToken);
-    else if (!req.rememberPassword && !viewOnly)
+    else if (!req.rememberPassword && !viewOnly && !perComputer)
         tokens_.removeToken(db_.path(), book);
 
     ProgramState& state = dm_.state();
@@ -280,6 +330,8 @@ std::optional<Refusal> BookService::rename(const QString& oldName, const QString
         tokens_.removeToken(db_.path(), oldName);
         tokens_.setToken(db_.path(), newName, token);
     }
+    if (remembersPerComputer() && tokens_.rememberedBook(db_.path()).compare(oldName, Qt::CaseInsensitive) == 0)
+        tokens_.setRememberedBook(db_.path(), newName);
     if (dm_.state().CurrentBookName.compare(oldName, Qt::CaseInsensitive) == 0)
         dm_.state().CurrentBookName = newName;
     return std::nullopt;
@@ -294,6 +346,8 @@ std::optional<Refusal> BookService::remove(const QString& book)
         db_.run(QStringLiteral("DELETE FROM %1 WHERE BName=?").arg(QLatin1String(table)), {book});
     tx.commit();
     tokens_.removeToken(db_.path(), book);
+    if (remembersPerComputer() && tokens_.rememberedBook(db_.path()).compare(book, Qt::CaseInsensitive) == 0)
+        tokens_.setRememberedBook(db_.path(), QString());
     return std::nullopt;
 }
 

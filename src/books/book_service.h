@@ -83,6 +83,9 @@ public:
                                               const QString& confirmation);
 
 private:
+    // Whether the remembered book and log-in belong to this computer (the
+    // token store) rather than to the book's shared preference tables.
+    bool remembersPerComputer() const;
     void loadPreferences(const QString& book);
     void writeBook(const NewBookRequest& request, const QString& date);
     void fillList(BookList list, const BookListChoice& choice, const QString& book, const QString& date);

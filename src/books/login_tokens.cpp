@@ -1,5 +1,7 @@
 #include "books/login_tokens.h"
 
+#include "books/server_connections.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,12 +11,24 @@
 
 namespace {
 
+// A server book by its server, database and user (not by how the address
+// was spelt, nor by the folder the program started in); a data file by its path.
+QString sourceKey(const QString& source)
+{
+    if (const auto server = ServerAddress::fromUri(source))
+        return keyringKeyFor(*server);
+    return QFileInfo(source).absoluteFilePath();
+}
+
+QString hashed(const QString& group, const QString& id)
+{
+    return group + u'/' + QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 // Book names compare without letter case, so the key does too.
 QString keyFor(const QString& dataFile, const QString& book)
 {
-    const QByteArray id = (QFileInfo(dataFile).absoluteFilePath() + u'\n' + book.toCaseFolded()).toUtf8();
-    return QStringLiteral("RememberedLogins/") +
-           QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex());
+    return hashed(QStringLiteral("RememberedLogins"), sourceKey(dataFile) + u'\n' + book.toCaseFolded());
 }
 
 std::unique_ptr<QSettings> open(const QString& iniFile)
@@ -59,6 +73,23 @@ void SettingsTokenStore::removeToken(const QString& dataFile, const QString& boo
 {
     auto s = open(iniFile_);
     s->remove(keyFor(dataFile, book));
+    s->sync();
+    makePrivate(*s);
+}
+
+QString SettingsTokenStore::rememberedBook(const QString& source) const
+{
+    return open(iniFile_)->value(hashed(QStringLiteral("RememberedBooks"), sourceKey(source))).toString();
+}
+
+void SettingsTokenStore::setRememberedBook(const QString& source, const QString& book)
+{
+    auto s = open(iniFile_);
+    const QString key = hashed(QStringLiteral("RememberedBooks"), sourceKey(source));
+    if (book.isEmpty())
+        s->remove(key);
+    else
+        s->setValue(key, book);
     s->sync();
     makePrivate(*s);
 }

@@ -77,8 +77,11 @@ TfrmServerConnect::TfrmServerConnect(MessageService& messages, ServerConnectionL
     add(QStringLiteral("密码(&W)："), password_, "EdPassword");
     keep_ = new QCheckBox(QStringLiteral("在系统钥匙环中保存密码(&S)"), group);
     keep_->setObjectName(QStringLiteral("ChkKeepPassword"));
-    keep_->setChecked(secrets_.available());
     form->addRow(QString(), keep_);
+    noKeyring_ = new QLabel(QStringLiteral("本机没有可用的系统钥匙环：密码不会被保存，每次连接时输入。"), group);
+    noKeyring_->setObjectName(QStringLiteral("LabNoKeyring"));
+    noKeyring_->setWordWrap(true);
+    form->addRow(QString(), noKeyring_);
     tls_ = new QComboBox(group);
     for (const auto& c : kTlsChoices)
         tls_->addItem(QString::fromUtf8(c.words), QLatin1String(c.mode));
@@ -104,14 +107,17 @@ TfrmServerConnect::TfrmServerConnect(MessageService& messages, ServerConnectionL
     connect(knownBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index > 0)
             fillFrom(known_.at(index - 1));
+        else
+            clearFields();
     });
     connect(host_, &QLineEdit::textEdited, this, [this] { hostEdited(); });
     connect(tls_, &QComboBox::activated, this, [this] { tlsChosen_ = true; });
 
     if (!known_.isEmpty())
         knownBox_->setCurrentIndex(1);
-    if (!secrets_.available())
-        keep_->setToolTip(QStringLiteral("没有可用的系统钥匙环：密码不会被保存，每次连接时输入。"));
+    else
+        secrets_.read(QStringLiteral("(none)"));   // learns whether a keyring answers
+    showKeyring();
     setMinimumWidth(460);
     (host_->text().isEmpty() ? host_ : password_)->setFocus();
 }
@@ -125,15 +131,56 @@ void TfrmServerConnect::fillFrom(const ServerAddress& a)
     tls_->setCurrentIndex(std::max(0, tls_->findData(a.sslMode)));
     tlsChosen_ = true;
     password_->setText(secrets_.read(keyringKeyFor(a)).value_or(QString()));
-    keep_->setChecked(secrets_.available());
-    keep_->setEnabled(secrets_.available());
+    showKeyring();
+    requireTlsOverInternet();
     result_->clear();
+}
+
+void TfrmServerConnect::askNewPassword(const ServerAddress& address)
+{
+    setWindowTitle(QStringLiteral("服务器密码"));
+    fillFrom(address);
+    password_->clear();
+    for (QWidget* fixed : std::initializer_list<QWidget*>{knownBox_, host_, port_, database_, user_, tls_})
+        fixed->setEnabled(false);
+    result_->setText(QStringLiteral("服务器拒绝了密码：服务器上用户“%1”的密码可能已经改了。请输入新的密码。").arg(address.user));
+    password_->setFocus();
+}
+
+void TfrmServerConnect::clearFields()
+{
+    for (QLineEdit* field : {host_, database_, user_, password_})
+        field->clear();
+    port_->setValue(5432);
+    tlsChosen_ = false;
+    hostEdited();
+    showKeyring();
+    result_->clear();
+    host_->setFocus();
+}
+
+void TfrmServerConnect::showKeyring()
+{
+    const bool keyring = secrets_.available();
+    keep_->setEnabled(keyring);
+    keep_->setChecked(keyring);
+    noKeyring_->setVisible(!keyring);
 }
 
 void TfrmServerConnect::hostEdited()
 {
     if (!tlsChosen_)
         tls_->setCurrentIndex(std::max(0, tls_->findData(defaultSslMode(host_->text()))));
+    requireTlsOverInternet();
+}
+
+void TfrmServerConnect::requireTlsOverInternet()
+{
+    // Over the internet a password and the book never travel in clear text,
+    // whatever was chosen or remembered before.
+    const QString mode = tls_->currentData().toString();
+    if (!isLocalNetworkHost(host_->text()) && (mode == u"prefer" || mode == u"disable"))
+        tls_->setCurrentIndex(std::max(0, tls_->findData(QStringLiteral("require"))));
 }
 
 ServerAddress TfrmServerConnect::address() const
@@ -169,6 +216,7 @@ bool TfrmServerConnect::tryServer(bool connecting)
             return false;
         }
     }
+    requireTlsOverInternet();
     const ServerAddress a = address();
     const QString secret = password();
     result_->setText(QStringLiteral("正在连接 %1 ……").arg(a.displayName()));
@@ -236,9 +284,11 @@ void TfrmServerConnect::ButConnectClick()
         return;
     const ServerAddress a = address();
     remembered_.remember(a);
-    if (keep_->isChecked() && !password().isEmpty())
-        secrets_.write(keyringKeyFor(a), password());
-    else
+    if (keep_->isChecked() && !password().isEmpty()) {
+        if (!secrets_.write(keyringKeyFor(a), password()))
+            messages_.warning(this, kCaption, QStringLiteral("系统钥匙环没有回应，密码没有保存：下次连接时需要重新输入。"));
+    } else {
         secrets_.remove(keyringKeyFor(a));
+    }
     accept();
 }

@@ -30,6 +30,10 @@ public:
     TfrmServerConnect(MessageService& messages, ServerConnectionList& remembered, SecretStore& secrets,
                       ServerProber probe, QWidget* parent = nullptr, Purpose purpose = Purpose::Open);
 
+    // The server refused the password of `address` while the program ran:
+    // only a new password can be typed, and it is tried before the dialog closes.
+    void askNewPassword(const ServerAddress& address);
+
     // What was connected to, once accepted.
     ServerAddress address() const;
     QString password() const;
@@ -40,7 +44,13 @@ public slots:
 
 private:
     void fillFrom(const ServerAddress& address);
+    // 新的连接: empty fields, the TLS mode follows the host again.
+    void clearFields();
+    // The keyring box, disabled with the reason where no keyring answers.
+    void showKeyring();
     void hostEdited();
+    // A server reached over the internet: at least 必须加密.
+    void requireTlsOverInternet();
     // Checks the fields, then probes the server off the window's thread.
     bool tryServer(bool connecting);
 
@@ -58,6 +68,7 @@ private:
     QLineEdit* user_ = nullptr;
     QLineEdit* password_ = nullptr;
     QCheckBox* keep_ = nullptr;
+    QLabel* noKeyring_ = nullptr;
     QComboBox* tls_ = nullptr;
     QLabel* result_ = nullptr;
     QPushButton* test_ = nullptr;

@@ -76,13 +76,17 @@ Money TfrmDM::RetAMoney(const QString& account) const
 QString TfrmDM::recordState(const QString& table, qint64 id) const
 {
     QSqlQuery& q = db_.run(QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(table), {id});
-    QStringList columns;
-    if (q.next()) {
-        const int n = q.record().count();
-        for (int i = 0; i < n; ++i)
-            columns << (q.value(i).isNull() ? QStringLiteral("\u2400") : q.value(i).toString());
-    }
+    const QString state = q.next() ? rowState(q) : QString();
     q.finish();
+    return state;
+}
+
+QString TfrmDM::rowState(const QSqlQuery& q)
+{
+    QStringList columns;
+    const int n = q.record().count();
+    for (int i = 0; i < n; ++i)
+        columns << (q.value(i).isNull() ? QStringLiteral("\u2400") : q.value(i).toString());
     return columns.join(u'\x1f');
 }
 

@@ -65,6 +65,8 @@ public:
     // one text; empty when the row is gone.  An edit compares it with the row
     // as it was when the edit began, to see another program's change.
     QString recordState(const QString& table, qint64 id) const;
+    // The same text of the row `q` stands on (read with SELECT *).
+    static QString rowState(const QSqlQuery& q);
 
     // Month total of one member's bookings of a kind: the month of `day`
     // (today when invalid).

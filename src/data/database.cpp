@@ -5,8 +5,10 @@
 
 #include "data/gbk.h"
 #include "data/schema.h"
+#include "data/server_probe.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -46,12 +48,17 @@ QString serverConflictMessage()
     return QStringLiteral("账簿正被其他程序同时修改，几次重试都没有成功。本次操作没有保存任何内容，请稍后再试。");
 }
 
+QString browseOnlyRefusal()
+{
+    return QStringLiteral("这个数据文件只能查看，不能修改（例如正在查看的备份）。本次操作没有保存任何内容。");
+}
+
 QString readOnlyRefusal(int errorCode)
 {
     // SQLITE_READONLY and its extended codes.
     if ((errorCode & 0xff) != SQLITE_READONLY)
         return QString();
-    return QStringLiteral("这个数据文件只能查看，不能修改（例如正在查看的备份）。本次操作没有保存任何内容。");
+    return browseOnlyRefusal();
 }
 
 namespace {
@@ -184,6 +191,9 @@ QSqlDatabase connectServer(const QString& name, const QString& address)
     // A server that does not answer is reported within seconds, not minutes.
     if (!std::any_of(rest.cbegin(), rest.cend(), [](const QString& o) { return o.startsWith(QLatin1String("connect_timeout=")); }))
         rest << QStringLiteral("connect_timeout=10");
+    // Who is connected, for the server's list of sessions (and a restore that must be alone).
+    if (!std::any_of(rest.cbegin(), rest.cend(), [](const QString& o) { return o.startsWith(QLatin1String("application_name=")); }))
+        rest << QStringLiteral("application_name='%1'").arg(applicationName());
     {
         QMutexLocker locked(&passwordsLock);
         if (const auto it = serverPasswords().constFind(address); it != serverPasswords().cend())
@@ -419,6 +429,11 @@ bool Database::reconnectIfLost()
 {
     if (!lost_ || transactionDepth_ > 0)
         return !lost_;
+    // Not every second for ever: a server that stays away, or a password it
+    // refuses, is tried again after a pause that grows (a refused password
+    // after a long one: the user is asked for the new one, see reconnectWith).
+    if (QDateTime::currentMSecsSinceEpoch() < nextReconnectMs_)
+        return false;
     // The old socket is gone with the connection; the timer keeps trying.
     delete followSocket_;
     followSocket_ = nullptr;
@@ -435,14 +450,35 @@ bool Database::reconnectIfLost()
         lost_ = false;
         if (following_)
             followOtherPrograms();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         lost_ = true;
+        const ServerFault fault = classifyConnectionError(e.message());
+        const bool refused = fault == ServerFault::PasswordWrong || fault == ServerFault::PasswordNeeded;
+        // Quick tries for five seconds (a server that restarts), then 1, 2, 4
+        // ... 60 seconds apart; a refused password at once 16 seconds or more.
+        failedReconnects_ = refused ? std::max(failedReconnects_ + 1, 15) : failedReconnects_ + 1;
+        const qint64 pauseMs = failedReconnects_ <= 10 ? 500 : std::min<qint64>(60000, qint64(1000) << std::min(failedReconnects_ - 11, 6));
+        nextReconnectMs_ = QDateTime::currentMSecsSinceEpoch() + pauseMs;
+        if (refused && !passwordRefused_) {
+            passwordRefused_ = true;
+            emit serverPasswordRefused();
+        }
         return false;
     }
+    failedReconnects_ = 0;
+    nextReconnectMs_ = 0;
+    passwordRefused_ = false;
     emit serverReconnected();
     // What the others did meanwhile was never announced here.
     emit changedElsewhere();
     return true;
+}
+
+bool Database::reconnectWith(const QString& password)
+{
+    setServerPassword(path_, password);
+    nextReconnectMs_ = 0;
+    return reconnectIfLost();
 }
 
 void Database::followOtherPrograms()
@@ -962,6 +998,14 @@ QStringList Database::checkFile(const QString& path)
     }
 }
 
+bool Database::browseOnly()
+{
+    // Only a backup file is opened to be looked at; a server book never is.
+    if (onServer())
+        return false;
+    return (handle_ && sqlite3_db_readonly(handle_, "main") == 1) || scalar(QStringLiteral("PRAGMA query_only")).toInt() == 1;
+}
+
 void Database::beginTransaction()
 {
     if (transactionDepth_ == 0) {
@@ -969,16 +1013,6 @@ void Database::beginTransaction()
             throw DbError(QStringLiteral("无法连接服务器账簿，请确认服务器已开启后再试。"));
         execScript(dialect_.beginWrite());
         rollbackOnly_ = false;
-        if (auto check = std::exchange(nextActionCheck_, {})) {
-            transactionDepth_ = 1;
-            try {
-                check();
-            } catch (...) {
-                rollbackTransaction();
-                throw;
-            }
-            transactionDepth_ = 0;
-        }
     }
     ++transactionDepth_;
 }

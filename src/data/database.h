@@ -39,8 +39,10 @@ private:
 QString dataFileBusyMessage();
 // What the user reads when other programs kept changing the same book.
 QString serverConflictMessage();
-// What the user reads when the engine refused a write because the file is
-// open to be looked at only (a backup); empty for any other error code.
+// What the user reads when a write is refused because the file is open to be
+// looked at only (a backup).
+QString browseOnlyRefusal();
+// browseOnlyRefusal() for the engine's read-only error codes; empty for any other.
 QString readOnlyRefusal(int errorCode);
 
 class Database : public QObject {
@@ -68,8 +70,16 @@ public:
     QString path() const { return path_; }
     const Dialect& dialect() const { return dialect_; }
     bool onServer() const { return dialect_.server(); }
+    // Every write is refused: a data file opened to be looked at only (a backup).
+    bool browseOnly();
     // The server connection broke and has not been made again yet.
     bool connectionLost() const { return lost_; }
+    // The server refused the password when the connection was made again
+    // (it was changed while the program ran); tried again only now and then.
+    bool passwordRefused() const { return passwordRefused_; }
+    // Connects again now with a new password (a refused one, or a server that
+    // is back sooner than the next attempt).
+    bool reconnectWith(const QString& password);
 
     // The tables of the database and the columns of one, from its own catalog
     // (names in lower case on the server).
@@ -104,13 +114,6 @@ public:
     void execScript(const QString& script);
 
     bool inTransaction() const { return transactionDepth_ > 0; }
-
-    // Runs `check` once, first thing inside the next action's transaction:
-    // what it reads is what that action changes, with no other program's
-    // change in between (the file's write lock, the server's serializable
-    // action).  What it throws ends the action before anything is written.
-    // An empty function forgets a check that no action has run.
-    void checkFirstInNextAction(std::function<void()> check) { nextActionCheck_ = std::move(check); }
 
     // Runs one whole action (its own Transaction inside `action`).  On a
     // server, an action that collides with another program's is run again a
@@ -162,6 +165,9 @@ signals:
     // program connects again by itself before its next statement.
     void serverConnectionLost();
     void serverReconnected();
+    // Connecting again was refused for the password: the user is asked for
+    // the new one (reconnectWith).  Sent once per refused password.
+    void serverPasswordRefused();
 
 private:
     friend class Transaction;
@@ -185,6 +191,9 @@ private:
     QSocketNotifier* followSocket_ = nullptr;   // owned by follower_
     bool following_ = false;
     bool lost_ = false;                   // the server connection broke; connect again before the next action
+    bool passwordRefused_ = false;
+    int failedReconnects_ = 0;
+    qint64 nextReconnectMs_ = 0;          // QDateTime::currentMSecsSinceEpoch() of the next attempt
     void drainNotifications();
     // Connects to the server again when the connection broke and no action is
     // under way; false while the server cannot be reached.
@@ -199,7 +208,6 @@ private:
     QHash<QString, Statement> statements_;
     int transactionDepth_ = 0;
     bool rollbackOnly_ = false;   // an inner guard gave up: the outer one may not commit
-    std::function<void()> nextActionCheck_;
 };
 
 // All statements of one user action: begins at construction, commits with

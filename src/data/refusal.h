@@ -19,3 +19,6 @@ struct Refusal {
     InputField field = InputField::None;
     int index = -1;   // which of several like inputs (the lists of a new book)
 };
+
+// Refusal of an action on a record that another program deleted meanwhile.
+inline const QString kRecordGone = QStringLiteral("该记录已被其他用户删除。");

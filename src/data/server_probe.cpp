@@ -1,10 +1,13 @@
 #include "data/server_probe.h"
 
+#include "data/database.h"
 #include "data/dialect.h"
 #include "data/schema.h"
 
 
+#include <QDir>
 #include <QSqlDatabase>
+#include <QSysInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -37,6 +40,8 @@ ServerFault classifyConnectionError(const QString& text)
         return ServerFault::NoDatabase;
     if (has(text, {"does not support SSL", "不支持 SSL"}))
         return ServerFault::TlsRefused;
+    if (has(text, {"root certificate file", "根证书文件"}))
+        return ServerFault::NoServerCertificate;
     if (has(text, {"could not translate host name", "无法解释主机名", "Name or service not known", "未知的名称或服务"}))
         return ServerFault::HostUnknown;
     if (has(text, {"Connection refused", "拒绝连接", "timeout expired", "超时满", "No route to host",
@@ -76,6 +81,11 @@ QString serverFaultMessage(ServerFault fault, const ServerAddress& a, const QStr
     case ServerFault::TlsRefused:
         text = QStringLiteral("服务器不支持加密连接（TLS），而此连接要求加密。");
         break;
+    case ServerFault::NoServerCertificate:
+        text = QStringLiteral("此计算机上没有服务器的证书，无法验证服务器。请把服务器的证书（服务器数据目录中的 server.crt）"
+                              "复制到本机的 %1，再连接；或选择“必须加密”（加密但不验证服务器）。")
+                   .arg(QDir::toNativeSeparators(serverCertificatePath()));
+        break;
     case ServerFault::NotOurData:
         text = QStringLiteral("数据库“%1”不是本程序的数据（其中没有账簿）。可用“上传到服务器…”把数据文件放到空数据库中。").arg(a.database);
         break;
@@ -90,6 +100,31 @@ QString serverFaultMessage(ServerFault fault, const ServerAddress& a, const QStr
     if (!said.isEmpty() && fault != ServerFault::None)
         text += QStringLiteral("\n\n服务器的回答：") + said;
     return text;
+}
+
+QString serverCertificatePath()
+{
+    const QString named = qEnvironmentVariable("PGSSLROOTCERT");
+    return named.isEmpty() ? QDir::home().filePath(QStringLiteral(".postgresql/root.crt")) : named;
+}
+
+QString applicationName()
+{
+    // Only letters, digits and a few marks: it goes into a connection option
+    // between quotes, and the server keeps at most 63 bytes of it.
+    QString host = QSysInfo::machineHostName();
+    host.removeIf([](QChar c) { return !(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'-' || c == u'.' || c == u'_')); });
+    return (QStringLiteral("Quorvel ") + (host.isEmpty() ? QStringLiteral("?") : host)).left(60);
+}
+
+QString encryptionWords(bool encrypted)
+{
+    return encrypted ? QStringLiteral("（加密连接）") : QStringLiteral("（未加密）");
+}
+
+bool connectionEncrypted(Database& db)
+{
+    return db.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid=pg_backend_pid()")).toBool();
 }
 
 ServerProbeResult probeServer(const ServerAddress& address, const QString& password, int timeoutSeconds)
@@ -109,9 +144,10 @@ ServerProbeResult probeServer(const ServerAddress& address, const QString& passw
         db.setDatabaseName(address.database);
         db.setUserName(address.user);
         db.setPassword(password);
-        db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2;application_name=Quorvel")
+        db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2;application_name='%3'")
                                  .arg(address.sslMode)
-                                 .arg(timeoutSeconds));
+                                 .arg(timeoutSeconds)
+                                 .arg(applicationName()));
         if (!db.open()) {
             const QString said = db.lastError().databaseText();
             result.fault = classifyConnectionError(said);
@@ -128,7 +164,11 @@ ServerProbeResult probeServer(const ServerAddress& address, const QString& passw
                 result.fault = ServerFault::OtherVersion;
             else
                 result.fault = ServerFault::None;
+            result.encrypted = q.exec(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid=pg_backend_pid()")) && q.next() &&
+                               q.value(0).toBool();
             result.message = serverFaultMessage(result.fault, address);
+            if (result.fault == ServerFault::None)
+                result.message += encryptionWords(result.encrypted);
             q = QSqlQuery();
             db.close();
         }

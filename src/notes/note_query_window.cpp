@@ -209,7 +209,7 @@ void TfrmUThing_Q::M1Click()
 void TfrmUThing_Q::D1Click()
 {
     const qint64 id = currentId();
-    if (id == 0 || !confirmDelete(*ctx_.messages, this))
+    if (id == 0 || !confirmDelete(ctx_, this))
         return;
     if (guardAction(*ctx_.messages, this, [&] { service_.remove(id); }))
         Ref();

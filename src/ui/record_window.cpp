@@ -18,9 +18,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-bool confirmDelete(MessageService& messages, QWidget* parent)
+bool refusedAsBrowseOnly(AppContext& ctx, QWidget* parent)
 {
-    return messages.question(parent, QStringLiteral("删除"), QStringLiteral("确认要删除吗？该删除将不可恢复！"), false);
+    if (!ctx.db->browseOnly())
+        return false;
+    ctx.messages->show(parent, browseOnlyRefusal());
+    return true;
+}
+
+bool confirmDelete(AppContext& ctx, QWidget* parent)
+{
+    return !refusedAsBrowseOnly(ctx, parent) && ctx.messages->question(parent, QStringLiteral("删除"), kDeleteQuestion, false);
 }
 
 RecordWindow::RecordWindow(AppContext& ctx, RecordWindowOptions options, QWidget* parent)
@@ -54,6 +62,8 @@ RecordWindow::RecordWindow(AppContext& ctx, RecordWindowOptions options, QWidget
         selectRow(model_->rowCount() > 0 ? 0 : -1);
     });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid())
+            goneId_ = 0;
         if (state_ == State::Browse)
             showRow(current.isValid() ? current.row() : -1);
     });
@@ -221,14 +231,48 @@ void RecordWindow::setState(State s)
 
 void RecordWindow::othersChanged()
 {
-    if (state_ != State::Browse) {
+    if (state_ != State::Browse || asking_) {
         othersPending_ = true;
         return;
     }
     othersPending_ = false;
+    reread();
+}
+
+void RecordWindow::reread()
+{
     const ListPlace place = ListPlace::of(grid_, model_);
     Ref();
-    showRow(place.restore(grid_, model_));
+    const int row = place.restore(grid_, model_);
+    showRow(row);
+    if (row < 0 && place.id != 0)
+        goneId_ = place.id;
+}
+
+bool RecordWindow::sayWhenChosenIsGone()
+{
+    if (currentRow() >= 0 || goneId_ == 0)
+        return false;
+    messages().show(this, kRecordGone);
+    return true;
+}
+
+bool RecordWindow::refusedAsBrowseOnly()
+{
+    return ::refusedAsBrowseOnly(ctx_, this);
+}
+
+bool RecordWindow::ask(const QString& caption, const QString& text)
+{
+    asking_ = true;
+    const bool yes = messages().question(this, caption, text, false);
+    asking_ = false;
+    if (othersPending_)
+        QTimer::singleShot(0, this, [this] {
+            if (othersPending_)
+                othersChanged();
+        });
+    return yes;
 }
 
 QAction* RecordWindow::addPopupAction(const char* name, const QString& caption)
@@ -253,10 +297,8 @@ void RecordWindow::ButNewClick()
 
 void RecordWindow::ButMedClick()
 {
-    if (state_ != State::Browse || !options_.hasEntry || currentRow() < 0)
+    if (state_ != State::Browse || !options_.hasEntry || sayWhenChosenIsGone() || currentRow() < 0)
         return;
-    editedId_ = currentId();
-    editedState_ = options_.table.isEmpty() ? QString() : ctx_.dm->recordState(options_.table, editedId_);
     setState(State::EntryEdit);
     if (!beginEdit())
         setState(State::Browse);
@@ -273,48 +315,12 @@ void RecordWindow::ButSaveClick()
     }
 }
 
-namespace {
-
-// The record changed since the edit began: the save stops before it writes.
-struct EditOvertaken {
-    QString message;
-};
-
-} // namespace
-
 void RecordWindow::ButSaveEditClick()
 {
     if (state_ != State::EntryEdit)
         return;
-    // Another computer on the same server book may have changed or deleted
-    // the record since the edit began: the edit is not applied over it.  The
-    // row is compared inside the save's own transaction, so no change can
-    // land between the comparison and the save.
-    auto compare = [this] {
-        const QString now = ctx_.dm->recordState(options_.table, editedId_);
-        if (now != editedState_)
-            throw EditOvertaken{now.isEmpty() ? QStringLiteral("该记录已被其他用户删除，修改没有保存。")
-                                              : QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。")};
-    };
     bool stored = false;
-    bool done = false;
-    try {
-        done = guarded([&] {
-            // Armed again on every try: a try that collided with another
-            // program's action compares the row as it is now.
-            if (!options_.table.isEmpty())
-                ctx_.db->checkFirstInNextAction(compare);
-            stored = saveEdit();
-        });
-    } catch (const EditOvertaken& overtaken) {
-        ctx_.db->checkFirstInNextAction({});
-        messages().show(this, overtaken.message);
-        setState(State::Browse);
-        othersChanged();
-        return;
-    }
-    ctx_.db->checkFirstInNextAction({});
-    if (done && stored)
+    if (guarded([&] { stored = saveEdit(); }) && stored)
         setState(State::Browse);
 }
 
@@ -327,12 +333,16 @@ void RecordWindow::ButCanClick()
 
 void RecordWindow::ButDelClick()
 {
-    if (state_ != State::Browse || !canDelete())
+    if (state_ != State::Browse || sayWhenChosenIsGone() || currentRow() < 0 || refusedAsBrowseOnly())
         return;
-    const bool yes = options_.deleteQuestion.isEmpty()
-                         ? confirmDelete(messages(), this)
-                         : messages().question(this, QStringLiteral("删除"), options_.deleteQuestion, false);
-    if (!yes)
+    // The answer belongs to the record asked about, whatever the list does meanwhile.
+    const qint64 id = currentId();
+    if (!canDelete())
+        return;
+    const QString question = options_.deleteQuestion.isEmpty() ? kDeleteQuestion : options_.deleteQuestion;
+    if (!ask(QStringLiteral("删除"), question))
+        return;
+    if (currentId() != id && !selectId(id))
         return;
     guarded([&] { deleteCurrent(); });
 }

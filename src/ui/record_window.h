@@ -35,7 +35,6 @@ struct RecordWindowOptions {
     bool titleSort = true;         // a click on a column title sorts the list
     QStringList hiddenColumns = {QStringLiteral("ID")};
     QStringList moneyColumns;      // titles of columns holding cents
-    QString table;                 // the table the list shows: an edit is refused when another program changed the row meanwhile
     QString gridToolTip = QStringLiteral("亲，鼠标右键 有惊喜哟！");
 };
 
@@ -61,8 +60,11 @@ public:
     // Rebuilds the list from the window's statement (and its labels).
     virtual void Ref();
     // Another program changed the book: the list is read again at the same
-    // record and scroll position; during an entry, once the entry ends, so
-    // that nothing being typed is overwritten.
+    // record and scroll position; during an entry or while a question is
+    // open, once it ends, so that nothing being typed is overwritten and no
+    // answer goes to another record than the one asked about.  When the
+    // record is gone, no record is current: the selection never moves to a
+    // neighbour by itself.
     void othersChanged() override;
 
 signals:
@@ -118,6 +120,17 @@ protected:
     QWidget* topBar() const { return topBar_; }
     // Runs an action; an engine error is shown and false returned.
     bool guarded(const std::function<void()>& action);
+    // A Yes/No question (No by default) about the current record: the list
+    // is not read again while it is open.
+    bool ask(const QString& caption, const QString& text);
+    // The list read again at the same record and scroll position.
+    void reread();
+    // Says so when the record the user chose was deleted by another program
+    // (the list then has no current record); true when it was.
+    bool sayWhenChosenIsGone();
+    // A write on a book that is only looked at (a backup) is refused before
+    // any question; true when refused (and said).
+    bool refusedAsBrowseOnly();
     MessageService& messages() const { return *ctx_.messages; }
     void setState(State s);
 
@@ -130,8 +143,8 @@ private:
 
     State state_ = State::Browse;
     bool othersPending_ = false;
-    qint64 editedId_ = 0;
-    QString editedState_;          // the row as it was when the edit began
+    bool asking_ = false;
+    qint64 goneId_ = 0;            // the chosen record, deleted by another program
     QueryTableModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     QGroupBox* detail_ = nullptr;
@@ -149,5 +162,11 @@ private:
     QPushButton* exit_ = nullptr;
 };
 
-// "确认要删除吗？该删除将不可恢复！" in a Yes/No box captioned "删除", No by default.
-bool confirmDelete(MessageService& messages, QWidget* parent);
+inline const QString kDeleteQuestion = QStringLiteral("确认要删除吗？该删除将不可恢复！");
+
+// kDeleteQuestion in a Yes/No box captioned "删除", No by default; on a book
+// that is only looked at (a backup) the refusal instead, and false.
+bool confirmDelete(AppContext& ctx, QWidget* parent);
+// A write on a book that is only looked at is refused before any question:
+// true when refused (and said).
+bool refusedAsBrowseOnly(AppContext& ctx, QWidget* parent);

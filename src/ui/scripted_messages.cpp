@@ -1,5 +1,7 @@
 #include "ui/scripted_messages.h"
 
+#include <utility>
+
 QStringList ScriptedMessageService::texts() const
 {
     QStringList out;
@@ -15,6 +17,7 @@ void ScriptedMessageService::clear()
     files_.clear();
     folders_.clear();
     saves_.clear();
+    meanwhile_ = {};
 }
 
 void ScriptedMessageService::message(QWidget*, const QString& caption, const QString& text, Icon icon)
@@ -25,6 +28,8 @@ void ScriptedMessageService::message(QWidget*, const QString& caption, const QSt
 bool ScriptedMessageService::question(QWidget*, const QString& caption, const QString& text, bool defaultYes)
 {
     shown.append({Kind::Question, caption, text, Icon::Question, defaultYes, {}});
+    if (auto meanwhile = std::exchange(meanwhile_, {}))
+        meanwhile();
     return answers_.isEmpty() ? defaultYes : answers_.takeFirst();
 }
 

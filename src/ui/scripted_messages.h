@@ -4,6 +4,8 @@
 
 #include "ui/message_service.h"
 
+#include <functional>
+
 #include <QList>
 #include <QStringList>
 
@@ -30,6 +32,9 @@ public:
     void answerFolder(const QString& path) { folders_ << path; }
     void answerSave(const QString& path) { saves_ << path; }
     int pendingAnswers() const { return int(answers_.size() + files_.size() + folders_.size() + saves_.size()); }
+    // Runs `meanwhile` while the next question is open, before it is
+    // answered: what happens while a user reads a question.
+    void whileNextQuestionOpen(std::function<void()> meanwhile) { meanwhile_ = std::move(meanwhile); }
 
     QStringList texts() const;
     Shown last() const { return shown.isEmpty() ? Shown{} : shown.last(); }
@@ -43,5 +48,6 @@ public:
 
 private:
     QList<bool> answers_;
+    std::function<void()> meanwhile_;
     QStringList files_, folders_, saves_;
 };

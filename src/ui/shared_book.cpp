@@ -23,13 +23,16 @@ int ListPlace::restore(QTableView* grid, const QueryTableModel* model) const
 {
     int row = -1;
     if (this->row >= 0 && model->rowCount() > 0) {
-        row = id != 0 ? model->rowOf(id) : -1;
-        if (row < 0)
-            row = std::min(this->row, model->rowCount() - 1);
+        row = id != 0 ? model->rowOf(id) : std::min(this->row, model->rowCount() - 1);
         // Made current without scrolling to it: the view stays where the user left it.
-        grid->selectionModel()->setCurrentIndex(model->index(row, column),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (row >= 0)
+            grid->selectionModel()->setCurrentIndex(model->index(row, column),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
+    // The record is gone: none takes its place, so that nothing the user does
+    // next lands on a neighbour they did not choose.
+    if (row < 0)
+        grid->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
     grid->verticalScrollBar()->setValue(scroll);
     return row;
 }

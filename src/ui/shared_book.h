@@ -25,7 +25,7 @@ struct ListPlace {
     int scroll = 0;
 
     static ListPlace of(const QTableView* grid, const QueryTableModel* model);
-    // The same record again, or the row where it was when it is gone; the
-    // same scroll position.  Returns the row made current (-1 when none).
+    // The same record again, none when it is gone; the same scroll position.
+    // Returns the row made current (-1 when none).
     int restore(QTableView* grid, const QueryTableModel* model) const;
 };

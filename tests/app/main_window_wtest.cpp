@@ -7,6 +7,7 @@
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "bookkeeping/entry_window.h"
 #include "books/backup_dialog.h"
 #include "data/database.h"
 #include "support/window_helpers.h"
@@ -156,6 +157,7 @@ private slots:
     void secondInstanceIsRefused();
     void commandLine();
     void aFileGivenOpensOrABackupIsLookedAt();
+    void aDeleteInABackupIsRefusedBeforeItsQuestion();
     void interruptedWorkIsClearedAtStart();
     void missingDatabaseEndsStartUp_data();
     void missingDatabaseEndsStartUp();
@@ -257,6 +259,37 @@ void MainWindowTest::commandLine()
         QCOMPARE(out.startsWith(QStringLiteral("用法：Account")), r.usageOut);
         QCOMPARE(err.contains(QStringLiteral("用法：Account")), r.usageErr);
     }
+}
+
+// In a backup that is only looked at, 删除 and 全部删除 say at once that
+// nothing can be changed: no question is asked whose Yes could not be done.
+void MainWindowTest::aDeleteInABackupIsRefusedBeforeItsQuestion()
+{
+    Shell shell;
+    shell.addBook(QStringLiteral("家庭账簿"), [](TfrmDM& dm) {
+        dm.NewFamily(QStringLiteral("爸爸"));
+        dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
+        if (EntryService(dm, EntryKind::Income).add({QStringLiteral("2024-03-01"), QStringLiteral("工资"), QStringLiteral("100"),
+                                                      QStringLiteral("现金"), QString(), QStringLiteral("爸爸"), QString()}))
+            qFatal("seed booking refused");
+    });
+    shell.startWithBook();
+    const QString backup = shell.dir.filePath(QStringLiteral("2024-03-15.hlx"));
+    shell.db().backupTo(backup);
+    shell.main->openFileGiven(backup);
+    QCOMPARE(shell.main->viewedBackup(), backup);
+    shell.openBook(QStringLiteral("家庭账簿"));
+
+    EntryWindow list(shell.ctx(), EntryKind::Income);
+    QCOMPARE(list.model()->rowCount(), 1);
+    list.selectRow(0);
+    const QString refusal = QStringLiteral("这个数据文件只能查看，不能修改（例如正在查看的备份）。本次操作没有保存任何内容。");
+    for (const std::function<void()>& command : {std::function<void()>([&] { list.ButDelClick(); }), std::function<void()>([&] { list.D2Click(); })}) {
+        shell.messages.clear();
+        command();
+        QCOMPARE(shell.messages.texts(), QStringList{refusal});
+    }
+    QCOMPARE(list.model()->rowCount(), 1);
 }
 
 void MainWindowTest::aFileGivenOpensOrABackupIsLookedAt()

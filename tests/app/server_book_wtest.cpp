@@ -19,6 +19,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUrl>
@@ -85,6 +87,46 @@ ServerAddress serverBook()
     return *parts;
 }
 
+// Two computers on one server book: the first has booked incomes of
+// `amounts`, the second shows its income list with the `chosen` one
+// selected.  False when a step failed.
+struct TwoComputers {
+    Program a, b;
+    QList<qint64> ids;
+    EntryWindow* list = nullptr;
+
+    bool start(std::initializer_list<const char*> amounts, int chosen)
+    {
+        const ServerAddress server = serverBook();
+        for (Program* p : {&a, &b}) {
+            if (!p->startOn(server.uri()))
+                return false;
+            p->openBook(kServerBook);
+        }
+        for (const char* amount : amounts) {
+            qint64 id = 0;
+            if (EntryService(*a.ctx().dm, EntryKind::Income)
+                    .add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QString::fromLatin1(amount), QStringLiteral("现金"),
+                          QString(), QStringLiteral("爸爸"), QString()}, &id))
+                return false;
+            ids << id;
+        }
+        list = qobject_cast<EntryWindow*>(b.open("ActIncome", "TfrmInTable"));
+        return list && list->selectId(ids.value(chosen));
+    }
+};
+
+// Starts, restarts or stops a throwaway server of the test's own in `folder`;
+// what pg_server.sh printed (the address, on start).
+QString ownServer(const QString& action, const QString& folder)
+{
+    QProcess run;
+    run.start(QStringLiteral("sh"), {QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/support/pg_server.sh"), action, folder});
+    if (!run.waitForFinished(120000) || run.exitCode() != 0)
+        qFatal("pg_server.sh %s failed: %s", qPrintable(action), run.readAllStandardError().constData());
+    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+}
+
 void fillConnection(QDialog* dialog, const ServerAddress& a)
 {
     type(dialog, "EdHost", a.host);
@@ -108,7 +150,11 @@ private slots:
     void probeTellsWhatTheDatabaseIs()
     {
         const ServerAddress book = serverBook();
-        QCOMPARE(probeServer(book, QString()).fault, ServerFault::None);
+        const ServerProbeResult reached = probeServer(book, QString());
+        QCOMPARE(reached.fault, ServerFault::None);
+        // The test server is reached over its socket: the result says it is not encrypted.
+        QVERIFY(!reached.encrypted);
+        QVERIFY2(reached.message.endsWith(QStringLiteral("（未加密）")), qPrintable(reached.message));
         ServerAddress empty = book;
         empty.database = ServerAddress::fromUri(createServerDatabase())->database;
         QCOMPARE(probeServer(empty, QString()).fault, ServerFault::NotOurData);
@@ -147,7 +193,8 @@ private slots:
 
         // 关于 names the server, not the data file.
         onDialog(QStringLiteral("TfrmAbout"), [&](QDialog* d) {
-            QCOMPARE(label(d, "LabDataFile"), QStringLiteral("服务器账簿：") + server.displayName());
+            // The test server is reached over its socket: not encrypted, and said so.
+            QCOMPARE(label(d, "LabDataFile"), QStringLiteral("服务器账簿：") + server.displayName() + QStringLiteral("（未加密）"));
             d->accept();
         }, &missed);
         trigger(p.main.get(), "ActAbout");
@@ -232,6 +279,102 @@ private slots:
         QCOMPARE(b.messages.last().text, QStringLiteral("该记录已被其他用户删除，修改没有保存。"));
         QVERIFY(!a.db().exists(QStringLiteral("SELECT 1 FROM InTable WHERE ID=?"), {chosen}));
         QCOMPARE(list->model()->rowCount(), 3);
+    }
+
+    // An edit begun before this program has read the other computer's save
+    // of the same record starts from the record as saved, and what the user
+    // leaves alone keeps the other's values.
+    void anEditBegunRightAfterAnothersSaveKeepsItsValues()
+    {
+        TwoComputers c;
+        QVERIFY(c.start({"100"}, 0));
+        auto& [a, b, ids, list] = c;
+        const qint64 id = ids[0];
+
+        // Saved on the other computer; no event has reached this program's list yet.
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income)
+                     .edit(id, {QStringLiteral("2024-05-02"), QStringLiteral("工资"), QStringLiteral("250"), QStringLiteral("现金"),
+                                QString(), QStringLiteral("爸爸"), QStringLiteral("另一台电脑")}));
+        QCOMPARE(list->model()->value(list->currentRow(), QStringLiteral("金额")).toLongLong(), 10000);
+        list->ButMedClick();
+        QCOMPARE(list->state(), RecordWindow::State::EntryEdit);
+        QCOMPARE(child<QLineEdit>(list, QStringLiteral("DBMoney"))->text(), QStringLiteral("250.00"));
+        QCOMPARE(child<QLineEdit>(list, QStringLiteral("DBRemark"))->text(), QStringLiteral("另一台电脑"));
+        QCOMPARE(child<QDateEdit>(list, QStringLiteral("DateTimePicker1"))->date(), QDate(2024, 5, 2));
+        list->ButSaveEditClick();
+        QVERIFY2(list->state() == RecordWindow::State::Browse, qPrintable(b.messages.texts().join(u'|')));
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT IDate||' '||IMoney||' '||Remark FROM InTable WHERE ID=?"), {id}).toString(),
+                 QStringLiteral("2024-05-02 25000 另一台电脑"));
+        QCOMPARE(a.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 25000);
+    }
+
+    // Both computers delete the same record: while the second one's question
+    // is open its list learns of the first delete; the answer deletes nothing
+    // else, and says why nothing was deleted.
+    void aDeleteQuestionBelongsToTheRecordAskedAbout()
+    {
+        TwoComputers c;
+        QVERIFY(c.start({"10", "20", "30"}, 1));
+        auto& [a, b, ids, list] = c;
+
+        QSignalSpy heard(&b.db(), &Database::changedElsewhere);
+        b.messages.clear();
+        b.messages.whileNextQuestionOpen([&] {
+            QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income).remove(ids[1]));
+            QTRY_VERIFY_WITH_TIMEOUT(heard.count() > 0, 3000);
+            // The dashboard follows: the open windows were told in the same step.
+            QTRY_VERIFY_WITH_TIMEOUT(b.main->statusText(3).contains(QStringLiteral("40.00")), 3000);
+        });
+        b.messages.answer(true);
+        list->ButDelClick();
+        QCOMPARE(b.messages.texts(), (QStringList{QStringLiteral("确认要删除吗？该删除将不可恢复！"), QStringLiteral("该记录已被其他用户删除。")}));
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT count(*) FROM InTable WHERE ID IN (?, ?)"), {ids[0], ids[2]}).toInt(), 2);
+        QCOMPARE(a.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, 3000);
+    }
+
+    // The list learns that the selected record was deleted on the other
+    // computer: no neighbour becomes current in its place, and 修改 or 删除
+    // clicked next says the record is gone and changes nothing.
+    void aRecordDeletedElsewhereLeavesNoNeighbourToActOn()
+    {
+        TwoComputers c;
+        QVERIFY(c.start({"10", "20", "30"}, 1));
+        auto& [a, b, ids, list] = c;
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income).remove(ids[1]));
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, 3000);
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(child<QLineEdit>(list, QStringLiteral("DBMoney"))->text(), QString());
+
+        b.messages.clear();
+        list->ButMedClick();
+        QCOMPARE(list->state(), RecordWindow::State::Browse);
+        b.messages.answer(true);
+        list->ButDelClick();
+        QCOMPARE(b.messages.texts(), (QStringList{QStringLiteral("该记录已被其他用户删除。"), QStringLiteral("该记录已被其他用户删除。")}));
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT count(*) FROM InTable")).toInt(), 2);
+
+        // Choosing a record again works as before.
+        QVERIFY(list->selectId(ids[2]));
+        list->ButMedClick();
+        QCOMPARE(list->state(), RecordWindow::State::EntryEdit);
+        QCOMPARE(child<QLineEdit>(list, QStringLiteral("DBMoney"))->text(), QStringLiteral("30.00"));
+        list->ButCanClick();
+    }
+
+    // An edit begun on a record the other computer deleted a moment before
+    // (this list has not heard of it yet) says so and edits nothing.
+    void anEditOfARecordJustDeletedElsewhereSaysSo()
+    {
+        TwoComputers c;
+        QVERIFY(c.start({"10", "20"}, 0));
+        auto& [a, b, ids, list] = c;
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income).remove(ids[0]));
+        list->ButMedClick();
+        QCOMPARE(b.messages.last().text, QStringLiteral("该记录已被其他用户删除。"));
+        QCOMPARE(list->state(), RecordWindow::State::Browse);
+        QCOMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(list->currentRow(), -1);
     }
 
     // Another program's change that lands just before the save of an edit
@@ -454,7 +597,11 @@ private slots:
 
         BackupService restoreA(*a.ctx().dm, a.dir.path());
         QVERIFY(!restoreA.restore(source.dataFile()));
-        QVERIFY2(restoreA.lastProblems().join(u' ').contains(QStringLiteral("请先关闭它们")), qPrintable(restoreA.lastProblems().join(u' ')));
+        // Refused, naming who is connected (the program and its computer), and nothing kept of the attempt.
+        const QString refusal = restoreA.lastProblems().join(u' ');
+        QVERIFY2(refusal.contains(QStringLiteral("请先关闭它们")), qPrintable(refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("个程序连接着这个服务器账簿：") + applicationName() + QStringLiteral("（")), qPrintable(refusal));
+        QCOMPARE(QDir(a.dir.filePath(QStringLiteral("Backup"))).entryList({QStringLiteral("恢复前-*")}, QDir::Files), QStringList());
         QCOMPARE(compareDataSources(before, server.uri()), QStringList());
 
         b.main.reset();
@@ -473,15 +620,8 @@ private slots:
     void aServerRestartLosesNothingSaved()
     {
         // A server of its own: restarting the shared one would cut off the other tests.
-        const QString script = QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/support/pg_server.sh");
         const QString folder = QStringLiteral(ACCOUNT_PROGRAM_DIR "/pg-restart-trial");
-        auto server = [&](const QString& action) {
-            QProcess run;
-            run.start(QStringLiteral("sh"), {script, action, folder});
-            if (!run.waitForFinished(120000) || run.exitCode() != 0)
-                qFatal("pg_server.sh %s failed: %s", qPrintable(action), run.readAllStandardError().constData());
-            return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
-        };
+        auto server = [&](const QString& action) { return ownServer(action, folder); };
         QUrl maintenance(server(QStringLiteral("start")));
         QUrl address = maintenance;
         address.setPath(QStringLiteral("/postgres"));
@@ -524,6 +664,79 @@ private slots:
         server(QStringLiteral("stop"));
     }
 
+    // The database password is changed while the program runs: once its
+    // connection breaks, the program says the password was refused and asks
+    // for the new one, without trying the old one again every second.
+    void aPasswordChangedMeanwhileIsAskedFor()
+    {
+        try {
+            passwordChangedMeanwhile();
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
+
+private:
+    void passwordChangedMeanwhile()
+    {
+        // A server of its own: its log-in rules change.
+        const QString folder = QStringLiteral(ACCOUNT_PROGRAM_DIR "/pg-password-trial");
+        auto server = [&](const QString& action) { return ownServer(action, folder); };
+        QUrl address(server(QStringLiteral("start")));
+        address.setPath(QStringLiteral("/postgres"));
+        const QString book = address.toString();
+        fillServerBook(book);
+        {
+            // From now on the server asks for the password.
+            Database admin(book);
+            admin.execScript(QStringLiteral("ALTER ROLE account PASSWORD 'old-secret'"));
+            QFile hba(folder + QStringLiteral("/data/pg_hba.conf"));
+            QVERIFY(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            hba.write("local all all scram-sha-256\n");
+            hba.close();
+            admin.scalar(QStringLiteral("SELECT pg_reload_conf()"));
+        }
+        Database::setServerPassword(book, QStringLiteral("old-secret"));
+        Program p;
+        QVERIFY(p.startOn(book));
+        QVERIFY(p.db().onServer());
+        p.openBook(kServerBook);
+
+        const qint64 backend = p.db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        Database admin(book);
+        admin.execScript(QStringLiteral("ALTER ROLE account PASSWORD 'new-secret'"));
+        admin.scalar(QStringLiteral("SELECT pg_terminate_backend(?, 5000)"), {backend});
+
+        auto refusedLogIns = [&] {
+            QFile log(folder + QStringLiteral("/server.log"));
+            return log.open(QIODevice::ReadOnly) ? log.readAll().count("password authentication failed") : -1;
+        };
+        int asked = 0;
+        int refusedWhileAsking = 0;
+        bool missed = false;
+        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+            ++asked;
+            QVERIFY(label(d, "LabResult").contains(QStringLiteral("服务器拒绝了密码")));
+            QVERIFY(!child<QLineEdit>(d, QStringLiteral("EdHost"))->isEnabled());
+            // A few seconds with the question open: the old password is not tried again and again.
+            QTest::qWait(3500);
+            refusedWhileAsking = refusedLogIns();
+            type(d, "EdPassword", QStringLiteral("new-secret"));
+            click(d, "ButConnect");
+        }, &missed);
+        QTRY_VERIFY_WITH_TIMEOUT(asked > 0 || missed, 15000);
+        QVERIFY(!missed);
+        QCOMPARE(asked, 1);
+        QCOMPARE(refusedWhileAsking, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.db().connectionLost(), 5000);
+        QVERIFY(!EntryService(*p.ctx().dm, EntryKind::Income)
+                     .add({QStringLiteral("2024-05-01"), QStringLiteral("工资"), QStringLiteral("10"), QStringLiteral("现金"),
+                           QString(), QStringLiteral("爸爸"), QString()}));
+        p.main.reset();
+        server(QStringLiteral("stop"));
+    }
+
+private slots:
     void aServerThatIsGoneOffersTheDataFile()
     {
         ServerAddress gone = serverBook();
@@ -532,18 +745,35 @@ private slots:
         p.addBook(kHome);
         ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).setLastSource(gone.uri());
 
-        // Declined: the program ends.
+        // Declined: the program ends.  What is wrong is said in Chinese, not in the driver's words.
         p.messages.answer(false);
         QVERIFY(!p.start(p.windows()));
-        QVERIFY(p.messages.last().text.startsWith(QStringLiteral("无法打开服务器账簿 ") + gone.displayName()));
-        QVERIFY(p.messages.last().text.endsWith(QStringLiteral("是否打开本机的数据文件？")));
+        const QString said = p.messages.last().text;
+        QVERIFY(said.startsWith(QStringLiteral("无法打开服务器账簿 ") + gone.displayName()));
+        QVERIFY2(said.contains(QStringLiteral("服务器没有响应或拒绝连接")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("No such file")) && !said.contains(QStringLiteral("connection to server")), qPrintable(said));
+        QVERIFY(said.endsWith(QStringLiteral("是否打开本机的数据文件？")));
 
-        // Accepted: the data file opens, and is what the next start opens.
+        // Accepted, and the server kept as the default: the data file opens
+        // now, the next start tries the server again.
+        const ServerConnectionList settings(p.dir.filePath(QStringLiteral("settings.ini")));
         p.main.reset();
+        p.messages.clear();
+        p.messages.answer(true);
         p.messages.answer(true);
         QVERIFY(p.start(p.windows()));
         QVERIFY(!p.db().onServer());
-        QCOMPARE(ServerConnectionList(p.dir.filePath(QStringLiteral("settings.ini"))).lastSource(), QString());
+        QCOMPARE(p.messages.shown.size(), 2);
+        QVERIFY(p.messages.last().text.startsWith(QStringLiteral("以后启动时仍先连接服务器账簿 ") + gone.displayName()));
+        QCOMPARE(settings.lastSource(), gone.uri());
+
+        // Accepted, and the data file made the default: the next start opens it.
+        p.main.reset();
+        p.messages.answer(true);
+        p.messages.answer(false);
+        QVERIFY(p.start(p.windows()));
+        QVERIFY(!p.db().onServer());
+        QCOMPARE(settings.lastSource(), QString());
     }
 };
 

@@ -140,6 +140,34 @@ TEST_F(Debts, RepaymentsAndCollectionsSettleAndUndo)
     expectBalancesMatchJournal();
 }
 
+// Two computers repay the same debt from the same outstanding amount: the
+// second is told that the record was settled meanwhile and what is left,
+// not that its amount is too large; one whose amount still fits is saved.
+TEST_F(Debts, ARepaymentOvertakenByAnotherIsRefusedSayingSo)
+{
+    EntryService debts(dm, EntryKind::Debt);
+    SettlementService pay(dm, EntryKind::Debt);
+    qint64 id = 0;
+    ASSERT_FALSE(debts.add({"2024-03-05", "张三", "1000", "现金", "", "爸爸", ""}, &id).has_value());
+    const Money seen = *Money::parse(QStringLiteral("1000"));
+    ASSERT_FALSE(pay.settle(id, {"2024-04-01", "800", "", "银行卡", "爸爸", "另一台电脑", seen}).has_value());
+
+    const QString before = t.dump();
+    const auto refused = pay.settle(id, {"2024-04-01", "800", "", "银行卡", "爸爸", "", seen});
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->message,
+              QStringLiteral("这条记录刚刚已被其他用户修改（例如在另一台电脑上已经还款），现在的余额是 200.00。本次没有保存，请重新录入。"));
+    EXPECT_EQ(refused->field, InputField::Amount);
+    EXPECT_EQ(t.dump(), before);
+
+    // What was shown is what is outstanding: the usual message.
+    const auto tooLarge = pay.settle(id, {"2024-04-01", "300", "", "银行卡", "爸爸", "", *Money::parse(QStringLiteral("200"))});
+    ASSERT_TRUE(tooLarge.has_value());
+    EXPECT_NE(tooLarge->message, refused->message);
+    ASSERT_FALSE(pay.settle(id, {"2024-04-01", "150", "", "银行卡", "爸爸", "", seen}).has_value());
+    EXPECT_EQ(amounts(EntryKind::Debt, id), QStringLiteral("50/950"));
+}
+
 TEST_F(Debts, DeleteAllRefusesWhenOneRecordHasChildRowsAndDeletesNothing)
 {
     for (EntryKind kind : {EntryKind::Debt, EntryKind::Claim, EntryKind::Investment}) {

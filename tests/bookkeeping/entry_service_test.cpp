@@ -241,12 +241,48 @@ TEST_F(Entries, ARecordDeletedMeanwhileIsRefusedWithNothingWritten)
         const QString before = t.dump();
         const auto edited = s.edit(id, {"2024-03-06", "工资", "80", "银行卡", "支付宝", "爸爸", ""});
         ASSERT_TRUE(edited.has_value());
-        EXPECT_EQ(edited->message, QStringLiteral("该记录已不存在，可能已被删除！"));
+        EXPECT_EQ(edited->message, QStringLiteral("该记录已被其他用户删除。"));
         const auto removed = s.remove(id);
         ASSERT_TRUE(removed.has_value());
         EXPECT_EQ(removed->message, edited->message);
         EXPECT_EQ(t.dump(), before);
     }
+}
+
+// An edit given the row as it began compares the whole row inside its own
+// transaction: whatever another program changed meanwhile (a column the form
+// shows, the amount, one it does not show) refuses the edit, nothing written.
+TEST_F(Entries, AnEditOvertakenByAnotherProgramIsRefusedWithNothingWritten)
+{
+    EntryService debts(dm, EntryKind::Debt);
+    const struct { const char* name; const char* change; const char* message; } cases[] = {
+        {"remark", "UPDATE Borrow SET Remark='另一台电脑' WHERE ID=?", "该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"},
+        {"amount", "UPDATE Borrow SET BMoney=BMoney+1 WHERE ID=?", "该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"},
+        {"repaid part", "UPDATE Borrow SET RMoney=100 WHERE ID=?", "该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"},
+        {"deleted", "DELETE FROM Borrow WHERE ID=?", "该记录已被其他用户删除，修改没有保存。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 id = 0;
+        ASSERT_FALSE(debts.add({"2024-03-05", "张三", "500", "现金", "", "爸爸", "借"}, &id).has_value());
+        const auto began = debts.readForEdit(id);
+        ASSERT_TRUE(began.has_value());
+        EXPECT_EQ(began->record.amount, yuan("500"));
+        EXPECT_EQ(began->record.remark, QStringLiteral("借"));
+        writeOnce(db, QString::fromUtf8(c.change), {id});
+        const QString before = t.dump();
+        const auto refused = debts.edit(id, {"2024-03-06", "张三", "600", "现金", "", "爸爸", "改"}, began->state);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->message, QString::fromUtf8(c.message));
+        EXPECT_EQ(t.dump(), before);
+    }
+    // Unchanged since it began: saved.
+    qint64 id = 0;
+    ASSERT_FALSE(debts.add({"2024-03-05", "李四", "500", "现金", "", "爸爸", ""}, &id).has_value());
+    const auto began = debts.readForEdit(id);
+    ASSERT_TRUE(began.has_value());
+    EXPECT_FALSE(debts.edit(id, {"2024-03-06", "李四", "600", "现金", "", "爸爸", "改"}, began->state).has_value());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT BMoney FROM Borrow WHERE ID=?"), {id}).toLongLong(), 60000);
 }
 
 TEST_F(Entries, ListsConditionsAndDeleteAllOfTheListedRows)

@@ -7,6 +7,7 @@
 #include "datagen/sample_book.h"
 
 #include <QFile>
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +163,50 @@ TEST_F(Books, RememberedBookAndLogInKeepNoPasswordInTheFile)
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SMRX WHERE BName=? AND TX_M=0 AND TX_T=0 AND BPassKG=0"), {kOther}).toInt(), 1);
     EXPECT_EQ(state.DefaultAccount, QString());
     EXPECT_FALSE(state.PlayPlanSound);
+}
+
+// On a server book every computer keeps its own 记住账簿 and 记住密码: one
+// computer's log-in neither ends nor replaces another's, nothing of it goes
+// into the shared tables, and it is found whatever folder the program
+// started in.  A password change still ends them all.
+TEST_F(Books, RememberedLogInsOfAServerBookBelongToEachComputer)
+{
+    if (testServer().isEmpty())
+        GTEST_SKIP() << "a data file belongs to one computer";
+    const QString password = QStringLiteral("MyPass2024");
+    books.createBook(kHome, password, QString(), QStringLiteral("2024-01-01"));
+    books.createBook(kOther, QString(), QString(), QStringLiteral("2024-01-02"));
+    SettingsTokenStore laptop(t.folder() + QStringLiteral("/laptop.ini"));
+    BookService onLaptop(t.dm(), laptop);
+
+    ASSERT_FALSE(books.open(typed(kHome, password, true, true)).has_value());
+    ASSERT_FALSE(onLaptop.open(typed(kHome, password, true, true)).has_value());
+    ASSERT_FALSE(onLaptop.open(typed(kOther, QString())).has_value());
+    EXPECT_EQ(books.remembered().book, kHome);
+    EXPECT_TRUE(books.remembered().password);
+    EXPECT_EQ(onLaptop.remembered().book, QString());
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SMRB")).toInt(), 0);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SMRX WHERE BPassKG<>0 OR BPass<>''")).toInt(), 0);
+
+    // Started from another folder: the same server book, the same log-in.
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(t.folder()));
+    const BookService::Remembered r = books.remembered();
+    QDir::setCurrent(started);
+    EXPECT_EQ(r.book, kHome);
+    EXPECT_TRUE(r.password);
+    state.closeBook();
+    ASSERT_FALSE(books.open({kHome, QString(), true, true, true}).has_value());
+    EXPECT_EQ(state.CurrentBookName, kHome);
+
+    // A forged log-in opens nothing; a password change ends every computer's.
+    SettingsTokenStore stranger(t.folder() + QStringLiteral("/stranger.ini"));
+    EXPECT_TRUE(BookService(t.dm(), stranger).open({kHome, QString(), true, true, true}).has_value());
+    ASSERT_FALSE(onLaptop.open(typed(kHome, password, true, true)).has_value());
+    ASSERT_FALSE(books.changePassword(password, QStringLiteral("New1"), QStringLiteral("New1")).has_value());
+    EXPECT_FALSE(books.remembered().password);
+    EXPECT_FALSE(onLaptop.remembered().password);
+    EXPECT_TRUE(onLaptop.open({kHome, QString(), true, true, true}).has_value());
 }
 
 TEST_F(Books, RenameAndDeleteReachEveryTableOfOneBookOnly)

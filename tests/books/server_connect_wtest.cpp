@@ -77,6 +77,51 @@ private slots:
         QCOMPARE(tls->currentData().toString(), QStringLiteral("verify-full"));
     }
 
+    // A server reached over the internet gets 必须加密 whatever was chosen or
+    // remembered before; 新的连接 starts from empty fields.
+    void anInternetHostIsAlwaysEncrypted()
+    {
+        Setup s;
+        s.list.remember({"nas", 5432, "family", "mum", "prefer"});
+        auto dialog = s.dialog();
+        dialog->show();
+        auto* host = child<QLineEdit>(dialog.get(), QStringLiteral("EdHost"));
+        auto* tls = child<QComboBox>(dialog.get(), QStringLiteral("CbTls"));
+        QCOMPARE(host->text(), QStringLiteral("nas"));
+        QCOMPARE(tls->currentData().toString(), QStringLiteral("prefer"));
+
+        // Over a remembered home connection.
+        host->clear();
+        typeInto(host, QStringLiteral("db.example.com"));
+        QCOMPARE(tls->currentData().toString(), QStringLiteral("require"));
+
+        // 新的连接.
+        child<QComboBox>(dialog.get(), QStringLiteral("CbKnown"))->setCurrentIndex(0);
+        for (const char* field : {"EdHost", "EdDatabase", "EdUser", "EdPassword"})
+            QCOMPARE(text(dialog.get(), field), QString());
+        typeInto(host, QStringLiteral("db.example.com"));
+        QCOMPARE(tls->currentData().toString(), QStringLiteral("require"));
+        type(dialog.get(), "EdDatabase", QStringLiteral("family"));
+        type(dialog.get(), "EdUser", QStringLiteral("mum"));
+
+        // Chosen weaker by hand: still encrypted when it connects; verify-full stays.
+        tls->setCurrentIndex(tls->findData(QStringLiteral("prefer")));
+        emit tls->activated(tls->currentIndex());
+        click(dialog.get(), "ButTest");
+        QCOMPARE(s.probe.asked.last().first.sslMode, QStringLiteral("require"));
+        tls->setCurrentIndex(tls->findData(QStringLiteral("verify-full")));
+        emit tls->activated(tls->currentIndex());
+        click(dialog.get(), "ButTest");
+        QCOMPARE(s.probe.asked.last().first.sslMode, QStringLiteral("verify-full"));
+        // At home the choice is the user's.
+        host->clear();
+        typeInto(host, QStringLiteral("192.168.1.10"));
+        tls->setCurrentIndex(tls->findData(QStringLiteral("disable")));
+        emit tls->activated(tls->currentIndex());
+        click(dialog.get(), "ButTest");
+        QCOMPARE(s.probe.asked.last().first.sslMode, QStringLiteral("disable"));
+    }
+
     void missingFieldsAndServerFaultsPointAtTheField()
     {
         Setup s;
@@ -142,7 +187,13 @@ private slots:
         s.secrets.setAvailable(false);
         auto dialog = s.dialog();
         dialog->show();
-        QVERIFY(!child<QCheckBox>(dialog.get(), QStringLiteral("ChkKeepPassword"))->isChecked());
+        auto* keep = child<QCheckBox>(dialog.get(), QStringLiteral("ChkKeepPassword"));
+        QVERIFY(!keep->isChecked());
+        // Not offered, and the reason is shown.
+        QVERIFY(!keep->isEnabled());
+        auto* reason = child<QLabel>(dialog.get(), QStringLiteral("LabNoKeyring"));
+        QVERIFY(reason->isVisible());
+        QVERIFY(reason->text().contains(QStringLiteral("没有可用的系统钥匙环")));
         fill(dialog.get(), {"nas", 5432, "family", "mum", "prefer"}, QStringLiteral("s3cret"));
         dialog->ButConnectClick();
         QCOMPARE(dialog->result(), int(QDialog::Accepted));

@@ -9,6 +9,7 @@
 #include "support/qstring_print.h"
 
 #include <QTemporaryDir>
+#include <QDir>
 #include <gtest/gtest.h>
 
 TEST(ServerAddress, RoundTripsThroughTheLibpqAddress)
@@ -90,6 +91,10 @@ TEST(ServerAddress, ConnectionFailuresAreToldApart)
         {"FATAL:  no pg_hba.conf entry for host \"10.0.0.9\", user \"mum\", database \"family\", no encryption",
          ServerFault::NoAccess},
         {"server does not support SSL, but SSL was required", ServerFault::TlsRefused},
+        {"connection to server at \"db.example.com\" (203.0.113.5), port 5432 failed: root certificate file "
+         "\"/home/mum/.postgresql/root.crt\" does not exist\nEither provide the file or change sslmode to disable server "
+         "certificate verification.",
+         ServerFault::NoServerCertificate},
         {"something nobody has seen", ServerFault::Other},
     };
     for (const auto& c : cases) {
@@ -101,6 +106,13 @@ TEST(ServerAddress, ConnectionFailuresAreToldApart)
     const QString text = serverFaultMessage(ServerFault::PasswordWrong, a, QStringLiteral("FATAL: password authentication failed"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("用户名或密码错误"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("FATAL: password authentication failed"))) << text.toStdString();
+
+    // Verifying the server without its certificate: this computer lacks it, and where it goes.
+    const QString noCertificate = serverFaultMessage(ServerFault::NoServerCertificate, a);
+    EXPECT_TRUE(noCertificate.startsWith(QStringLiteral("此计算机上没有服务器的证书"))) << noCertificate.toStdString();
+    EXPECT_TRUE(noCertificate.contains(QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral(".postgresql/root.crt")))))
+        << noCertificate.toStdString();
+    EXPECT_FALSE(noCertificate.contains(QStringLiteral("服务器没有响应")));
 }
 
 TEST(ServerConnections, NewestFirstOnePerBookNoPasswords)
