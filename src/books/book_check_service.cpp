@@ -151,6 +151,10 @@ const NameUse kNameUses[] = {
     {"BList", "FName", "债务增减记录", "SFamily", "FName", "家庭成员"},
     {"DList", "FName", "债权增减记录", "SFamily", "FName", "家庭成员"},
     {"TList", "FName", "投资增减记录", "SFamily", "FName", "家庭成员"},
+    // Budgets name a category of their kind and a member, or the whole household ('').
+    {"Budget", "theType", "预算", "OutD", "OName", "支出类别", "r.theT<>'OutD'"},
+    {"Budget", "theType", "预算", "InD", "IName", "收入类别", "r.theT<>'InD'"},
+    {"Budget", "FName", "预算", "SFamily", "FName", "家庭成员", "r.FName=''"},
 };
 
 // Amounts a user types: none may pass the money limit.
@@ -175,6 +179,7 @@ const AmountColumn kAmounts[] = {
     {"UList", "theOut", "日志的支出"},
     {"UPlan", "PMoney", "计划的金额"},
     {"UWarn", "WMoney", "提醒的金额"},
+    {"Budget", "BMoney", "预算的金额"},
 };
 
 // Stored sums that may grow past what one typed amount can be, but must stay
@@ -389,7 +394,11 @@ void checkSettlements(Database& db, QStringList& out)
 void checkNames(Database& db, QStringList& out)
 {
     Findings f(out);
+    // A file made before a later table (budgets) was added is checked without it.
+    const QStringList present = db.tables();
     for (const NameUse& n : kNameUses) {
+        if (!present.contains(QLatin1String(n.table), Qt::CaseInsensitive))
+            continue;
         f.eachRow(db, QStringLiteral("SELECT r.BName, r.%2, count(*) FROM %1 r WHERE NOT EXISTS"
                                      " (SELECT 1 FROM %3 l WHERE l.BName=r.BName AND l.%4=r.%2)%5"
                                      " GROUP BY r.BName, r.%2 ORDER BY r.BName, r.%2")
@@ -408,7 +417,10 @@ void checkNames(Database& db, QStringList& out)
 void checkAmounts(Database& db, QStringList& out)
 {
     Findings f(out);
+    const QStringList present = db.tables();
     for (const AmountColumn& a : kAmounts) {
+        if (!present.contains(QLatin1String(a.table), Qt::CaseInsensitive))
+            continue;
         f.eachRow(db, QStringLiteral("SELECT BName, ID, %2, typeof(%2) FROM %1"
                                      " WHERE typeof(%2)<>'integer' OR %2>? OR %2<? ORDER BY BName, ID")
                           .arg(QLatin1String(a.table), QLatin1String(a.column)),

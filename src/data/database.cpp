@@ -348,7 +348,7 @@ void Database::addMissingIndexes()
         return;
     // Indexes speed up reading only; a file that cannot take one (read-only)
     // is used without it.
-    static const QRegularExpression createIndex(QStringLiteral(R"(^\s*CREATE INDEX (\w+) ON [^;]+)"),
+    static const QRegularExpression createIndex(QStringLiteral(R"(^\s*CREATE (?:UNIQUE )?INDEX (\w+) ON [^;]+)"),
                                                 QRegularExpression::MultilineOption);
     for (auto it = createIndex.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();

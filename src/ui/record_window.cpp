@@ -329,9 +329,9 @@ void RecordWindow::ButDelClick()
 {
     if (state_ != State::Browse || !canDelete())
         return;
-    const bool yes = options_.deleteQuestion.isEmpty()
-                         ? confirmDelete(messages(), this)
-                         : messages().question(this, QStringLiteral("删除"), options_.deleteQuestion, false);
+    const QString question = deleteQuestion();
+    const bool yes = question.isEmpty() ? confirmDelete(messages(), this)
+                                        : messages().question(this, QStringLiteral("删除"), question, false);
     if (!yes)
         return;
     guarded([&] { deleteCurrent(); });
