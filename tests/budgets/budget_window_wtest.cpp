@@ -10,6 +10,7 @@
 #include "budgets/budget_window.h"
 #include "reports/sheet_xlsx_contents.h"
 #include "support/window_helpers.h"
+#include "ui/record_window.h"
 
 #include <QCheckBox>
 #include <QStatusBar>
@@ -70,6 +71,7 @@ private slots:
     void aNewcomerSetsBudgetsAndHearsOfEachThresholdOnce();
     void badInputADeletedCategoryAndAnotherProgramLoseNothing();
     void theDashboardBlockAndTheReportAgreeWithPlainSql();
+    void deletingACategorySaysItsBudgetsGoWithIt();
 };
 
 void BudgetWindowTest::aNewcomerSetsBudgetsAndHearsOfEachThresholdOnce()
@@ -162,8 +164,9 @@ void BudgetWindowTest::badInputADeletedCategoryAndAnotherProgramLoseNothing()
     choose(&w, "MemberBox", S("妈妈"));
     typeInto(w.amountField(S("餐饮")), QStringLiteral("300"));
     w.carryBox(S("餐饮"))->setChecked(true);
+    f.messages.clear();
     press(&w, "ButSave");
-    QCOMPARE(f.messages.texts().size(), 3);
+    QCOMPARE(f.messages.texts(), QStringList());
     QCOMPARE(f.scalar(QStringLiteral("SELECT FName || ' ' || BMoney || ' ' || Carry FROM Budget")).toString(), S("妈妈 30000 1"));
 
     // The category is deleted by another window while this one shows it.
@@ -255,6 +258,34 @@ void BudgetWindowTest::theDashboardBlockAndTheReportAgreeWithPlainSql()
     QCOMPARE(sheet->style(QStringLiteral("E3")).numberFormat, QStringLiteral("#,##0.00"));
     QCOMPARE(sheet->style(QStringLiteral("H3")).numberFormat, QStringLiteral("0.00%"));
     QCOMPARE(sheet->text(QStringLiteral("B3")), month);
+}
+
+void BudgetWindowTest::deletingACategorySaysItsBudgetsGoWithIt()
+{
+    Program p;
+    BudgetService budgets(*p.ctx().dm);
+    const QDate today = QDate::currentDate();
+    for (const QString& member : {QString(), S("妈妈")}) {
+        const std::vector<BudgetLine> lines = budgets.lines(EntryKind::Expense, member, today);
+        QVERIFY(!budgets.save(EntryKind::Expense, member, today, {{S("餐饮"), QStringLiteral("100"), true, false, lines.front()}}));
+    }
+    auto* w = qobject_cast<RecordWindow*>(p.open("ActExpenseTypes", "TfrmOut_Manage"));
+    QVERIFY(w);
+    // Said no first: nothing goes.
+    for (bool yes : {false, true}) {
+        QVERIFY(w->selectId(p.cents(QStringLiteral("SELECT ID FROM OutD WHERE OName=?"), {S("餐饮")})));
+        p.messages.clear();
+        p.messages.answer(yes);
+        click(w, "ButDel");
+        QCOMPARE(p.messages.texts(), QStringList{S("确认要删除吗？该删除将不可恢复！\n“餐饮”设有 2 条预算，将一并删除。")});
+        QCOMPARE(p.cents(QStringLiteral("SELECT count(*) FROM Budget")), yes ? 0 : 2);
+    }
+    // A category without budgets is asked about as before.
+    QVERIFY(w->selectId(p.cents(QStringLiteral("SELECT ID FROM OutD WHERE OName=?"), {S("交通")})));
+    p.messages.clear();
+    p.messages.answer(false);
+    click(w, "ButDel");
+    QCOMPARE(p.messages.texts(), QStringList{S("确认要删除吗？该删除将不可恢复！")});
 }
 
 QTEST_MAIN(BudgetWindowTest)
