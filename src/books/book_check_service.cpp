@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/money.h"
+#include "data/name_text.h"
 
 #include <functional>
 #include <vector>
@@ -17,14 +18,7 @@ QString amount(const MoneyTotal& m) { return m.toDisplay(); }
 MoneyTotal total(const QVariant& v) { return MoneyTotal::fromSql(v); }
 
 // Names compare as the data file compares them (letter case of ASCII ignored).
-QString folded(const QString& s)
-{
-    QString f = s;
-    for (QChar& c : f)
-        if (c.unicode() < 128)
-            c = c.toLower();
-    return f;
-}
+QString folded(const QString& s) { return NameText::caseKey(s); }
 
 // What a record moves on the accounts it names: per account column, the SQL
 // amount (over the record's row "r") that its journal rows net to there.

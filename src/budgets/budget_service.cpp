@@ -1,6 +1,7 @@
 #include "budgets/budget_service.h"
 
 #include "data/database.h"
+#include "data/name_text.h"
 #include "data/program_state.h"
 #include "reports/report_service.h"
 
@@ -15,14 +16,7 @@ const QString kMonthFormat = QStringLiteral("yyyy-MM");
 QString l1(const char* s) { return QString::fromLatin1(s); }
 
 // Names compare as the data file compares them: ASCII letter case ignored.
-QString fold(const QString& s)
-{
-    QString f = s;
-    for (QChar& c : f)
-        if (c.unicode() < 128)
-            c = c.toLower();
-    return f;
-}
+QString fold(const QString& s) { return NameText::caseKey(s); }
 
 QDate firstOfMonth(QDate day) { return QDate(day.year(), day.month(), 1); }
 
@@ -407,19 +401,24 @@ BookingBudgetNote BudgetService::afterBooking(EntryKind kind, const QString& cat
     const QString sql =
         QStringLiteral("WITH s AS (SELECT MONEYSUM(%1) AS total, MONEYSUM(CASE WHEN %2=? THEN %1 ELSE 0 END) AS mine "
                        "FROM %3 WHERE BName=? AND %4>=? AND %4<? AND %5=?) "
-                       "SELECT b.ID, b.theType, b.FName, b.theMonth, b.BMoney, b.EveryMonth, b.Carry, s.total, s.mine "
+                       "SELECT b.ID, b.theType, b.FName, b.theMonth, b.BMoney, b.EveryMonth, b.Carry, s.total, s.mine, "
+                       "(SELECT max(n.Level) FROM BudgetNotice n WHERE n.BName=b.BName AND n.theT=b.theT AND n.theType=b.theType "
+                       "AND n.FName=b.FName AND n.theMonth=?) "
                        "FROM Budget b CROSS JOIN s WHERE b.BName=? AND b.theT=? AND b.theType=? AND b.FName IN ('', ?) "
                        "AND b.theMonth<=? ORDER BY b.theMonth, b.ID")
             .arg(amount, memberColumn, l1(info.table), info.column(EntryRole::Date), info.column(EntryRole::Category));
     RowSeries household, own;
     MoneyTotal total, mine;
     bool carries = false;
+    // The highest warning given this month, per member ("" the household).
+    QHash<QString, int> given;
     {
-        QSqlQuery& q = db_.run(sql, {member, dm_.book(), from, to, category, dm_.book(), kindTable(kind), category, member, month});
+        QSqlQuery& q = db_.run(sql, {member, dm_.book(), from, to, category, month, dm_.book(), kindTable(kind), category, member, month});
         while (q.next()) {
             StoredRow r{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                         Money::fromCents(q.value(4).toLongLong()), q.value(5).toInt() != 0, q.value(6).toInt() != 0};
             carries = carries || r.carry;
+            given[fold(r.member)] = q.value(9).toInt();
             (r.member.isEmpty() ? household : own).push_back(r);
             total = MoneyTotal::fromSql(q.value(7));
             mine = MoneyTotal::fromSql(q.value(8));
@@ -456,8 +455,10 @@ BookingBudgetNote BudgetService::afterBooking(EntryKind kind, const QString& cat
     for (const BudgetLine& l : budgets) {
         status << usedText(l);
         const int pct = usedPercent(l.actual, l.available());
-        if (pct >= 80)
-            crossed.push_back({l, pct >= 100 ? 100 : 80});
+        const int level = pct >= 100 ? 100 : pct >= 80 ? 80 : 0;
+        // Told before: nothing to write or say.
+        if (level > given.value(fold(l.member)))
+            crossed.push_back({l, level});
     }
     note.status = status.join(QStringLiteral("　"));
     if (crossed.empty())

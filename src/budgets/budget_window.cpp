@@ -245,22 +245,25 @@ bool BudgetWindow::hasChanges() const
     return false;
 }
 
-QLineEdit* BudgetWindow::amountField(const QString& category) const
+int BudgetWindow::rowOf(const QString& category) const
 {
     const Grid& g = front();
     for (size_t i = 0; i < g.lines.size(); ++i)
         if (g.lines[i].category == category)
-            return g.amounts[i];
-    return nullptr;
+            return int(i);
+    return -1;
+}
+
+QLineEdit* BudgetWindow::amountField(const QString& category) const
+{
+    const int row = rowOf(category);
+    return row < 0 ? nullptr : front().amounts[size_t(row)];
 }
 
 QCheckBox* BudgetWindow::carryBox(const QString& category) const
 {
-    const Grid& g = front();
-    for (size_t i = 0; i < g.lines.size(); ++i)
-        if (g.lines[i].category == category)
-            return g.carries[i];
-    return nullptr;
+    const int row = rowOf(category);
+    return row < 0 ? nullptr : front().carries[size_t(row)];
 }
 
 void BudgetWindow::ButSaveClick()

@@ -57,6 +57,8 @@ private:
     };
     Grid& front();
     const Grid& front() const;
+    // The row of a category in the front grid, -1 when it has none.
+    int rowOf(const QString& category) const;
     void fill(Grid& g);
     void updateTotals();
     QDate month() const;

@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "masterdata/name_list_service.h"
 #include "support/qstring_print.h"
+#include "support/statement_log.h"
 #include "support/test_database.h"
 
 #include <QProcess>
@@ -216,6 +217,18 @@ TEST_F(Budgets, TheStatusLineAndEachWarningOncePerThresholdAndMonth)
         if (S(s.status).startsWith(S(s.category)) && S(s.member) == S("爸爸")) {
             EXPECT_TRUE(note.status.contains(Money::fromCents(naiveSpent(s.category, day)).toDisplay())) << s.date;
         }
+    }
+    // Below a threshold, the figure after a save is one statement.
+    if (testServer().isEmpty()) {
+        // Past a threshold told before as well.
+        spend(QStringLiteral("2025-06-02"), "餐饮", QStringLiteral("1"));
+        spend(QStringLiteral("2025-06-02"), "交通", QStringLiteral("10"));
+        StatementLog log(t.db());
+        EXPECT_EQ(budgets.afterBooking(EntryKind::Expense, S("餐饮"), S("爸爸"), QDate(2025, 6, 2)).status,
+                  S("餐饮：本月已用 501.00 / 600.00（83%）"));
+        EXPECT_EQ(budgets.afterBooking(EntryKind::Expense, S("交通"), S("爸爸"), QDate(2025, 6, 2)).status,
+                  S("交通：本月已用 10.00 / 100.00（10%）"));
+        EXPECT_EQ(log.statements.size(), 2) << log.statements.join(u'\n').toStdString();
     }
     // Asked again (another program's booking, a second window): nothing new to tell.
     EXPECT_TRUE(budgets.afterBooking(EntryKind::Expense, S("餐饮"), S("爸爸"), QDate(2025, 5, 12)).messages.isEmpty());
