@@ -213,8 +213,11 @@ QString schemaSpelling(const QString& name)
         QHash<QString, QString> out;
         static const QRegularExpression word(QStringLiteral(R"(\b([A-Za-z_]\w*)\b)"));
         for (auto it = word.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();) {
+            // A word of the comments in lower case ("the budget ...") never
+            // hides the name it spells.
             const QString w = it.next().captured(1);
-            out.insert(w.toLower(), w);
+            if (w != w.toLower() || !out.contains(w))
+                out.insert(w.toLower(), w);
         }
         return out;
     }();
