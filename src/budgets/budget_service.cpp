@@ -1,6 +1,7 @@
 #include "budgets/budget_service.h"
 
 #include "data/database.h"
+#include "data/gbk.h"
 #include "data/name_text.h"
 #include "data/program_state.h"
 #include "reports/report_service.h"
@@ -54,7 +55,10 @@ const StoredRow* governing(const RowSeries& rows, const QString& month)
 
 QString monthBefore(const QString& month)
 {
-    return QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).addMonths(-1).toString(kMonthFormat);
+    // "yyyy-mm" arithmetic: asked for every line of a report.
+    const int year = month.left(4).toInt(), m = month.mid(5, 2).toInt();
+    return m == 1 ? QStringLiteral("%1-12").arg(year - 1, 4, 10, QLatin1Char('0'))
+                  : QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(m - 1, 2, 10, QLatin1Char('0'));
 }
 
 // The earliest month whose remainder still reaches `first` by carry: every
@@ -520,7 +524,25 @@ BudgetReport BudgetService::report(EntryKind kind, QDate from, int months) const
         addCategory(book.series(key).front().category);
     for (const QString& c : book.bookedCategories())
         addCategory(book.nameOf(c));
-    std::sort(categories.begin(), categories.end(), [](const QString& a, const QString& b) { return compareGbk(a, b) < 0; });
+    // GBK order, each name encoded once.
+    auto gbkSorted = [](QStringList names) {
+        std::vector<std::pair<QByteArray, QString>> keyed;
+        for (const QString& n : names)
+            keyed.push_back({Gbk::encode(n), n});
+        std::sort(keyed.begin(), keyed.end());
+        names.clear();
+        for (const auto& k : keyed)
+            names << k.second;
+        return names;
+    };
+    categories = gbkSorted(categories);
+    // The members with budgets of each category, in GBK order.
+    QHash<QString, QStringList> membersOf;
+    for (const auto& key : book.keys())
+        if (!key.second.isEmpty())
+            membersOf[key.first] << book.series(key).front().member;
+    for (QStringList& m : membersOf)
+        m = gbkSorted(m);
 
     for (int k = 0; k < out.months; ++k) {
         const QString month = budgetMonthText(out.from.addMonths(k));
@@ -528,13 +550,9 @@ BudgetReport BudgetService::report(EntryKind kind, QDate from, int months) const
         for (const QString& c : categories) {
             BudgetLine household = book.line(c, QString(), month);
             std::vector<BudgetLine> members;
-            for (const auto& key : book.keys())
-                if (key.first == fold(c) && !key.second.isEmpty()) {
-                    BudgetLine l = book.line(c, book.series(key).front().member, month);
-                    if (l.hasBudget())
-                        members.push_back(l);
-                }
-            std::sort(members.begin(), members.end(), [](const BudgetLine& a, const BudgetLine& b) { return compareGbk(a.member, b.member) < 0; });
+            for (const QString& m : membersOf.value(fold(c)))
+                if (BudgetLine l = book.line(c, m, month); l.hasBudget())
+                    members.push_back(l);
             MoneyTotal budget = household.available();
             if (!household.hasBudget())
                 for (const BudgetLine& m : members)
