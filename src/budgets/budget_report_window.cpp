@@ -75,7 +75,8 @@ BudgetReportWindow::BudgetReportWindow(AppContext& ctx, QWidget* parent) : QWidg
     chart_->setObjectName(QStringLiteral("BudgetChart"));
     chart_->setRenderHint(QPainter::Antialiasing);
     chart_->chart()->setTitle(QStringLiteral("预算与实际"));
-    auto* split = new QSplitter(Qt::Vertical, this);
+    chart_->setMinimumWidth(360);
+    auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(grid_);
     split->addWidget(chart_);
     split->setStretchFactor(0, 3);
@@ -136,8 +137,9 @@ void BudgetReportWindow::drawChart()
     budget->setColor(QColor(0x4e79a7));
     actual->setColor(QColor(0xf28e2b));
     if (report_.months == 1) {
+        // The categories that have a budget to compare with.
         for (const BudgetReportRow& r : report_.rows) {
-            if (!r.member.isEmpty())
+            if (!r.member.isEmpty() || r.budget <= MoneyTotal())
                 continue;
             labels << r.category;
             *budget << r.budget.toDouble() / 100.0;
@@ -145,7 +147,7 @@ void BudgetReportWindow::drawChart()
         }
     } else {
         for (const auto& [month, totals] : report_.monthTotals) {
-            labels << month.right(2) + QStringLiteral("月");
+            labels << QString::number(month.right(2).toInt());
             *budget << totals.first.toDouble() / 100.0;
             *actual << totals.second.toDouble() / 100.0;
         }
@@ -162,8 +164,15 @@ void BudgetReportWindow::drawChart()
     c->addSeries(bars);
     auto* x = new QBarCategoryAxis;
     x->append(labels);
-    if (labels.size() > 8)
+    // Category names stand up when there are more than a few; months are short.
+    if (report_.months == 1 && labels.size() > 4)
         x->setLabelsAngle(-90);
+    if (report_.months > 1) {
+        x->setTitleText(QStringLiteral("月"));
+        QFont small = x->labelsFont();
+        small.setPixelSize(9);
+        x->setLabelsFont(small);
+    }
     c->addAxis(x, Qt::AlignBottom);
     auto* y = new QValueAxis;
     c->addAxis(y, Qt::AlignLeft);

@@ -192,16 +192,15 @@ void BudgetWindow::fill(Grid& g)
         g.table->setCellWidget(row, CarryColumn, carry);
         g.amounts.push_back(amount);
         g.carries.push_back(carry);
-        const QString actual = l.actual.toDisplay() +
-                               (l.carried.cents() ? QStringLiteral("（含上月转入 %1）").arg(l.carried.toDisplay()) : QString());
-        g.table->setItem(row, ActualColumn, readOnly(actual, right));
+        g.table->setItem(row, ActualColumn, readOnly(l.actual.toDisplay(), right));
         g.table->setItem(row, LeftColumn, readOnly(l.hasBudget() ? (l.available() - l.actual).toDisplay() : QString(), right));
         g.table->setItem(row, ShareColumn, readOnly(usedShareText(l.actual, l.available()), right));
         const QString set = !l.hasBudget() ? QString()
                             : !l.setThisMonth ? QStringLiteral("沿用之前的每月预算")
                             : l.everyMonth    ? QStringLiteral("本月起每月相同")
                                               : QStringLiteral("仅本月");
-        g.table->setItem(row, SetColumn, readOnly(set));
+        const QString carried = l.carried.cents() ? QStringLiteral("，另有上月转入 %1").arg(l.carried.toDisplay()) : QString();
+        g.table->setItem(row, SetColumn, readOnly(set + carried));
     }
     QList<QWidget*> order;
     for (size_t i = 0; i < g.amounts.size(); ++i)
