@@ -1,8 +1,8 @@
 // One dashboard refresh, and the status line's income and expense totals on
 // their own, on a generated book of a million bookings, each against its
 // floor: the same sum statements run bare (plain SQLite C API, prepared once)
-// on the same connection.  Prints "ratio dashboard <x>" and "ratio status_totals <x>"
-// (medians of runs; target for both: <= 2).  The book has a budget for every
+// on the same connection.  Prints "ratio dashboard <x>" (target <= 1.1) and
+// "ratio status_totals <x>" (target <= 2), medians of runs.  The book has a budget for every
 // expense category, so the refresh includes the 本月预算 block, and the floor
 // its two statements (the month's sums by category, the budget rows).
 
@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     if (median(dashboardFloorNs) > 0 && median(totalsFloorNs) > 0) {
         const double dashboard = median(dashboardNs) / median(dashboardFloorNs), totals = median(totalsNs) / median(totalsFloorNs);
-        std::printf("ratio dashboard %.3f (target <= 2) %s\n", dashboard, dashboard <= 2 ? "OK" : "OVER TARGET");
+        std::printf("ratio dashboard %.3f (target <= 1.1 with the budget block) %s\n", dashboard, dashboard <= 1.1 ? "OK" : "OVER TARGET");
         std::printf("ratio status_totals %.3f (target <= 2) %s\n", totals, totals <= 2 ? "OK" : "OVER TARGET");
     }
     benchmark::Shutdown();
