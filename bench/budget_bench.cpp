@@ -50,36 +50,28 @@ struct Book {
     }
 };
 
-// The bare statements: the year's sums by month and category, and the budget rows.
-double floorNs(Book& b)
+// One run of the floor: the year's sums by month and category, and the budget rows.
+double floorOnce(Book& b)
 {
     const QByteArray name = b.options.book.toUtf8();
     const QByteArray from = QStringLiteral("%1-01-01").arg(b.year).toUtf8(), to = QStringLiteral("%1-01-01").arg(b.year + 1).toUtf8();
     const QByteArray last = QStringLiteral("%1-12").arg(b.year).toUtf8();
-    std::vector<double> samples;
-    for (int run = 0; run < kRuns; ++run)
-        samples.push_back(bareRows(b.db->handle(),
-                                   "SELECT substr(ODate,1,7), OName, SUM(OMoney) FROM OutTable WHERE BName=? AND ODate>=? AND ODate<? "
-                                   "GROUP BY 1, 2",
-                                   {name, from, to}) +
-                          bareRows(b.db->handle(),
-                                   "SELECT ID, theType, FName, theMonth, BMoney, EveryMonth, Carry FROM Budget "
-                                   "WHERE BName=? AND theT='OutD' AND theMonth<=?",
-                                   {name, last}));
-    return median(samples);
+    return bareRows(b.db->handle(),
+                    "SELECT substr(ODate,1,7), OName, SUM(OMoney) FROM OutTable WHERE BName=? AND ODate>=? AND ODate<? GROUP BY 1, 2",
+                    {name, from, to}) +
+           bareRows(b.db->handle(),
+                    "SELECT ID, theType, FName, theMonth, BMoney, EveryMonth, Carry FROM Budget WHERE BName=? AND theT='OutD' AND theMonth<=?",
+                    {name, last});
 }
 
-double reportNs(Book& b)
+// One run of the program's report.
+double reportOnce(Book& b)
 {
-    std::vector<double> samples;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const BudgetReport r = BudgetService(*b.dm).report(EntryKind::Expense, QDate(b.year, 1, 1), 12);
-        benchmark::DoNotOptimize(r.actualTotal);
-        samples.push_back(double(timer.nsecsElapsed()));
-    }
-    return median(samples);
+    QElapsedTimer timer;
+    timer.start();
+    const BudgetReport r = BudgetService(*b.dm).report(EntryKind::Expense, QDate(b.year, 1, 1), 12);
+    benchmark::DoNotOptimize(r.actualTotal);
+    return double(timer.nsecsElapsed());
 }
 
 std::map<int, std::pair<double, double>> results;   // records -> (report, floor)
@@ -89,7 +81,13 @@ void YearReport(benchmark::State& st)
     const int records = int(st.range(0));
     Book b(records);
     for (auto _ : st) {
-        const double floor = floorNs(b), report = reportNs(b);
+        // Floor and report in turn, so that what else the machine does weighs on both alike.
+        std::vector<double> floors, reports;
+        for (int run = 0; run < kRuns; ++run) {
+            floors.push_back(floorOnce(b));
+            reports.push_back(reportOnce(b));
+        }
+        const double floor = median(floors), report = median(reports);
         results[records] = {report, floor};
         st.counters["report_ms"] = report / 1e6;
         st.counters["floor_ms"] = floor / 1e6;
