@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include "datagen/sample_book.h"
+
 #include "bookkeeping/entry_service.h"
 #include "ui/query_table_model.h"
 
@@ -264,4 +266,15 @@ bool writeExpenseWorkbook(const QString& path, int rows, const ExpenseSheetNames
         }
     }
     return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+void addBenchBudgets(Database& db, const SampleBookOptions& options)
+{
+    Transaction tx(db);
+    int n = 0;
+    for (const QString& category : sampleExpenseCategories())
+        for (int y = options.lastDay.year() - options.years; y <= options.lastDay.year(); ++y)
+            db.run(QStringLiteral("INSERT INTO Budget(BName, theT, theType, FName, theMonth, BMoney, EveryMonth) VALUES(?,'OutD',?,'',?,?,1)"),
+                   {options.book, category, QStringLiteral("%1-01").arg(y), qint64(50000 + 1000 * (n++ % 40))});
+    tx.commit();
 }

@@ -34,6 +34,11 @@ void check(int rc, sqlite3* db);
 // taken (preparing included).
 double bareRows(sqlite3* h, const char* sql, const std::vector<QByteArray>& texts, const std::vector<qint64>& numbers = {});
 
+// A household budget for every expense category of a generated book, from
+// its first year on and changed once a year (no carrying).
+struct SampleBookOptions;
+void addBenchBudgets(Database& db, const SampleBookOptions& options);
+
 // A fresh data file in a temporary folder with the book 我的家庭账簿 and the
 // data services over it; `settings` adjusts the program state before the
 // services are made.

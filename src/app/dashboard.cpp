@@ -2,7 +2,9 @@
 
 #include "app/lunar_date.h"
 #include "data/booking_kinds.h"
+#include "data/data_services.h"
 #include "data/database.h"
+#include "data/program_state.h"
 
 #include <QDate>
 #include <cmath>
@@ -35,7 +37,7 @@ qint64 DashboardFigures::ratioHundredths() const
     return ratio;
 }
 
-DashboardFigures computeDashboard(Database& db, const QString& book)
+DashboardFigures computeDashboard(Database& db, const QString& book, QDate today)
 {
     DashboardFigures f;
     if (book.isEmpty())
@@ -73,6 +75,15 @@ DashboardFigures computeDashboard(Database& db, const QString& book)
     const BookingTotals bookings = computeBookingTotals(db, book);
     f.income = bookings.income;
     f.expense = bookings.expense;
+
+    ProgramState state;
+    state.CurrentBookName = book;
+    TfrmDM dm(db, state);
+    try {
+        f.budget = BudgetService(dm).glance(today.isValid() ? today : QDate::currentDate(), 3);
+    } catch (const DbError&) {
+        // A backup opened to be looked at may predate budgets: the block stays empty.
+    }
     return f;
 }
 

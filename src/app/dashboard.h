@@ -2,6 +2,7 @@
 // The figures of the main window's dashboard and status line, over the open
 // book only; every figure is 0 when no book is open.
 
+#include "budgets/budget_service.h"
 #include "data/money.h"
 
 #include <QDate>
@@ -25,9 +26,12 @@ struct DashboardFigures {
     MoneyTotal surplus() const { return income - expense; }
     // Expense as a percentage of income, in hundredths of a percent.
     qint64 ratioHundredths() const;
+    // The expense budgets of the month (本月预算).
+    BudgetGlance budget;
 };
 
-DashboardFigures computeDashboard(Database& db, const QString& book);
+// `today` picks the month of the budget block (the current date when invalid).
+DashboardFigures computeDashboard(Database& db, const QString& book, QDate today = {});
 
 // The status line's income and expense totals of a book (0 without one),
 // summed from the (book, amount) indexes of both tables.

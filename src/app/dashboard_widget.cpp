@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 namespace {
@@ -35,6 +36,88 @@ DashboardPicture::DashboardPicture(const QString& icon, QWidget* parent)
 void DashboardPicture::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+DashboardBudgetBlock::DashboardBudgetBlock(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("BudgetBlock"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("预算执行表"));
+}
+
+void DashboardBudgetBlock::setGlance(const BudgetGlance& glance)
+{
+    glance_ = glance;
+    setAccessibleName(lines().join(u'\n'));
+    update();
+}
+
+QStringList DashboardBudgetBlock::lines() const
+{
+    QStringList out{QStringLiteral("本月预算")};
+    if (!glance_.any()) {
+        out << QStringLiteral("未设置预算，点击设置");
+        return out;
+    }
+    out << QStringLiteral("预算 %1  已用 %2  剩余 %3").arg(glance_.budget.toDisplay(), glance_.spent.toDisplay(), glance_.left().toDisplay());
+    for (const BudgetGlance::Item& i : glance_.nearest)
+        out << QStringLiteral("%1 %2%").arg(i.category).arg(usedPercent(i.spent, i.budget));
+    return out;
+}
+
+QColor DashboardBudgetBlock::barColour(const MoneyTotal& spent, const MoneyTotal& budget)
+{
+    if (spent > budget)
+        return QColor(0xe5, 0x39, 0x35);
+    return usedPercent(spent, budget) >= 80 ? QColor(0xfb, 0x8c, 0x00) : QColor(0x43, 0xa0, 0x47);
+}
+
+void DashboardBudgetBlock::paintEvent(QPaintEvent*)
+{
+    // Drawn to the block's size, so it scales with the dashboard's plan.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal unit = height() / 125.0;
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei")});
+    font.setPixelSize(std::max(1, int(std::lround(18 * unit))));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(kHeading);
+    const QStringList text = lines();
+    p.drawText(QRectF(0, 0, width(), 24 * unit), Qt::AlignLeft | Qt::AlignVCenter, text[0]);
+    font.setPixelSize(std::max(1, int(std::lround(12 * unit))));
+    font.setBold(false);
+    p.setFont(font);
+    p.setPen(kText);
+    p.drawText(QRectF(0, 26 * unit, width(), 18 * unit), Qt::AlignLeft | Qt::AlignVCenter, text[1]);
+    const qreal nameWidth = 84 * unit, percentWidth = 48 * unit;
+    const qreal barWidth = std::max<qreal>(1, width() - nameWidth - percentWidth - 8 * unit);
+    for (size_t i = 0; i < glance_.nearest.size(); ++i) {
+        const BudgetGlance::Item& item = glance_.nearest[i];
+        const qreal y = (50 + 24 * qreal(i)) * unit;
+        const QRectF name(0, y, nameWidth, 18 * unit);
+        p.setPen(kText);
+        p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(font).elidedText(item.category, Qt::ElideRight, int(nameWidth - 4 * unit)));
+        const QRectF track(nameWidth, y + 3 * unit, barWidth, 12 * unit);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xe0, 0xe0, 0xe0));
+        p.drawRoundedRect(track, 3 * unit, 3 * unit);
+        const double share = item.budget > MoneyTotal() ? std::min(1.0, std::max(0.0, item.spent.toDouble() / item.budget.toDouble())) : 0;
+        p.setBrush(barColour(item.spent, item.budget));
+        p.drawRoundedRect(QRectF(track.x(), track.y(), track.width() * share, track.height()), 3 * unit, 3 * unit);
+        p.setPen(kText);
+        p.drawText(QRectF(nameWidth + barWidth + 8 * unit, y, percentWidth, 18 * unit), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("%1%").arg(usedPercent(item.spent, item.budget)));
+    }
+}
+
+void DashboardBudgetBlock::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
 }
@@ -88,6 +171,10 @@ DashboardWidget::DashboardWidget(QWidget* parent)
         {"LabNet", QStringLiteral("净资金："), 360, 90, 164, kText},
         {"LabLiabilities", QStringLiteral("负债合计："), 696, 90, 192, kLiability},
     };
+    // Below the liabilities, above their total.
+    budget_ = new DashboardBudgetBlock(this);
+    placed_.append({budget_, QRectF(680, 300 - kTop, 300, 125), 0, false});
+    connect(budget_, &DashboardBudgetBlock::clicked, this, &DashboardWidget::budgetClicked);
     for (const auto& t : totals) {
         const QString name = QLatin1String(t.name);
         QLabel* cap = addText(name + QStringLiteral("Caption"), t.caption, QRectF(t.x, totalsY, t.captionWidth, kRowHeight),
@@ -145,6 +232,7 @@ void DashboardWidget::setFigures(const DashboardFigures& f)
     };
     for (const auto& [name, money] : values)
         values_.value(QLatin1String(name))->setText(money.toDisplay());
+    budget_->setGlance(f.budget);
     fitFigures();
 }
 

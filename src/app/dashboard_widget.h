@@ -25,6 +25,29 @@ private:
     friend class DashboardWidget;
 };
 
+// 本月预算: the month's expense budget, what was spent and what is left, and
+// the categories nearest their limit as bars (green below 80%, amber up to
+// 100%, red beyond).  A click anywhere on it reports.
+class DashboardBudgetBlock : public QWidget {
+    Q_OBJECT
+public:
+    explicit DashboardBudgetBlock(QWidget* parent);
+    void setGlance(const BudgetGlance& glance);
+    // The lines as drawn: heading, summary, one line per bar.
+    QStringList lines() const;
+    // The colour of a bar: below 80% green, up to 100% amber, beyond red.
+    static QColor barColour(const MoneyTotal& spent, const MoneyTotal& budget);
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    BudgetGlance glance_;
+};
+
 class DashboardWidget : public QWidget {
     Q_OBJECT
 public:
@@ -38,8 +61,11 @@ public:
     // The account type a picture stands for ("现金" ...), empty for the others.
     static QString accountType(Item item);
 
+    DashboardBudgetBlock* budgetBlock() const { return budget_; }
+
 signals:
     void pictureClicked(DashboardWidget::Item item);
+    void budgetClicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,4 +100,5 @@ private:
     QVector<Fit> fits_;
     qreal scale_ = 1, dx_ = 0, dy_ = 0;
     QHash<QString, QLabel*> values_;
+    DashboardBudgetBlock* budget_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "budgets/budget_report_window.h"
+
 #include "app/dashboard_widget.h"
 #include "app/help_window.h"
 #include "app/single_instance.h"
@@ -96,6 +98,20 @@ TfrmMain::TfrmMain(const QString& folder, Services services, WindowTable windows
     setCentralWidget(stack_);
     connect(dashboard_, &DashboardWidget::pictureClicked, this,
             [this](DashboardWidget::Item item) { dashboardClicked(int(item)); });
+    connect(dashboard_, &DashboardWidget::budgetClicked, this, [this] {
+        // The month's report, or the budget window while there is none to report.
+        run([this] {
+            if (!figures_.budget.any()) {
+                openWindow(QStringLiteral("TfrmBudget"));
+                return;
+            }
+            const QDate today = QDate::fromString(state_.TodayText, QStringLiteral("yyyy-MM-dd"));
+            openWindow(QStringLiteral("TfrmBudget_R"), [today](QWidget* w) {
+                if (auto* report = qobject_cast<BudgetReportWindow*>(w))
+                    report->showPeriod(today.isValid() ? today : QDate::currentDate(), false);
+            });
+        });
+    });
 
     QStringList closeOrder;
     for (const WindowEntry& e : windows_)
@@ -721,6 +737,7 @@ void TfrmMain::buildToolBar()
         {"新建计划", "plan_new", "ActPlanNew"}, {"查看计划", "plan_view", "ActPlanView"},
         {"今日计划", "plan_today", "ActPlanToday"}, {"收支统计", "statistics", "ActStats"},
         {"帮助", "help", "ActHelp"},            {"主界面", "home", ""},
+        {"预算", "budget", "ActBudget"},
     };
     int n = 0;
     for (const Button& b : buttons) {
@@ -767,6 +784,12 @@ void TfrmMain::buildStatusBar()
     panels_[0]->setText(kProgramTitle);
 }
 
+void TfrmMain::showStatus(const QString& text)
+{
+    // Over the panels for a while; they come back by themselves.
+    statusBar()->showMessage(text, 20000);
+}
+
 QString TfrmMain::statusText(int panel) const
 {
     return panel >= 1 && panel <= 3 ? panels_[panel - 1]->text() : QString();
@@ -786,7 +809,8 @@ void TfrmMain::mySum()
     sumQueued_ = false;
     dirty_ = false;
     ++sums_;
-    figures_ = db_ ? computeDashboard(*db_, state_.CurrentBookName) : DashboardFigures{};
+    figures_ = db_ ? computeDashboard(*db_, state_.CurrentBookName, QDate::fromString(state_.TodayText, QStringLiteral("yyyy-MM-dd")))
+                   : DashboardFigures{};
     dashboard_->setFigures(figures_);
     panels_[2]->setText(dashboardStatusText(figures_));
 }

@@ -107,6 +107,7 @@ public:
     // Ends the program at once, without the exit question and the automatic
     // backup (after saving settings that apply from the next start).
     void endProgram() override;
+    void showStatus(const QString& text) override;
     QWidget* shellWidget() override { return this; }
 
     // Opens a window of the table by name: a working window, a modal dialog or

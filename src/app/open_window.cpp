@@ -7,6 +7,8 @@
 #include "alerts/alert_settings_window.h"
 #include "alerts/sound_dialog.h"
 #include "app/about_dialog.h"
+#include "budgets/budget_report_window.h"
+#include "budgets/budget_window.h"
 #include "books/backup_dialog.h"
 #include "books/book_check_dialog.h"
 #include "books/book_manage_window.h"
@@ -92,6 +94,8 @@ WindowTable programWindows()
         {"TfrmUWarn", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmUWarn(c); }},
         {"TfrmP_Manage", Working, Keep, [](AppContext& c) -> QWidget* { return new NameListWindow(c, NameKind::Contact); }},
         {"TfrmUThing_Q", Working, Keep, [](AppContext& c) -> QWidget* { return new TfrmUThing_Q(c); }},
+        {"TfrmBudget", Working, Refresh, [](AppContext& c) -> QWidget* { return new BudgetWindow(c); }},
+        {"TfrmBudget_R", Working, Keep, [](AppContext& c) -> QWidget* { return new BudgetReportWindow(c); }},
 
         // Dialogs.
         {"TfrmNewBook", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new NewBookDialog(c, NewBookDialog::FirstBook); }},
@@ -215,6 +219,7 @@ MenuTable programMenus()
         opens("MenuBase", "ActInvestTypes", "投资分类 &T", "TfrmT_Manage"),
         separator("MenuBase", "SepBase3"),
         opens("MenuBase", "ActWarn", "提醒设置 &W", "TfrmUWarn"),
+        opens("MenuBase", "ActBudget", "预算设置 &Y", "TfrmBudget"),
         separator("MenuBase", "SepBase4"),
         opens("MenuBase", "ActSortOrder", "排序设置 &X", "TfrmSZ_PX"),
         opens("MenuBase", "ActDefaults", "默认项设置 &M", "TfrmMRX"),
@@ -263,6 +268,7 @@ MenuTable programMenus()
         opens("MenuAnalysis", "ActIncomeAnalysis", "收入分析 &I", "TfrmE_I"),
         opens("MenuAnalysis", "ActExpenseAnalysis", "支出分析 &Q", "TfrmE_O"),
         opens("MenuReport", "ActDebtStats", "债务债权统计表 &Z", "TfrmPage2"),
+        opens("MenuReport", "ActBudgetReport", "预算执行表 &U", "TfrmBudget_R"),
         separator("MenuReport", "SepReport2"),
         opens("MenuReport", "ActQueryIn", "收入查询 &I", "TfrmP_In"),
         opens("MenuReport", "ActQueryOut", "支出查询 &O", "TfrmP_Out"),

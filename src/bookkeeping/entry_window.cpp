@@ -1,6 +1,7 @@
 #include "bookkeeping/entry_window.h"
 
 #include "alerts/alert_message_dialog.h"
+#include "budgets/budget_service.h"
 #include "data/program_state.h"
 #include "bookkeeping/entry_filter_dialog.h"
 #include "bookkeeping/settlement_dialog.h"
@@ -491,11 +492,24 @@ void EntryWindow::showAlertsCrossed(const QStringList& dueBefore)
         guarded([&] { showDueAlerts(ctx_, kind_, this, &dueBefore); });
 }
 
+void EntryWindow::showBudgetNote(const EntryFields& saved)
+{
+    if (!BudgetService::hasBudgets(kind_))
+        return;
+    const BookingBudgetNote note = BudgetService(*ctx_.dm).afterBooking(
+        kind_, saved.category.trimmed(), saved.member.trimmed(), QDate::fromString(saved.date, kDateFormat));
+    if (!note.status.isEmpty() && ctx_.shell)
+        ctx_.shell->showStatus(note.status);
+    for (const QString& text : note.messages)
+        messages().message(this, QStringLiteral("预算提醒"), text, MessageService::Icon::Warning);
+}
+
 bool EntryWindow::saveNew()
 {
     const QStringList dueBefore = alertsDueNow();
     QString warning;
-    if (const auto refusal = service_.add(typed(), nullptr, &warning)) {
+    const EntryFields saved = typed();
+    if (const auto refusal = service_.add(saved, nullptr, &warning)) {
         refuse(*refusal);
         return false;
     }
@@ -507,6 +521,7 @@ bool EntryWindow::saveNew()
         if (!warning.isEmpty())
             messages().show(this, warning);
         showAlertsCrossed(dueBefore);
+        showBudgetNote(saved);
     });
     return true;
 }
@@ -514,7 +529,8 @@ bool EntryWindow::saveNew()
 bool EntryWindow::saveEdit()
 {
     const QStringList dueBefore = alertsDueNow();
-    if (const auto refusal = service_.edit(editingId_, typed(), editedState_)) {
+    const EntryFields saved = typed();
+    if (const auto refusal = service_.edit(editingId_, saved, editedState_)) {
         refuse(*refusal);
         // A record another program changed or deleted meanwhile is not saved
         // over: back to the list as it is now, at the same record.
@@ -528,6 +544,7 @@ bool EntryWindow::saveEdit()
         refillPickLists();
         Ref();
         showAlertsCrossed(dueBefore);
+        showBudgetNote(saved);
     });
     return true;
 }

@@ -54,6 +54,9 @@ protected:
     bool saveNew() override;
     QStringList alertsDueNow();
     void showAlertsCrossed(const QStringList& dueBefore);
+    // After a saved booking: its category's budget on the status line and a
+    // threshold crossed for the first time this month in a message.
+    void showBudgetNote(const EntryFields& saved);
     bool saveEdit() override;
     void deleteCurrent() override;
     bool canDelete() override;

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/money.h"
+#include "data/name_text.h"
 
 #include <functional>
 #include <vector>
@@ -17,14 +18,7 @@ QString amount(const MoneyTotal& m) { return m.toDisplay(); }
 MoneyTotal total(const QVariant& v) { return MoneyTotal::fromSql(v); }
 
 // Names compare as the data file compares them (letter case of ASCII ignored).
-QString folded(const QString& s)
-{
-    QString f = s;
-    for (QChar& c : f)
-        if (c.unicode() < 128)
-            c = c.toLower();
-    return f;
-}
+QString folded(const QString& s) { return NameText::caseKey(s); }
 
 // What a record moves on the accounts it names: per account column, the SQL
 // amount (over the record's row "r") that its journal rows net to there.
@@ -151,6 +145,10 @@ const NameUse kNameUses[] = {
     {"BList", "FName", "债务增减记录", "SFamily", "FName", "家庭成员"},
     {"DList", "FName", "债权增减记录", "SFamily", "FName", "家庭成员"},
     {"TList", "FName", "投资增减记录", "SFamily", "FName", "家庭成员"},
+    // Budgets name a category of their kind and a member, or the whole household ('').
+    {"Budget", "theType", "预算", "OutD", "OName", "支出类别", "r.theT<>'OutD'"},
+    {"Budget", "theType", "预算", "InD", "IName", "收入类别", "r.theT<>'InD'"},
+    {"Budget", "FName", "预算", "SFamily", "FName", "家庭成员", "r.FName=''"},
 };
 
 // Amounts a user types: none may pass the money limit.
@@ -175,6 +173,7 @@ const AmountColumn kAmounts[] = {
     {"UList", "theOut", "日志的支出"},
     {"UPlan", "PMoney", "计划的金额"},
     {"UWarn", "WMoney", "提醒的金额"},
+    {"Budget", "BMoney", "预算的金额"},
 };
 
 // Stored sums that may grow past what one typed amount can be, but must stay
@@ -389,7 +388,11 @@ void checkSettlements(Database& db, QStringList& out)
 void checkNames(Database& db, QStringList& out)
 {
     Findings f(out);
+    // A file made before a later table (budgets) was added is checked without it.
+    const QStringList present = db.tables();
     for (const NameUse& n : kNameUses) {
+        if (!present.contains(QLatin1String(n.table), Qt::CaseInsensitive))
+            continue;
         f.eachRow(db, QStringLiteral("SELECT r.BName, r.%2, count(*) FROM %1 r WHERE NOT EXISTS"
                                      " (SELECT 1 FROM %3 l WHERE l.BName=r.BName AND l.%4=r.%2)%5"
                                      " GROUP BY r.BName, r.%2 ORDER BY r.BName, r.%2")
@@ -408,7 +411,10 @@ void checkNames(Database& db, QStringList& out)
 void checkAmounts(Database& db, QStringList& out)
 {
     Findings f(out);
+    const QStringList present = db.tables();
     for (const AmountColumn& a : kAmounts) {
+        if (!present.contains(QLatin1String(a.table), Qt::CaseInsensitive))
+            continue;
         f.eachRow(db, QStringLiteral("SELECT BName, ID, %2, typeof(%2) FROM %1"
                                      " WHERE typeof(%2)<>'integer' OR %2>? OR %2<? ORDER BY BName, ID")
                           .arg(QLatin1String(a.table), QLatin1String(a.column)),

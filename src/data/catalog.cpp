@@ -22,7 +22,7 @@ const std::vector<const char*>& bookTables()
     // SBook last: a book goes after everything that belongs to it.
     static const std::vector<const char*> tables = {
         "InD", "OutD", "TD", "PD", "SFamily", "SAccount", "InTable", "OutTable", "ChangeT", "Borrow", "BorrowR", "BList",
-        "Debt", "DebtR", "DList", "TTable", "TTableR", "TList", "UList", "UPlan", "UWarn", "UThing", "BillImport", "SMRB",
+        "Debt", "DebtR", "DList", "TTable", "TTableR", "TList", "UList", "UPlan", "UWarn", "UThing", "BillImport", "Budget", "BudgetNotice", "SMRB",
         "SMRX", "SBook"};
     return tables;
 }
@@ -36,7 +36,8 @@ const std::vector<NameColumn>& nameColumns(NameList list)
         {{"BList", "FName"}, {"Borrow", "FName"}, {"BorrowR", "FName"}, {"Debt", "FName"}, {"DebtR", "FName"},
          {"DList", "FName"}, {"InTable", "FName"}, {"OutTable", "FName"}, {"SMRX", "FName"}, {"TList", "FName"},
          {"TTable", "FName"}, {"TTableR", "FName"}, {"UList", "FName"}, {"UPlan", "FName"}, {"ChangeT", "FName"},
-         {"SAccount", "FName"}, {"UWarn", "FName"}, {"UThing", "FName"}, {"BillImport", "FName"}},
+         {"SAccount", "FName"}, {"UWarn", "FName"}, {"UThing", "FName"}, {"BillImport", "FName"},
+         {"Budget", "FName"}, {"BudgetNotice", "FName"}},
         // Account
         {{"BList", "AName"}, {"Borrow", "AName"}, {"BorrowR", "AName"}, {"Debt", "AName"}, {"DebtR", "AName"},
          {"DList", "AName"}, {"InTable", "AName"}, {"OutTable", "AName"}, {"SMRX", "AName"}, {"TList", "AName"},
@@ -44,10 +45,12 @@ const std::vector<NameColumn>& nameColumns(NameList list)
          {"ChangeT", "NewN"}, {"BillImport", "AName"}},
         // Income
         {{"InTable", "IName"}, {"UPlan", "PName", "PType", "收入"}, {"UList", "theType", "theT", "InTable"}, {"SMRX", "IName"},
-         {"BillImport", "theType", "theT", "InTable"}, {"BillImport", "theType", "theT", "InD"}},
+         {"BillImport", "theType", "theT", "InTable"}, {"BillImport", "theType", "theT", "InD"},
+         {"Budget", "theType", "theT", "InD"}, {"BudgetNotice", "theType", "theT", "InD"}},
         // Expense
         {{"OutTable", "OName"}, {"UPlan", "PName", "PType", "支出"}, {"UList", "theType", "theT", "OutTable"}, {"SMRX", "OName"},
-         {"BillImport", "theType", "theT", "OutTable"}, {"BillImport", "theType", "theT", "OutD"}},
+         {"BillImport", "theType", "theT", "OutTable"}, {"BillImport", "theType", "theT", "OutD"},
+         {"Budget", "theType", "theT", "OutD"}, {"BudgetNotice", "theType", "theT", "OutD"}},
         // Investment
         {{"TTable", "TName"}, {"UPlan", "PName", "PType", "投资"}, {"UList", "theType", "theT", "TTable"}, {"SMRX", "TName"}},
         // Contact
@@ -55,6 +58,21 @@ const std::vector<NameColumn>& nameColumns(NameList list)
          {"SMRX", "PName"}},
     }};
     return columns[static_cast<size_t>(list)];
+}
+
+const std::vector<NameColumn>& ownedRows(NameList list)
+{
+    // Budgets are settings of their category or member, not records of it:
+    // they have no meaning without the name.
+    static const std::array<std::vector<NameColumn>, 6> rows{{
+        {{"Budget", "FName"}, {"BudgetNotice", "FName"}},
+        {},
+        {{"Budget", "theType", "theT", "InD"}, {"BudgetNotice", "theType", "theT", "InD"}},
+        {{"Budget", "theType", "theT", "OutD"}, {"BudgetNotice", "theType", "theT", "OutD"}},
+        {},
+        {},
+    }};
+    return rows[static_cast<size_t>(list)];
 }
 
 const std::vector<PreferenceColumn>& preferenceColumns()

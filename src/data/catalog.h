@@ -39,6 +39,10 @@ struct NameColumn {
 // the order a rename rewrites them.
 const std::vector<NameColumn>& nameColumns(NameList list);
 
+// The rows that go with a name when it is deleted (its budgets), where
+// records that use a deleted name keep it.
+const std::vector<NameColumn>& ownedRows(NameList list);
+
 // The preference columns of SMRX and the program-state values they set:
 // six default names and eight flags (stored -1 for on, 0 for off).
 struct PreferenceColumn {

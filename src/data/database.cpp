@@ -223,8 +223,11 @@ QString schemaSpelling(const QString& name)
         QHash<QString, QString> out;
         static const QRegularExpression word(QStringLiteral(R"(\b([A-Za-z_]\w*)\b)"));
         for (auto it = word.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();) {
+            // A word of the comments in lower case ("the budget ...") never
+            // hides the name it spells.
             const QString w = it.next().captured(1);
-            out.insert(w.toLower(), w);
+            if (w != w.toLower() || !out.contains(w))
+                out.insert(w.toLower(), w);
         }
         return out;
     }();
@@ -358,7 +361,7 @@ void Database::addMissingIndexes()
         return;
     // Indexes speed up reading only; a file that cannot take one (read-only)
     // is used without it.
-    static const QRegularExpression createIndex(QStringLiteral(R"(^\s*CREATE INDEX (\w+) ON [^;]+)"),
+    static const QRegularExpression createIndex(QStringLiteral(R"(^\s*CREATE (?:UNIQUE )?INDEX (\w+) ON [^;]+)"),
                                                 QRegularExpression::MultilineOption);
     for (auto it = createIndex.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();

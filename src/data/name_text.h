@@ -15,5 +15,8 @@ QString clean(const QString& typed);
 bool tooLong(const QString& name);
 // "<field> 长度不能大于20！"
 QString tooLongMessage(const QString& field);
+// The name with ASCII letters in lower case: two names the data file holds
+// equal (letter case of ASCII ignored) have the same key.
+QString caseKey(const QString& name);
 
 } // namespace NameText

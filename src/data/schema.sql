@@ -395,5 +395,39 @@ CREATE INDEX BillImport_BName_Source_TradeNo ON BillImport(BName, Source, TradeN
 CREATE INDEX BillImport_BName_TTime ON BillImport(BName, TTime);
 CREATE INDEX BillImport_BName_Batch ON BillImport(BName, Batch);
 
+-- Budgets: one row per book, kind, category, family member and first month.
+-- theT names the kind by its category list (OutD expense, InD income); FName
+-- '' is the whole household (全部成员).  theMonth is 'yyyy-mm'.  A row with
+-- EveryMonth 1 holds from its month on until a later row of the same
+-- category and member; with 0 it holds for its own month only.  BMoney 0 is
+-- no budget.  Carry 1: what a month leaves unspent moves into the next.
+-- Files made before this table existed get it when the program opens them.
+CREATE TABLE Budget (
+  BName      TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  theT       TEXT NOT NULL DEFAULT '',
+  theType    TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  FName      TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  theMonth   TEXT NOT NULL DEFAULT '',
+  BMoney     INTEGER NOT NULL DEFAULT 0,
+  EveryMonth INTEGER NOT NULL DEFAULT 0,
+  Carry      INTEGER NOT NULL DEFAULT 0,
+  ID         INTEGER PRIMARY KEY AUTOINCREMENT
+);
+CREATE UNIQUE INDEX Budget_Key ON Budget(BName, theT, theType, FName, theMonth);
+
+-- The budget warnings already given (Level 80 or 100 per cent of a month's
+-- budget), so that each is given once per category, member and month,
+-- whichever program's booking crossed it.
+CREATE TABLE BudgetNotice (
+  BName    TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  theT     TEXT NOT NULL DEFAULT '',
+  theType  TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  FName    TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  theMonth TEXT NOT NULL DEFAULT '',
+  Level    INTEGER NOT NULL DEFAULT 0,
+  ID       INTEGER PRIMARY KEY AUTOINCREMENT
+);
+CREATE UNIQUE INDEX BudgetNotice_Key ON BudgetNotice(BName, theT, theType, FName, theMonth, Level);
+
 INSERT INTO SBase(ID, theB) VALUES (1, '否');
 INSERT INTO SAType(theName) VALUES ('现金'), ('银行卡'), ('电子账户'), ('信用卡'), ('其它');

@@ -159,11 +159,50 @@ std::optional<Refusal> NameListService::update(const QString& oldName, const Nam
     return std::nullopt;
 }
 
+namespace {
+
+// " AND theT=?" with its value, when the place holds names of one list only.
+QString filterOf(const NameColumn& c, QVariantList& params)
+{
+    if (!c.filterColumn)
+        return QString();
+    params << QString::fromUtf8(c.filterValue);
+    return QStringLiteral(" AND %1=?").arg(l1(c.filterColumn));
+}
+
+} // namespace
+
+qint64 NameListService::budgetCount(const QString& name) const
+{
+    // The first owned place is the budget table itself; the warnings given are its shadow.
+    const std::vector<NameColumn>& owned = ownedRows(info_.list);
+    if (owned.empty() || !db_.tables().contains(l1(owned.front().table), Qt::CaseInsensitive))
+        return 0;
+    const NameColumn& c = owned.front();
+    QVariantList params{dm_.book(), name};
+    const QString filter = filterOf(c, params);
+    return db_.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BName=? AND %2=?%3").arg(l1(c.table), l1(c.column), filter),
+                      params).toLongLong();
+}
+
 void NameListService::remove(qint64 id)
 {
     const NameListInfo& t = nameListInfo(info_.list);
     Transaction tx(db_);
+    const QString name = db_.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=? AND BName=?").arg(l1(t.nameColumn), l1(t.table)),
+                                    {id, dm_.book()}).toString();
     db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(t.table)), {id, dm_.book()});
+    if (!name.isEmpty()) {
+        // A server book made before budgets existed has none to remove.
+        const QStringList tables = ownedRows(info_.list).empty() ? QStringList() : db_.tables();
+        for (const NameColumn& c : ownedRows(info_.list)) {
+            if (!tables.contains(l1(c.table), Qt::CaseInsensitive))
+                continue;
+            QVariantList params{dm_.book(), name};
+            const QString filter = filterOf(c, params);
+            db_.run(QStringLiteral("DELETE FROM %1 WHERE BName=? AND %2=?%3").arg(l1(c.table), l1(c.column), filter), params);
+        }
+    }
     tx.commit();
 }
 

@@ -52,7 +52,10 @@ public:
     // Saves an edited row; a changed name is refused when the book has it
     // already, and otherwise rewritten everywhere the book refers to it.
     std::optional<Refusal> update(const QString& oldName, const NameRow& row);
+    // Deletes the name and the budgets set for it (records keep the name).
     void remove(qint64 id);
+    // How many budget rows the book keeps for the name (the delete question says so).
+    qint64 budgetCount(const QString& name) const;
     void setState(qint64 id, const QString& state);
 
 private:

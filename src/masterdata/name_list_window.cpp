@@ -257,6 +257,16 @@ bool NameListWindow::canDelete()
     return currentRow() >= 0 && !name_->text().isEmpty();
 }
 
+QString NameListWindow::deleteQuestion()
+{
+    // The budgets of a category or member go with it; say so before they do.
+    qint64 budgets = 0;
+    guarded([&] { budgets = service_.budgetCount(name_->text()); });
+    if (budgets == 0)
+        return RecordWindow::deleteQuestion();
+    return QStringLiteral("确认要删除吗？该删除将不可恢复！\n“%1”设有 %2 条预算，将一并删除。").arg(name_->text()).arg(budgets);
+}
+
 void NameListWindow::deleteCurrent()
 {
     const int row = currentRow();

@@ -38,6 +38,7 @@ protected:
     bool saveNew() override;
     bool saveEdit() override;
     bool canDelete() override;
+    QString deleteQuestion() override;
     void deleteCurrent() override;
     void stateChanged(State s) override;
     void storeState(qint64 id, const QString& word) override;

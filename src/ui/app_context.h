@@ -36,6 +36,8 @@ public:
     virtual void closeBook() = 0;
     // Ends the program at once, without the exit question and the automatic backup.
     virtual void endProgram() = 0;
+    // A short note on the status line for a while (a budget after a booking).
+    virtual void showStatus(const QString& text) { (void)text; }
 };
 
 struct AppContext {

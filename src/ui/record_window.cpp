@@ -339,8 +339,8 @@ void RecordWindow::ButDelClick()
     const qint64 id = currentId();
     if (!canDelete())
         return;
-    const QString question = options_.deleteQuestion.isEmpty() ? kDeleteQuestion : options_.deleteQuestion;
-    if (!ask(QStringLiteral("删除"), question))
+    const QString own = deleteQuestion();
+    if (!ask(QStringLiteral("删除"), own.isEmpty() ? kDeleteQuestion : own))
         return;
     if (currentId() != id && !selectId(id))
         return;

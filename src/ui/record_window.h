@@ -101,6 +101,8 @@ protected:
     virtual void deleteCurrent() = 0;
     // Whether 删除 applies to the current row (asked before the question); may show a message.
     virtual bool canDelete() { return currentRow() >= 0; }
+    // The question before a delete; empty: "确认要删除吗？该删除将不可恢复！".
+    virtual QString deleteQuestion() { return options_.deleteQuestion; }
     virtual void query() {}
     // The detail fields switch between shown values and editors (pickers).
     virtual void stateChanged(State) {}

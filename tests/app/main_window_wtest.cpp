@@ -615,7 +615,7 @@ void MainWindowTest::menuBarAndShortcuts()
         QVERIFY2(!a->icon().pixmap(32, 32).isNull(), qPrintable(a->text()));
         QCOMPARE(toolBar->widgetForAction(a)->size(), QSize(64, 64));
     }
-    QCOMPARE(captions.join(u' '), QStringLiteral("家庭成员 账户管理 收入 支出 转账 债务 债权 投资 新建计划 查看计划 今日计划 收支统计 帮助 主界面"));
+    QCOMPARE(captions.join(u' '), QStringLiteral("家庭成员 账户管理 收入 支出 转账 债务 债权 投资 新建计划 查看计划 今日计划 收支统计 帮助 主界面 预算"));
 }
 
 void MainWindowTest::shortcutsNeedAnOpenBook()

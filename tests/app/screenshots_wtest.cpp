@@ -17,6 +17,7 @@
 #include "ui/secret_store.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
+#include "budgets/budget_report_window.h"
 #include "import/bill_import_dialog.h"
 #include "import/import_dialog.h"
 #include "import/import_sheets.h"
@@ -56,7 +57,7 @@
 namespace {
 
 struct Program : ProgramWindow {
-    explicit Program(bool demo)
+    explicit Program(bool demo, bool budgets = false)
     {
         if (demo) {
             Database db(dataFile());
@@ -65,6 +66,7 @@ struct Program : ProgramWindow {
             options.records = 1200;
             options.years = 1;
             options.lastDay = QDate(2026, 6, 30);
+            options.budgets = budgets;
             fillSampleBook(db, options);
         }
         // Start without the book dialogs: the book is opened below.
@@ -78,6 +80,9 @@ struct Program : ProgramWindow {
             return;
         if (demo) {
             main->state().CurrentBookName = QStringLiteral("我的家庭账簿");
+            // The budgets' month is the book's last one.
+            if (budgets)
+                main->state().TodayText = QStringLiteral("2026-06-30");
             main->bookOpened();
         }
         // The window as a user first sees it, whatever the size of the offscreen screen.
@@ -181,6 +186,7 @@ private slots:
     void listWindows();
     void importDialog();
     void billImport();
+    void budgetWindows();
 
 private:
     void save(const QString& name, const QImage& image, QSize size = {});
@@ -589,8 +595,6 @@ void ScreenshotsTest::importDialog()
     }
 }
 
-QTEST_MAIN(ScreenshotsTest)
-#include "screenshots_wtest.moc"
 
 void ScreenshotsTest::billImport()
 {
@@ -620,3 +624,26 @@ void ScreenshotsTest::billImport()
     QCOMPARE(dialog.sheet().importCount(), 4);
     shot(dialog, QStringLiteral("bill-import.png"));
 }
+
+void ScreenshotsTest::budgetWindows()
+{
+    Program demo(true, true);
+    // The dashboard's block over the demo's budgets, then the window and the report.
+    QTRY_VERIFY(demo.main->figures().budget.any());
+    QVERIFY(demo.main->figures().budget.spent > MoneyTotal());
+    save(QStringLiteral("main-budget.png"), demo.main->grab().toImage(), QSize(1024, 618));
+    QVERIFY(openAndSave(*demo.main, {"ActBudget", "TfrmBudget", "budget"}));
+    demo.main->workingWindows().window(QStringLiteral("TfrmBudget"))->close();
+    demo.main->findChild<QAction*>(QStringLiteral("ActBudgetReport"))->trigger();
+    auto* report = qobject_cast<BudgetReportWindow*>(demo.main->workingWindows().window(QStringLiteral("TfrmBudget_R")));
+    QVERIFY(report);
+    report->showPeriod(QDate(2026, 6, 30), false);
+    QTest::qWait(50);
+    save(QStringLiteral("budget-report.png"), demo.main->grab().toImage(), QSize(1024, 618));
+    report->showPeriod(QDate(2026, 6, 30), true);
+    QTest::qWait(50);
+    save(QStringLiteral("budget-report-year.png"), demo.main->grab().toImage(), QSize(1024, 618));
+}
+
+QTEST_MAIN(ScreenshotsTest)
+#include "screenshots_wtest.moc"

@@ -22,6 +22,7 @@ void fillEveryTable(Database& db, const QString& book)
     o.book = book;
     o.records = 300;
     o.years = 2;
+    o.budgets = true;
     fillSampleBook(db, o);
     for (const char* table : {"BList", "DList", "TList"})
         writeOnce(db, QStringLiteral("INSERT INTO %1(theDate,theMoney,AName,FName,BName) VALUES('2025-01-01',100,'现金','爸爸',?)")
@@ -30,6 +31,8 @@ void fillEveryTable(Database& db, const QString& book)
     writeOnce(db, QStringLiteral("INSERT INTO UWarn(theType,FName,WMoney,Remark,BName,theState) VALUES('支出','爸爸',100,'',?,'启用')"), {book});
     writeOnce(db, QStringLiteral("INSERT INTO BillImport(BName,Batch,Source,TradeNo,theT,theID,AName,FName) "
                                  "VALUES(?,1,'支付宝','T1','OutTable',1,'现金','爸爸')"), {book});
+    writeOnce(db, QStringLiteral("INSERT INTO BudgetNotice(BName,theT,theType,FName,theMonth,Level) VALUES(?,'OutD','餐饮','','2025-01',80)"),
+              {book});
 }
 
 int rowsOf(Database& db, const QString& table, const QString& book)

@@ -58,6 +58,9 @@ TEST(Catalog, EveryColumnHoldingANameIsRewrittenByItsRename)
         {"BillImport", "theType", "theT", "InTable", NameList::Income}, {"BillImport", "theType", "theT", "OutTable", NameList::Expense},
         // A category a bill import created (a row of its own, named by the list).
         {"BillImport", "theType", "theT", "InD", NameList::Income}, {"BillImport", "theType", "theT", "OutD", NameList::Expense},
+        // Budgets and the warnings given, per category list.
+        {"Budget", "theType", "theT", "InD", NameList::Income}, {"Budget", "theType", "theT", "OutD", NameList::Expense},
+        {"BudgetNotice", "theType", "theT", "InD", NameList::Income}, {"BudgetNotice", "theType", "theT", "OutD", NameList::Expense},
         {"SMRX", "PName", nullptr, nullptr, NameList::Contact}};
     std::map<NameList, std::set<Place>> expected;
     for (auto it = schema.begin(); it != schema.end(); ++it)

@@ -33,6 +33,7 @@ TEST(DataCopy, AFileSentToTheOtherEngineAndBackComesOutEqual)
         SampleBookOptions options;
         options.records = 400;
         options.years = 2;
+        options.budgets = true;
         fillSampleBook(db, options);
         // Keys given and taken back again: the counters run ahead of the rows.
         Transaction tx(db);

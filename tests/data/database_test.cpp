@@ -54,6 +54,8 @@ const std::vector<std::pair<const char*, const char*>> kTables = {
     {"UThing", "BName TDate FName Title Detail Summary ID"},
     {"SZTable", "theDate theSM theSC theZM theZC theJY theBC ID"},
     {"BillImport", "BName Batch Source TradeNo TTime Party theT theID theDate theType theMoney AName FName Remark theTime ID"},
+    {"Budget", "BName theT theType FName theMonth BMoney EveryMonth Carry ID"},
+    {"BudgetNotice", "BName theT theType FName theMonth Level ID"},
 };
 
 TEST(Schema, DeliveredFileHasEveryTableColumnAndReferenceRow)

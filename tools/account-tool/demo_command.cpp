@@ -33,10 +33,11 @@ int runDemo(const QStringList& args)
         options.years = 1;
         options.lastDay = QDate::currentDate();
         options.household = true;
+        options.budgets = true;
         const SampleBookCounts c = fillSampleBook(db, options);
         toolOut() << options.book << ": " << c.incomes << " incomes, " << c.expenses << " expenses, " << c.transfers
                   << " transfers, " << c.debts << " debts, " << c.claims << " claims, " << c.investments
-                  << " investments, " << c.plans << " plans, " << c.journal << " journal rows" << Qt::endl;
+                  << " investments, " << c.plans << " plans, " << c.journal << " journal rows, " << c.budgets << " budgets" << Qt::endl;
     } catch (const DbError& e) {
         toolErr() << "account-tool demo: " << e.message() << Qt::endl;
         return ToolFailed;

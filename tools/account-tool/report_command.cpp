@@ -7,6 +7,7 @@
 #include "data/file_modes.h"
 
 #include "data/database.h"
+#include "data/program_state.h"
 #include "reports/report_sheets.h"
 #include "reports/sheet_export.h"
 
@@ -24,7 +25,9 @@ const ToolCommand kReport{
     "      KIND: monthly, yearly (收支月/年报表), statistics (收支统计表), debts (债务债权统计表),\n"
     "            income-analysis, expense-analysis (收入/支出分析), accounts (账户查询),\n"
     "            income-by-category, income-by-account, income-by-member,\n"
-    "            expense-by-category, expense-by-account, expense-by-member (收入/支出月报表)",
+    "            expense-by-category, expense-by-account, expense-by-member (收入/支出月报表),\n"
+    "            budget, income-budget (预算执行表 of expenses or income targets: the months\n"
+    "            from..to, default this month)",
     runReport};
 const ToolCommandRegistrar kRegistrar(kReport);
 
@@ -53,6 +56,20 @@ SheetDoc periodDoc(Database& db, const Request& r, PeriodKind kind)
     if (from > to)
         throw DbError(periodRangeError());
     return ReportSheets::periodSheet(r.book, periodReport(db, r.book, kind, from, to));
+}
+
+// The whole months from..to (this month without dates).
+SheetDoc budgetDoc(Database& db, const Request& r, EntryKind kind)
+{
+    const QDate from = fromOr(r, r.today);
+    const QDate to = toOr(r, r.from ? from : r.today);
+    if (from > to)
+        throw DbError(periodRangeError());
+    ProgramState state;
+    state.CurrentBookName = r.book;
+    TfrmDM dm(db, state);
+    const int months = (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
+    return ReportSheets::budgetSheet(r.book, BudgetService(dm).report(kind, from, months));
 }
 
 ReportFilter dated(const Request& r, bool always)
@@ -93,6 +110,8 @@ std::vector<Kind> kinds()
                  r.book, EntryKind::Expense,
                  analysisReport(db, r.book, EntryKind::Expense, kDefaultAnalysisGrouping, dated(r, false)));
          }},
+        {"budget", true, [](Database& db, const Request& r) { return budgetDoc(db, r, EntryKind::Expense); }},
+        {"income-budget", true, [](Database& db, const Request& r) { return budgetDoc(db, r, EntryKind::Income); }},
         {"accounts", false,
          [](Database& db, const Request& r) {
              return ReportSheets::accountQuerySheet(r.book, accountQuery(db, r.book, {}));

@@ -98,6 +98,44 @@ QStringList samplePersonNames(int n, unsigned seed)
     return names;
 }
 
+namespace {
+
+// Budgets for the categories the book spends on, from the month of `first`.
+int addBudgets(Database& db, const QString& book, QDate first, QDate last)
+{
+    const QString from = QDate(first.year(), first.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString thisMonth = QDate(last.year(), last.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString end = last.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    const int months = std::max(1, (last.year() - first.year()) * 12 + last.month() - first.month() + 1);
+    struct Spent { QString category; qint64 perMonth; qint64 now; };
+    std::vector<Spent> spent;
+    QSqlQuery& q = db.run(QStringLiteral("SELECT OName, sum(OMoney), sum(CASE WHEN ODate>=? THEN OMoney ELSE 0 END) FROM OutTable "
+                                         "WHERE BName=? AND ODate>=? AND ODate<? GROUP BY OName ORDER BY 2 DESC"),
+                          {thisMonth, book, from, end});
+    while (q.next())
+        spent.push_back({q.value(0).toString(), q.value(1).toLongLong() / months, q.value(2).toLongLong()});
+    q.finish();
+    // The six largest; the one spent most on this month is over budget.
+    if (spent.size() > 6)
+        spent.resize(6);
+    const auto over = std::max_element(spent.begin(), spent.end(), [](const Spent& a, const Spent& b) { return a.now < b.now; });
+    int n = 0;
+    const QString month = from.left(7);
+    for (auto it = spent.begin(); it != spent.end(); ++it) {
+        const qint64 hundred = 10000;
+        const qint64 base = it == over ? it->now * 7 / 10 : std::max(it->perMonth, it->now) * 13 / 10;
+        const qint64 amount = std::max<qint64>(hundred, (base + hundred - 1) / hundred * hundred);
+        // What one month leaves of the smallest budget moves into the next.
+        const bool carry = it + 1 == spent.end() && it != over;
+        db.run(QStringLiteral("INSERT INTO Budget(BName, theT, theType, FName, theMonth, BMoney, EveryMonth, Carry) VALUES(?,?,?,?,?,?,1,?)"),
+               {book, QStringLiteral("OutD"), it->category, QString(), month, amount, carry ? 1 : 0});
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 SampleBookCounts fillSampleBook(Database& db, const SampleBookOptions& opt)
 {
     Generator g{db, opt, std::mt19937(opt.seed), {}, {}};
@@ -280,6 +318,8 @@ SampleBookCounts fillSampleBook(Database& db, const SampleBookOptions& opt)
 
     for (auto it = g.balance.constBegin(); it != g.balance.constEnd(); ++it)
         db.run(QStringLiteral("UPDATE SAccount SET AMoney=? WHERE BName=? AND AName=?"), {it.value(), book, it.key()});
+    if (opt.budgets)
+        g.counts.budgets = addBudgets(db, book, opt.lastDay.addYears(-opt.years).addMonths(1), opt.lastDay);
     tx.commit();
     return g.counts;
 }

@@ -23,11 +23,15 @@ struct SampleBookOptions {
     // money), debts and claims are settled in instalments.  Off, every
     // booking picks any account and settles in one go (what tests expect).
     bool household = false;
+    // Monthly expense budgets from the first month on, as a household would
+    // set them after looking at its spending: most categories a little above
+    // what they take, the one spent most on this month below it (over budget).
+    bool budgets = false;
 };
 
 struct SampleBookCounts {
     int incomes = 0, expenses = 0, transfers = 0, debts = 0, debtRepayments = 0, claims = 0,
-        claimCollections = 0, investments = 0, investmentReturns = 0, plans = 0, notes = 0, journal = 0;
+        claimCollections = 0, investments = 0, investmentReturns = 0, plans = 0, notes = 0, journal = 0, budgets = 0;
 };
 
 // Writes the book in one transaction.  The book must not exist yet.
