@@ -2,15 +2,24 @@
 
 #include "data/file_modes.h"
 #include "data/money.h"
+#include "data/text_limits.h"
 #include "reports/sheet_layouts.h"
 #include "reports/sheet_xlsx_writer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace SheetExport {
+
+namespace {
+
+// Columns without a width of their own have the spreadsheet's default.
+constexpr double kDefaultWidth = 8.43;
+
+} // namespace
 
 QString fileName(const QString& caption)
 {
@@ -55,17 +64,44 @@ void fitMoneyColumns(SheetDoc& doc)
         const int column = it.key().second;
         needed[column] = std::max(needed.value(column), moneyWidth(it->number));
     }
-    // Columns without a width of their own have the spreadsheet's default.
-    constexpr double kDefaultWidth = 8.43;
     for (auto it = needed.constBegin(); it != needed.constEnd(); ++it)
         if (it.value() > doc.columnWidths().value(it.key(), kDefaultWidth))
             doc.setColumnWidth(it.key(), it.value());
+}
+
+double nameWidth(const QString& text)
+{
+    double width = 0;
+    for (QChar c : text)
+        width += c.unicode() < 0x80 ? 1 : 2;
+    return width > kNameBytes ? 0 : width;
+}
+
+void fitNameColumns(SheetDoc& doc)
+{
+    QMap<int, double> needed;
+    const auto styles = doc.resolvedStyles();
+    for (auto it = doc.cells().constBegin(); it != doc.cells().constEnd(); ++it) {
+        if (it->kind != SheetDoc::Cell::Kind::Text || it->text.contains(u'\n'))
+            continue;
+        const auto [row, column] = it.key();
+        if (std::any_of(doc.merges().begin(), doc.merges().end(),
+                        [&](const SheetRange& r) { return r.contains(row, column); }))
+            continue;
+        if (const auto style = styles.constFind(it.key()); style != styles.constEnd() && style->wrap.value_or(false))
+            continue;
+        needed[column] = std::max(needed.value(column), nameWidth(it->text));
+    }
+    for (auto it = needed.constBegin(); it != needed.constEnd(); ++it)
+        if (it.value() > doc.columnWidths().value(it.key(), kDefaultWidth))
+            doc.setColumnWidth(it.key(), it.value() + 1);
 }
 
 QString write(const SheetDoc& doc, const QString& path)
 {
     SheetDoc fitted = doc;
     fitMoneyColumns(fitted);
+    fitNameColumns(fitted);
     SheetLayouts::fitTitle(fitted);
     if (!SheetXlsxWriter::write(fitted, path).isEmpty() || !QFileInfo::exists(path))
         return writeFailure(path);
