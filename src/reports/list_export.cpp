@@ -67,7 +67,7 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
             moneyReads.push_back({it.key(), it.value()});
     std::vector<qint64> largest(size_t(columns + 1), 0);   // by sheet column: largest absolute amount (cents)
     std::vector<bool> negative(size_t(columns + 1), false);
-    std::vector<double> names(size_t(columns + 1), 0);     // by sheet column: the widest name
+    std::vector<double> names(size_t(columns + 1), 0);     // by sheet column: the widest identifier
     auto note = [&](int column, qint64 cents) {
         if (column < 1 || column > columns)
             return;
@@ -105,7 +105,7 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
         for (qsizetype i = 0; i < texts.size() && i + 1 < qsizetype(cells.size()); ++i) {
             cells[size_t(i + 1)] = SheetDoc::typed(texts[i]);
             if (cells[size_t(i + 1)].kind == SheetDoc::Cell::Kind::Text)
-                names[size_t(i + 2)] = std::max(names[size_t(i + 2)], SheetExport::nameWidth(texts[i]));
+                names[size_t(i + 2)] = std::max(names[size_t(i + 2)], SheetExport::identifierWidth(texts[i]));
         }
         for (const auto& [column, listColumn] : moneyReads)
             note(column, row.value(listColumn).toLongLong());

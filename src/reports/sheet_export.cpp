@@ -69,31 +69,30 @@ void fitMoneyColumns(SheetDoc& doc)
             doc.setColumnWidth(it.key(), it.value());
 }
 
-double nameWidth(const QString& text)
+double identifierWidth(const QString& text)
 {
-    double width = 0;
+    if (text.isEmpty() || text.size() > kNameBytes)
+        return 0;
     for (QChar c : text)
-        width += c.unicode() < 0x80 ? 1 : 2;
-    return width > kNameBytes ? 0 : width;
+        if (!(c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'-' || c == u'_')))
+            return 0;
+    return double(text.size());
 }
 
-void fitNameColumns(SheetDoc& doc)
+void fitIdentifierColumns(SheetDoc& doc)
 {
     QMap<int, double> needed;
-    const auto styles = doc.resolvedStyles();
     for (auto it = doc.cells().constBegin(); it != doc.cells().constEnd(); ++it) {
-        if (it->kind != SheetDoc::Cell::Kind::Text || it->text.contains(u'\n'))
-            continue;
         const auto [row, column] = it.key();
+        if (it->kind != SheetDoc::Cell::Kind::Text || !doc.columnWidths().contains(column))
+            continue;
         if (std::any_of(doc.merges().begin(), doc.merges().end(),
                         [&](const SheetRange& r) { return r.contains(row, column); }))
             continue;
-        if (const auto style = styles.constFind(it.key()); style != styles.constEnd() && style->wrap.value_or(false))
-            continue;
-        needed[column] = std::max(needed.value(column), nameWidth(it->text));
+        needed[column] = std::max(needed.value(column), identifierWidth(it->text));
     }
     for (auto it = needed.constBegin(); it != needed.constEnd(); ++it)
-        if (it.value() > doc.columnWidths().value(it.key(), kDefaultWidth))
+        if (it.value() > doc.columnWidths().value(it.key()))
             doc.setColumnWidth(it.key(), it.value() + 1);
 }
 
@@ -101,7 +100,7 @@ QString write(const SheetDoc& doc, const QString& path)
 {
     SheetDoc fitted = doc;
     fitMoneyColumns(fitted);
-    fitNameColumns(fitted);
+    fitIdentifierColumns(fitted);
     SheetLayouts::fitTitle(fitted);
     if (!SheetXlsxWriter::write(fitted, path).isEmpty() || !QFileInfo::exists(path))
         return writeFailure(path);

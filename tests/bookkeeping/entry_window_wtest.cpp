@@ -470,6 +470,7 @@ void EntryWindowTest::keysWorkAfterCancel()
     QVERIFY(w);
     p.main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+    // A button's key clicks it a moment later, as a click of the mouse would.
     auto keys = [&](Qt::Key key) {
         QWidget* at = QApplication::focusWidget();
         QVERIFY(at);
@@ -478,13 +479,14 @@ void EntryWindowTest::keysWorkAfterCancel()
     click(w, "ButNew");
     QCOMPARE(w->state(), RecordWindow::State::EntryNew);
     keys(Qt::Key_C);
-    QCOMPARE(w->state(), RecordWindow::State::Browse);
+    QTRY_COMPARE(w->state(), RecordWindow::State::Browse);
     QCOMPARE(focused(w), QStringLiteral("DBGrid1"));
     keys(Qt::Key_E);
-    QCOMPARE(w->state(), RecordWindow::State::EntryEdit);
+    QTRY_COMPARE(w->state(), RecordWindow::State::EntryEdit);
     keys(Qt::Key_C);
+    QTRY_COMPARE(w->state(), RecordWindow::State::Browse);
     keys(Qt::Key_N);
-    QCOMPARE(w->state(), RecordWindow::State::EntryNew);
+    QTRY_COMPARE(w->state(), RecordWindow::State::EntryNew);
 
     // The date picker has the focus: digits typed over it give the date, also
     // when no part of it is selected (as after coming back from another
@@ -500,6 +502,7 @@ void EntryWindowTest::keysWorkAfterCancel()
         QCOMPARE(date->date(), QDate(2024, 3, 5));
     }
     keys(Qt::Key_C);
+    QTRY_COMPARE(w->state(), RecordWindow::State::Browse);
 }
 
 void EntryWindowTest::fieldsAreNamedAndTabInReadingOrder()

@@ -242,7 +242,9 @@ TEST(ListFilter, ExportWrittenAndReadBack)
     const QString card = QStringLiteral("6222021234567890123");
     writeOnce(t.db(), QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName) VALUES(?, '2024-03-10', '奖金', 100, ?)"),
               {kBook, card});
-    ASSERT_TRUE(ListExport::write(t.db(), ListFilter(d, kBook, v), path).ok());
+    ListFilterValues every = v;
+    every.names[1].reset();
+    ASSERT_TRUE(ListExport::write(t.db(), ListFilter(d, kBook, every), path).ok());
     const std::optional<InspectedSheet> carded = inspectXlsx(path);
     ASSERT_TRUE(carded);
     EXPECT_GE(carded->widths.value(5), card.size());

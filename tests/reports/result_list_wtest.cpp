@@ -200,7 +200,7 @@ void ResultListTest::claimListTellsWrittenOffFromCollected()
     // Collected in full; 100.00 collected and 300.00 written off; open.
     for (const char* row : {"'2024-01-05', '老王', 0, 50000", "'2024-02-05', '老李', 0, 10000", "'2024-03-05', '老张', 20000, 0"})
         writeOnce(db, QStringLiteral("INSERT INTO Debt(BName, DDate, DPro, DMoney, RMoney, AName, FName) VALUES(?, %1, '现金', '爸爸')")
-                          .arg(QLatin1String(row)),
+                          .arg(QString::fromUtf8(row)),
                   {kBook});
     writeOnce(db, QStringLiteral("INSERT INTO DList(DID, BName, theDate, theMoney, AName, FName, Remark) VALUES(2, ?, '2024-06-01', -30000, '', '爸爸', '坏账')"),
               {kBook});
