@@ -163,7 +163,9 @@ bool TfrmMain::FormCreate()
     }
     if (!db) {
         if (!QFileInfo(files_.database()).isFile()) {
-            services_.messages->show(this, QStringLiteral("Quorvel 的 数据库文件 不存在，请尽快与我们联系！"));
+            // The path tells a user (or whoever helps them) which file to put back.
+            services_.messages->show(this, QStringLiteral("Quorvel 的 数据库文件 不存在，请尽快与我们联系！\n缺少的文件：%1")
+                                               .arg(QDir::toNativeSeparators(QFileInfo(files_.database()).absoluteFilePath())));
             const WebPages pages = WebPages::load(files_);
             if (!pages.product.isEmpty())
                 services_.desktop->openUrl(QUrl(pages.product));

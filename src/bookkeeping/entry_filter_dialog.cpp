@@ -57,6 +57,7 @@ EntryFilterDialog::EntryFilterDialog(AppContext& ctx, const EntryService& servic
     dateBox_->setChecked(true);
     auto dateEdit = [&](const char* name, QDate date) {
         auto* d = new QDateEdit(date, group);
+        makeDateField(d);
         d->setObjectName(QLatin1String(name));
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);

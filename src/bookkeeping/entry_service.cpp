@@ -44,6 +44,38 @@ auto textOf(Booking& b, EntryRole role) -> decltype((b.date))
 const QString& entryText(const EntryFields& f, EntryRole role) { return role == EntryRole::Amount ? f.amount : textOf(f, role); }
 const QString& entryText(const EntryRecord& r, EntryRole role) { return textOf(r, role); }
 
+namespace {
+
+// A claim written off left a change row of its loss with no account.
+QString writeOffRowsSql(const EntryKindInfo& k, const QString& what)
+{
+    return QStringLiteral("SELECT %1 FROM %2 w WHERE w.%3=%4.ID AND w.AName='' AND w.Remark='%5'")
+        .arg(what, l1(k.changes->table), l1(k.changes->keyColumn), l1(k.table), kWriteOffRemark);
+}
+
+bool keepsState(const EntryKindInfo& k) { return k.settlement && !k.settlement->stateTitle.isEmpty() && k.changes; }
+
+} // namespace
+
+QString settlementStateSql(const EntryKindInfo& k)
+{
+    if (!keepsState(k))
+        return {};
+    const Settlement& s = *k.settlement;
+    auto literal = [](const QString& word) { return QLatin1Char('\'') + word + QLatin1Char('\''); };
+    return QStringLiteral("CASE WHEN %1<>0 THEN %2 WHEN EXISTS (%3) THEN %4 ELSE %5 END")
+        .arg(l1(s.outstandingColumn), literal(s.stateWords.value(0)), writeOffRowsSql(k, QStringLiteral("1")),
+             literal(s.stateWords.value(2)), literal(s.stateWords.value(1)));
+}
+
+QString writtenOffSql(const EntryKindInfo& k)
+{
+    if (!keepsState(k))
+        return {};
+    // Every loss row lowered the claim: the amount written off is their total, turned positive.
+    return QStringLiteral("COALESCE(-(%1), 0)").arg(writeOffRowsSql(k, QStringLiteral("MONEYSUM(w.theMoney)")));
+}
+
 EntryService::EntryService(TfrmDM& dm, EntryKind kind) : dm_(dm), db_(dm.db()), info_(entryKindInfo(kind)) {}
 
 ListQuery EntryService::listQuery(const ListCondition& c) const
@@ -54,18 +86,8 @@ ListQuery EntryService::listQuery(const ListCondition& c) const
         if (info_.settlement && f.role == info_.settlement->settledAfter)
             columns << QStringLiteral("%1 AS %2").arg(l1(info_.settlement->settledColumn), info_.settlement->settledTitle);
     }
-    if (info_.settlement && !info_.settlement->stateTitle.isEmpty() && info_.changes) {
-        // A claim written off left a change row of its loss with no account.
-        // The words are the program's own constants (the list's statements
-        // take their values from the condition alone).
-        const Settlement& s = *info_.settlement;
-        auto literal = [](const QString& word) { return QLatin1Char('\'') + word + QLatin1Char('\''); };
-        columns << QStringLiteral("CASE WHEN %1<>0 THEN %6 WHEN EXISTS (SELECT 1 FROM %2 w WHERE w.%3=%4.ID AND w.AName='' "
-                                  "AND w.Remark=%7) THEN %8 ELSE %9 END AS %5")
-                       .arg(l1(s.outstandingColumn), l1(info_.changes->table), l1(info_.changes->keyColumn),
-                            l1(info_.table), s.stateTitle, literal(s.stateWords.value(0)), literal(kWriteOffRemark),
-                            literal(s.stateWords.value(2)), literal(s.stateWords.value(1)));
-    }
+    if (const QString state = settlementStateSql(info_); !state.isEmpty())
+        columns << state + QStringLiteral(" AS ") + info_.settlement->stateTitle;
     ListQuery q{columns, l1(info_.table), QStringLiteral("BName=?") + c.sql, QVariantList{dm_.book()} + c.params, {}};
     const QString date = info_.column(EntryRole::Date);
     const QString order = dm_.state().EntrySortOrder.trimmed();
@@ -245,6 +267,32 @@ void EntryService::ensureNames(const EntryFields& f, const std::vector<EntryRole
         else
             dm_.mySaveNew(list, name);
     }
+}
+
+std::vector<EntryService::NewName> EntryService::newNames(const EntryFields& typed, bool editing) const
+{
+    const EntryFields f = withCleanNames(typed);
+    Money amount;
+    if (validate(f, editing, &amount, editing ? 0 : kTyped.remarkBytes))
+        return {};
+    std::vector<NewName> wanted;
+    std::vector<std::pair<NameList, QString>> names;
+    for (EntryRole role : info_.namesCreated) {
+        const NameList list = *info_.field(role)->names;
+        const QString& name = entryText(f, role);
+        // Two fields may name one new name (both accounts of a transfer): asked once.
+        if (std::any_of(wanted.begin(), wanted.end(),
+                        [&](const NewName& n) { return n.list == list && n.name.compare(name, Qt::CaseInsensitive) == 0; }))
+            continue;
+        wanted.push_back({role, list, name});
+        names.emplace_back(list, name);
+    }
+    const std::vector<bool> present = dm_.namesPresent(names);
+    std::vector<NewName> out;
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (!present[i])
+            out.push_back(wanted[i]);
+    return out;
 }
 
 std::optional<Refusal> EntryService::missingName(const EntryFields& f) const

@@ -18,6 +18,15 @@
 // The remark of the change row a claim's write-off leaves: "坏账".
 inline const QString kWriteOffRemark = QStringLiteral("坏账");
 
+// SQL over a row of the kind's own table: whether the record is open, settled
+// or written off (the settlement's state words); empty when the kind keeps no
+// state.  The words are the program's own constants, so a list's statement
+// still takes its values from its condition alone.
+QString settlementStateSql(const EntryKindInfo& k);
+// SQL over a row of the kind's own table: the amount its write-offs took off,
+// in cents; empty when the kind keeps no state.
+QString writtenOffSql(const EntryKindInfo& k);
+
 // The journal events.
 inline const QString kEventNew = QStringLiteral("新增");
 
@@ -108,6 +117,15 @@ public:
     // The checks of add without writing anything: why add would refuse the
     // booking, or nothing.
     std::optional<Refusal> check(const EntryFields& f, const BookingSource& source = kTyped) const;
+    // A typed name that the save would add to its list.
+    struct NewName {
+        EntryRole role;
+        NameList list;
+        QString name;
+    };
+    // The names a save of these fields would create, in the kind's order,
+    // each once; none when the save would be refused anyway.
+    std::vector<NewName> newNames(const EntryFields& f, bool editing) const;
     // The stored booking is undone ("恢复") and the new one applied ("修改").
     // Refused when the record no longer exists, and, given the row's state as
     // the edit began (readForEdit), when another program changed it since:

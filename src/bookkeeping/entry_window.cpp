@@ -152,6 +152,7 @@ void EntryWindow::buildFields()
         case Role::Date:
             f.shown->setReadOnly(true);
             datePicker_ = new QDateEdit(detailGroup());
+            makeDateField(datePicker_);
             datePicker_->setObjectName(QStringLiteral("DateTimePicker1"));
             datePicker_->setDisplayFormat(kDateFormat);
             datePicker_->setCalendarPopup(true);
@@ -504,8 +505,30 @@ void EntryWindow::showBudgetNote(const EntryFields& saved)
         messages().message(this, QStringLiteral("预算提醒"), text, MessageService::Icon::Warning);
 }
 
+bool EntryWindow::newNamesWanted(bool editing)
+{
+    std::vector<EntryService::NewName> names;
+    if (!guarded([&] { names = service_.newNames(typed(), editing); }))
+        return false;
+    for (const EntryService::NewName& n : names) {
+        const QString question = QStringLiteral("“%1”不是已有的%2，要新建吗？")
+                                     .arg(n.name, QString::fromUtf8(nameListInfo(n.list).word));
+        if (messages().question(this, info_.caption, question))
+            continue;
+        // Back to the field, its text selected for typing over.
+        if (QComboBox* box = pickList(n.role)) {
+            box->setFocus();
+            box->lineEdit()->selectAll();
+        }
+        return false;
+    }
+    return true;
+}
+
 bool EntryWindow::saveNew()
 {
+    if (!newNamesWanted(false))
+        return false;
     const QStringList dueBefore = alertsDueNow();
     QString warning;
     const EntryFields saved = typed();
@@ -528,6 +551,8 @@ bool EntryWindow::saveNew()
 
 bool EntryWindow::saveEdit()
 {
+    if (!newNamesWanted(true))
+        return false;
     const QStringList dueBefore = alertsDueNow();
     const EntryFields saved = typed();
     if (const auto refusal = service_.edit(editingId_, saved, editedState_)) {

@@ -77,6 +77,9 @@ private:
     Field* field(Role role);
     QComboBox* pickList(Role role);
     EntryFields typed() const;
+    // Asks for each typed name that the save would add to its list; false
+    // (the focus on that field) when the user does not want it.
+    bool newNamesWanted(bool editing);
     // A refusal's message, then the focus on its field.
     void refuse(const Refusal& refusal);
     // Refills the pick lists (a save may have created names), keeping their texts.

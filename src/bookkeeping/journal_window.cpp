@@ -160,6 +160,7 @@ TfrmPage3_M::TfrmPage3_M(AppContext& ctx, qint64 id, QWidget* parent) : QDialog(
     auto* group = new QGroupBox(QStringLiteral("日志修改"), this);
     auto* form = new QFormLayout(group);
     date_ = new QDateEdit(group);
+    makeDateField(date_);
     date_->setObjectName(QStringLiteral("DateTimePicker1"));
     date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date_->setCalendarPopup(true);

@@ -29,6 +29,7 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 QDateEdit* datePicker(QWidget* parent)
 {
     auto* d = new QDateEdit(QDate::currentDate(), parent);
+    makeDateField(d);
     d->setObjectName(QStringLiteral("DateTimePicker1"));
     d->setDisplayFormat(kDateFormat);
     d->setCalendarPopup(true);

@@ -172,8 +172,8 @@ BackupService::PreparedRestore BackupService::prepareRestore(const QString& file
     }
     if (p.problems.isEmpty()) {
         FileModes::makeFolderLike(QDir(programFolder).filePath(QStringLiteral("Backup")), live.absolutePath());
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hhmmss"));
-        const QString safety = QDir(programFolder).filePath(QStringLiteral("Backup/恢复前-%1.hlx").arg(stamp));
+        const QString safety = QDir(programFolder).filePath(
+            QStringLiteral("Backup/") + FileModes::safetyCopyName(QStringLiteral("恢复前"), QDateTime::currentDateTime()));
         try {
             Database::snapshotFile(server ? dataFile : live.absoluteFilePath(), safety);
             p.safety = safety;

@@ -83,6 +83,7 @@ void TfrmBookCheck::runCheck()
     // the program's connection is left alone.
     const QString path = ctx_.db->path();
     result_.clear();
+    resultNotes_.clear();
     worker_.reset(QThread::create([this, path] {
         try {
             Database db(path);
@@ -92,7 +93,7 @@ void TfrmBookCheck::runCheck()
                     progress_->setValue(done);
                 });
                 return !cancel_.load();
-            });
+            }, &resultNotes_);
         } catch (const DbError& e) {
             result_ = {e.message()};
         }
@@ -105,9 +106,12 @@ void TfrmBookCheck::showResult()
 {
     worker_->wait();
     findings_ = result_;
-    report_->setPlainText(findings_.isEmpty()
-                              ? QStringLiteral("检查完毕：账簿一致，未发现问题。")
-                              : QStringLiteral("检查完毕：发现 %1 处问题。\n").arg(findings_.size()) + findings_.join(u'\n'));
+    QString report = findings_.isEmpty()
+                         ? QStringLiteral("检查完毕：账簿一致，未发现问题。")
+                         : QStringLiteral("检查完毕：发现 %1 处问题。\n").arg(findings_.size()) + findings_.join(u'\n');
+    if (!resultNotes_.isEmpty())
+        report += QStringLiteral("\n\n说明（不是问题）：\n") + resultNotes_.join(u'\n');
+    report_->setPlainText(report);
     progress_->setRange(0, 1);
     progress_->setValue(1);
     again_->setEnabled(true);

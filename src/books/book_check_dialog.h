@@ -35,6 +35,7 @@ private:
     AppContext& ctx_;
     std::unique_ptr<QThread> worker_;
     QStringList result_;      // written by the worker, read once it has finished
+    QStringList resultNotes_; // the same
     QPlainTextEdit* report_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* again_ = nullptr;

@@ -110,6 +110,8 @@ struct NameUse {
     const char* listColumn;
     const char* listCaption;   // "收入类别"
     const char* exempt = nullptr;   // rows that need not hold a name of the list (SQL over "r")
+    // Records keep a name deleted from its list; budgets go with their name.
+    bool keepsDeletedNames = true;
 };
 
 const NameUse kNameUses[] = {
@@ -146,9 +148,9 @@ const NameUse kNameUses[] = {
     {"DList", "FName", "债权增减记录", "SFamily", "FName", "家庭成员"},
     {"TList", "FName", "投资增减记录", "SFamily", "FName", "家庭成员"},
     // Budgets name a category of their kind and a member, or the whole household ('').
-    {"Budget", "theType", "预算", "OutD", "OName", "支出类别", "r.theT<>'OutD'"},
-    {"Budget", "theType", "预算", "InD", "IName", "收入类别", "r.theT<>'InD'"},
-    {"Budget", "FName", "预算", "SFamily", "FName", "家庭成员", "r.FName=''"},
+    {"Budget", "theType", "预算", "OutD", "OName", "支出类别", "r.theT<>'OutD'", false},
+    {"Budget", "theType", "预算", "InD", "IName", "收入类别", "r.theT<>'InD'", false},
+    {"Budget", "FName", "预算", "SFamily", "FName", "家庭成员", "r.FName=''", false},
 };
 
 // Amounts a user types: none may pass the money limit.
@@ -385,26 +387,35 @@ void checkSettlements(Database& db, QStringList& out)
     }
 }
 
-void checkNames(Database& db, QStringList& out)
+// A record without a name is a fault.  A name its list no longer holds is a
+// note: deleting a member, contact, account or category keeps the name on the
+// records that use it, by design.
+void checkNames(Database& db, QStringList& out, QStringList& notes)
 {
-    Findings f(out);
+    Findings faults(out), kept(notes);
     // A file made before a later table (budgets) was added is checked without it.
     const QStringList present = db.tables();
     for (const NameUse& n : kNameUses) {
         if (!present.contains(QLatin1String(n.table), Qt::CaseInsensitive))
             continue;
-        f.eachRow(db, QStringLiteral("SELECT r.BName, r.%2, count(*) FROM %1 r WHERE NOT EXISTS"
-                                     " (SELECT 1 FROM %3 l WHERE l.BName=r.BName AND l.%4=r.%2)%5"
-                                     " GROUP BY r.BName, r.%2 ORDER BY r.BName, r.%2")
-                          .arg(QLatin1String(n.table), QLatin1String(n.column), QLatin1String(n.listTable),
-                               QLatin1String(n.listColumn),
-                               n.exempt ? QStringLiteral(" AND NOT (%1)").arg(QString::fromUtf8(n.exempt)) : QString()),
-                  {}, [&](const QSqlQuery& q) {
-            const QString name = q.value(1).toString();
-            return name.isEmpty() ? QStringLiteral("%1 条%2没有%3").arg(q.value(2).toString(), L(n.caption), L(n.listCaption))
-                                  : QStringLiteral("%1 条%2使用的%3“%4”不在%3列表中")
-                                        .arg(q.value(2).toString(), L(n.caption), L(n.listCaption), name);
-        });
+        QSqlQuery& q = db.run(QStringLiteral("SELECT r.BName, r.%2, count(*) FROM %1 r WHERE NOT EXISTS"
+                                             " (SELECT 1 FROM %3 l WHERE l.BName=r.BName AND l.%4=r.%2)%5"
+                                             " GROUP BY r.BName, r.%2 ORDER BY r.BName, r.%2")
+                                  .arg(QLatin1String(n.table), QLatin1String(n.column), QLatin1String(n.listTable),
+                                       QLatin1String(n.listColumn),
+                                       n.exempt ? QStringLiteral(" AND NOT (%1)").arg(QString::fromUtf8(n.exempt)) : QString()));
+        while (q.next()) {
+            const QString book = where(q.value(0).toString()), name = q.value(1).toString();
+            if (name.isEmpty())
+                faults.add(book + QStringLiteral("%1 条%2没有%3").arg(q.value(2).toString(), L(n.caption), L(n.listCaption)));
+            else if (n.keepsDeletedNames)
+                kept.add(book + QStringLiteral("%1 条%2使用的%3“%4”已不在%3列表中，记录保留这个名称")
+                                    .arg(q.value(2).toString(), L(n.caption), L(n.listCaption), name));
+            else
+                faults.add(book + QStringLiteral("%1 条%2使用的%3“%4”不在%3列表中")
+                                      .arg(q.value(2).toString(), L(n.caption), L(n.listCaption), name));
+        }
+        q.finish();
     }
 }
 
@@ -440,9 +451,9 @@ void checkAmounts(Database& db, QStringList& out)
 
 BookCheckService::BookCheckService(Database& db) : db_(db) {}
 
-QStringList BookCheckService::check(const std::function<bool(int, int)>& progress)
+QStringList BookCheckService::check(const std::function<bool(int, int)>& progress, QStringList* notes)
 {
-    QStringList out;
+    QStringList out, kept;
     std::vector<std::function<bool()>> steps;
     const int total = int(recordKinds().size()) + 5;
     int done = 0;
@@ -452,7 +463,7 @@ QStringList BookCheckService::check(const std::function<bool(int, int)>& progres
     for (const RecordKind& k : recordKinds())
         steps.push_back([&db = db_, &out, &k] { checkRecords(db, k, out); return true; });
     steps.push_back([&] { checkSettlements(db_, out); return true; });
-    steps.push_back([&] { checkNames(db_, out); return true; });
+    steps.push_back([&] { checkNames(db_, out, kept); return true; });
     steps.push_back([&] { checkAmounts(db_, out); return true; });
     for (const auto& step : steps) {
         if (!keepGoing() || !step()) {
@@ -463,5 +474,7 @@ QStringList BookCheckService::check(const std::function<bool(int, int)>& progres
     }
     if (progress)
         progress(done, total);
+    if (notes)
+        *notes = kept;
     return out;
 }

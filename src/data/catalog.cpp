@@ -2,17 +2,19 @@
 
 #include "data/program_state.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 const NameListInfo& nameListInfo(NameList list)
 {
     static const std::array<NameListInfo, 6> infos{{
-        {"SFamily", "FName", false},
-        {"SAccount", "AName", true},
-        {"InD", "IName", true},
-        {"OutD", "OName", true},
-        {"TD", "TName", true},
-        {"PD", "PName", true},
+        {"SFamily", "FName", false, "家庭成员"},
+        {"SAccount", "AName", true, "账户"},
+        {"InD", "IName", true, "收入类别"},
+        {"OutD", "OName", true, "支出类别"},
+        {"TD", "TName", true, "投资类别"},
+        {"PD", "PName", true, "往来人员"},
     }};
     return infos[static_cast<size_t>(list)];
 }
@@ -25,6 +27,13 @@ const std::vector<const char*>& bookTables()
         "Debt", "DebtR", "DList", "TTable", "TTableR", "TList", "UList", "UPlan", "UWarn", "UThing", "BillImport", "Budget", "BudgetNotice", "SMRB",
         "SMRX", "SBook"};
     return tables;
+}
+
+bool isBookingTable(const char* table)
+{
+    static const std::array<std::string_view, 12> bookings = {"InTable", "OutTable", "ChangeT", "Borrow", "BorrowR", "BList",
+                                                              "Debt", "DebtR", "DList", "TTable", "TTableR", "TList"};
+    return std::find(bookings.begin(), bookings.end(), std::string_view(table)) != bookings.end();
 }
 
 const std::vector<NameColumn>& nameColumns(NameList list)

@@ -20,11 +20,16 @@ struct NameListInfo {
     const char* table;        // "InD"
     const char* nameColumn;   // "IName"
     bool hasStateAndCount;    // family members have neither state nor use count
+    const char* word;         // what the list holds, in UTF-8: "支出类别", "账户"
 };
 const NameListInfo& nameListInfo(NameList list);
 
 // Every table whose rows belong to one book.
 const std::vector<const char*>& bookTables();
+// Whether the table holds bookings (records of money moved, their
+// repayments, returns and amount changes), as opposed to lists, plans,
+// settings and the journal.
+bool isBookingTable(const char* table);
 
 // A column that holds a name of a list, optionally only on the rows whose
 // `filterColumn` equals `filterValue` (plans of one kind, journal rows of one

@@ -231,6 +231,26 @@ std::vector<bool> TfrmDM::namesPresent(const std::vector<std::pair<NameList, QSt
     return present;
 }
 
+qint64 TfrmDM::bookingsNaming(NameList list, const QString& name) const
+{
+    QStringList counts;
+    QVariantList params;
+    for (const NameColumn& c : nameColumns(list)) {
+        if (!isBookingTable(c.table))
+            continue;
+        QString count = QStringLiteral("(SELECT count(*) FROM %1 WHERE BName=? AND %2=?").arg(q(c.table), q(c.column));
+        params << book() << name;
+        if (c.filterColumn) {
+            count += QStringLiteral(" AND %1=?").arg(q(c.filterColumn));
+            params << QString::fromUtf8(c.filterValue);
+        }
+        counts << count + u')';
+    }
+    if (counts.isEmpty())
+        return 0;
+    return db_.scalar(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), params).toLongLong();
+}
+
 void TfrmDM::renameName(NameList list, const QString& oldName, const QString& newName)
 {
     for (const NameColumn& c : nameColumns(list)) {
@@ -310,6 +330,14 @@ QStringList TfrmDM::pickList(PickList list) const
 
 std::optional<QString> TfrmDM::mySelectCom(NameList list, const QString& text) const
 {
+    const QStringList found = typeAheadMatches(list, text, 2);
+    if (found.size() != 1)
+        return std::nullopt;
+    return found.first();
+}
+
+QStringList TfrmDM::typeAheadMatches(NameList list, const QString& text, int limit) const
+{
     const NameListInfo& t = nameListInfo(list);
     const QString name = q(t.nameColumn);
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE BName=?").arg(name, q(t.table));
@@ -318,15 +346,16 @@ std::optional<QString> TfrmDM::mySelectCom(NameList list, const QString& text) c
         sql += QStringLiteral(" AND theState=?");
         params << kStateOn;
     }
-    sql += QStringLiteral(" AND (%1 LIKE ? ESCAPE '\\' OR thePY LIKE ? ESCAPE '\\') LIMIT 2").arg(name);
+    sql += QStringLiteral(" AND (%1 LIKE ? ESCAPE '\\' OR thePY LIKE ? ESCAPE '\\')").arg(name);
     const QString pattern = likeContainsPattern(text);
     params << pattern << pattern;
+    sql += QStringLiteral(" ORDER BY ") + orderSql(listOrder(name, t.hasStateAndCount, state_.ListSortOrder)) +
+           QStringLiteral(" LIMIT ?");
+    params << limit;
     QSqlQuery& query = db_.run(sql, params);
     QStringList found;
     while (query.next())
         found << query.value(0).toString();
     query.finish();
-    if (found.size() != 1)
-        return std::nullopt;
-    return found.first();
+    return found;
 }

@@ -100,6 +100,8 @@ public:
     void mySaveNew(NameList list, const QString& name);   // categories and contacts
     // Which of the names exist in their lists of the open book, asked in one statement.
     std::vector<bool> namesPresent(const std::vector<std::pair<NameList, QString>>& names) const;
+    // How many bookings of the open book hold `name` of `list`.
+    qint64 bookingsNaming(NameList list, const QString& name) const;
 
     // Rewrites a name of the list everywhere the open book refers to it
     // (not in the list's own table).
@@ -121,6 +123,9 @@ public:
     // the text (letter case ignored; family members need no state); nothing when
     // none or several match.
     std::optional<QString> mySelectCom(NameList list, const QString& text) const;
+    // The enabled names that type-ahead would match, at most `limit`, in the
+    // order of the pick lists.
+    QStringList typeAheadMatches(NameList list, const QString& text, int limit) const;
 
 private:
     Database& db_;

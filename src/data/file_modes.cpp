@@ -65,4 +65,9 @@ bool setMode(const QString& path, unsigned mode)
     return ::chmod(native(path).constData(), mode) == 0;
 }
 
+QString safetyCopyName(const QString& before, const QDateTime& when)
+{
+    return before + u'-' + when.toString(QStringLiteral("yyyy-MM-dd-hhmmss")) + QStringLiteral(".hlx");
+}
+
 } // namespace FileModes

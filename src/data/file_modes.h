@@ -3,6 +3,7 @@
 // (backups, snapshots, copies, exports) is no more readable than the data file
 // itself, and the folders it makes for them are no wider than the data file's.
 
+#include <QDateTime>
 #include <QString>
 
 namespace FileModes {
@@ -23,5 +24,10 @@ bool createFile(const QString& path, unsigned mode = kPrivateFile);
 unsigned modeOf(const QString& path, unsigned fallback = kPrivateFile);
 // Sets the permission bits.
 bool setMode(const QString& path, unsigned mode);
+
+// The name of a safety copy kept in Backup/ before an action replaces data:
+// what comes next and the moment, "导入前-2024-03-05-143000.hlx".  Every kind
+// of safety copy is named alike, so they sort by time within their kind.
+QString safetyCopyName(const QString& before, const QDateTime& when);
 
 } // namespace FileModes

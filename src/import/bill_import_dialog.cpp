@@ -7,6 +7,7 @@
 #include "ui/action_guard.h"
 #include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
+#include "ui/export_file.h"
 #include "ui/message_service.h"
 
 #include <QCheckBox>
@@ -239,9 +240,11 @@ void TfrmD_Bill::suggestFlipSign()
 
 void TfrmD_Bill::chooseFile()
 {
-    const QString file = ctx_.messages->openFile(this, QStringLiteral("打开"), kBillFileFilter);
-    if (!file.isEmpty())
-        openFile(file);
+    const QString file = ctx_.messages->openFile(this, QStringLiteral("打开"), kBillFileFilter, ExportFile::startFolder(ExportFile::kImportFolder));
+    if (file.isEmpty())
+        return;
+    ExportFile::rememberFolder(ExportFile::kImportFolder, file);
+    openFile(file);
 }
 
 bool TfrmD_Bill::openFile(const QString& path)

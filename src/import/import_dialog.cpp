@@ -4,6 +4,7 @@
 #include "import/spreadsheet_reader.h"
 #include "ui/app_context.h"
 #include "ui/dialog_buttons.h"
+#include "ui/export_file.h"
 #include "ui/message_service.h"
 
 #include <QAbstractTableModel>
@@ -123,9 +124,11 @@ std::unique_ptr<QProgressDialog> ImportDialog::progressWindow(const QString& tex
 
 void ImportDialog::chooseFile()
 {
-    const QString file = ctx_.messages->openFile(this, QStringLiteral("打开"), kImportFileFilter);
-    if (!file.isEmpty())
-        openFile(file);
+    const QString file = ctx_.messages->openFile(this, QStringLiteral("打开"), kImportFileFilter, ExportFile::startFolder(ExportFile::kImportFolder));
+    if (file.isEmpty())
+        return;
+    ExportFile::rememberFolder(ExportFile::kImportFolder, file);
+    openFile(file);
 }
 
 bool ImportDialog::openFile(const QString& path)

@@ -221,7 +221,7 @@ ImportService::Checked ImportService::checkRows(const ImportKindInfo& kind, cons
 
 QString ImportService::snapshotName(const QDateTime& when)
 {
-    return QStringLiteral("导入前 ") + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + QStringLiteral(".hlx");
+    return FileModes::safetyCopyName(QStringLiteral("导入前"), when);
 }
 
 ImportService::Written ImportService::write(const std::vector<ImportRecord>& records, const Progress& progress,

@@ -91,7 +91,7 @@ public:
     Written write(const std::vector<ImportRecord>& records, const Progress& progress = {},
                   const RecordWritten& written = {});
 
-    // The snapshot's file name for a moment: "导入前 2024-03-05 14-30-00.hlx".
+    // The snapshot's file name for a moment: "导入前-2024-03-05-143000.hlx".
     static QString snapshotName(const QDateTime& when);
 
 private:

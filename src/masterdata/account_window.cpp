@@ -210,6 +210,7 @@ bool AccountWindow::canDelete()
         messages().show(this, refused->message);
         return false;
     }
+    askWithUses();
     return true;
 }
 

@@ -66,3 +66,15 @@ void MasterListWindow::editCode(NameCodeDialog::Kind kind, const QString& column
     if (editNameCode(ctx_, kind, {list_, id, name_->text(), model()->value(row, column).toString()}, this))
         relist(id, row);
 }
+
+void MasterListWindow::askWithUses()
+{
+    const QString name = name_->text();
+    qint64 uses = 0;
+    guarded([&] { uses = ctx_.dm->bookingsNaming(list_, name); });
+    options_.deleteQuestion = uses == 0 ? QString()
+                                        : QStringLiteral("“%1”有 %2 条记账记录在用，删除后这些记录仍保留这个名称。\n"
+                                                         "确认要删除吗？该删除将不可恢复！")
+                                              .arg(name)
+                                              .arg(uses);
+}

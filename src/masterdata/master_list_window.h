@@ -29,6 +29,10 @@ protected:
     // 修改记账次数 of the current row.
     void editUseCount();
 
+    // The delete question for the current row: bookings that hold its name
+    // keep it, and the question says how many they are.
+    void askWithUses();
+
     // Browsing with a row shown; browsing a row that has a name.
     bool onListedRow() const;
     bool onNamedRow() const;

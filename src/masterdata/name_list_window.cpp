@@ -105,6 +105,7 @@ void NameListWindow::buildFields()
     hasBirthday_->setObjectName(QStringLiteral("CheckBirthday"));
     hasBirthday_->setToolTip(QStringLiteral("勾选后录入生日，不勾选则生日为空"));
     birthdayPicker_ = new QDateEdit(QDate(1980, 1, 1), picker);
+    makeDateField(birthdayPicker_);
     birthdayPicker_->setObjectName(QStringLiteral("DateTimePicker1"));
     birthdayPicker_->setDisplayFormat(kDateFormat);
     birthdayPicker_->setCalendarPopup(true);
@@ -254,7 +255,10 @@ bool NameListWindow::saveEdit()
 
 bool NameListWindow::canDelete()
 {
-    return currentRow() >= 0 && !name_->text().isEmpty();
+    if (currentRow() < 0 || name_->text().isEmpty())
+        return false;
+    askWithUses();
+    return true;
 }
 
 QString NameListWindow::deleteQuestion()

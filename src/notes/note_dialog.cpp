@@ -7,6 +7,7 @@
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
+#include "ui/form_fields.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,6 +33,7 @@ TfrmUThing_In::TfrmUThing_In(AppContext& ctx, qint64 id, QWidget* parent)
     group->setObjectName(QStringLiteral("GroupBox1"));
     const QDate today = QDate::fromString(ctx_.state->TodayText, kDateFormat);
     date_ = new QDateEdit(today.isValid() ? today : QDate::currentDate(), group);
+    makeDateField(date_);
     date_->setObjectName(QStringLiteral("DateTimePicker1"));
     date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date_->setCalendarPopup(true);

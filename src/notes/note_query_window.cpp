@@ -11,6 +11,7 @@
 #include "ui/report_controls.h"
 #include "ui/record_window.h"
 #include "ui/export_file.h"
+#include "ui/form_fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,8 +52,10 @@ TfrmUThing_Q::TfrmUThing_Q(AppContext& ctx, QWidget* parent) : QWidget(parent), 
     checkDate_->setObjectName(QStringLiteral("CheckDate"));
     checkDate_->setChecked(true);
     from_ = new QDateEdit(QDate::currentDate().addMonths(-1), conditions);
+    makeDateField(from_);
     from_->setObjectName(QStringLiteral("DateFrom"));
     to_ = new QDateEdit(QDate::currentDate(), conditions);
+    makeDateField(to_);
     to_->setObjectName(QStringLiteral("DateTo"));
     for (QDateEdit* d : {from_, to_}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -228,7 +231,7 @@ void TfrmUThing_Q::ButPrintClick()
     t.documentName = QStringLiteral("theJS");
     t.titleField = QStringLiteral("BName");
     t.title = QStringLiteral("记事报表");
-    t.columns = {ReportColumn::number(QStringLiteral("序号"), 0),
+    t.columns = {recordKeyColumn(),
                  ReportColumn::text(QStringLiteral("记事日期"), QStringLiteral("TDate"), 11),
                  ReportColumn::text(QStringLiteral("家庭成员"), QStringLiteral("FName"), 35),
                  ReportColumn::text(QStringLiteral("标题"), QStringLiteral("Title"), 69),

@@ -10,6 +10,7 @@
 #include "ui/query_table_model.h"
 #include "ui/report_controls.h"
 #include "ui/export_file.h"
+#include "ui/form_fields.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -178,8 +179,10 @@ void PlanListWindow::buildQueryPanel(QWidget* panel)
     checkDate_ = new QCheckBox(QStringLiteral("计划日期"), panel);
     checkDate_->setObjectName(QStringLiteral("CheckDate"));
     from_ = new QDateEdit(QDate::currentDate(), panel);
+    makeDateField(from_);
     from_->setObjectName(QStringLiteral("DateFrom"));
     to_ = new QDateEdit(QDate::currentDate().addMonths(1), panel);
+    makeDateField(to_);
     to_->setObjectName(QStringLiteral("DateTo"));
     for (QDateEdit* d : {from_, to_}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -149,8 +149,10 @@ TfrmPlan_New::TfrmPlan_New(AppContext& ctx, QWidget* parent) : QDialog(parent ? 
     step3->setObjectName(QStringLiteral("GroupBox3"));
     auto* g3 = new QHBoxLayout(step3);
     start_ = new QDateEdit(QDate::currentDate(), step3);
+    makeDateField(start_);
     start_->setObjectName(QStringLiteral("DateStart"));
     end_ = new QDateEdit(QDate::currentDate().addMonths(1), step3);
+    makeDateField(end_);
     end_->setObjectName(QStringLiteral("DateEnd"));
     for (QDateEdit* d : {start_, end_}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QLocale>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -106,6 +107,9 @@ AnalysisWindow::AnalysisWindow(AppContext& ctx, EntryKind side, QWidget* parent)
         charts_[i]->setObjectName(QStringLiteral("DBChart%1").arg(i + 1));
         charts_[i]->setRenderHint(QPainter::Antialiasing);
         charts_[i]->chart()->setTitle(side_.caption);
+        // Axis figures read as money does elsewhere: "12,000", not "12000".
+        charts_[i]->chart()->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        charts_[i]->chart()->setLocalizeNumbers(true);
         pages_->addTab(charts_[i], pageTitles[i]);
     }
     auto* split = new QSplitter(this);

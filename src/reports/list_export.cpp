@@ -67,6 +67,7 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
             moneyReads.push_back({it.key(), it.value()});
     std::vector<qint64> largest(size_t(columns + 1), 0);   // by sheet column: largest absolute amount (cents)
     std::vector<bool> negative(size_t(columns + 1), false);
+    std::vector<double> names(size_t(columns + 1), 0);     // by sheet column: the widest identifier
     auto note = [&](int column, qint64 cents) {
         if (column < 1 || column > columns)
             return;
@@ -101,8 +102,11 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
         // The serial number, then the row's texts as if typed in.
         const QStringList texts = filter.exportRow(row);
         cells[0] = SheetDoc::Cell{SheetDoc::Cell::Kind::Number, QString(), double(++out.rows), QString()};
-        for (qsizetype i = 0; i < texts.size() && i + 1 < qsizetype(cells.size()); ++i)
+        for (qsizetype i = 0; i < texts.size() && i + 1 < qsizetype(cells.size()); ++i) {
             cells[size_t(i + 1)] = SheetDoc::typed(texts[i]);
+            if (cells[size_t(i + 1)].kind == SheetDoc::Cell::Kind::Text)
+                names[size_t(i + 2)] = std::max(names[size_t(i + 2)], SheetExport::identifierWidth(texts[i]));
+        }
         for (const auto& [column, listColumn] : moneyReads)
             note(column, row.value(listColumn).toLongLong());
         if (!(error = stream.appendRow(kFirstRow + onSheet, cells, rowStyles)).isEmpty())
@@ -131,6 +135,8 @@ Outcome write(Database& db, const ListFilter& filter, const QString& path, const
     }
     const QList<double>& widths = filter.descriptor().exportDesc.widths;
     for (int column = 1; column <= columns; ++column) {
+        if (names[size_t(column)] > widths.value(column - 1))
+            stream.setColumnWidth(column, names[size_t(column)] + 1);
         if (!money.contains(column))
             continue;
         const double figure = double(largest[size_t(column)]) / 100;

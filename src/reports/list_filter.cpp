@@ -1,5 +1,6 @@
 #include "reports/list_filter.h"
 
+#include "bookkeeping/entry_service.h"
 #include "data/bare_statement.h"
 
 #include "data/database.h"
@@ -29,6 +30,8 @@ PrintColumnDesc text(const QString& title, const QString& field, double mm) { re
 PrintColumnDesc cash(const QString& title, const QString& field, double mm) { return {title, field, mm, true, true}; }
 
 using Page = ExportDesc::Page;
+
+const QString kWrittenOffTitle = QStringLiteral("坏账金额");
 
 const QList<double> kSevenWidths{4, 10, 12, 10, 12, 12, 56};
 const QList<double> kEightWidths{4, 10, 12, 10, 12, 12, 10, 46};
@@ -128,8 +131,12 @@ ListDescriptor debtOrClaim(EntryKind kind, const PartyList& l)
     d.sorts = {byValue(QStringLiteral("日期"), date), byName(whoTitle, who), byValue(QStringLiteral("金额"), amount),
                byName(accountTitle, account), byName(memberTitle, member)};
     d.columns = {kId, col(QStringLiteral("日期"), date), col(whoTitle, who), money(amountTitle, amount),
-                 col(accountTitle, account), col(memberTitle, member), money(s.settledTitle, paid),
-                 col(QStringLiteral("备注"), remark)};
+                 col(accountTitle, account), col(memberTitle, member), money(s.settledTitle, paid)};
+    // A claim written off reads 0 outstanding like a collected one: its state
+    // and the amount written off tell them apart.
+    if (const QString state = settlementStateSql(k); !state.isEmpty())
+        d.columns << money(kWrittenOffTitle, writtenOffSql(k)) << col(s.stateTitle, state);
+    d.columns << col(QStringLiteral("备注"), remark);
     d.totals = {{QStringLiteral("合计金额"), amount, 4}};
     d.detail = DetailDesc{l1(s.childTable), l1(s.keyColumn),
                           {kId, col(QStringLiteral("日期"), QStringLiteral("RDate")), money(s.amountTitle, QStringLiteral("RMoney")),

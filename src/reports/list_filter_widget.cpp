@@ -4,6 +4,7 @@
 
 #include "ui/byte_limit.h"
 #include "ui/pick_boxes.h"
+#include "ui/form_fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@ namespace {
 QDateEdit* datePicker(QWidget* parent, const char* name, QDate date)
 {
     auto* e = new QDateEdit(date, parent);
+    makeDateField(e);
     e->setObjectName(QString::fromLatin1(name));
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     e->setCalendarPopup(true);

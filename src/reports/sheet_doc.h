@@ -63,6 +63,9 @@ struct SheetPageSetup {
     // A4 like every printed page of the program; false leaves the paper to
     // the spreadsheet program's default.
     bool a4Paper = true;
+    // Printed one page wide (and as many pages down as the rows need), so the
+    // last column is never left off the page.
+    bool fitToPageWidth = true;
 
     // "Quorvel", the web address and "共&N页，第&P页", blank-separated.
     static QString standardFooter();

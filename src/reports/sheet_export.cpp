@@ -2,15 +2,24 @@
 
 #include "data/file_modes.h"
 #include "data/money.h"
+#include "data/text_limits.h"
 #include "reports/sheet_layouts.h"
 #include "reports/sheet_xlsx_writer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace SheetExport {
+
+namespace {
+
+// Columns without a width of their own have the spreadsheet's default.
+constexpr double kDefaultWidth = 8.43;
+
+} // namespace
 
 QString fileName(const QString& caption)
 {
@@ -55,17 +64,43 @@ void fitMoneyColumns(SheetDoc& doc)
         const int column = it.key().second;
         needed[column] = std::max(needed.value(column), moneyWidth(it->number));
     }
-    // Columns without a width of their own have the spreadsheet's default.
-    constexpr double kDefaultWidth = 8.43;
     for (auto it = needed.constBegin(); it != needed.constEnd(); ++it)
         if (it.value() > doc.columnWidths().value(it.key(), kDefaultWidth))
             doc.setColumnWidth(it.key(), it.value());
+}
+
+double identifierWidth(const QString& text)
+{
+    if (text.isEmpty() || text.size() > kNameBytes)
+        return 0;
+    for (QChar c : text)
+        if (!(c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'-' || c == u'_')))
+            return 0;
+    return double(text.size());
+}
+
+void fitIdentifierColumns(SheetDoc& doc)
+{
+    QMap<int, double> needed;
+    for (auto it = doc.cells().constBegin(); it != doc.cells().constEnd(); ++it) {
+        const auto [row, column] = it.key();
+        if (it->kind != SheetDoc::Cell::Kind::Text || !doc.columnWidths().contains(column))
+            continue;
+        if (std::any_of(doc.merges().begin(), doc.merges().end(),
+                        [&](const SheetRange& r) { return r.contains(row, column); }))
+            continue;
+        needed[column] = std::max(needed.value(column), identifierWidth(it->text));
+    }
+    for (auto it = needed.constBegin(); it != needed.constEnd(); ++it)
+        if (it.value() > doc.columnWidths().value(it.key()))
+            doc.setColumnWidth(it.key(), it.value() + 1);
 }
 
 QString write(const SheetDoc& doc, const QString& path)
 {
     SheetDoc fitted = doc;
     fitMoneyColumns(fitted);
+    fitIdentifierColumns(fitted);
     SheetLayouts::fitTitle(fitted);
     if (!SheetXlsxWriter::write(fitted, path).isEmpty() || !QFileInfo::exists(path))
         return writeFailure(path);

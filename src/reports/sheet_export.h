@@ -27,6 +27,16 @@ void fitMoneyColumns(SheetDoc& doc);
 // The column width a money figure needs, in characters.
 double moneyWidth(double value);
 
+// The column width an identifier needs to show whole, in characters: a text
+// of Latin letters and digits no longer than a name (a card number as an
+// account name).  0 for any other text, which keeps the column it was
+// planned for.
+double identifierWidth(const QString& text);
+
+// Widens every planned column whose identifiers (not merged) would be cut off
+// by the next cell: a card number of 19 digits as an account name.
+void fitIdentifierColumns(SheetDoc& doc);
+
 // Writes the sheet (title and figures fitted to their columns) to `path`,
 // replacing a file of that name only once the new one is complete.  Empty on
 // success, otherwise the message for the user (writeFailure).

@@ -77,6 +77,8 @@ QString setPage(lxw_worksheet* ws, const SheetPageSetup& page)
         worksheet_set_portrait(ws);
     if (page.a4Paper)
         worksheet_set_paper(ws, 9);
+    if (page.fitToPageWidth)
+        worksheet_fit_to_pages(ws, 1, 0);
     if (page.left || page.right || page.top || page.bottom)
         worksheet_set_margins(ws, page.left ? inches(*page.left) : -1, page.right ? inches(*page.right) : -1,
                               page.top ? inches(*page.top) : -1, page.bottom ? inches(*page.bottom) : -1);

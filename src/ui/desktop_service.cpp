@@ -42,6 +42,11 @@ bool QtDesktopService::openUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+bool QtDesktopService::canOpen(const QString& file)
+{
+    return desktopHasOpener(file);
+}
+
 bool QtDesktopService::startProgram(const QString& program, const QStringList& arguments)
 {
     return QProcess::startDetached(program, arguments);

@@ -16,6 +16,8 @@ class DesktopService {
 public:
     virtual ~DesktopService() = default;
     virtual bool openUrl(const QUrl& url) = 0;
+    // Whether the desktop names a program that opens the file (by its type).
+    virtual bool canOpen(const QString& file) = 0;
     // Starts a program detached from this one; false when it could not start.
     virtual bool startProgram(const QString& program, const QStringList& arguments = {}) = 0;
     // Full path of an installed program found on the search path, empty when none.
@@ -26,6 +28,7 @@ public:
 class QtDesktopService : public DesktopService {
 public:
     bool openUrl(const QUrl& url) override;
+    bool canOpen(const QString& file) override;
     bool startProgram(const QString& program, const QStringList& arguments = {}) override;
     QString findProgram(const QString& name) override;
     void printerSetup(QWidget* parent) override;
@@ -42,9 +45,11 @@ public:
     QSet<QString> installedPrograms;   // names findProgram reports as installed
     bool startSucceeds = true;
     bool openSucceeds = true;          // false: as if no program opened the file
+    bool opensSpreadsheets = true;     // false: as if the desktop named no program for a file
     int printerSetups = 0;
 
     bool openUrl(const QUrl& url) override { openedUrls << url; return openSucceeds; }
+    bool canOpen(const QString&) override { return opensSpreadsheets; }
     bool startProgram(const QString& program, const QStringList&) override
     {
         startedPrograms << program;

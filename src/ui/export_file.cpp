@@ -14,11 +14,15 @@ namespace ExportFile {
 
 namespace {
 
-const QString kFolderKey = QStringLiteral("Export/Folder");
+const QString kExport = QStringLiteral("Export");
 
-QString startFolder()
+QString folderKey(const QString& purpose) { return purpose + QStringLiteral("/Folder"); }
+
+} // namespace
+
+QString startFolder(const QString& purpose)
 {
-    const QString last = QSettings(QStringLiteral("Quorvel"), QStringLiteral("Account")).value(kFolderKey).toString();
+    const QString last = QSettings(QStringLiteral("Quorvel"), QStringLiteral("Account")).value(folderKey(purpose)).toString();
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -27,18 +31,21 @@ QString startFolder()
     return QDir::homePath();
 }
 
-} // namespace
+void rememberFolder(const QString& purpose, const QString& file)
+{
+    QSettings(QStringLiteral("Quorvel"), QStringLiteral("Account")).setValue(folderKey(purpose), QFileInfo(file).absolutePath());
+}
 
 QString ask(const AppContext& ctx, QWidget* parent, const QString& caption)
 {
-    const QString proposed = QDir(startFolder()).filePath(SheetExport::fileName(caption));
+    const QString proposed = QDir(startFolder(kExport)).filePath(SheetExport::fileName(caption));
     QString path = ctx.messages->saveFile(parent, QStringLiteral("导出到Excel文件"), QStringLiteral("Excel 工作簿|*.xlsx"),
                                           proposed);
     if (path.isEmpty())
         return QString();
     if (QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".xlsx");
-    QSettings(QStringLiteral("Quorvel"), QStringLiteral("Account")).setValue(kFolderKey, QFileInfo(path).absolutePath());
+    rememberFolder(kExport, path);
     return path;
 }
 
@@ -49,12 +56,17 @@ void finish(const AppContext& ctx, QWidget* parent, const QString& path, const Q
         return;
     }
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QString noProgram = QStringLiteral("没有找到能打开这个文件的程序（需要一个电子表格程序，例如 LibreOffice Calc）。\n"
+                                             "文件已保存在：\n%1").arg(shown);
+    // Offered only where a program can open it: a question that can only fail is none.
+    if (!ctx.desktop->canOpen(path)) {
+        ctx.messages->information(parent, QString(), noProgram);
+        return;
+    }
     if (!ctx.messages->question(parent, QString(), QStringLiteral("已导出到：\n%1\n\n现在打开这个文件吗？").arg(shown)))
         return;
     if (!ctx.desktop->openUrl(QUrl::fromLocalFile(path)))
-        ctx.messages->information(parent, QString(),
-                                  QStringLiteral("没有找到能打开这个文件的程序（需要一个电子表格程序，例如 LibreOffice Calc）。\n"
-                                                 "文件已保存在：\n%1").arg(shown));
+        ctx.messages->information(parent, QString(), noProgram);
 }
 
 bool save(const AppContext& ctx, QWidget* parent, const SheetDoc& doc, const QString& path)

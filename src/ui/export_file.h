@@ -13,6 +13,16 @@ class QWidget;
 
 namespace ExportFile {
 
+// The purpose of the file dialogs that open files to import (both import dialogs share it).
+inline const QString kImportFolder = QStringLiteral("Import");
+
+// The folder a file dialog for `purpose` ("Export", "Import") starts in: the
+// folder of the file last chosen for it (kept in the user's settings), else
+// the documents folder, else the home folder.
+QString startFolder(const QString& purpose);
+// Remembers the folder of `file` for the next dialog of `purpose`.
+void rememberFolder(const QString& purpose, const QString& file);
+
 // The save dialog for an export named after `caption`; the chosen path
 // (ending in .xlsx), empty when cancelled.  The folder is remembered.
 QString ask(const AppContext& ctx, QWidget* parent, const QString& caption);

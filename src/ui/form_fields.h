@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -26,3 +27,9 @@ void chainTabOrder(const QList<QWidget*>& fields);
 // No key filter and no length cut: what is not an amount is refused on save
 // with the field's message instead of being changed while typed.
 void makeAmountField(QLineEdit* edit);
+
+// Digits typed into a date field always land: where the field would take
+// none (no part of the date selected, the cursor at a part that is full),
+// typing starts over from the year, so "20240305" gives 2024-03-05 however
+// the field got the focus.
+void makeDateField(QDateTimeEdit* edit);

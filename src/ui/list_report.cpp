@@ -1,5 +1,6 @@
 #include "ui/list_report.h"
 
+#include "data/file_modes.h"
 #include "data/money.h"
 #include "ui/pdf_text_record.h"
 
@@ -99,6 +100,11 @@ ReportColumn ReportColumn::number(const QString& title, double startMm)
     return c;
 }
 
+ReportColumn recordKeyColumn()
+{
+    return ReportColumn::count(QStringLiteral("序号"), QStringLiteral("ID"), 0);
+}
+
 QStringList ListReportTemplate::defaultFontFamilies()
 {
     // A CJK family first so that Chinese and digits come from one font; the
@@ -116,7 +122,7 @@ ListReportTemplate standardListTemplate(const QString& reportWord, const QList<R
     t.documentName = documentName;
     t.titleField = QStringLiteral("BName");
     t.title = reportWord;
-    t.columns << ReportColumn::number(QStringLiteral("序号"), 0);
+    t.columns << recordKeyColumn();
     t.columns << columns;
     t.footerRightText = makerWebAddress();
     return t;
@@ -127,6 +133,7 @@ namespace {
 constexpr double kPadMm = 1.0;    // space between a rule and the text of a cell
 constexpr double kRuleMm = 0.25;  // line width of the rules
 constexpr double kFitMm = 0.01;   // tolerance when a band just fits
+constexpr double kSmallestText = 0.5;   // the least a text is shrunk to fit its column
 
 QString replaceArgs(QString pattern, const QString& a1, const QString& a2 = QString())
 {
@@ -540,7 +547,8 @@ private:
     }
 
     // One line of text in a column; numbers shrink rather than lose digits,
-    // text is cut with an ellipsis.
+    // and so does text (a card number as an account name) down to half its
+    // size, beyond which it is cut with an ellipsis.
     void drawCell(const Pen& pen, qsizetype col, double top, double h, const QString& text, Qt::Alignment align,
                   bool isNumber) const
     {
@@ -564,10 +572,12 @@ private:
         QFont f = pen.m.font;
         const double need = pen.m.fm.horizontalAdvance(text);
         if (need > avail) {
-            if (isNumber) {
-                f.setPointSizeF(f.pointSizeF() * avail / need * 0.98);
+            const double scale = avail / need * 0.98;
+            if (isNumber || scale >= kSmallestText) {
+                f.setPointSizeF(f.pointSizeF() * scale);
             } else {
-                text = pen.m.fm.elidedText(text, Qt::ElideRight, avail);
+                f.setPointSizeF(f.pointSizeF() * kSmallestText);
+                text = QFontMetricsF(f, pen.p.device()).elidedText(text, Qt::ElideRight, avail);
             }
         }
         pen.p.setFont(f);
@@ -848,8 +858,23 @@ int paintPages(const ListReportDocument& doc, const QDateTime& printedAt, QPaged
 
 } // namespace
 
+namespace {
+
+// A printed list is as private as the data it comes from: the file is made
+// (or narrowed to) the owner's alone before a page is written into it.
+void makePrivate(const QString& path)
+{
+    if (!FileModes::createFile(path, FileModes::kPrivateFile))
+        FileModes::setMode(path, FileModes::kPrivateFile);
+}
+
+} // namespace
+
 int ListReportRenderer::paint(QPagedPaintDevice* device, const ListReportPages::Step& step) const
 {
+    if (auto* printer = dynamic_cast<QPrinter*>(device);
+        printer && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        makePrivate(printer->outputFileName());
     PdfTextRecord record;
     const int pages = paintPages(doc_, printedAt_, device, &record, step);
     // A printer printing to a PDF file (not the preview, which paints
@@ -905,6 +930,7 @@ QString listReportTitle(const ListReportTemplate& tmpl, const ReportTable& table
 bool writeListReportPdf(const ListReportDocument& doc, const QString& path, const QDateTime& printedAt)
 {
     PdfTextRecord record;
+    makePrivate(path);
     {
         QPdfWriter writer(path);
         writer.setCreator(QStringLiteral("Quorvel记账软件"));

@@ -66,6 +66,10 @@ struct ReportColumn {
     ReportColumn& totalled(bool on = true) { total = on; return *this; }
 };
 
+// "序号" at 0 mm showing the record's key (field ID): a printed list of
+// records numbers each by its key, so a printed row can be found again.
+ReportColumn recordKeyColumn();
+
 struct ListReportTemplate {
     QString documentName;  // the report's file name, which tells the templates apart (never printed)
 

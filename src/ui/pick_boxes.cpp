@@ -4,8 +4,11 @@
 
 #include "ui/byte_limit.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringListModel>
 
 PickBoxes::PickBoxes(TfrmDM& dm)
@@ -39,13 +42,32 @@ QStringListModel* PickBoxes::sharedList(PickList list)
 void PickBoxes::bindLookup(QComboBox* box, PickList list)
 {
     QStringListModel* model = sharedList(list);
-    model->setStringList(dm_.pickList(list));
+    const QStringList names = dm_.pickList(list);
+    if (model->stringList() != names) {
+        // A reset model moves every box that shows it to its first name: the
+        // boxes of other windows (a list's filter) keep the name they show.
+        QList<std::pair<QPointer<QComboBox>, QString>> shown;
+        for (const QPointer<QComboBox>& other : std::as_const(bound_[model]))
+            if (other && other->model() == model)
+                shown.append({other, other->currentIndex() < 0 ? QString() : other->currentText()});
+        model->setStringList(names);
+        for (const auto& [other, text] : shown)
+            if (other)
+                other->setCurrentIndex(text.isEmpty() ? -1 : other->findText(text));
+    }
+    QList<QPointer<QComboBox>>& boxes = bound_[model];
+    boxes.removeAll(QPointer<QComboBox>());
+    if (!boxes.contains(box))
+        boxes.append(box);
     box->setEditable(false);
     box->setModel(model);
     box->setCurrentIndex(-1);
 }
 
 namespace {
+
+// The most names a list of choices offers while typing.
+constexpr int kChoicesOffered = 20;
 
 // True when `after` is `before` with some characters taken out in one place.
 bool onlyDeleted(const QString& before, const QString& after)
@@ -103,13 +125,34 @@ void PickBoxes::mySelectCom(QComboBox* box, NameList list)
         edit->deselect();
         edit->setCursorPosition(int(st->shown.size()));
     });
-    QObject::connect(edit, &QLineEdit::textEdited, box, [this, edit, list, st](const QString& text) {
+    // Where several names match, they are offered in a list under the box;
+    // the text stays as typed until one is chosen.
+    auto* choices = new QCompleter(box);
+    choices->setObjectName(QStringLiteral("TypeAheadChoices"));
+    choices->setModel(new QStringListModel(choices));
+    choices->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    choices->setWidget(edit);
+    QObject::connect(choices, qOverload<const QString&>(&QCompleter::activated), box, [st, edit](const QString& name) {
+        st->start = -1;
+        edit->setText(name);
+        edit->setCursorPosition(int(name.size()));
+    });
+    auto offer = [choices](const QStringList& names) {
+        if (names.size() < 2) {
+            choices->popup()->hide();
+            return;
+        }
+        static_cast<QStringListModel*>(choices->model())->setStringList(names);
+        choices->complete();
+    };
+    QObject::connect(edit, &QLineEdit::textEdited, box, [this, edit, list, st, offer](const QString& text) {
         const QString prior = st->after == text ? st->before : st->after;
         st->changed(text);
         const int shownStart = prior == st->shown ? st->start : -1;
         st->start = -1;
         // The user's own text again (the cursor stays where it is when nothing changes).
         auto show = [&](const QString& t) {
+            offer({});
             if (edit->text() == t)
                 return;
             edit->setText(t);
@@ -124,11 +167,15 @@ void PickBoxes::mySelectCom(QComboBox* box, NameList list)
             if (text.startsWith(kept))
                 typed = st->typed + text.mid(kept.size());
         } else if (text.isEmpty() || onlyDeleted(prior, text)) {
-            return;   // erasing never completes, so a name can always be cleared
+            return offer({});   // erasing never completes, so a name can always be cleared
         }
-        const std::optional<QString> name = dm_.mySelectCom(list, typed);
-        if (!name || name->compare(typed, Qt::CaseInsensitive) == 0)
-            return show(typed);
+        const QStringList matches = dm_.typeAheadMatches(list, typed, kChoicesOffered);
+        const std::optional<QString> name = matches.size() == 1 ? std::optional(matches.first()) : std::nullopt;
+        if (!name || name->compare(typed, Qt::CaseInsensitive) == 0) {
+            show(typed);
+            return offer(matches);
+        }
+        offer({});
         // Inline: the added part is selected, so the next key replaces it.
         const int start = name->startsWith(typed, Qt::CaseInsensitive) ? int(typed.size()) : 0;
         st->typed = typed;

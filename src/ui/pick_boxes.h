@@ -5,9 +5,11 @@
 
 #include "data/data_services.h"
 
+#include <QComboBox>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 
-class QComboBox;
 class QStringListModel;
 
 class PickBoxes {
@@ -47,11 +49,15 @@ public:
     // with the added part selected.  The next key replaces the completion and
     // goes after what the user typed; Backspace takes the completion away;
     // Enter, Tab or a cursor move keep it.  Deleting text never completes, so
-    // a name can always be erased.
+    // a name can always be erased.  When several names match, they are
+    // offered in a list under the box (Up/Down and Enter, or a click, pick
+    // one); the text stays as typed.
     void mySelectCom(QComboBox* box, NameList list);
 
 
 private:
     TfrmDM& dm_;
     QHash<int, QStringListModel*> lists_;
+    // The boxes that were bound to each shared list.
+    QHash<QStringListModel*, QList<QPointer<QComboBox>>> bound_;
 };

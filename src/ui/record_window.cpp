@@ -198,6 +198,10 @@ void RecordWindow::Ref()
 
 void RecordWindow::setState(State s)
 {
+    // A field of the detail group loses the focus when the group is disabled;
+    // the focus then leaves the window and its keys (Alt+N, Alt+E) with it.
+    QWidget* focused = focusWidget();
+    const bool focusInDetail = focused && detail_->isAncestorOf(focused);
     state_ = s;
     const bool browse = s == State::Browse;
     detail_->setEnabled(!browse);
@@ -219,8 +223,11 @@ void RecordWindow::setState(State s)
     if (navigator_)
         navigator_->setEnabled(browse);
     stateChanged(s);
-    if (browse)
+    if (browse) {
         showRow(currentRow());
+        if (focusInDetail)
+            grid_->setFocus();
+    }
     emit stateSwitched(s);
     if (browse && othersPending_)
         QTimer::singleShot(0, this, [this] {

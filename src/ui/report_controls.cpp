@@ -1,6 +1,7 @@
 #include "ui/report_controls.h"
 
 #include "data/database.h"
+#include "ui/form_fields.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -43,6 +44,7 @@ Pick addPick(QGridLayout* grid, int row, int column, const QString& caption, con
 QDateEdit* dateEdit(const QDate& date, const char* objectName, QWidget* parent)
 {
     auto* d = new QDateEdit(date, parent);
+    makeDateField(d);
     d->setObjectName(QLatin1String(objectName));
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);

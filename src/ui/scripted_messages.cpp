@@ -33,9 +33,9 @@ bool ScriptedMessageService::question(QWidget*, const QString& caption, const QS
     return answers_.isEmpty() ? defaultYes : answers_.takeFirst();
 }
 
-QString ScriptedMessageService::openFile(QWidget*, const QString& title, const QString& filter, const QString&)
+QString ScriptedMessageService::openFile(QWidget*, const QString& title, const QString& filter, const QString& folder)
 {
-    shown.append({Kind::OpenFile, {}, title, Icon::None, false, filter});
+    shown.append({Kind::OpenFile, {}, title, Icon::None, false, filter, folder});
     return files_.isEmpty() ? QString() : files_.takeFirst();
 }
 

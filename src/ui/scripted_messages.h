@@ -20,7 +20,7 @@ public:
         Icon icon;
         bool defaultYes;   // questions only
         QString filter;    // open-file and save-file only
-        QString proposed;  // save-file only: the folder and name it starts at
+        QString proposed;  // save-file: the folder and name it starts at; open-file: the folder
     };
 
     QList<Shown> shown;

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -433,7 +434,8 @@ void MainWindowTest::missingDatabaseEndsStartUp()
         ini.write("[Web]\nProduct=" + productPage.toUtf8() + "\n");
     }
     QVERIFY(!shell.start());
-    QCOMPARE(shell.messages.texts(), QStringList{QStringLiteral("Quorvel 的 数据库文件 不存在，请尽快与我们联系！")});
+    QCOMPARE(shell.messages.texts(), QStringList{QStringLiteral("Quorvel 的 数据库文件 不存在，请尽快与我们联系！\n缺少的文件：%1")
+                                                     .arg(QDir(shell.dir.path()).absoluteFilePath(QStringLiteral("Data/db.hlx")))});
     QCOMPARE(shell.messages.last().caption, QString());
     QCOMPARE(shell.desktop.openedUrls.size(), productPage.isEmpty() ? 0 : 1);
     if (!productPage.isEmpty())

@@ -55,12 +55,14 @@ private slots:
         QCOMPARE(items, QStringList({"还债 &R", "还债记录 &V", "-", "增加债务金额 &Z", "减少债务金额 &J", "增减债务记录 &B", "-",
                                      "未还债务 &D", "已还债务 &L", "全部债务 &A"}));
 
-        // New debt of 1000 from 张三 into the default account.
+        // New debt of 1000 from 张三, a new contact made when the user says so, into the default account.
         click(w, "ButNew");
         child<QComboBox>(w, QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("张三"));
         typeInto(child<QLineEdit>(w, QStringLiteral("DBMoney")), QStringLiteral("1000"));
+        p.messages.answer(true);
         click(w, "ButSave");
-        QCOMPARE(p.messages.texts(), QStringList());
+        QCOMPARE(p.messages.texts(), QStringList{QStringLiteral("“张三”不是已有的往来人员，要新建吗？")});
+        p.messages.clear();
         QCOMPARE(p.balance("现金"), QStringLiteral("1000"));
         QCOMPARE(label(w, "LabCount"), QStringLiteral("记账： 1"));
         QCOMPARE(label(w, "LabSum"), QStringLiteral("合计： 1,000.00"));

@@ -10,7 +10,9 @@
 #include "support/window_helpers.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -122,6 +124,8 @@ private slots:
     void typeAhead_data();
     void typeAhead();
     void typedNamesAreBookedAsTyped();
+    void aNameIsMadeOnlyWhenTheUserSaysSo();
+    void keysWorkAfterCancel();
     void fieldsAreNamedAndTabInReadingOrder();
     void menuConditions();
     void filterDialogs_data();
@@ -384,6 +388,121 @@ void EntryWindowTest::typedNamesAreBookedAsTyped()
     }
     QCOMPARE(p.balance("工行卡"), QStringLiteral("16000"));
     QCOMPARE(p.scalar(QStringLiteral("SELECT count(*) FROM SAccount")).toInt(), accounts);
+}
+
+// "jj" matches two categories: they are offered under the box, and what is
+// left typed is no name until the user says so at the save.
+void EntryWindowTest::aNameIsMadeOnlyWhenTheUserSaysSo()
+{
+    Program p;
+    {
+        Transaction tx(p.db());
+        p.main->context().dm->mySaveNew(NameList::Income, QStringLiteral("中奖奖金"));
+        tx.commit();
+    }
+    const QString categories = QStringLiteral("SELECT group_concat(IName) FROM (SELECT IName FROM InD ORDER BY ID)");
+    const QString before = p.scalar(categories);
+    EntryWindow* w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    click(w, "ButNew");
+    QComboBox* category = box(w, "ComboBox1");
+    category->lineEdit()->setFocus();
+    typeInto(category, QStringLiteral("jj"));
+    QCOMPARE(category->currentText(), QStringLiteral("jj"));
+    auto* choices = category->findChild<QCompleter*>(QStringLiteral("TypeAheadChoices"));
+    QVERIFY(choices && choices->popup()->isVisible());
+    QStringList offered;
+    for (int i = 0; i < choices->completionModel()->rowCount(); ++i)
+        offered << choices->completionModel()->index(i, 0).data().toString();
+    offered.sort();
+    QCOMPARE(offered, (QStringList{QStringLiteral("中奖奖金"), QStringLiteral("奖金")}));
+    QTest::keyClick(choices->popup(), Qt::Key_Escape);
+    QVERIFY(!choices->popup()->isVisible());
+
+    // No: nothing is written and the typing goes on in the field.
+    typeInto(edit(w, "DBMoney"), QStringLiteral("100"));
+    p.messages.answer(false);
+    click(w, "ButSave");
+    QCOMPARE(p.messages.last().kind, ScriptedMessageService::Kind::Question);
+    QCOMPARE(p.messages.last().text, QStringLiteral("“jj”不是已有的收入类别，要新建吗？"));
+    QCOMPARE(w->state(), RecordWindow::State::EntryNew);
+    QVERIFY(w->focusWidget() == category || w->focusWidget() == category->lineEdit());
+    QCOMPARE(p.scalar(QStringLiteral("SELECT count(*) FROM InTable")), QStringLiteral("0"));
+    QCOMPARE(p.scalar(categories), before);
+
+    // A name chosen from the offer is booked without a question.
+    typeInto(category, QStringLiteral("jj"));
+    QVERIFY(choices->popup()->isVisible());
+    for (int i = 0; i < choices->completionModel()->rowCount(); ++i)
+        if (choices->completionModel()->index(i, 0).data().toString() == QStringLiteral("中奖奖金"))
+            choices->popup()->setCurrentIndex(choices->completionModel()->index(i, 0));
+    QTest::keyClick(choices->popup(), Qt::Key_Return);
+    QCOMPARE(category->currentText(), QStringLiteral("中奖奖金"));
+    const int asked = int(p.messages.shown.size());
+    click(w, "ButSave");
+    QCOMPARE(int(p.messages.shown.size()), asked);
+    QCOMPARE(p.scalar(QStringLiteral("SELECT IName FROM InTable")), QStringLiteral("中奖奖金"));
+
+    // Yes makes the new name as before; account and member are asked about in turn.
+    click(w, "ButNew");
+    typeInto(category, QStringLiteral("稿费"));
+    typeInto(box(w, "ComboBox2"), QStringLiteral("零钱包"));
+    typeInto(edit(w, "DBMoney"), QStringLiteral("50"));
+    p.messages.answer(true);
+    p.messages.answer(true);
+    click(w, "ButSave");
+    const auto& shown = p.messages.shown;
+    QCOMPARE(shown[shown.size() - 2].text, QStringLiteral("“稿费”不是已有的收入类别，要新建吗？"));
+    QCOMPARE(shown.last().text, QStringLiteral("“零钱包”不是已有的账户，要新建吗？"));
+    QCOMPARE(p.scalar(QStringLiteral("SELECT IName || '/' || AName FROM InTable ORDER BY ID DESC LIMIT 1")),
+             QStringLiteral("稿费/零钱包"));
+    QCOMPARE(p.scalar(QStringLiteral("SELECT count(*) FROM SAccount WHERE AName='零钱包'")), QStringLiteral("1"));
+}
+
+// Alt+C leaves the entry with the focus on the list, so Alt+N and Alt+E
+// work at once, without a click; typed digits change the date.
+void EntryWindowTest::keysWorkAfterCancel()
+{
+    Program p;
+    p.book(EntryKind::Income, {QStringLiteral("2024-03-05"), QStringLiteral("工资"), QStringLiteral("100"), QStringLiteral("现金"),
+                               QString(), QStringLiteral("爸爸"), QString()});
+    EntryWindow* w = p.open(EntryKind::Income);
+    QVERIFY(w);
+    p.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+    // A button's key clicks it a moment later, as a click of the mouse would.
+    auto keys = [&](Qt::Key key) {
+        QWidget* at = QApplication::focusWidget();
+        QVERIFY(at);
+        QTest::keyClick(at, key, Qt::AltModifier);
+    };
+    click(w, "ButNew");
+    QCOMPARE(w->state(), RecordWindow::State::EntryNew);
+    keys(Qt::Key_C);
+    QTRY_COMPARE(w->state(), RecordWindow::State::Browse);
+    QCOMPARE(focused(w), QStringLiteral("DBGrid1"));
+    keys(Qt::Key_E);
+    QTRY_COMPARE(w->state(), RecordWindow::State::EntryEdit);
+    keys(Qt::Key_C);
+    QTRY_COMPARE(w->state(), RecordWindow::State::Browse);
+    keys(Qt::Key_N);
+    QTRY_COMPARE(w->state(), RecordWindow::State::EntryNew);
+
+    // The date picker has the focus: digits typed over it give the date, also
+    // when no part of it is selected (as after coming back from another
+    // program, the cursor where it was left).
+    auto* date = child<QDateEdit>(w, "DateTimePicker1");
+    QCOMPARE(QApplication::focusWidget(), date);
+    auto* text = date->findChild<QLineEdit*>();
+    for (int cursor : {0, 8, 10}) {
+        date->setDate(QDate(2026, 12, 13));
+        text->deselect();
+        text->setCursorPosition(cursor);
+        QTest::keyClicks(date, QStringLiteral("20240305"));
+        QCOMPARE(date->date(), QDate(2024, 3, 5));
+    }
+    keys(Qt::Key_C);
+    QTRY_COMPARE(w->state(), RecordWindow::State::Browse);
 }
 
 void EntryWindowTest::fieldsAreNamedAndTabInReadingOrder()

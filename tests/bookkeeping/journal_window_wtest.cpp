@@ -50,6 +50,7 @@ private slots:
     void everyRowOfABookSavedUnchanged();
     void keepsLongRemarksNegativeAmountsAndOwnNames();
     void deleteSaysBalancesStayAndOffersRecompute();
+    void theEditDialogLeavesTheWindowsAccountAlone();
 };
 
 void JournalWindowTest::everyRowOfABookSavedUnchanged()
@@ -188,6 +189,40 @@ void JournalWindowTest::deleteSaysBalancesStayAndOffersRecompute()
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM UList")).toLongLong(), 0);
     QVERIFY(shown[shown.size() - 2].text.startsWith(QStringLiteral("删除日志不会改变账户余额")));
     QCOMPARE(shown.last().caption, QStringLiteral("重新计算本次余额"));
+    delete w;
+}
+
+// The dialog fills its own account box from the book's list; the journal's
+// filter box shows the same list and must keep the account it was set to,
+// or 重新计算本次余额 would recompute another account.
+void JournalWindowTest::theEditDialogLeavesTheWindowsAccountAlone()
+{
+    WindowFixture f;
+    Database& db = f.db();
+    for (const char* a : {"现金", "银行卡"})
+        writeOnce(db, QStringLiteral("INSERT INTO SAccount(BName, AName, AMoney) VALUES(?, ?, 0)"), {kBook, QString::fromUtf8(a)});
+    addRow(db, QStringLiteral("现金"), QStringLiteral("爸爸"), 100, 0, QString(), 999);
+    const qint64 id = addRow(db, QStringLiteral("银行卡"), QStringLiteral("爸爸"), 5000, 0, QString(), 777);
+
+    auto* w = new JournalWindow(f.ctx);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->showAccount(QStringLiteral("银行卡"));
+    auto* accounts = child<QComboBox>(w, "DBLookupComboBox1");
+    QCOMPARE(accounts->currentText(), QStringLiteral("银行卡"));
+
+    for (bool listChanged : {false, true}) {
+        if (listChanged)   // a name added meanwhile changes the shared list
+            writeOnce(db, QStringLiteral("INSERT INTO SAccount(BName, AName, AMoney) VALUES(?, '支付宝', 0)"), {kBook});
+        {
+            TfrmPage3_M d(f.ctx, id);
+            QCOMPARE(child<QComboBox>(&d, "DBLookupComboBox1")->currentText(), QStringLiteral("银行卡"));
+        }
+        QCOMPARE(accounts->currentText(), QStringLiteral("银行卡"));
+    }
+    // 重新计算本次余额 works on the account the window shows.
+    w->J1Click();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(AMoney) FROM (SELECT AMoney FROM UList ORDER BY ID)")).toString(),
+             QStringLiteral("999,5000"));
     delete w;
 }
 

@@ -101,6 +101,17 @@ TEST_F(BookCheck, ToolExitsOneWithFindingsAndZeroWhenSound)
     EXPECT_TRUE(out.contains(QStringLiteral("账簿“我的家庭账簿”：账户“现金”的余额"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("相差 -50.00"))) << out.toStdString();
     EXPECT_EQ(out.count(u'\n'), 1);
+
+    // A name deleted from its list while records keep it: "ok", then the note, exit 0.
+    {
+        Database db(file);
+        writeOnce(db, QStringLiteral("UPDATE SAccount SET AMoney=AMoney+5000 WHERE AName='现金' AND BName='我的家庭账簿'"));
+        writeOnce(db, QStringLiteral("DELETE FROM InD WHERE BName='我的家庭账簿' AND ID=(SELECT min(ID) FROM InD WHERE BName='我的家庭账簿'"
+                                     " AND IName IN (SELECT IName FROM InTable WHERE BName='我的家庭账簿'))"));
+    }
+    EXPECT_EQ(run(file, &out), 0);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("ok\n注：账簿“我的家庭账簿”："))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("已不在收入类别列表中，记录保留这个名称"))) << out.toStdString();
 }
 
 // A book made only by the program's own actions, every kind of them.
@@ -261,8 +272,6 @@ TEST_F(BookCheckOfActions, EachBrokenRowIsFoundWithPlaceAndAmount)
         {"DELETE FROM UList WHERE theT='TTable' AND theID=(SELECT max(ID) FROM TTable)", {"投资记录（ID", "没有日志行"}},
         {"UPDATE Borrow SET RMoney=RMoney+700 WHERE ID=(SELECT min(ID) FROM Borrow)", {"已还金额为", "相差 7.00"}},
         {"DELETE FROM Debt WHERE ID=(SELECT min(DID) FROM DebtR)", {"收债记录（ID", "所属的债权记录", "不存在"}},
-        {"UPDATE Debt SET DPro='不认识的人' WHERE ID=(SELECT min(ID) FROM Debt)", {"往来人员“不认识的人”不在往来人员列表中"}},
-        {"UPDATE OutTable SET OName='不存在的类别' WHERE ID=(SELECT min(ID) FROM OutTable)", {"支出类别“不存在的类别”不在支出类别列表中"}},
         {"UPDATE TTableR SET FName='' WHERE ID=(SELECT min(ID) FROM TTableR)", {"收益记录没有家庭成员"}},
         {"UPDATE UPlan SET PMoney=100000000000000 WHERE ID=(SELECT min(ID) FROM UPlan)", {"计划的金额", "超出金额上限 999,999,999,999.99"}},
         {"UPDATE Debt SET RMoney=1.5 WHERE ID=(SELECT min(ID) FROM Debt)", {"已收金额（ID", "不是整数分"}},
@@ -281,6 +290,36 @@ TEST_F(BookCheckOfActions, EachBrokenRowIsFoundWithPlaceAndAmount)
             EXPECT_TRUE(found.contains(part)) << c.fault << "\n  wanted: " << part.toStdString() << "\n  got: " << found.toStdString();
         EXPECT_EQ(dumpDatabase(db), before) << "the check never repairs";
     }
+}
+
+// Deleting a name keeps it on the records that use it: the check lists such
+// names as notes, each once per book, list and kind of record, never as faults.
+TEST_F(BookCheckOfActions, NamesKeptAfterTheirListLostThemAreNotes)
+{
+    TfrmDM& dm = t.dm();
+    ok(AccountService(dm).add({0, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("旧卡"), QStringLiteral("0"), QString()}));
+    add(EntryKind::Income, "2024-05-01", "工资", "100", "旧卡");
+    add(EntryKind::Expense, "2024-05-02", "食品", "100", "旧卡");
+    const auto idOf = [&](const char* table, const char* column, const QString& name) {
+        return t.db().scalar(QStringLiteral("SELECT ID FROM %1 WHERE %2=?").arg(QLatin1String(table), QLatin1String(column)), {name}).toLongLong();
+    };
+    ok(AccountService(dm).remove(idOf("SAccount", "AName", QStringLiteral("旧卡")), true));
+    NameListService(dm, NameKind::Family).remove(idOf("SFamily", "FName", QStringLiteral("妈妈")));
+    NameListService(dm, NameKind::Contact).remove(idOf("PD", "PName", QStringLiteral("王叔")));
+    NameListService(dm, NameKind::Expense).remove(idOf("OutD", "OName", QStringLiteral("食品")));
+
+    QStringList notes;
+    const QStringList found = BookCheckService(t.db()).check({}, &notes);
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    const QString said = notes.join(u'\n');
+    for (const char* part : {"1 条收入记录使用的账户“旧卡”已不在账户列表中，记录保留这个名称", "1 条支出记录使用的账户“旧卡”",
+                             "使用的家庭成员“妈妈”已不在家庭成员列表中", "债务记录使用的往来人员“王叔”已不在往来人员列表中",
+                             "债权记录使用的往来人员“王叔”", "支出记录使用的支出类别“食品”已不在支出类别列表中"})
+        EXPECT_TRUE(said.contains(QString::fromUtf8(part))) << part << "\n  got: " << said.toStdString();
+
+    // A record without any name is still a fault.
+    writeOnce(t.db(), QStringLiteral("UPDATE OutTable SET OName='' WHERE ID=(SELECT min(ID) FROM OutTable)"));
+    EXPECT_TRUE(BookCheckService(t.db()).check().join(u'\n').contains(QStringLiteral("支出记录没有支出类别")));
 }
 
 } // namespace

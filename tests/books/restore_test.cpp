@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -121,6 +122,11 @@ TEST_F(Restore, TheChosenFileIsOnlyRead)
     ASSERT_TRUE(backups.restore(file)) << backups.lastProblems().join(u'\n').toStdString();
     EXPECT_EQ(digest(file), chosen);
     EXPECT_EQ(filesIn(t.folder()), neighbours);
+    // The copy kept before is named like the one an import keeps.
+    const QStringList kept = filesIn(t.folder() + QStringLiteral("/Backup"));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^恢复前-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.hlx$")).match(kept.first()).hasMatch())
+        << kept.first().toStdString();
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SBook WHERE BName='后来的账簿'")).toInt(), 0);
     // The file's header says rollback journal (1), not WAL (2), for reading and writing.
     QFile restored(t.path());

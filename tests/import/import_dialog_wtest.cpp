@@ -3,12 +3,15 @@
 // cannot be read, a sheet refused for one bad row, and a good sheet imported
 // with its message and the dashboard recomputed.
 
+#include "import/bill_import_dialog.h"
 #include "import/import_dialog.h"
 #include "import/import_sheets.h"
 #include "support/window_helpers.h"
 #include "support/xls_helper.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTableView>
@@ -50,6 +53,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void openedFromTheMenu();
     void importByClicks();
+    void theFileDialogStartsInTheLastFolder();
 };
 
 // 导入 closes the working window and opens the kind's dialog; the dashboard
@@ -149,10 +153,34 @@ void ImportDialogTest::importByClicks()
     const QString message = p.messages.last().text;
     QVERIFY2(message.startsWith(u("数据导入 保存成功！")), qPrintable(message));
     QVERIFY(message.contains(u("共导入 3 条数据")));
-    QVERIFY(message.contains(u("导入前 ")));
+    QVERIFY(message.contains(u("导入前-")));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(p.db().scalar(u("SELECT count(*) FROM OutTable")).toInt(), 3);
     QCOMPARE(p.db().scalar(u("SELECT count(*) FROM UList WHERE theE='导入'")).toInt(), 3);
+}
+
+// Month after month the bank's files come from one folder: every import
+// dialog starts where the last imported file was.
+void ImportDialogTest::theFileDialogStartsInTheLastFolder()
+{
+    QSettings(QStringLiteral("Quorvel"), QStringLiteral("Account")).remove(QStringLiteral("Import"));
+    Program p;
+    QVERIFY(QDir(p.dir.path()).mkpath(u("银行账单")));
+    const QString file = p.sheet("银行账单/三月.xlsx", {kTitles, {u("2024-03-05"), u("食品"), u("10"), u("现金"), u("爸爸"), u("")}});
+    ImportDialog dialog(p.ctx(), *importKindInfo("TfrmD_Out"));
+    const qsizetype before = p.messages.shown.size();
+    p.messages.answerFile(file);
+    press(&dialog, "ButOpen");
+    QCOMPARE(p.messages.shown.at(before).kind, ScriptedMessageService::Kind::OpenFile);
+    QVERIFY(p.messages.shown.at(before).proposed != QFileInfo(file).absolutePath());
+
+    press(&dialog, "ButOpen");   // cancelled
+    QCOMPARE(p.messages.last().kind, ScriptedMessageService::Kind::OpenFile);
+    QCOMPARE(p.messages.last().proposed, QFileInfo(file).absolutePath());
+    TfrmD_Bill bill(p.ctx());
+    press(&bill, "ButOpen");
+    QCOMPARE(p.messages.last().kind, ScriptedMessageService::Kind::OpenFile);
+    QCOMPARE(p.messages.last().proposed, QFileInfo(file).absolutePath());
 }
 
 QTEST_MAIN(ImportDialogTest)

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
@@ -323,7 +324,9 @@ TEST_F(Import, ASnapshotOfTheBookComesFirst)
     EXPECT_EQ(o.written.count, 2);   // the empty line between is no record
     EXPECT_NE(t.dump(), before);
     ASSERT_EQ(snapshots(), QStringList{QFileInfo(o.written.snapshot).fileName()});
-    EXPECT_TRUE(snapshots().front().startsWith(u("导入前 ")));
+    // Named like the copy a restore keeps: what comes next, then the moment.
+    EXPECT_TRUE(QRegularExpression(u("^导入前-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.hlx$")).match(snapshots().front()).hasMatch())
+        << snapshots().front().toStdString();
     EXPECT_EQ(FileModes::modeOf(o.written.snapshot), 0640u);
     EXPECT_EQ(FileModes::modeOf(t.folder() + QStringLiteral("/Backup")) & ~0750u, 0u);
     {

@@ -161,11 +161,13 @@ void AccountWindowTest::accountFromOpeningToDeletion()
     QCOMPARE(f.scalar(QStringLiteral("SELECT AName FROM InTable")).toString(), QStringLiteral("招行信用卡"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 5);
 
-    // At zero the question comes, and Yes deletes; the journal stays.
+    // At zero the question comes, saying that the income keeps the name, and Yes deletes; the journal stays.
     adjust(f, w, {QStringLiteral("0")});
     f.messages.answer(true);
     press(&w, "ButDel");
     QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Question);
+    QCOMPARE(f.messages.last().text, QStringLiteral("“招行信用卡”有 1 条记账记录在用，删除后这些记录仍保留这个名称。\n"
+                                                    "确认要删除吗？该删除将不可恢复！"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM SAccount WHERE AName='招行信用卡'")).toInt(), 0);
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE AName='招行信用卡'")).toInt(), 6);
     QCOMPARE(text(&w, "EditName"), QStringLiteral("现金"));

@@ -4,6 +4,7 @@
 
 #include "support/window_helpers.h"
 
+#include "books/book_check_service.h"
 #include "masterdata/name_code_dialog.h"
 #include "masterdata/name_list_window.h"
 
@@ -60,6 +61,8 @@ private slots:
     void kindsDiffer();
     void familyBirthdayChangesOnlyWhenSet();
     void familyFormByKeys();
+    void deletingAUsedNameSaysHowManyKeepIt_data();
+    void deletingAUsedNameSaysHowManyKeepIt();
 };
 
 void NameListWindowTest::expenseListThroughItsStates()
@@ -164,13 +167,14 @@ void NameListWindowTest::expenseListThroughItsStates()
     trigger(&w, "N1");
     QCOMPARE(f.scalar(QStringLiteral("SELECT theState FROM OutD WHERE OName='宠物用品'")).toString(), QStringLiteral("启用"));
 
-    // Delete asks first, "No" by default; the records keep the name.
+    // Delete asks first, "No" by default, and says that the record using the name keeps it.
     f.messages.answer(false);
     press(&w, "ButDel");
     const ScriptedMessageService::Shown question = f.messages.last();
     QCOMPARE(question.kind, ScriptedMessageService::Kind::Question);
     QCOMPARE(question.caption, QStringLiteral("删除"));
-    QCOMPARE(question.text, QStringLiteral("确认要删除吗？该删除将不可恢复！"));
+    QCOMPARE(question.text, QStringLiteral("“宠物用品”有 1 条记账记录在用，删除后这些记录仍保留这个名称。\n"
+                                           "确认要删除吗？该删除将不可恢复！"));
     QVERIFY(!question.defaultYes);
     QCOMPARE(w.model()->rowCount(), 2);
     f.messages.answer(true);
@@ -333,6 +337,63 @@ void NameListWindowTest::familyFormByKeys()
     QCOMPARE(save(QStringLiteral("老王  ")), QStringLiteral("姓名添加重复！"));
     QCOMPARE(save(QStringLiteral("   ")), QStringLiteral("姓名不能为空！请重新录入！"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM SFamily")).toInt(), 1);
+}
+
+void NameListWindowTest::deletingAUsedNameSaysHowManyKeepIt_data()
+{
+    QTest::addColumn<NameKind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("uses");   // rows that hold the name, of this book or another
+    QTest::addColumn<int>("counted");
+    QTest::newRow("family member") << NameKind::Family << QStringLiteral("妈妈")
+                                   << QStringList{QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName) VALUES('家庭账簿','2024-01-01','工资',100,'现金','妈妈')"),
+                                                  QStringLiteral("INSERT INTO ChangeT(BName,CDate,OldN,NewN,CMoney,FName) VALUES('家庭账簿','2024-01-02','现金','银行卡',100,'妈妈')"),
+                                                  QStringLiteral("INSERT INTO DebtR(BName,DID,RDate,RMoney,AName,FName) VALUES('家庭账簿',1,'2024-01-03',5,'现金','妈妈')"),
+                                                  QStringLiteral("INSERT INTO UPlan(BName,PType,PName,FName) VALUES('家庭账簿','收入','工资','妈妈')"),
+                                                  QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES('别的账簿','2024-01-01','食品',1,'现金','妈妈')")}
+                                   << 3;
+    QTest::newRow("contact") << NameKind::Contact << QStringLiteral("老王")
+                             << QStringList{QStringLiteral("INSERT INTO Borrow(BName,BDate,BPro,BMoney,RMoney,AName,FName) VALUES('家庭账簿','2024-01-01','老王',100,0,'现金','爸爸')"),
+                                            QStringLiteral("INSERT INTO Debt(BName,DDate,DPro,DMoney,RMoney,AName,FName) VALUES('家庭账簿','2024-01-01','老王',100,0,'现金','爸爸')")}
+                             << 2;
+    QTest::newRow("unused") << NameKind::Contact << QStringLiteral("老王") << QStringList{} << 0;
+}
+
+// The records keep a deleted name: the question says how many do, and the
+// book check then lists the name as a note, not as a fault.
+void NameListWindowTest::deletingAUsedNameSaysHowManyKeepIt()
+{
+    QFETCH(NameKind, kind);
+    QFETCH(QString, name);
+    QFETCH(QStringList, uses);
+    QFETCH(int, counted);
+    WindowFixture f;
+    {
+        Transaction tx(f.db());
+        if (kind == NameKind::Family)
+            f.t.dm().NewFamily(name);
+        else
+            f.t.dm().mySaveNew(NameList::Contact, name);
+        tx.commit();
+    }
+    for (const QString& sql : uses)
+        writeOnce(f.db(), sql);
+    NameListWindow w(f.ctx, kind);
+    w.selectRow(0);
+    QCOMPARE(text(&w, "EditName"), name);
+    f.messages.answer(true);
+    press(&w, "ButDel");
+    const QString question = counted == 0 ? QStringLiteral("确认要删除吗？该删除将不可恢复！")
+                                          : QStringLiteral("“%1”有 %2 条记账记录在用，删除后这些记录仍保留这个名称。\n"
+                                                           "确认要删除吗？该删除将不可恢复！").arg(name).arg(counted);
+    QCOMPARE(f.messages.last().text, question);
+    QCOMPARE(w.model()->rowCount(), 0);
+
+    QStringList notes;
+    const QStringList findings = BookCheckService(f.db()).check({}, &notes);
+    for (const QString& line : findings)
+        QVERIFY2(!line.contains(name), qPrintable(line));
+    QCOMPARE(notes.filter(QStringLiteral("“%1”已不在").arg(name)).isEmpty(), counted == 0);
 }
 
 QTEST_MAIN(NameListWindowTest)

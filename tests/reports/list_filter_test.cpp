@@ -238,6 +238,19 @@ TEST(ListFilter, ExportWrittenAndReadBack)
     EXPECT_NEAR(wide->widths.value(4), 14, 0.72);
     EXPECT_NEAR(wide->widths.value(3), 12, 0.72);
 
+    // An account named by its card number is not clipped by the next column.
+    const QString card = QStringLiteral("6222021234567890123");
+    writeOnce(t.db(), QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName) VALUES(?, '2024-03-10', '奖金', 100, ?)"),
+              {kBook, card});
+    ListFilterValues every = v;
+    every.names[1].reset();
+    ASSERT_TRUE(ListExport::write(t.db(), ListFilter(d, kBook, every), path).ok());
+    const std::optional<InspectedSheet> carded = inspectXlsx(path);
+    ASSERT_TRUE(carded);
+    EXPECT_GE(carded->widths.value(5), card.size());
+    EXPECT_NEAR(carded->widths.value(6), 12, 0.72);
+    EXPECT_TRUE(carded->fitToPage);
+
     // The journal's totals row: income and expense in columns 5 and 6, no count.
     writeOnce(t.db(), QStringLiteral("INSERT INTO UList(BName, theDate, AName, theIn, theOut) VALUES(?, '2024-03-01', '现金', 1000, 0)"), {kBook});
     writeOnce(t.db(), QStringLiteral("INSERT INTO UList(BName, theDate, AName, theIn, theOut) VALUES(?, '2024-03-02', '现金', 0, 250)"), {kBook});

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -215,6 +216,31 @@ TEST_F(ListReport, EveryPageCarriesItsOwnTotalsAndOnlyTheLastPageTheGrandTotal)
         expected << row.value(table.fieldIndex(QStringLiteral("ID"))).toInt();
     EXPECT_EQ(seen, expected) << "every record once, in the order of the query";
     EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("1,234,567.89")));
+}
+
+// "序号" is the record's key, whatever the order and gaps of the list; a long
+// name (a card number as an account name) is printed whole.
+TEST_F(ListReport, NumberedByKeyLongNamesWholeAndTheFileIsPrivate)
+{
+    const QString card = QStringLiteral("6222021234567890123");
+    ReportTable table;
+    table.fields = {QStringLiteral("ID"), QStringLiteral("BName"), QStringLiteral("IDate"), QStringLiteral("IName"),
+                    QStringLiteral("IMoney"), QStringLiteral("AName"), QStringLiteral("FName"), QStringLiteral("Remark")};
+    for (const int id : {42, 7, 1003})
+        table.rows << QVariantList{id, QStringLiteral("家庭账簿"), QStringLiteral("2024-03-0%1").arg(id % 9 + 1),
+                                   QStringLiteral("工资"), 100 * id, id == 7 ? card : QStringLiteral("现金"),
+                                   QStringLiteral("张三"), QStringLiteral("第%1笔").arg(id)};
+    const QString pdf = render(standardListTemplate(QStringLiteral("收入报表"), incomeColumns()), table);
+    // Readable by its owner alone, like every file made from the books.
+    EXPECT_EQ(QFileInfo(pdf).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    const QString text = pageTexts(pdf).join(u'\n');
+    QList<int> numbers;
+    for (auto it = kDetailLine.globalMatch(text); it.hasNext();)
+        numbers << it.next().captured(1).toInt();
+    EXPECT_EQ(numbers, (QList<int>{42, 7, 1003})) << text.toStdString();
+    EXPECT_TRUE(text.contains(card)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QChar(0x2026))) << "nothing is cut with an ellipsis";
 }
 
 TEST_F(ListReport, TheSummaryGoesOnANewPageWhenTheLastPageIsFull)

@@ -30,6 +30,9 @@
 #include <QValueAxis>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -241,6 +244,7 @@ void ReportWindowsTest::analysisCharts()
     press(&w, "BitBtn1");
     QCOMPARE(w.chart(2)->chart()->series().size(), 1);
 
+
     f.saveNext();
     press(&w, "BitBtn2");
     auto sheet = f.lastSheet();
@@ -258,6 +262,23 @@ void ReportWindowsTest::analysisCharts()
     QVERIFY(x);
     QCOMPARE(x->categories().value(0), QStringLiteral("2024-10"));
     QCOMPARE(x->labelsAngle(), -90);
+
+    // Large figures on the value axis carry thousands separators, as read
+    // from the chart drawn into a PDF.
+    writeOnce(f.db(), QStringLiteral("INSERT INTO OutTable(BName,ODate,OName,OMoney,AName,FName) VALUES(?,?,?,?,?,?)"),
+              {kBook, QStringLiteral("2024-03-01"), QStringLiteral("交通"), 123456700, QStringLiteral("现金"), QStringLiteral("爸爸")});
+    press(&w, "BitBtn1");
+    w.resize(1000, 700);
+    QTemporaryDir drawn;
+    const QString pdf = drawn.filePath(QStringLiteral("chart.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        w.chart(0)->render(&painter);
+    }
+    const QString axis = pdfLayoutText(pdf);
+    QVERIFY2(axis.contains(QRegularExpression(QStringLiteral("\\b1,\\d{3},\\d{3}\\b"))), qPrintable(axis));
+    QVERIFY2(!axis.contains(QRegularExpression(QStringLiteral("\\b\\d{5,}\\b"))), qPrintable(axis));
 }
 
 void ReportWindowsTest::accountQuery()

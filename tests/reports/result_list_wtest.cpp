@@ -57,6 +57,7 @@ class ResultListTest : public QObject {
     Q_OBJECT
 private slots:
     void debtListQueryDetailExportPrint();
+    void claimListTellsWrittenOffFromCollected();
     void journalOfOneAccount();
     void backgroundJobAnswersAndCancels();
     void journalPrintSumsEveryPageAsItsRows();
@@ -142,6 +143,18 @@ void ResultListTest::debtListQueryDetailExportPrint()
     QCOMPARE(desktop.openedUrls.size(), 2);
     QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Question);
 
+    // A desktop with no program for spreadsheets: no question that can only
+    // fail; the message says where the file is.
+    f.desktop.opensSpreadsheets = false;
+    f.desktop.openSucceeds = true;
+    f.messages.answerSave(second);
+    press(&w, "BitBtn2");
+    QTRY_VERIFY(child<QPushButton>(&w, "BitBtn2")->isEnabled());
+    QCOMPARE(desktop.openedUrls.size(), 2);
+    QCOMPARE(f.messages.last().kind, ScriptedMessageService::Kind::Message);
+    QVERIFY2(f.messages.last().text.endsWith(QStringLiteral("文件已保存在：\n") + second), qPrintable(f.messages.last().text));
+    f.desktop.opensSpreadsheets = true;
+
     // A place that cannot be written: the path and the reason, no file.
     const QString nowhere = out.filePath(QStringLiteral("无此文件夹/债务.xlsx"));
     f.messages.answerSave(nowhere);
@@ -176,6 +189,39 @@ void ResultListTest::debtListQueryDetailExportPrint()
     f.messages.answer(true);
     press(&w, "BitBtn4");
     QTRY_COMPARE(laidOut, 1);
+}
+
+// A claim written off is at 0 outstanding like a collected one; the list
+// shows its state and what was written off.
+void ResultListTest::claimListTellsWrittenOffFromCollected()
+{
+    WindowFixture f;
+    Database& db = f.db();
+    // Collected in full; 100.00 collected and 300.00 written off; open.
+    for (const char* row : {"'2024-01-05', '老王', 0, 50000", "'2024-02-05', '老李', 0, 10000", "'2024-03-05', '老张', 20000, 0"})
+        writeOnce(db, QStringLiteral("INSERT INTO Debt(BName, DDate, DPro, DMoney, RMoney, AName, FName) VALUES(?, %1, '现金', '爸爸')")
+                          .arg(QString::fromUtf8(row)),
+                  {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO DList(DID, BName, theDate, theMoney, AName, FName, Remark) VALUES(2, ?, '2024-06-01', -30000, '', '爸爸', '坏账')"),
+              {kBook});
+    // A decrease typed by the user is no write-off.
+    writeOnce(db, QStringLiteral("INSERT INTO DList(DID, BName, theDate, theMoney, AName, FName, Remark) VALUES(1, ?, '2024-06-01', -700, '现金', '爸爸', '坏账')"),
+              {kBook});
+
+    ResultListWindow w(f.ctx, *resultListDescriptor(QStringLiteral("TfrmP_D")));
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    child<QCheckBox>(&w, "CheckBox1")->setChecked(false);
+    press(&w, "BitBtn1");
+    QueryTableModel* m = w.model();
+    QCOMPARE(m->rowCount(), 3);
+    QStringList rows;
+    for (int r = 0; r < m->rowCount(); ++r)
+        rows << QStringLiteral("%1 %2 %3 %4").arg(m->value(r, QStringLiteral("债务人")).toString(),
+                                                 Money::fromCents(m->value(r, QStringLiteral("已收金额")).toLongLong()).toPlain(),
+                                                 Money::fromCents(m->value(r, QStringLiteral("坏账金额")).toLongLong()).toPlain(),
+                                                 m->value(r, QStringLiteral("状态")).toString());
+    rows.sort();
+    QCOMPARE(rows, (QStringList{QStringLiteral("老张 0 0 未收"), QStringLiteral("老李 100 300 坏账"), QStringLiteral("老王 500 0 已收")}));
 }
 
 // Exports and prints read in a thread of their own on a snapshot: the

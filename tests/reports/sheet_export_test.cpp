@@ -183,6 +183,26 @@ TEST_F(SheetExportTest, ListSheetWithTitleHeaderRowsTotalsAndStandardPage)
     EXPECT_FALSE(x->cells.contains(QStringLiteral("A6")));
 }
 
+// A card number as an account name shows whole in its column, long remarks
+// keep the width planned for them, and the sheet prints one page wide.
+TEST_F(SheetExportTest, NamesShowWholeAndTheLastColumnStaysOnThePage)
+{
+    SheetLayouts::ListSheet list = incomeList(2);
+    const QString card = QStringLiteral("6222021234567890123");
+    list.rows[0][3] = card;
+    list.rows[1][3] = QStringLiteral("招商银行信用卡");   // 14: wider than the column as planned
+    list.rows[1][5] = QString(80, u'长');
+    const auto x = inspectXlsx(exportDoc(SheetLayouts::listSheet(list)));
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->text(QStringLiteral("E3")), card);
+    EXPECT_GE(x->widths.value(5), InspectedSheet::storedWidth(card.size()));
+    EXPECT_DOUBLE_EQ(x->widths.value(7), InspectedSheet::storedWidth(56));
+    EXPECT_DOUBLE_EQ(x->widths.value(3), InspectedSheet::storedWidth(12));
+    EXPECT_TRUE(x->fitToPage);
+    EXPECT_TRUE(x->fitToWidth.isEmpty() || x->fitToWidth == QStringLiteral("1")) << x->fitToWidth.toStdString();
+    EXPECT_EQ(x->fitToHeight, QStringLiteral("0"));
+}
+
 // Identifiers keep their text in the file; amounts and counts are numbers.
 // A title never runs past its merged range: the font shrinks to fit, and
 // where even 9 points do not fit, the last merged column widens.  The width a

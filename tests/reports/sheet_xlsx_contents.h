@@ -35,6 +35,9 @@ struct InspectedSheet {
     QHash<QString, double> margins; // left, right, top, bottom (inches)
     QString orientation;
     QString paperSize;
+    QString fitToWidth;   // pages across when the sheet is fitted to pages ("" when it is not)
+    QString fitToHeight;
+    bool fitToPage = false;
     QString footer;
     QList<InspectedStyle> styles;
     QStringList sharedStrings;
@@ -117,6 +120,10 @@ inline std::optional<InspectedSheet> inspectXlsx(const QString& path, int sheet 
             } else if (n == QLatin1String("pageSetup")) {
                 s.orientation = a.value(QLatin1String("orientation")).toString();
                 s.paperSize = a.value(QLatin1String("paperSize")).toString();
+                s.fitToWidth = a.value(QLatin1String("fitToWidth")).toString();
+                s.fitToHeight = a.value(QLatin1String("fitToHeight")).toString();
+            } else if (n == QLatin1String("pageSetUpPr")) {
+                s.fitToPage = a.value(QLatin1String("fitToPage")).toString() == QLatin1String("1");
             } else if (n == QLatin1String("oddFooter")) {
                 s.footer = x.readElementText();
             }

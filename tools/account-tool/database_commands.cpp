@@ -40,22 +40,24 @@ int runCheck(const QStringList& args)
     if (args.size() != 1)
         return toolUsageError(kCheck);
     QStringList problems = checkDataFile(args.first());
+    QStringList notes;
     if (problems.isEmpty()) {
         // The file is sound: now the books in it.
         try {
             Database db(args.first());
-            problems = BookCheckService(db).check();
+            problems = BookCheckService(db).check({}, &notes);
         } catch (const DbError& e) {
             problems << e.message();
         }
     }
-    if (problems.isEmpty()) {
+    // "ok" or the findings first, then the notes, each marked as one.
+    if (problems.isEmpty())
         toolOut() << "ok" << Qt::endl;
-        return ToolOk;
-    }
     for (const QString& p : problems)
         toolOut() << p << Qt::endl;
-    return ToolFailed;
+    for (const QString& n : notes)
+        toolOut() << QStringLiteral("注：") << n << Qt::endl;
+    return problems.isEmpty() ? ToolOk : ToolFailed;
 }
 
 } // namespace
