@@ -212,6 +212,49 @@ TEST_F(ReportTest, StatisticsGroupingsAndSorts)
     EXPECT_FALSE(empty.income.total.has_value());
 }
 
+// Groups without a chosen order come as a data file groups them (months in
+// order, names by their letters with ASCII case ignored), on either engine;
+// totals beyond 64 bits sort by their value.
+TEST_F(ReportTest, StatisticsOrderWithoutASortAndBeyond64Bits)
+{
+    // Thirty months booked newest first: the grouping, not the writing, orders them.
+    QStringList months;
+    for (int m = 29; m >= 0; --m) {
+        const QDate d = QDate(2023, 1, 15).addMonths(m);
+        income(d.toString(QStringLiteral("yyyy-MM-dd")), 100 + m, m % 2 ? QStringLiteral("b奖金") : QStringLiteral("A工资"));
+        months.prepend(d.toString(QStringLiteral("yyyy-MM")));
+    }
+    income(QStringLiteral("2023-02-01"), 5, QStringLiteral("利息"));
+    ReportFilter all;
+    QStringList got;
+    for (const GroupRow& r : statisticsReport(db(), kBook, 4, StatisticsSort::None, all).income.rows)
+        got << r.key;
+    EXPECT_EQ(got, months);
+    got.clear();
+    for (const GroupRow& r : statisticsReport(db(), kBook, 0, StatisticsSort::None, all).income.rows)
+        got << r.key;
+    EXPECT_EQ(got, (QStringList{QStringLiteral("A工资"), QStringLiteral("b奖金"), QStringLiteral("利息")}));
+
+    // 11 and 2 amounts of 91,000,000,000,000,000.00: both totals are beyond
+    // 64 bits, and the larger one has more digits.
+    const qint64 huge = 9'100'000'000'000'000'000;
+    for (int i = 0; i < 11; ++i)
+        income(QStringLiteral("2030-01-01"), huge, QStringLiteral("大"));
+    for (int i = 0; i < 2; ++i)
+        income(QStringLiteral("2030-01-01"), huge, QStringLiteral("中"));
+    income(QStringLiteral("2030-01-01"), 7, QStringLiteral("小"));
+    ReportFilter later;
+    later.from = day("2030-01-01");
+    later.to = day("2030-01-31");
+    for (const auto& [sort, order] : {std::pair{StatisticsSort::AmountDesc, QStringLiteral("大,中,小")},
+                                      std::pair{StatisticsSort::AmountAsc, QStringLiteral("小,中,大")}}) {
+        got.clear();
+        for (const GroupRow& r : statisticsReport(db(), kBook, 0, sort, later).income.rows)
+            got << r.key;
+        EXPECT_EQ(got.join(u','), order);
+    }
+}
+
 TEST_F(ReportTest, StatisticsSheetBlocks)
 {
     // Accounts: one moved after the end date, one without any journal entry.
