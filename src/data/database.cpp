@@ -1039,8 +1039,12 @@ void Database::rollbackTransaction()
     // Open statements would keep the rollback from finishing cleanly.
     for (auto& s : statements_)
         s.query->finish();
-    if (onServer() && open_)
-        QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+    if (onServer() && open_) {
+        // A COMMIT the server refused has ended the transaction already.
+        PGconn* conn = serverHandle(connection());
+        if (!conn || PQtransactionStatus(conn) != PQTRANS_IDLE)
+            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+    }
     else if (handle_ && !sqlite3_get_autocommit(handle_))
         sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     rollbackOnly_ = false;

@@ -225,6 +225,8 @@ TEST_F(ReportTest, StatisticsOrderWithoutASortAndBeyond64Bits)
         months.prepend(d.toString(QStringLiteral("yyyy-MM")));
     }
     income(QStringLiteral("2023-02-01"), 5, QStringLiteral("利息"));
+    // With statistics, as a book in use has them, a server groups by hashing.
+    db().execScript(QStringLiteral("ANALYZE"));
     ReportFilter all;
     QStringList got;
     for (const GroupRow& r : statisticsReport(db(), kBook, 4, StatisticsSort::None, all).income.rows)
