@@ -258,9 +258,21 @@ void sortGroups(std::vector<GroupRow>& rows, StatisticsSort sort, EntryKind kind
     auto byGroup = [names](const GroupRow& a, const GroupRow& b) {
         return names ? compareGbk(a.key, b.key) < 0 : a.key < b.key;
     };
-    std::function<bool(const GroupRow&, const GroupRow&)> less;
+    using Less = std::function<bool(const GroupRow&, const GroupRow&)>;
+    // By a value, larger or smaller first; ties by the group.
+    auto byValue = [&](auto value, bool descending) -> Less {
+        return [=](const GroupRow& a, const GroupRow& b) {
+            const auto va = value(a), vb = value(b);
+            if (va == vb)
+                return byGroup(a, b);
+            return descending ? vb < va : va < vb;
+        };
+    };
+    const auto amount = [](const GroupRow& r) { return r.amount; };
+    const auto count = [](const GroupRow& r) { return r.count; };
+    Less less;
     switch (sort) {
-    case StatisticsSort::None: {
+    case StatisticsSort::None:
         // Unsorted groups come as a data file groups them: by the group with
         // the letter case of ASCII letters ignored.
         less = [](const GroupRow& a, const GroupRow& b) {
@@ -268,25 +280,12 @@ void sortGroups(std::vector<GroupRow>& rows, StatisticsSort sort, EntryKind kind
             return foldAscii(ua.constData(), int(ua.size())) < foldAscii(ub.constData(), int(ub.size()));
         };
         break;
-    }
-    case StatisticsSort::AmountDesc:
-        less = [&](const GroupRow& a, const GroupRow& b) { return a.amount != b.amount ? a.amount > b.amount : byGroup(a, b); };
-        break;
-    case StatisticsSort::AmountAsc:
-        less = [&](const GroupRow& a, const GroupRow& b) { return a.amount != b.amount ? a.amount < b.amount : byGroup(a, b); };
-        break;
-    case StatisticsSort::CountDesc:
-        less = [&](const GroupRow& a, const GroupRow& b) { return a.count != b.count ? a.count > b.count : byGroup(a, b); };
-        break;
-    case StatisticsSort::CountAsc:
-        less = [&](const GroupRow& a, const GroupRow& b) { return a.count != b.count ? a.count < b.count : byGroup(a, b); };
-        break;
-    case StatisticsSort::NameDesc:
-        less = [&](const GroupRow& a, const GroupRow& b) { return byGroup(b, a); };
-        break;
-    case StatisticsSort::NameAsc:
-        less = byGroup;
-        break;
+    case StatisticsSort::AmountDesc: less = byValue(amount, true); break;
+    case StatisticsSort::AmountAsc: less = byValue(amount, false); break;
+    case StatisticsSort::CountDesc: less = byValue(count, true); break;
+    case StatisticsSort::CountAsc: less = byValue(count, false); break;
+    case StatisticsSort::NameDesc: less = [&](const GroupRow& a, const GroupRow& b) { return byGroup(b, a); }; break;
+    case StatisticsSort::NameAsc: less = byGroup; break;
     }
     std::stable_sort(rows.begin(), rows.end(), less);
 }
