@@ -227,15 +227,15 @@ TEST_F(ReportTest, StatisticsOrderWithoutASortAndBeyond64Bits)
     income(QStringLiteral("2023-02-01"), 5, QStringLiteral("利息"));
     // With statistics, as a book in use has them, a server groups by hashing.
     db().execScript(QStringLiteral("ANALYZE"));
-    ReportFilter all;
-    QStringList got;
-    for (const GroupRow& r : statisticsReport(db(), kBook, 4, StatisticsSort::None, all).income.rows)
-        got << r.key;
-    EXPECT_EQ(got, months);
-    got.clear();
-    for (const GroupRow& r : statisticsReport(db(), kBook, 0, StatisticsSort::None, all).income.rows)
-        got << r.key;
-    EXPECT_EQ(got, (QStringList{QStringLiteral("A工资"), QStringLiteral("b奖金"), QStringLiteral("利息")}));
+    // The income groups of a grouping in the order the report lists them.
+    auto groups = [&](int grouping, StatisticsSort sort, const ReportFilter& f) {
+        QStringList keys;
+        for (const GroupRow& r : statisticsReport(db(), kBook, grouping, sort, f).income.rows)
+            keys << r.key;
+        return keys;
+    };
+    EXPECT_EQ(groups(4, StatisticsSort::None, {}), months);
+    EXPECT_EQ(groups(0, StatisticsSort::None, {}), (QStringList{QStringLiteral("A工资"), QStringLiteral("b奖金"), QStringLiteral("利息")}));
 
     // 11 and 2 amounts of 91,000,000,000,000,000.00: both totals are beyond
     // 64 bits, and the larger one has more digits.
@@ -249,12 +249,8 @@ TEST_F(ReportTest, StatisticsOrderWithoutASortAndBeyond64Bits)
     later.from = day("2030-01-01");
     later.to = day("2030-01-31");
     for (const auto& [sort, order] : {std::pair{StatisticsSort::AmountDesc, QStringLiteral("大,中,小")},
-                                      std::pair{StatisticsSort::AmountAsc, QStringLiteral("小,中,大")}}) {
-        got.clear();
-        for (const GroupRow& r : statisticsReport(db(), kBook, 0, sort, later).income.rows)
-            got << r.key;
-        EXPECT_EQ(got.join(u','), order);
-    }
+                                      std::pair{StatisticsSort::AmountAsc, QStringLiteral("小,中,大")}})
+        EXPECT_EQ(groups(0, sort, later).join(u','), order);
 }
 
 TEST_F(ReportTest, StatisticsSheetBlocks)
