@@ -28,8 +28,10 @@ int JournalService::removeListed(const ListFilter& filter, QStringList* accounts
     Transaction tx(db_);
     if (accounts) {
         accounts->clear();
-        QSqlQuery& q = db_.run(QStringLiteral("SELECT DISTINCT AName FROM UList WHERE BName = ?") + filter.conditionSql() +
-                                   QStringLiteral(" ORDER BY AName COLLATE GBK"),
+        // Grouped rather than DISTINCT: the server sorts a distinct list
+        // only by what it selects, and the GBK order is an expression of it.
+        QSqlQuery& q = db_.run(QStringLiteral("SELECT AName FROM UList WHERE BName = ?") + filter.conditionSql() +
+                                   QStringLiteral(" GROUP BY AName ORDER BY AName COLLATE GBK"),
                                QVariantList{book_} + filter.conditionParams());
         while (q.next())
             *accounts << q.value(0).toString();

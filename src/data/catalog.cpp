@@ -1,6 +1,10 @@
 #include "data/catalog.h"
 
 #include "data/program_state.h"
+#include "data/schema.h"
+
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -140,4 +144,18 @@ void copyPreferences(const ProgramState& from, ProgramState& to)
         else
             to.*c.flag = from.*c.flag;
     }
+}
+
+bool isNameColumn(const QString& column)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        static const QRegularExpression declared(QStringLiteral(R"(^\s*(\w+)\s+TEXT COLLATE NOCASE\b)"),
+                                                 QRegularExpression::MultilineOption);
+        for (auto it = declared.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();)
+            out.insert(it.next().captured(1).toLower());
+        return out;
+    }();
+    const QString bare = column.mid(column.lastIndexOf(u'.') + 1).trimmed().toLower();
+    return names.contains(bare);
 }

@@ -48,6 +48,11 @@ const std::vector<NameColumn>& nameColumns(NameList list);
 // records that use a deleted name keep it.
 const std::vector<NameColumn>& ownedRows(NameList list);
 
+// Whether a column (a bare name, or "alias.name") holds names: the schema
+// declares it as text that compares without the letter case of ASCII
+// letters.  Such columns sort in GBK order wherever a list sorts by them.
+bool isNameColumn(const QString& column);
+
 // The preference columns of SMRX and the program-state values they set:
 // six default names and eight flags (stored -1 for on, 0 for off).
 struct PreferenceColumn {

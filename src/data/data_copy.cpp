@@ -1,10 +1,13 @@
 #include "data/data_copy.h"
 
 #include "data/bare_statement.h"
+#include "data/catalog.h"
 #include "data/database.h"
+#include "data/name_text.h"
 #include "data/schema.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -146,6 +149,42 @@ DataCopyResult copyRows(Database& from, Database& to, const QStringList& tables,
     return result;
 }
 
+// Names that are two in the source and would be one in the target: the same
+// book and list, equal under the target's rule of letter case.  The copy
+// would hand the target a book its own check fails (and a booking to one
+// would raise both), so it is refused, naming them.
+void refuseCollidingNames(Database& from, Database& to)
+{
+    // A server book folds the case of every letter (citext).
+    const bool everyLetter = to.onServer() && to.exists(Dialect::caseFoldingNameColumnsQuery());
+    auto key = [everyLetter](const QString& name) { return everyLetter ? name.toCaseFolded() : NameText::caseKey(name); };
+    QStringList found;
+    auto scan = [&](const QString& sql, bool inBook) {
+        QHash<QString, QString> seen;
+        BareStatement rows(from, sql);
+        while (rows.next()) {
+            const QString book = rows.value(0).toString(), name = rows.value(inBook ? 1 : 0).toString();
+            const QString k = inBook ? key(book) + u'\x1f' + key(name) : key(name);
+            const auto it = seen.constFind(k);
+            if (it == seen.cend())
+                seen.insert(k, name);
+            else if (*it != name)
+                found << (inBook ? QStringLiteral("账簿“%1”中的“%2”与“%3”").arg(book, *it, name)
+                                 : QStringLiteral("账簿“%1”与“%2”").arg(*it, name));
+        }
+    };
+    scan(QStringLiteral("SELECT BName FROM SBook ORDER BY ID"), false);
+    for (NameList list : {NameList::Family, NameList::Account, NameList::Income, NameList::Expense, NameList::Investment,
+                          NameList::Contact}) {
+        const NameListInfo& info = nameListInfo(list);
+        scan(QStringLiteral("SELECT BName, %1 FROM %2 ORDER BY ID").arg(QLatin1String(info.nameColumn), QLatin1String(info.table)), true);
+    }
+    if (!found.isEmpty())
+        throw DbError(QStringLiteral("来源中有名称只差字母大小写，目标数据库会把它们当作同一个名称，所以没有复制任何内容：%1。"
+                                     "请先在来源中把其中一个改名。")
+                          .arg(found.join(QStringLiteral("；"))));
+}
+
 // The source's tables, each of which `to` must have.
 QStringList tablesToCopy(Database& from, Database& to)
 {
@@ -174,6 +213,7 @@ DataCopyResult copyDataSource(const QString& source, const QString& target,
     for (const QString& table : tables)
         if (!reference.contains(table.toLower()) && to.exists(QStringLiteral("SELECT 1 FROM %1").arg(table)))
             throw DbError(QStringLiteral("目标数据库不是空的（数据表 %1 已有数据），不会覆盖").arg(table));
+    refuseCollidingNames(from, to);
     return copyRows(from, to, tables, false, progress);
 }
 
@@ -183,7 +223,9 @@ DataCopyResult replaceDataSource(const QString& source, Database& target,
     Database from(source);
     if (from.path() == target.path())
         throw DbError(QStringLiteral("来源和目标是同一个数据库"));
-    return copyRows(from, target, tablesToCopy(from, target), true, progress);
+    const QStringList tables = tablesToCopy(from, target);
+    refuseCollidingNames(from, target);
+    return copyRows(from, target, tables, true, progress);
 }
 
 QStringList compareDataSources(const QString& a, const QString& b)

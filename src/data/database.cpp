@@ -384,7 +384,7 @@ QString Database::schemaTableStatement(const QString& table)
 void Database::addMissingTables()
 {
     if (onServer())
-        return;
+        return upgradeServer();
     // A file that cannot take the table (read-only) is used without it; the
     // actions that need it then fail with the engine's message.
     for (const char* table : kAddedTables) {
@@ -394,6 +394,25 @@ void Database::addMissingTables()
             execScript(schemaTableStatement(QString::fromLatin1(table)));
         } catch (const DbError&) {
         }
+    }
+}
+
+void Database::upgradeServer()
+{
+    if (!exists(Dialect::serverOutdatedQuery()))
+        return;
+    // All of it or nothing, as one action; another program upgrading at the
+    // same moment makes this one collide and find nothing left to do.
+    try {
+        runAction([this] {
+            Transaction tx(*this);
+            if (!exists(Dialect::serverOutdatedQuery()))
+                return;
+            execScript(Dialect::serverFunctions());
+            tx.commit();
+        });
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("服务器账簿由本程序的较早版本建立，需要更新，但更新没有成功：%1").arg(e.message()));
     }
 }
 
@@ -1028,9 +1047,20 @@ void Database::commitTransaction()
     }
     if (rollbackOnly_)
         throw DbError(QStringLiteral("操作未完成，已撤销全部修改"));
-    // Delivered to the other programs on the book when, and only if, the
-    // commit succeeds; sent with it, in one round trip.
-    execScript(onServer() ? QStringLiteral("NOTIFY %1; COMMIT").arg(QLatin1String(kChangesChannel)) : QStringLiteral("COMMIT"));
+    if (onServer()) {
+        // The notice is part of the transaction: the other programs get it
+        // when, and only if, the commit succeeds.  Each statement is sent on
+        // its own so that its answer is read: the server may refuse the COMMIT
+        // itself (a serialization failure found at commit), and the driver
+        // reports only the first answer of a script.
+        // A transaction that an error already ended would "commit" as a
+        // rollback without an error: it must not count as saved.
+        PGconn* conn = serverHandle(connection());
+        if (conn && PQtransactionStatus(conn) == PQTRANS_INERROR)
+            throw DbError(QStringLiteral("操作未完成，已撤销全部修改"));
+        execScript(QStringLiteral("NOTIFY ") + QLatin1String(kChangesChannel));
+    }
+    execScript(QStringLiteral("COMMIT"));
     transactionDepth_ = 0;
     emit committed();
 }
@@ -1046,8 +1076,12 @@ void Database::rollbackTransaction()
     // Open statements would keep the rollback from finishing cleanly.
     for (auto& s : statements_)
         s.query->finish();
-    if (onServer() && open_)
-        QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+    if (onServer() && open_) {
+        // A COMMIT the server refused has ended the transaction already.
+        PGconn* conn = serverHandle(connection());
+        if (!conn || PQtransactionStatus(conn) != PQTRANS_IDLE)
+            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+    }
     else if (handle_ && !sqlite3_get_autocommit(handle_))
         sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
     rollbackOnly_ = false;
@@ -1094,7 +1128,9 @@ Savepoint::~Savepoint()
     if (done_)
         return;
     try {
-        db_.execScript(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(name_));
+        // One statement at a time, so that each answer is read.
+        db_.execScript(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name_);
+        db_.execScript(QStringLiteral("RELEASE SAVEPOINT ") + name_);
         db_.transactionDepth_ = depth_;
         db_.rollbackOnly_ = rollbackOnly_;
     } catch (...) {

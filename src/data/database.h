@@ -91,7 +91,9 @@ public:
     // file it works on, never on a file it only checks.
     void addMissingIndexes();
     // Adds the program's later tables (kAddedTables) that the file lacks;
-    // called before addMissingIndexes, which then makes their indexes.
+    // called before addMissingIndexes, which then makes their indexes.  On a
+    // server it brings a database an earlier build made up to this build's
+    // schema, in one transaction (DbError when that fails).
     void addMissingTables();
     // The schema's CREATE TABLE statement of `table`; empty when there is none.
     static QString schemaTableStatement(const QString& table);
@@ -179,6 +181,7 @@ private:
     void rollbackTransaction();
 
     void openServer();
+    void upgradeServer();
     void runServerScript(const QString& script);
     [[noreturn]] void fail(const QSqlError& error);
 

@@ -62,11 +62,14 @@ QString Dialect::statement(const QString& sql) const
     // "+column" keeps SQLite from an index; the server plans by its own costs.
     static const QRegularExpression unaryPlus(QStringLiteral(R"(\b(AND|OR|WHERE|ON|BY)\s+\+(?=[A-Za-z_]))"),
                                               QRegularExpression::CaseInsensitiveOption);
-    // SQLite's LIKE ignores the case of letters; so does the server's ILIKE.
+    // SQLite's LIKE ignores the case of ASCII letters only; so does the
+    // server's ILIKE under the "C" collation (any other folds every letter).
+    static const QRegularExpression columnLike(QStringLiteral(R"(([\w.]+)\s+(NOT\s+)?LIKE\b)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression like(QStringLiteral(R"(\bLIKE\b)"), QRegularExpression::CaseInsensitiveOption);
     QString out = exactSums(sql);
     out.replace(gbk, QStringLiteral("gbk_key(\\1)"));
     out.replace(nocase, QString());
+    out.replace(columnLike, QStringLiteral("\\1 COLLATE \"C\" \\2ILIKE"));
     out.replace(like, QStringLiteral("ILIKE"));
     out.replace(unaryPlus, QStringLiteral("\\1 "));
     if (isInsert(out) && !out.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive)) {
@@ -203,23 +206,7 @@ QString Dialect::schemaScript() const
     out.replace(integer, QStringLiteral("BIGINT"));
     out.replace(real, QStringLiteral("DOUBLE PRECISION"));
 
-    // Names compare without letter case (citext); names sort as their GBK
-    // bytes, a character GBK cannot hold counting as "?" as on the file engine.
-    QString head = QStringLiteral(
-        "CREATE EXTENSION IF NOT EXISTS citext;\n"
-        "CREATE FUNCTION gbk_char(c text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $f$\n"
-        "BEGIN RETURN convert_to(c, 'GBK'); EXCEPTION WHEN untranslatable_character THEN RETURN '\\x3f'::bytea; END $f$;\n"
-        "CREATE FUNCTION gbk_key(t text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $f$\n"
-        "BEGIN RETURN convert_to(t, 'GBK');\n"
-        "EXCEPTION WHEN untranslatable_character THEN\n"
-        "  RETURN (SELECT string_agg(gbk_char(c), ''::bytea ORDER BY i) FROM regexp_split_to_table(t, '') WITH ORDINALITY AS s(c, i));\n"
-        "END $f$;\n"
-        // The kind of a value as SQLite names it (the book check looks for amounts that are no integers).
-        "CREATE FUNCTION typeof(x anyelement) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$\n"
-        "SELECT CASE WHEN x IS NULL THEN 'null'\n"
-        "  WHEN pg_typeof(x) IN ('bigint'::regtype, 'integer'::regtype, 'smallint'::regtype) THEN 'integer'\n"
-        "  WHEN pg_typeof(x) IN ('double precision'::regtype, 'real'::regtype, 'numeric'::regtype) THEN 'real'\n"
-        "  WHEN pg_typeof(x) = 'bytea'::regtype THEN 'blob' ELSE 'text' END $f$;\n");
+    QString head = QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext;\n") + serverFunctions();
     QString tail = QStringLiteral("DO $v$ BEGIN EXECUTE format('COMMENT ON SCHEMA %I IS %L', current_schema(), '%1'); END $v$;\n")
                        .arg(versionMark(schemaVersion));
     // Keys go on from the rows the schema brings.
@@ -227,6 +214,41 @@ QString Dialect::schemaScript() const
         tail += QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), coalesce(max(ID), 0) + 1, false) FROM %1;\n")
                     .arg(it.next().captured(1).toLower());
     return head + out + tail;
+}
+
+QString Dialect::serverFunctions()
+{
+    // Names sort as their GBK bytes, a character GBK cannot hold counting as
+    // "?" as on the file engine.  Catching the conversion error opens a
+    // subtransaction, which a parallel worker cannot: the GBK functions run
+    // only in the leading process (PARALLEL UNSAFE keeps their statements
+    // out of parallel plans).
+    return QStringLiteral(
+        "CREATE OR REPLACE FUNCTION gbk_char(c text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL UNSAFE AS $f$\n"
+        "BEGIN RETURN convert_to(c, 'GBK'); EXCEPTION WHEN untranslatable_character THEN RETURN '\\x3f'::bytea; END $f$;\n"
+        "CREATE OR REPLACE FUNCTION gbk_key(t text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL UNSAFE AS $f$\n"
+        "BEGIN RETURN convert_to(t, 'GBK');\n"
+        "EXCEPTION WHEN untranslatable_character THEN\n"
+        "  RETURN (SELECT string_agg(gbk_char(c), ''::bytea ORDER BY i) FROM regexp_split_to_table(t, '') WITH ORDINALITY AS s(c, i));\n"
+        "END $f$;\n"
+        // The kind of a value as SQLite names it (the book check looks for amounts that are no integers).
+        "CREATE OR REPLACE FUNCTION typeof(x anyelement) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$\n"
+        "SELECT CASE WHEN x IS NULL THEN 'null'\n"
+        "  WHEN pg_typeof(x) IN ('bigint'::regtype, 'integer'::regtype, 'smallint'::regtype) THEN 'integer'\n"
+        "  WHEN pg_typeof(x) IN ('double precision'::regtype, 'real'::regtype, 'numeric'::regtype) THEN 'real'\n"
+        "  WHEN pg_typeof(x) = 'bytea'::regtype THEN 'blob' ELSE 'text' END $f$;\n");
+}
+
+QString Dialect::serverOutdatedQuery()
+{
+    return QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace = current_schema()::regnamespace"
+                          " AND proname IN ('gbk_key', 'gbk_char') AND proparallel <> 'u'");
+}
+
+QString Dialect::caseFoldingNameColumnsQuery()
+{
+    return QStringLiteral("SELECT table_name, column_name FROM information_schema.columns"
+                          " WHERE table_schema = current_schema() AND udt_name = 'citext' ORDER BY table_name, ordinal_position");
 }
 
 QString Dialect::keyCounterQuery(const QString& table) const

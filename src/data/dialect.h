@@ -59,6 +59,16 @@ public:
 
     // The schema as a script for this engine; derived from the one schema file.
     QString schemaScript() const;
+    // The server's own functions (GBK order, SQLite's typeof), made or
+    // replaced: part of the schema, and run again on a database an earlier
+    // build made.
+    static QString serverFunctions();
+    // Whether a server database lacks what this build's schema script gives
+    // it (one row when it does).
+    static QString serverOutdatedQuery();
+    // The name columns of a server database whose type (citext) folds the
+    // case of every letter, not only of ASCII ones as a data file does.
+    static QString caseFoldingNameColumnsQuery();
     // The server's version mark (a comment on the schema) and how to read it.
     static QString versionMark(int version);
     static int versionFromMark(const QString& mark);

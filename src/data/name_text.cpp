@@ -10,6 +10,15 @@ QString clean(const QString& typed)
     return typed.trimmed();
 }
 
+QString caseKey(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return out;
+}
+
 bool tooLong(const QString& name)
 {
     return tooManyBytes(name, kMaxBytes);

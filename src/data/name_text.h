@@ -12,6 +12,10 @@ namespace NameText {
 inline constexpr int kMaxBytes = kNameBytes;
 
 QString clean(const QString& typed);
+// The key under which two names are one name: ASCII letters in lower case,
+// every other character as it is (full-width, accented and Greek letters
+// keep their case), as the data file compares names.
+QString caseKey(const QString& name);
 bool tooLong(const QString& name);
 // "<field> 长度不能大于20！"
 QString tooLongMessage(const QString& field);

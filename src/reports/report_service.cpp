@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -244,27 +245,58 @@ QString groupedSql(EntryKind kind, GroupBy by, const QString& where, const QStri
         .arg(groupExpression(kind, by), c.column(EntryRole::Amount), l1(c.table), where, order);
 }
 
-QString sortClause(StatisticsSort sort, EntryKind kind, GroupBy by)
+// The groups in the chosen order, sorted here rather than by the engine: a
+// total beyond 64 bits reaches the program as text, which the engine would
+// sort as text, and groups without a chosen order would come in whatever
+// order the engine's grouping left them.
+void sortGroups(std::vector<GroupRow>& rows, StatisticsSort sort, EntryKind kind, GroupBy by)
 {
-    // Ties keep a fixed order: by the group itself.
-    const QString name = orderExpr(kind, by);
+    const EntryField* f = entryKindInfo(kind).field(by.role);
+    const bool names = by.prefix == 0 && f && f->names;
+    // By the group itself: names in GBK order, dates as text.  Ties of an
+    // amount or a count keep this order.
+    auto byGroup = [names](const GroupRow& a, const GroupRow& b) {
+        return names ? compareGbk(a.key, b.key) < 0 : a.key < b.key;
+    };
+    using Less = std::function<bool(const GroupRow&, const GroupRow&)>;
+    // By a value, larger or smaller first; ties by the group.
+    auto byValue = [&](auto value, bool descending) -> Less {
+        return [=](const GroupRow& a, const GroupRow& b) {
+            const auto va = value(a), vb = value(b);
+            if (va == vb)
+                return byGroup(a, b);
+            return descending ? vb < va : va < vb;
+        };
+    };
+    const auto amount = [](const GroupRow& r) { return r.amount; };
+    const auto count = [](const GroupRow& r) { return r.count; };
+    Less less;
     switch (sort) {
-    case StatisticsSort::None: return QString();
-    case StatisticsSort::AmountDesc: return QStringLiteral(" ORDER BY 3 DESC, ") + name;
-    case StatisticsSort::AmountAsc: return QStringLiteral(" ORDER BY 3, ") + name;
-    case StatisticsSort::CountDesc: return QStringLiteral(" ORDER BY 2 DESC, ") + name;
-    case StatisticsSort::CountAsc: return QStringLiteral(" ORDER BY 2, ") + name;
-    case StatisticsSort::NameDesc: return QStringLiteral(" ORDER BY ") + name + QStringLiteral(" DESC");
-    case StatisticsSort::NameAsc: return QStringLiteral(" ORDER BY ") + name;
+    case StatisticsSort::None:
+        // Unsorted groups come as a data file groups them: by the group with
+        // the letter case of ASCII letters ignored.
+        less = [](const GroupRow& a, const GroupRow& b) {
+            const QByteArray ua = a.key.toUtf8(), ub = b.key.toUtf8();
+            return foldAscii(ua.constData(), int(ua.size())) < foldAscii(ub.constData(), int(ub.size()));
+        };
+        break;
+    case StatisticsSort::AmountDesc: less = byValue(amount, true); break;
+    case StatisticsSort::AmountAsc: less = byValue(amount, false); break;
+    case StatisticsSort::CountDesc: less = byValue(count, true); break;
+    case StatisticsSort::CountAsc: less = byValue(count, false); break;
+    case StatisticsSort::NameDesc: less = [&](const GroupRow& a, const GroupRow& b) { return byGroup(b, a); }; break;
+    case StatisticsSort::NameAsc: less = byGroup; break;
     }
-    return QString();
+    std::stable_sort(rows.begin(), rows.end(), less);
 }
 
 GroupedRows groupedSide(Database& db, const QString& book, EntryKind kind, GroupBy by, StatisticsSort sort,
                         const ReportFilter& filter)
 {
     const Conditions cond = conditions(filter, entryKindInfo(kind));
-    return readGroups(db, groupedSql(kind, by, cond.sql, sortClause(sort, kind, by)), QVariantList{book} + cond.params);
+    GroupedRows out = readGroups(db, groupedSql(kind, by, cond.sql, QString()), QVariantList{book} + cond.params);
+    sortGroups(out.rows, sort, kind, by);
+    return out;
 }
 
 } // namespace

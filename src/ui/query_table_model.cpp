@@ -1,6 +1,7 @@
 #include "ui/query_table_model.h"
 
 #include "data/bare_statement.h"
+#include "data/catalog.h"
 #include "data/database.h"
 #include "data/money.h"
 
@@ -121,7 +122,8 @@ QList<ListOrderTerm> QueryTableModel::order() const
         return query_.order;
     const bool desc = sortOrder_ == Qt::DescendingOrder;
     const QString expr = expressionOf(query_.columns[sortColumn_]);
-    QList<ListOrderTerm> order{{expr, QString(), desc}};
+    // Names sort in GBK order, as the lists' sort boxes sort them.
+    QList<ListOrderTerm> order{{expr, isNameColumn(expr) ? QStringLiteral("GBK") : QString(), desc}};
     if (expr.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
         order << ListOrderTerm{QStringLiteral("ID"), QString(), desc};
     return order;

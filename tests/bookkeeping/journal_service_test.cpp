@@ -35,17 +35,22 @@ TEST(JournalService, DeleteAllListedTouchesOnlyTheFilteredMember)
 {
     TestDatabase t;
     Database& db = t.db();
+    journal(db, "支付宝", 300, 0, 300, "爸爸");
     journal(db, "现金", 100, 0, 100, "爸爸");
     journal(db, "现金", 0, 50, 50, "妈妈");
-    journal(db, "银行卡", 300, 0, 300, "爸爸");
+    journal(db, "现金", 7, 0, 107, "爸爸");
     journal(db, "现金", 100, 0, 100, "爸爸", "别的账簿");
     writeOnce(db, QStringLiteral("INSERT INTO SAccount(BName, AName, AMoney) VALUES(?, '现金', 12345)"), {kBook});
     ListFilterValues v = noBoxes();
     v.names[1] = QStringLiteral("爸爸");   // 家庭成员
     JournalService s(db, kBook);
-    EXPECT_EQ(s.removeListed(ListFilter(journalDescriptor(), kBook, v)), 2);
+    QStringList accounts;
+    EXPECT_EQ(s.removeListed(ListFilter(journalDescriptor(), kBook, v), &accounts), 3);
     EXPECT_EQ(joinedRows(db, QStringLiteral("SELECT FName || BName FROM UList ORDER BY ID")),
               QStringLiteral("妈妈家庭账簿,爸爸别的账簿"));
+    // The accounts whose rows went, once each and in GBK order, for the
+    // offer to recompute their balances.
+    EXPECT_EQ(accounts, (QStringList{QStringLiteral("现金"), QStringLiteral("支付宝")}));
     // A log beside the data: the balance stays.
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT AMoney FROM SAccount")).toLongLong(), 12345);
 }

@@ -66,4 +66,55 @@ TEST(DataCopy, AFileSentToTheOtherEngineAndBackComesOutEqual)
         dropServerDatabase(middle);
 }
 
+// Names that are two in the source and would be one in the target stop the
+// copy before anything is written, and the message names them.  A data file
+// ignores the letter case of ASCII letters only; a server book (citext) that
+// of every letter.
+TEST(DataCopy, NamesTheTargetWouldTakeForOneAreRefusedByName)
+{
+    ensureQtApp();
+    const bool server = !testServer().isEmpty();
+    const struct {
+        const char* first;
+        const char* second;
+        bool collide;
+    } cases[] = {
+        {"Visa卡", "VISA卡", true},
+        {"Ａ卡", "ａ卡", server},   // full-width letters
+        {"Σ基金", "σ基金", server},
+        {"Visa卡", "Visa卡 ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.hlx"));
+        Database::create(source);
+        {
+            Database db(source);
+            Transaction tx(db);
+            db.run(QStringLiteral("INSERT INTO SBook(BName) VALUES('家庭账簿')"));
+            // Written around the program's own checks, as another tool might.
+            for (const char* account : {c.first, "现金", c.second})
+                db.run(QStringLiteral("INSERT INTO SAccount(BName, AName) VALUES('家庭账簿', ?)"), {QString::fromUtf8(account)});
+            tx.commit();
+        }
+        const QString target = server ? createServerDatabase() : dir.filePath(QStringLiteral("target.hlx"));
+        try {
+            copyDataSource(source, target);
+            EXPECT_FALSE(c.collide) << "names that collide in the target were copied";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(c.collide) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("“%1”与“%2”").arg(QString::fromUtf8(c.first), QString::fromUtf8(c.second))))
+                << e.message().toStdString();
+        }
+        {
+            Database to(target);
+            EXPECT_EQ(to.scalar(QStringLiteral("SELECT count(*) FROM SAccount")).toInt(), c.collide ? 0 : 3);
+            EXPECT_EQ(to.scalar(QStringLiteral("SELECT count(*) FROM SBook")).toInt(), c.collide ? 0 : 1);
+        }
+        if (server)
+            dropServerDatabase(target);
+    }
+}
+
 } // namespace

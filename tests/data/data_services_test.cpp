@@ -126,7 +126,7 @@ TEST_F(DataServices, PickListsFollowTheSortOrder)
 TEST_F(DataServices, TypeAheadCompletesOnlyAUniqueEnabledName)
 {
     Transaction tx(db);   // the routines write only inside an action
-    for (const char* n : {"工资", "奖金", "中奖奖金", "50%返利"})
+    for (const char* n : {"工资", "奖金", "中奖奖金", "50%返利", "Σ基金"})
         dm.mySaveNew(NameList::Income, QString::fromUtf8(n));
     dm.mySaveNew(NameList::Expense, QStringLiteral("工具"));
     writeOnce(db, QStringLiteral("UPDATE OutD SET theState='停用'"));
@@ -141,6 +141,8 @@ TEST_F(DataServices, TypeAheadCompletesOnlyAUniqueEnabledName)
         {NameList::Income, "%", "50%返利"},    // wild cards are plain text
         {NameList::Income, "_", nullptr},
         {NameList::Income, "x", nullptr},
+        {NameList::Income, "Σ", "Σ基金"},
+        {NameList::Income, "σ", nullptr},      // letter case counts beyond ASCII, as in names
         {NameList::Expense, "gj", nullptr},    // disabled names never complete
         {NameList::Family, "bb", "爸爸"},      // family members have no state
     };

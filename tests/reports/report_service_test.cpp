@@ -214,6 +214,47 @@ TEST_F(ReportTest, StatisticsGroupingsAndSorts)
     EXPECT_FALSE(empty.income.total.has_value());
 }
 
+// Groups without a chosen order come as a data file groups them (months in
+// order, names by their letters with ASCII case ignored), on either engine;
+// totals beyond 64 bits sort by their value.
+TEST_F(ReportTest, StatisticsOrderWithoutASortAndBeyond64Bits)
+{
+    // Thirty months booked newest first: the grouping, not the writing, orders them.
+    QStringList months;
+    for (int m = 29; m >= 0; --m) {
+        const QDate d = QDate(2023, 1, 15).addMonths(m);
+        income(d.toString(QStringLiteral("yyyy-MM-dd")), 100 + m, m % 2 ? QStringLiteral("b奖金") : QStringLiteral("A工资"));
+        months.prepend(d.toString(QStringLiteral("yyyy-MM")));
+    }
+    income(QStringLiteral("2023-02-01"), 5, QStringLiteral("利息"));
+    // With statistics, as a book in use has them, a server groups by hashing.
+    db().execScript(QStringLiteral("ANALYZE"));
+    // The income groups of a grouping in the order the report lists them.
+    auto groups = [&](int grouping, StatisticsSort sort, const ReportFilter& f) {
+        QStringList keys;
+        for (const GroupRow& r : statisticsReport(db(), kBook, grouping, sort, f).income.rows)
+            keys << r.key;
+        return keys;
+    };
+    EXPECT_EQ(groups(4, StatisticsSort::None, {}), months);
+    EXPECT_EQ(groups(0, StatisticsSort::None, {}), (QStringList{QStringLiteral("A工资"), QStringLiteral("b奖金"), QStringLiteral("利息")}));
+
+    // 11 and 2 amounts of 91,000,000,000,000,000.00: both totals are beyond
+    // 64 bits, and the larger one has more digits.
+    const qint64 huge = 9'100'000'000'000'000'000;
+    for (int i = 0; i < 11; ++i)
+        income(QStringLiteral("2030-01-01"), huge, QStringLiteral("大"));
+    for (int i = 0; i < 2; ++i)
+        income(QStringLiteral("2030-01-01"), huge, QStringLiteral("中"));
+    income(QStringLiteral("2030-01-01"), 7, QStringLiteral("小"));
+    ReportFilter later;
+    later.from = day("2030-01-01");
+    later.to = day("2030-01-31");
+    for (const auto& [sort, order] : {std::pair{StatisticsSort::AmountDesc, QStringLiteral("大,中,小")},
+                                      std::pair{StatisticsSort::AmountAsc, QStringLiteral("小,中,大")}})
+        EXPECT_EQ(groups(0, sort, later).join(u','), order);
+}
+
 TEST_F(ReportTest, StatisticsSheetBlocks)
 {
     // Accounts: one moved after the end date, one opened after it.

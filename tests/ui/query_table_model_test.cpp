@@ -66,6 +66,35 @@ TEST(QueryTableModel, FormatsMoneyAndSortsByTitle)
     EXPECT_EQ(model.columnCount(), 7);
 }
 
+// A click on the title of a name column sorts in GBK order (Chinese names by
+// pinyin), on either engine, as the sort boxes do; other columns as they are.
+TEST(QueryTableModel, ATitleClickSortsNamesInGbkOrder)
+{
+    TestDatabase t;
+    Database& db = t.db();
+    const char* accounts[] = {"支付宝", "abc", "现金", "ABD", "银行卡", "现金"};
+    for (int i = 0; i < 6; ++i)
+        writeOnce(db, QStringLiteral("INSERT INTO InTable(BName,IDate,IName,IMoney,AName,FName,Remark) VALUES(?,?,'工资',?,?,'爸爸','')"),
+                  {t.state().CurrentBookName, QStringLiteral("2024-01-0%1").arg(6 - i), qint64(100 * i), QString::fromUtf8(accounts[i])});
+    EntryService income(t.dm(), EntryKind::Income);
+    QueryTableModel model(db);
+    model.setQuery(income.listQuery({}));
+    const int account = model.columnOf(QStringLiteral("账户名称"));
+    auto column = [&](const QString& title) {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.value(r, title).toString();
+        return out.join(u',');
+    };
+    model.toggleSort(account);
+    EXPECT_EQ(column(QStringLiteral("账户名称")), QStringLiteral("ABD,abc,现金,现金,银行卡,支付宝"));
+    EXPECT_LT(model.id(2), model.id(3));   // equal names in the order of entry
+    model.toggleSort(account);
+    EXPECT_EQ(column(QStringLiteral("账户名称")), QStringLiteral("支付宝,银行卡,现金,现金,abc,ABD"));
+    model.toggleSort(model.columnOf(QStringLiteral("日期")));
+    EXPECT_EQ(column(QStringLiteral("日期")), QStringLiteral("2024-01-01,2024-01-02,2024-01-03,2024-01-04,2024-01-05,2024-01-06"));
+}
+
 // A list with many ties, NULLs, empty texts and Chinese names, longer than
 // ten blocks so that a jump into the middle is far from both ends.  With
 // indexes most orders are read by seeking on the key; without, the engine

@@ -1,0 +1,119 @@
+// What both engines must do alike: a commit that fails is a failure, names
+// compare and sort by one rule.  Runs on a data file and, with
+// --account-server=ADDRESS, on a server.
+
+#include "support/qstring_print.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool onServer() { return !testServer().isEmpty(); }
+
+} // namespace
+
+// Two serializable transactions that each read what the other writes (write
+// skew): the other program commits first, so the server can only refuse this
+// action at its COMMIT.  That refusal is a collision like any other: the
+// whole action runs again and its row is there exactly once.
+TEST(Commit, ACommitTheServerRefusesRunsTheWholeActionAgain)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a file takes its write lock before the action reads";
+    TestDatabase t;
+    Database& db = t.db();
+    Database other(t.path());
+    int attempts = 0;
+    db.runAction([&] {
+        ++attempts;
+        Transaction tx(db);
+        db.scalar(QStringLiteral("SELECT count(*) FROM SFamily WHERE BName=?"), {QStringLiteral("家庭账簿")});
+        db.run(QStringLiteral("INSERT INTO UThing(BName,TDate,FName,Title,Detail,Summary) VALUES(?,?,?,?,?,?)"),
+               {QStringLiteral("家庭账簿"), QStringLiteral("2024-05-01"), QStringLiteral("爸爸"), QStringLiteral("只写一次"),
+                QString(), QString()});
+        if (attempts == 1) {
+            Transaction otx(other);
+            other.scalar(QStringLiteral("SELECT count(*) FROM UThing WHERE BName=?"), {QStringLiteral("家庭账簿")});
+            other.run(QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES(?,?)"),
+                      {QStringLiteral("妈妈"), QStringLiteral("家庭账簿")});
+            otx.commit();
+        }
+        tx.commit();
+    });
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM UThing WHERE Title=?"), {QStringLiteral("只写一次")}).toInt(), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM SFamily WHERE FName=?"), {QStringLiteral("妈妈")}).toInt(), 1);
+    EXPECT_FALSE(db.inTransaction());
+}
+
+// A failed COMMIT other than a collision is a failure: the action is not
+// run again and nothing of it is there.
+TEST(Commit, ACommitRefusedForAnotherReasonIsAFailure)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a deferred constraint checked at commit is the server's";
+    TestDatabase t;
+    Database& db = t.db();
+    db.execScript(QStringLiteral(
+        "CREATE FUNCTION refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS $f$"
+        " BEGIN RAISE EXCEPTION 'refused at commit' USING ERRCODE = '23514'; END $f$;"
+        "CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER INSERT ON uthing DEFERRABLE INITIALLY DEFERRED"
+        " FOR EACH ROW EXECUTE FUNCTION refuse_at_commit();"));
+    int attempts = 0;
+    try {
+        db.runAction([&] {
+            ++attempts;
+            Transaction tx(db);
+            db.run(QStringLiteral("INSERT INTO UThing(BName,TDate,FName,Title,Detail,Summary) VALUES('家庭账簿','2024-05-01','爸爸','不留下','','')"));
+            tx.commit();
+        });
+        ADD_FAILURE() << "the refused commit was taken as saved";
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.conflict());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("refused at commit"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(attempts, 1);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM UThing")).toInt(), 0);
+}
+
+namespace {
+
+// Makes the server plan even a small statement in parallel, as it does on
+// its own for a large book.
+void forceParallelPlans(Database& db)
+{
+    db.execScript(QStringLiteral("SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;"
+                                 " SET min_parallel_table_scan_size = 0; SET max_parallel_workers_per_gather = 2"));
+    try {
+        db.execScript(QStringLiteral("SET debug_parallel_query = on"));
+    } catch (const DbError&) {
+        db.execScript(QStringLiteral("SET force_parallel_mode = on"));   // its name before PostgreSQL 16
+    }
+}
+
+} // namespace
+
+// Names sorted in GBK order (a character GBK lacks counting as "?") also in a
+// parallel plan, on a new database and on one an earlier build made (whose
+// GBK functions claimed to be safe in parallel workers).
+TEST(GbkOrder, NamesSortInGbkOrderInParallelPlans)
+{
+    if (!onServer())
+        GTEST_SKIP() << "parallel plans are the server's";
+    for (const bool earlierBuild : {false, true}) {
+        SCOPED_TRACE(earlierBuild ? "a database of the earlier build" : "a new database");
+        TestDatabase t;
+        for (const char* name : {"支付宝", "现金", "🙂卡", "abc"})
+            writeOnce(t.db(), QStringLiteral("INSERT INTO UList(BName, AName) VALUES('家庭账簿', ?)"), {QString::fromUtf8(name)});
+        if (earlierBuild)
+            t.db().execScript(QStringLiteral("ALTER FUNCTION gbk_key(text) PARALLEL SAFE; ALTER FUNCTION gbk_char(text) PARALLEL SAFE"));
+        Database db(t.path());
+        db.addMissingTables();   // what the program does when it opens a book database
+        forceParallelPlans(db);
+        EXPECT_EQ(joinedRows(db, QStringLiteral("SELECT AName FROM UList WHERE BName = ? ORDER BY AName COLLATE GBK"),
+                             {QStringLiteral("家庭账簿")}),
+                  QStringLiteral("🙂卡,abc,现金,支付宝"));
+    }
+}
