@@ -356,7 +356,7 @@ void Database::verifyKindAndVersion()
 
 void Database::addMissingIndexes()
 {
-    // A server database is made whole by this version; nothing to add there.
+    // A server database gains them with its later tables (upgradeServer).
     if (onServer())
         return;
     // Indexes speed up reading only; a file that cannot take one (read-only)
@@ -397,18 +397,45 @@ void Database::addMissingTables()
     }
 }
 
+// What a server database made by an earlier build lacks of this build's
+// schema: the later tables and the indexes, as statements in the server's form.
+QStringList Database::missingOnServer()
+{
+    QStringList have;
+    for (const QString& t : tables())
+        have << t.toLower();
+    QStringList missing;
+    for (const char* table : kAddedTables)
+        if (!have.contains(QString::fromLatin1(table).toLower()))
+            missing << Dialect::serverStatement(schemaTableStatement(QString::fromLatin1(table)));
+    QStringList indexes;
+    QSqlQuery& q = run(dialect_.indexesQuery());
+    while (q.next())
+        indexes << q.value(0).toString().toLower();
+    q.finish();
+    static const QRegularExpression createIndex(QStringLiteral(R"(^\s*CREATE (?:UNIQUE )?INDEX (\w+) ON [^;]+)"),
+                                                QRegularExpression::MultilineOption);
+    for (auto it = createIndex.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!indexes.contains(m.captured(1).toLower()))
+            missing << Dialect::serverStatement(m.captured(0));
+    }
+    return missing;
+}
+
 void Database::upgradeServer()
 {
-    if (!exists(Dialect::serverOutdatedQuery()))
+    if (!exists(Dialect::serverOutdatedQuery()) && missingOnServer().isEmpty())
         return;
     // All of it or nothing, as one action; another program upgrading at the
     // same moment makes this one collide and find nothing left to do.
     try {
         runAction([this] {
             Transaction tx(*this);
-            if (!exists(Dialect::serverOutdatedQuery()))
-                return;
-            execScript(Dialect::serverFunctions());
+            if (exists(Dialect::serverOutdatedQuery()))
+                execScript(Dialect::serverFunctions());
+            for (const QString& statement : missingOnServer())
+                execScript(statement);
             tx.commit();
         });
     } catch (const DbError& e) {
@@ -961,7 +988,11 @@ QStringList Database::check()
                 have << t.toLower();
             for (auto it = want.columns.begin(); it != want.columns.end(); ++it) {
                 if (!have.contains(it.key())) {
-                    problems << QStringLiteral("缺少数据表 %1").arg(it.key());
+                    // A later table comes when a program opens the book (upgradeServer).
+                    const bool later = std::any_of(std::begin(kAddedTables), std::end(kAddedTables),
+                                                   [&](const char* t) { return it.key() == QString::fromLatin1(t).toLower(); });
+                    if (!later)
+                        problems << QStringLiteral("缺少数据表 %1").arg(it.key());
                     continue;
                 }
                 QStringList cols;
@@ -983,7 +1014,8 @@ QStringList Database::check()
                 indexes << q.value(0).toString();
             q.finish();
             for (const QString& i : want.indexes)
-                if (!indexes.contains(i))
+                // A later table's indexes come with it (tables are named first).
+                if (!indexes.contains(i) && have.contains(i.section(u'_', 0, 0)))
                     problems << QStringLiteral("缺少索引 %1").arg(i);
             if (scalar(QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema=current_schema()")).toLongLong() > 0 ||
                 scalar(QStringLiteral("SELECT count(*) FROM information_schema.views WHERE table_schema=current_schema()")).toLongLong() > 0)

@@ -182,6 +182,7 @@ private:
 
     void openServer();
     void upgradeServer();
+    QStringList missingOnServer();
     void runServerScript(const QString& script);
     [[noreturn]] void fail(const QSqlError& error);
 

@@ -59,6 +59,8 @@ public:
 
     // The schema as a script for this engine; derived from the one schema file.
     QString schemaScript() const;
+    // A statement of the schema file (a table, an index) in the server's form.
+    static QString serverStatement(QString sql);
     // The server's own functions (GBK order, SQLite's typeof), made or
     // replaced: part of the schema, and run again on a database an earlier
     // build made.

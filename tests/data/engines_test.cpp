@@ -117,3 +117,30 @@ TEST(GbkOrder, NamesSortInGbkOrderInParallelPlans)
                   QStringLiteral("🙂卡,abc,现金,支付宝"));
     }
 }
+
+// A book database an earlier build made lacks the later tables and indexes:
+// the program's opening adds them in one go, and the check of such a book
+// before it is opened names only what is really wrong.
+TEST(Upgrade, AnEarlierServerBookGainsTheLaterTablesAndIndexesWhenOpened)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a data file gains them through its own check";
+    TestDatabase t;
+    t.db().execScript(QStringLiteral("DROP TABLE Budget; DROP TABLE BudgetNotice; DROP INDEX UList_BName_AName_theDate"));
+    {
+        Database before(t.path());
+        const QStringList problems = before.check();
+        EXPECT_FALSE(problems.join(u'\n').contains(QStringLiteral("budget"), Qt::CaseInsensitive)) << problems.join(u'\n').toStdString();
+        EXPECT_TRUE(problems.contains(QStringLiteral("缺少索引 ulist_bname_aname_thedate"))) << problems.join(u'\n').toStdString();
+    }
+    Database db(t.path());
+    db.addMissingTables();   // what the program does when it opens a book database
+    EXPECT_EQ(db.check(), QStringList());
+    {
+        Transaction tx(db);
+        db.run(QStringLiteral("INSERT INTO Budget(BName,theT,theType,FName,theMonth,BMoney) VALUES(?,?,?,?,?,?)"),
+               {QStringLiteral("家庭账簿"), QStringLiteral("OutD"), QStringLiteral("食品"), QString(), QStringLiteral("2024-05"), 60000});
+        tx.commit();
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM Budget")).toInt(), 1);
+}
