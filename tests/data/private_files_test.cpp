@@ -95,7 +95,7 @@ TEST(PrivateFiles, ToolWritesNothingWhileAProgramHasTheFileOpen)
     TestDatabase t;
     const QString before = t.dump();
     std::optional<SingleInstance> program;
-    program.emplace(SingleInstance::lockPathFor(t.path()));
+    program.emplace(t.path());
     ASSERT_TRUE(program->tryLock());
     const QString tool = QStringLiteral(ACCOUNT_PROGRAM_DIR "/account-tool");
     const QString bill = t.folder() + QStringLiteral("/bill.csv");
