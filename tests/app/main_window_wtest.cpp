@@ -149,6 +149,19 @@ QStringList split(const QString& statements)
     return statements.split(u';', Qt::SkipEmptyParts);
 }
 
+// Starts the program itself offscreen on the program folder `home`; a
+// runtime folder of its own when `runtime` is given (as another log-in has).
+void startProgram(QProcess& program, const QString& home, const QString& runtime, const QStringList& args = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ACCOUNT_HOME"), home);
+    if (!runtime.isEmpty())
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ACCOUNT_PROGRAM_DIR "/Account"), args);
+}
+
 const QString kBook = QStringLiteral("家庭账簿");
 
 } // namespace
@@ -211,12 +224,7 @@ void MainWindowTest::secondInstanceIsRefused()
     Shell shell;
     QTemporaryDir runtime;
     QProcess first;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ACCOUNT_HOME"), shell.folder());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(ACCOUNT_PROGRAM_DIR "/Account"), {});
+    startProgram(first, shell.folder(), runtime.path());
     QVERIFY(first.waitForStarted());
     const QString lockPath = SingleInstance::lockPathFor(shell.database());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockPath), 20000);
@@ -453,14 +461,10 @@ void MainWindowTest::aSecondStartHandsItsFileToTheRunningProgram()
     QTemporaryDir links;
     QVERIFY(QFile::link(shell.folder(), links.filePath(QStringLiteral("home"))));
     QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ACCOUNT_HOME"), links.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(env);
     second.setWorkingDirectory(shell.dir.path());
     const int shown = shell.messages.shown.size();
     shell.dialogsRun.clear();
-    second.start(QStringLiteral(ACCOUNT_PROGRAM_DIR "/Account"), {QStringLiteral("2024-03-15.hlx")});
+    startProgram(second, links.filePath(QStringLiteral("home")), QString(), {QStringLiteral("2024-03-15.hlx")});
     QVERIFY(second.waitForStarted());
     // It ends quietly once the running program has the file; that one shows the backup browse only.
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
@@ -525,12 +529,7 @@ void MainWindowTest::copiesLeftByAProgramThatDiedAreRemovedAtStart()
     // The program looks at a backup (its private copy in the temporary
     // folder) and dies without tidying up.
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ACCOUNT_HOME"), shell.folder());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(ACCOUNT_PROGRAM_DIR "/Account"), {backup});
+    startProgram(program, shell.folder(), runtime.path(), {backup});
     QVERIFY(program.waitForStarted());
     auto copies = [&temporary] {
         return QDir(temporary.path()).entryList({TemporaryCopyFolder::namePrefix() + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
