@@ -4,9 +4,11 @@
 //   ratio monthly_report_12_months          target <= 1.5
 //   ratio statistics_by_category            target <= 1.5
 // the balances at a day of every account on books of 1/100, 1/10 and all of
-// the records, each against the bare statements (the accounts, then one
-// prepared statement per account), with the growth from one size to the next
-// (target: no faster than the records), and the peak memory of a process that runs every report
+// the records (10k, 100k, 1M by default), each against the bare statements
+// (the accounts with their balances, then one prepared statement per account
+// summing the movements after the day) and checked against the naive sum of
+// the movements up to the day, with the growth from one size to the next
+// (target: no faster than the records; a recent day reads few rows), and the peak memory of a process that runs every report
 // (target < 200 MiB).  The planner works without statistics, as in the program.
 // Each ratio is the median of several runs, floor and report interleaved.
 // ACCOUNT_BENCH_ROWS sets the number of records (default 1,000,000);
@@ -54,13 +56,15 @@ void bareStatement(sqlite3* db, const char* sql, const std::vector<QByteArray>& 
 }
 
 // The floor of the balances at a day: the book's accounts in the report's
-// order, then for each one prepared statement, bound and stepped once.
-void bareBalancesAt(sqlite3* h, const QByteArray& book, const QByteArray& day)
+// order, then for each one prepared statement, bound and stepped once: the
+// current balance less the movements dated after the day.  With `sums` the
+// balances come back in the accounts' order.
+void bareBalancesAt(sqlite3* h, const QByteArray& book, const QByteArray& day, std::vector<qint64>* sums = nullptr)
 {
     sqlite3_stmt *accounts = nullptr, *balance = nullptr;
-    check(sqlite3_prepare_v2(h, "SELECT AName FROM SAccount WHERE BName=? ORDER BY AMoney DESC, AName COLLATE GBK", -1,
+    check(sqlite3_prepare_v2(h, "SELECT AName, AMoney FROM SAccount WHERE BName=? ORDER BY AMoney DESC, AName COLLATE GBK", -1,
                              &accounts, nullptr), h);
-    check(sqlite3_prepare_v2(h, "SELECT AMoney FROM UList WHERE BName=? AND AName=? AND +theDate<=? ORDER BY ID DESC LIMIT 1", -1,
+    check(sqlite3_prepare_v2(h, "SELECT total(theIn) - total(theOut) FROM UList WHERE BName=? AND AName=? AND theDate>?", -1,
                              &balance, nullptr), h);
     sqlite3_bind_text(accounts, 1, book.constData(), int(book.size()), SQLITE_STATIC);
     sqlite3_bind_text(balance, 1, book.constData(), int(book.size()), SQLITE_STATIC);
@@ -69,14 +73,36 @@ void bareBalancesAt(sqlite3* h, const QByteArray& book, const QByteArray& day)
     while (sqlite3_step(accounts) == SQLITE_ROW) {
         sqlite3_bind_text(balance, 2, reinterpret_cast<const char*>(sqlite3_column_text(accounts, 0)),
                           sqlite3_column_bytes(accounts, 0), SQLITE_TRANSIENT);
+        qint64 at = sqlite3_column_int64(accounts, 1);
         if (sqlite3_step(balance) == SQLITE_ROW)
-            sink += sqlite3_column_int64(balance, 0);
+            at -= qint64(sqlite3_column_double(balance, 0));
+        sink += at;
+        if (sums)
+            sums->push_back(at);
         sqlite3_reset(balance);
     }
     sqlite3_finalize(balance);
     sqlite3_finalize(accounts);
     volatile qint64 keep = sink;
     (void)keep;
+}
+
+// What a careful person adds up: each account's movements dated up to the
+// day, summed over the whole journal (the check of the result, not a floor).
+std::vector<qint64> naiveBalancesAt(sqlite3* h, const QByteArray& book, const QByteArray& day)
+{
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(h, "SELECT (SELECT total(u.theIn) - total(u.theOut) FROM UList u WHERE u.BName=a.BName "
+                                "AND u.AName=a.AName AND u.theDate<=?) FROM SAccount a WHERE a.BName=? "
+                                "ORDER BY a.AMoney DESC, a.AName COLLATE GBK",
+                             -1, &s, nullptr), h);
+    sqlite3_bind_text(s, 1, day.constData(), int(day.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 2, book.constData(), int(book.size()), SQLITE_STATIC);
+    std::vector<qint64> out;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        out.push_back(qint64(sqlite3_column_double(s, 0)));
+    sqlite3_finalize(s);
+    return out;
 }
 
 double ms(const std::function<void()>& f)
@@ -226,6 +252,18 @@ int main(int argc, char** argv)
             const QByteArray middleText = middleDay.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
             accountBalancesAt(book, kBook, to);
             bareBalancesAt(h, book8, toDay);
+            // The same figures as the naive sum, on both days.
+            for (const auto& [day, text] : {std::pair{to, toDay}, std::pair{middleDay, middleText}}) {
+                std::vector<qint64> program;
+                for (const AccountBalanceRow& r : accountBalancesAt(book, kBook, day))
+                    program.push_back(r.balance.cents());
+                std::vector<qint64> bare;
+                bareBalancesAt(h, book8, text, &bare);
+                if (program != naiveBalancesAt(h, book8, text) || bare != program) {
+                    std::fprintf(stderr, "account_balances_at %d records: the balances differ from the naive sum\n", records);
+                    return 1;
+                }
+            }
             for (int i = 0; i < kRuns; ++i) {
                 // Alternate which goes first, so neither gains from the other's cache.
                 for (const bool atMiddle : {false, true}) {

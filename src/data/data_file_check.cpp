@@ -19,6 +19,29 @@ struct Connection {
 
 QString errorOf(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
+// A failed read told the way the program tells it: another program writing
+// the file is no fault of the file; a damaged file is named so, with
+// SQLite's own words after it.  Empty for other failures.
+QString readFailure(sqlite3* db, const QString& path)
+{
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return dataFileBusyMessage();
+    case SQLITE_CORRUPT:
+        return QStringLiteral("数据文件已损坏：%1").arg(errorOf(db));
+    case SQLITE_NOTADB: {
+        // A file that starts as a data file does but reads as none is damaged.
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16))
+            return QStringLiteral("数据文件已损坏：%1").arg(errorOf(db));
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
 // Runs a statement and collects its rows as text columns.
 bool rows(sqlite3* db, const char* sql, QList<QStringList>* out, QString* error, const QString& bind = {})
 {
@@ -198,26 +221,34 @@ QStringList checkDataFile(const QString& path, const std::function<bool()>& keep
 
     QList<QStringList> list;
     QString error;
-    if (!rows(c.db, "PRAGMA user_version", &list, &error))
-        return {QStringLiteral("该文件不是本程序的数据文件：%1").arg(error)};
+    if (!rows(c.db, "PRAGMA user_version", &list, &error)) {
+        const QString failure = readFailure(c.db, path);
+        return {failure.isEmpty() ? QStringLiteral("该文件不是本程序的数据文件：%1").arg(error) : failure};
+    }
     const int version = list.value(0).value(0).toInt();
     if (version != kSchemaVersion)
         return {QStringLiteral("数据库文件的版本（%1）与本程序（%2）不符").arg(version).arg(kSchemaVersion)};
 
     QStringList missingIndexes, missingTables;
     QStringList problems = compareWithDelivered(c.db, &missingIndexes, &missingTables);
+    if (const QString failure = readFailure(c.db, path); !problems.isEmpty() && !failure.isEmpty())
+        return {failure};
     if (!problems.isEmpty())
         return problems;
 
     if (keepGoing)
         sqlite3_progress_handler(c.db, 10000, progressCallback, const_cast<std::function<bool()>*>(&keepGoing));
     list.clear();
-    if (!rows(c.db, "PRAGMA integrity_check", &list, &error))
-        return {sqlite3_errcode(c.db) == SQLITE_INTERRUPT ? QStringLiteral("检查已取消") : error};
+    if (!rows(c.db, "PRAGMA integrity_check", &list, &error)) {
+        if (sqlite3_errcode(c.db) == SQLITE_INTERRUPT)
+            return {QStringLiteral("检查已取消")};
+        const QString failure = readFailure(c.db, path);
+        return {failure.isEmpty() ? error : failure};
+    }
     sqlite3_progress_handler(c.db, 0, nullptr, nullptr);
     for (const QStringList& r : list)
         if (r.value(0) != QLatin1String("ok"))
-            problems << r.value(0);
+            problems << QStringLiteral("数据文件已损坏：%1").arg(r.value(0));
     // A file from before a later table or an index was added to the schema: a
     // copy about to be used gets them; a missing index is reported otherwise
     // (a later table's indexes go with the table).

@@ -314,6 +314,7 @@ CREATE TABLE UList (
 CREATE INDEX UList_BName_AName_ID ON UList(BName, AName, ID);
 CREATE INDEX UList_BName_AName_ID_theDate ON UList(BName, AName, ID, theDate);
 CREATE INDEX UList_BName_theDate ON UList(BName, theDate);
+CREATE INDEX UList_BName_AName_theDate ON UList(BName, AName, theDate, theIn, theOut);
 CREATE INDEX UList_BName_ID ON UList(BName, ID);
 CREATE INDEX UList_theT_theID ON UList(theT, theID);
 CREATE INDEX UList_theType ON UList(theType);

@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
+#include <new>
 
 namespace BillFile {
 
@@ -108,14 +110,38 @@ bool hasUnreadableText(const QString& cell)
     return cell.contains(QChar::ReplacementCharacter) || cell.contains(QChar(u'\0'));
 }
 
-QList<QStringList> parseCsv(const QString& text)
+qint64 csvMemoryBudget(qint64 fileBytes)
+{
+    return std::max<qint64>(64ll * 1024 * 1024, fileBytes * 24);
+}
+
+QString csvTooLarge()
+{
+    return QStringLiteral("CSV文件内容过多（超过 %1 行或单元格过多），无法读取！请把账单分成几个文件导入。")
+        .arg(QLocale(QLocale::Chinese).toString(1048576));
+}
+
+QList<QStringList> parseCsv(const QString& text, const CsvLimits& limits, CsvState* state)
 {
     const QChar sep = separatorOf(text);
     QList<QStringList> lines;
     QStringList cells;
     QString cell;
     bool quoted = false;     // inside a quoted cell
+    int quoteLine = 0;       // where the open quoted cell began
     bool any = false;        // the current line has content
+    // What the lines held take: each line's list and each cell's text with
+    // the allocator's overhead, counted as they are stored.
+    qint64 held = 0;
+    auto endLine = [&] {
+        held += 64;
+        for (const QString& c : cells)
+            held += 48 + 2 * c.size();
+        lines << (any || !cells.first().isEmpty() ? cells : QStringList());
+        cells.clear();
+        any = false;
+        return lines.size() <= limits.maxLines && held <= limits.maxBytes;
+    };
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
@@ -132,14 +158,11 @@ QList<QStringList> parseCsv(const QString& text)
             }
             continue;
         }
-        if (c == u'"' && cell.trimmed().isEmpty()) {
-            cell.clear();
-            quoted = true;
-            any = true;
-        } else if (c == u'"' && cell.trimmed() == u'=') {
+        if (c == u'"' && (cell.trimmed().isEmpty() || cell.trimmed() == u'=')) {
             // ="0123": the digits stay text.
             cell.clear();
             quoted = true;
+            quoteLine = int(lines.size()) + 1;
             any = true;
         } else if (c == sep) {
             cells << cleanCell(cell);
@@ -150,9 +173,12 @@ QList<QStringList> parseCsv(const QString& text)
                 ++i;
             cells << cleanCell(cell);
             cell.clear();
-            lines << (any || !cells.first().isEmpty() ? cells : QStringList());
-            cells.clear();
-            any = false;
+            if (!endLine()) {
+                lines.clear();
+                if (state)
+                    state->tooLarge = true;
+                return lines;
+            }
         } else {
             cell += c;
             any = true;
@@ -160,8 +186,16 @@ QList<QStringList> parseCsv(const QString& text)
     }
     if (any || !cell.isEmpty() || !cells.isEmpty()) {
         cells << cleanCell(cell);
-        lines << cells;
+        any = true;
+        if (!endLine()) {
+            lines.clear();
+            if (state)
+                state->tooLarge = true;
+            return lines;
+        }
     }
+    if (state && quoted)
+        state->unterminatedQuote = quoteLine;
     return lines;
 }
 
@@ -174,16 +208,17 @@ BillLines read(const QString& path, std::optional<BillEncoding> encoding)
         out.error = SheetMessages::cannotOpen(path);
         return out;
     }
-    if (info.size() > SheetLimits::kMaxFileBytes) {
-        out.error = SheetMessages::tooLarge();
-        return out;
-    }
     const QByteArray head = file.peek(8);
     const bool zip = head.startsWith("PK\x03\x04");
     const bool cfb = head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (info.size() > SheetLimits::kMaxFileBytes) {
+        out.error = zip || cfb ? SheetMessages::tooLarge() : csvTooLarge();
+        return out;
+    }
     if (zip || cfb) {
         file.close();
-        SheetReadResult r = SpreadsheetReader::readFirstSheet(path);
+        // Date-time cells keep their time: the same bill as CSV matches it.
+        SheetReadResult r = SpreadsheetReader::readFirstSheet(path, SheetDates::WithTime);
         if (!r.ok()) {
             out.error = r.error;
             return out;
@@ -205,14 +240,29 @@ BillLines read(const QString& path, std::optional<BillEncoding> encoding)
         }
         return out;
     }
-    const QByteArray bytes = file.readAll();
     out.isText = true;
-    out.encoding = encoding.value_or(detectEncoding(bytes));
     bool invalid = false;
-    const QString text = decode(bytes, out.encoding, &invalid);
-    out.lines = parseCsv(text);
-    if (out.lines.size() > SheetLimits::kMaxRows)
-        out.error = SheetMessages::tooLarge();
+    QString text;
+    CsvState csv;
+    try {
+        {
+            const QByteArray bytes = file.readAll();
+            out.encoding = encoding.value_or(detectEncoding(bytes));
+            text = decode(bytes, out.encoding, &invalid);
+        }
+        out.lines = parseCsv(text, {SheetLimits::kMaxRows, csvMemoryBudget(info.size())}, &csv);
+    } catch (const std::bad_alloc&) {
+        out.lines.clear();
+        csv.tooLarge = true;
+    }
+    if (csv.tooLarge)
+        out.error = csvTooLarge();
+    else if (csv.unterminatedQuote > 0)
+        // Everything after the quote would be one cell: the file is cut short
+        // or broken, and no line of it after the quote can be trusted.
+        out.error = QStringLiteral("无法读取文件“%1”：第%2行有一个引号（\"）没有结束，文件不完整或已损坏！")
+                        .arg(info.fileName())
+                        .arg(csv.unterminatedQuote);
     else if ((invalid || text.contains(QChar(u'\0'))) && findTitleLine(out.lines) < 0)
         // Not a bill with a few bad bytes (those rows are refused one by one)
         // but text of no encoding the program reads.
@@ -247,6 +297,8 @@ int findTitleLine(const QList<QStringList>& lines)
                 continue;
             for (const QString& w : dateWords)
                 date = date || t.contains(w);
+            // A card's bill: 交易日, 记账日.
+            date = date || t == QStringLiteral("交易日") || t == QStringLiteral("记账日") || t == QStringLiteral("入账日");
             for (const QString& w : amountWords)
                 amount = amount || t.contains(w);
             amount = amount || amountTitles.contains(t);

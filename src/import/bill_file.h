@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <optional>
 
 enum class BillEncoding { Utf8, Gb18030, Utf16Le, Utf16Be };
@@ -41,7 +42,25 @@ bool hasUnreadableText(const QString& cell);
 // instead); quoted cells may hold separators, doubled quotes and line breaks.
 // Cells are trimmed, a line break inside a cell becomes a blank, and the ="..." form spreadsheets use to keep digits as
 // text gives its inner text.
-QList<QStringList> parseCsv(const QString& text);
+// Reading stops, with `tooLarge` set, at more than `maxLines` lines or when
+// the lines held would take more than `maxBytes` of memory (counted as read).
+// `unterminatedQuote` tells whether the text ends inside a quoted cell, and
+// on which line (1-based) that cell began.
+struct CsvLimits {
+    qsizetype maxLines = 1048576;
+    qint64 maxBytes = std::numeric_limits<qint64>::max();
+};
+struct CsvState {
+    bool tooLarge = false;
+    int unterminatedQuote = 0;
+};
+QList<QStringList> parseCsv(const QString& text, const CsvLimits& limits = {}, CsvState* state = nullptr);
+
+// The memory a bill's lines may take: a multiple of the file's size (what a
+// real bill of that size takes with room to spare), at least 64 MB.
+qint64 csvMemoryBudget(qint64 fileBytes);
+// "CSV文件内容过多…": a CSV over the limits.
+QString csvTooLarge();
 
 // Reads the file: a spreadsheet by its content, anything else as CSV in the
 // given encoding or the detected one.

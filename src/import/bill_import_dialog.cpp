@@ -9,6 +9,7 @@
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -51,6 +52,8 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
     fileRow->addWidget(new QLabel(QStringLiteral("编码："), fileGroup));
     encoding_ = new QComboBox(fileGroup);
     encoding_->setObjectName(QStringLiteral("CbEncoding"));
+    // Grows with "自动（GB18030）" once a file is read.
+    encoding_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     encoding_->addItem(QStringLiteral("自动"));
     for (BillEncoding e : BillFile::kBillEncodings)
         encoding_->addItem(BillFile::encodingName(e), int(e));
@@ -83,9 +86,16 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
         connect(box, &QComboBox::currentIndexChanged, this, [this] { remap(); });
         ++i;
     }
+    flipSign_ = new QCheckBox(QStringLiteral("金额正负取反（信用卡账单：正数为消费）"), mapGroup);
+    flipSign_->setObjectName(QStringLiteral("ChkFlipSign"));
+    flipSign_->setToolTip(QStringLiteral("信用卡账单中消费为正数、还款为负数；勾选后正数记为支出，负数记为收入。按表头记住。"));
+    connect(flipSign_, &QCheckBox::toggled, this, [this] { remap(); });
+    connect(flipSign_, &QCheckBox::clicked, this, [this] { flipChosen_ = true; });
     source_ = new QLabel(mapGroup);
     source_->setObjectName(QStringLiteral("LabSource"));
     mapGrid->addWidget(source_, i / 4, (i % 4) * 2, 1, 2);
+    ++i;
+    mapGrid->addWidget(flipSign_, i / 4, (i % 4) * 2, 1, 2);
     layout->addWidget(mapGroup);
 
     // Where the rows go.
@@ -129,7 +139,8 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
     grid_->setModel(model_);
     grid_->setItemDelegate(new BillChoiceDelegate(grid_));
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setDefaultSectionSize(22);
     grid_->horizontalHeader()->setStretchLastSection(true);
@@ -159,7 +170,10 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
         updating_ = true;
         const int line = titleLine_->value() - 1;
         const QStringList titles = lines_.lines.value(line);
-        const BillMapping m = settings_->mapping(titles).value_or(presetMapping(titles));
+        const std::optional<BillMapping> remembered = settings_->mapping(titles);
+        const BillMapping m = remembered.value_or(presetMapping(titles));
+        flipChosen_ = remembered.has_value();
+        flipSign_->setChecked(m.flipSign);
         for (auto& [role, box] : roleBoxes_) {
             box->clear();
             box->addItem(kNone, -1);
@@ -173,16 +187,29 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
             member_->setCurrentText(target->member);
         }
         rawModel_->setTitleLine(line);
+        suggestFlipSign();
         updating_ = false;
         remap();
     });
-    connect(account_, &QComboBox::currentTextChanged, this, [this] { reclassify(); });
+    connect(account_, &QComboBox::currentTextChanged, this, [this] {
+        if (!flipChosen_ && !updating_ && flipSign_->isChecked() != suggestedFlip()) {
+            suggestFlipSign();   // reads the rows again
+            return;
+        }
+        reclassify();
+    });
     connect(member_, &QComboBox::currentTextChanged, this, [this] { reclassify(); });
     connect(rules, &QPushButton::clicked, this, [this] { editRules(); });
     resize(980, 640);
 }
 
-TfrmD_Bill::~TfrmD_Bill() = default;
+TfrmD_Bill::~TfrmD_Bill()
+{
+    // The preview's model reads sheet_, which goes before QDialog hides the
+    // children: an editor still open would commit into it.  The view and its
+    // model go first.
+    delete grid_;
+}
 
 const BillSheet& TfrmD_Bill::sheet() const { return sheet_; }
 
@@ -197,6 +224,17 @@ BillOptions TfrmD_Bill::options() const
 {
     return {account_->currentText(), member_->currentText(), ctx_.state->DefaultIncomeCategory,
             ctx_.state->DefaultExpenseCategory, rules_};
+}
+
+bool TfrmD_Bill::suggestedFlip() const
+{
+    return creditCardLayout(lines_.lines.value(titleLine_->value() - 1)) || service_.isCreditCard(account_->currentText());
+}
+
+void TfrmD_Bill::suggestFlipSign()
+{
+    if (!flipChosen_)
+        flipSign_->setChecked(suggestedFlip());
 }
 
 void TfrmD_Bill::chooseFile()
@@ -279,6 +317,7 @@ void TfrmD_Bill::remap()
     BillMapping m;
     for (const auto& [role, box] : roleBoxes_)
         m.set(role, box->currentData().isValid() ? box->currentData().toInt() : -1);
+    m.flipSign = flipSign_->isChecked();
     const int line = titleLine_->value() - 1;
     sheet_ = service_.read(lines_.lines, line, m, billSource(lines_.lines, line, path_));
     sheet_.sourceName = billSourceName(lines_.lines, line, path_);

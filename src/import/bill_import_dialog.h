@@ -18,6 +18,7 @@
 
 struct AppContext;
 class BillRowsModel;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSpinBox;
@@ -36,6 +37,7 @@ public:
     bool openFile(const QString& path);
     const BillSheet& sheet() const;
     QComboBox* roleBox(BillRole role) const { return roleBoxes_.at(role); }
+    QCheckBox* flipSignBox() const { return flipSign_; }
     // Runs 导入 (what the button does).
     void importRows();
     void editRules();
@@ -53,6 +55,10 @@ private:
     void classifyRows();
     void showSheet();
     BillOptions options() const;
+    // The sign of a layout without a remembered one: a card's bill by its
+    // titles or by the chosen account's type.
+    void suggestFlipSign();
+    bool suggestedFlip() const;
 
     AppContext& ctx_;
     BillImportService service_;
@@ -70,6 +76,8 @@ private:
     QSpinBox* titleLine_ = nullptr;
     QLabel* source_ = nullptr;
     std::map<BillRole, QComboBox*> roleBoxes_;
+    QCheckBox* flipSign_ = nullptr;
+    bool flipChosen_ = false;     // by the user or remembered for the layout
     QComboBox* account_ = nullptr;
     QComboBox* member_ = nullptr;
     QTabWidget* tabs_ = nullptr;
@@ -86,5 +94,6 @@ private:
 void undoLastBillImport(AppContext& ctx, QWidget* parent);
 
 // The file dialog's filters.
-inline const QString kBillFileFilter =
-    QStringLiteral("账单文件(*.csv;*.xlsx;*.xls)|*.csv;*.xlsx;*.xls|CSV文件(*.csv)|*.csv|Excel文件(*.xlsx;*.xls)|*.xlsx;*.xls");
+// A spreadsheet's "Unicode text" is saved as .txt.
+inline const QString kBillFileFilter = QStringLiteral(
+    "账单文件(*.csv;*.txt;*.xlsx;*.xls)|*.csv;*.txt;*.xlsx;*.xls|CSV文件(*.csv)|*.csv|文本文件(*.txt)|*.txt|Excel文件(*.xlsx;*.xls)|*.xlsx;*.xls");

@@ -142,6 +142,69 @@ QString billDate(const QString& text)
     return date;
 }
 
+// A purchase that is booked: its refunds are booked with it.
+bool bookedPurchase(const BillRow& r)
+{
+    return !failedStatus(r.status) && !r.refundedInFull;
+}
+
+// The purchase a refund line belongs to: its line, and whether it is booked.
+struct RefundedPurchase {
+    int line = 0;
+    bool booked = false;
+};
+
+// Each refund line (by its line) with the purchase it belongs to: an expense
+// of the same counterpart with room for it, one whose trade number the
+// refund's begins with first, then one whose status tells of a refund, in
+// the order of the file.  A refund line that says it is income (a wallet's
+// 退款 row) belongs only to a purchase whose status tells of a refund; one
+// booked as neither (不计收支, 退款成功) to any.
+QHash<int, RefundedPurchase> refundedPurchases(const QList<BillRow>& rows)
+{
+    struct Purchase {
+        const BillRow* row;
+        qint64 room;
+        bool saysRefund;
+    };
+    std::vector<Purchase> purchases;
+    for (const BillRow& r : rows)
+        if (r.problem.isEmpty() && r.kind == EntryKind::Expense && !r.netOfRefund) {
+            const bool saysRefund = refundStatus(r.status) || failedStatus(r.status);
+            const qint64 room = r.refunded && !r.refundedInFull ? r.refunded->cents() : r.amount.cents();
+            purchases.push_back({&r, room, saysRefund});
+        }
+    QHash<int, RefundedPurchase> out;
+    if (purchases.empty())
+        return out;
+    for (const BillRow& r : rows) {
+        const bool walletRefund = r.problem.isEmpty() && r.kind == EntryKind::Income && r.refundedInFull &&
+                                  !r.netOfRefund && !failedStatus(r.status);
+        if (!walletRefund && !r.neutralRefund)
+            continue;
+        const qint64 cents = r.amount.cents();
+        Purchase* best = nullptr;
+        int bestRank = -1;
+        for (Purchase& p : purchases) {
+            const QString& party = p.row->counterpart;
+            if (p.room < cents || (walletRefund && !p.saysRefund) ||
+                !(party == r.counterpart || party.isEmpty() || r.counterpart.isEmpty()))
+                continue;
+            const bool sameTrade = !p.row->tradeNo.isEmpty() && r.tradeNo.startsWith(p.row->tradeNo);
+            const int rank = sameTrade ? 2 : p.saysRefund ? 1 : 0;
+            if (rank > bestRank) {
+                best = &p;
+                bestRank = rank;
+            }
+        }
+        if (best) {
+            best->room -= cents;
+            out.insert(r.line, {best->row->line, bookedPurchase(*best->row)});
+        }
+    }
+    return out;
+}
+
 // What an earlier import of the row would have remembered.
 QString matchKey(const BillRow& r)
 {
@@ -185,13 +248,15 @@ const std::vector<BillRoleInfo>& billRoles()
     static const std::vector<BillRoleInfo> roles = {
         {BillRole::Date, QStringLiteral("交易时间"),
          // A bank that gives the day and the time of day in two columns: the day.
-         list("交易日期|记账日期|入账日期|交易时间|交易创建时间|付款时间|记账时间|日期|时间")},
-        {BillRole::Amount, QStringLiteral("金额"), list("金额(元)|金额|交易金额|交易金额(元)|发生额|交易额")},
+         list("交易日期|记账日期|入账日期|交易时间|交易创建时间|付款时间|记账时间|交易日|记账日|日期|时间")},
+        // A card bill in a foreign currency gives both; the yuan are booked.
+        {BillRole::Amount, QStringLiteral("金额"),
+         list("人民币金额|人民币金额(元)|记账金额(人民币)|金额(元)|金额|交易金额|交易金额(元)|发生额|交易额")},
         {BillRole::Direction, QStringLiteral("收/支"), list("收/支|收支|收支类型|资金方向|借贷标志|借贷|收/付")},
         {BillRole::Income, QStringLiteral("收入金额"), list("收入金额|收入|收入(元)|存入金额|存入|贷方金额|贷方发生额")},
         {BillRole::Expense, QStringLiteral("支出金额"), list("支出金额|支出|支出(元)|支取金额|支取|借方金额|借方发生额")},
         {BillRole::Counterpart, QStringLiteral("交易对方"), list("交易对方|对方户名|对方名称|对方账户名称|对方账户名|收/付款方|对方")},
-        {BillRole::Description, QStringLiteral("商品说明"), list("商品说明|商品|商品名称|交易摘要|摘要|用途|附言|交易说明")},
+        {BillRole::Description, QStringLiteral("商品说明"), list("商品说明|商品|商品名称|交易摘要|摘要|用途|附言|交易说明|交易描述")},
         {BillRole::Category, QStringLiteral("交易分类"), list("交易分类|分类|类别")},
         {BillRole::Status, QStringLiteral("交易状态"), list("交易状态|当前状态|状态")},
         {BillRole::TradeNo, QStringLiteral("交易单号"), list("交易订单号|交易单号|交易号|交易流水号|流水号|订单号")},
@@ -238,9 +303,29 @@ BillMapping presetMapping(const QStringList& titles)
     };
     byWord(BillRole::Date, QStringLiteral("日期"));
     byWord(BillRole::Date, QStringLiteral("时间"));
-    if (m.column(BillRole::Income) < 0 && m.column(BillRole::Expense) < 0)
+    if (m.column(BillRole::Income) < 0 && m.column(BillRole::Expense) < 0) {
+        byWord(BillRole::Amount, QStringLiteral("人民币"));
         byWord(BillRole::Amount, QStringLiteral("金额"));
+    }
+    m.flipSign = creditCardLayout(titles);
     return m;
+}
+
+bool creditCardLayout(const QStringList& titles)
+{
+    // The short titles are the card issuers' own; a bank account's statement
+    // that names both days in full is a card's only with a card's columns.
+    bool traded = false, posted = false, longNames = false, card = false;
+    for (const QString& t : titles) {
+        const QString plain = squeezed(t);
+        traded = traded || plain == QStringLiteral("交易日") || plain == QStringLiteral("交易日期");
+        posted = posted || plain == QStringLiteral("记账日") || plain == QStringLiteral("记账日期") || plain == QStringLiteral("入账日") ||
+                 plain == QStringLiteral("入账日期");
+        longNames = longNames || plain.endsWith(QStringLiteral("日期"));
+        card = card || plain.startsWith(QStringLiteral("人民币金额")) || plain.startsWith(QStringLiteral("原币金额")) ||
+               plain.contains(QStringLiteral("卡号"));
+    }
+    return traded && posted && (!longNames || card);
 }
 
 QString billLayoutKey(const QStringList& titles)
@@ -270,6 +355,8 @@ QString billSourceName(const QList<QStringList>& lines, int titleLine, const QSt
         return source;
     if (source == QStringLiteral("微信"))
         return QStringLiteral("微信支付");
+    if (creditCardLayout(lines.value(titleLine)))
+        return QStringLiteral("信用卡");
     QString text = QFileInfo(fileName).fileName();
     for (int i = 0; i < titleLine && i < lines.size(); ++i)
         text += lines[i].join(u' ');
@@ -355,10 +442,12 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
             r.state = BillRowState::NotARecord;
             r.reason = QStringLiteral("不是账单记录");
             if (!r.cells.join(QString()).trimmed().isEmpty()) {
+                // The whole line as the bill wrote it, its commas too.
                 QStringList text = r.cells;
-                text.removeAll(QString());
+                while (!text.isEmpty() && text.last().isEmpty())
+                    text.removeLast();
                 r.state = BillRowState::Footer;
-                r.reason = QStringLiteral("表尾：") + text.join(u' ').left(40);
+                r.reason = QStringLiteral("表尾：") + text.join(u',');
             }
             sheet.rows << r;
             continue;
@@ -449,8 +538,11 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
                 r.state = BillRowState::Neutral;
                 const QString neutral = QStringLiteral("不计收支");
                 r.reason = d.isEmpty() || d == neutral ? neutral : neutral + QStringLiteral("（%1）").arg(d);
+                r.neutralRefund = refundStatus(r.status) && !failedStatus(r.status) && r.amount.cents() > 0;
             }
         } else {
+            if (mapping.flipSign)
+                amount = -amount;
             if (amount.cents() > 0)
                 r.kind = EntryKind::Income;
             else if (amount.cents() < 0)
@@ -504,6 +596,12 @@ qint64 BillImportService::importedBefore(const BillSheet& sheet, const BillRow& 
         .toLongLong();
 }
 
+bool BillImportService::isCreditCard(const QString& account) const
+{
+    return db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE BName=? AND AName=? AND theType=?"),
+                      {dm_.book(), NameText::clean(account), QStringLiteral("信用卡")});
+}
+
 bool BillImportService::hasCategory(EntryKind kind, const QString& name) const
 {
     const auto [table, column] = categoryList(kind);
@@ -512,14 +610,11 @@ bool BillImportService::hasCategory(EntryKind kind, const QString& name) const
 
 void BillImportService::classify(BillSheet& sheet, const BillOptions& o) const
 {
-    // A purchase refunded in part keeps its amount; the refund row that
-    // matches it (same amount, same counterpart) is booked as an income.
-    QList<std::pair<QString, qint64>> partRefunds;   // counterpart, amount refunded
-    for (const BillRow& r : sheet.rows)
-        if (r.problem.isEmpty() && r.kind == EntryKind::Expense && r.refunded && !r.refundedInFull && !r.netOfRefund &&
-            !failedStatus(r.status))
-            partRefunds.append({r.counterpart, r.refunded->cents()});
-
+    // A purchase refunded in part keeps its amount and every refund line that
+    // belongs to it is booked as an income, however many there are, up to
+    // the amount refunded.  A refund of a purchase that is not booked (closed,
+    // refunded in full) is not booked either.
+    const QHash<int, RefundedPurchase> refundOf = refundedPurchases(sheet.rows);
     QHash<QString, int> seen;         // line key -> line of its first row
     QHash<QString, qint64> matched;   // match key -> earlier imports taken by rows above
     QHash<QString, bool> categories;  // kind + name -> the book has it
@@ -529,6 +624,17 @@ void BillImportService::classify(BillSheet& sheet, const BillOptions& o) const
         r.account = Gbk::truncateToBytes(r.account, kNameBytes);
         r.member = Gbk::truncateToBytes(r.member, kNameBytes);
         r.newCategory = false;
+        const RefundedPurchase purchase = refundOf.value(r.line);
+        if (r.neutralRefund) {
+            r.kind.reset();
+            r.state = BillRowState::Neutral;
+            r.reason = QStringLiteral("不计收支");
+            r.note.clear();
+            if (purchase.booked) {
+                r.kind = EntryKind::Income;
+                r.state = BillRowState::Import;
+            }
+        }
         if (!r.problem.isEmpty()) {
             r.state = BillRowState::Error;
             r.reason = r.problem;
@@ -576,22 +682,16 @@ void BillImportService::classify(BillSheet& sheet, const BillOptions& o) const
 
             r.state = BillRowState::Import;
             r.reason.clear();
-            bool refundRow = false;
-            if (*r.kind == EntryKind::Income && r.refundedInFull && !r.netOfRefund && !failedStatus(r.status))
-                for (qsizetype i = 0; i < partRefunds.size(); ++i) {
-                    const auto& [party, cents] = partRefunds[i];
-                    if (cents == r.amount.cents() && (party == r.counterpart || party.isEmpty() || r.counterpart.isEmpty())) {
-                        partRefunds.removeAt(i);
-                        refundRow = true;
-                        r.note = QStringLiteral("部分退款的退款");
-                        break;
-                    }
-                }
+            const bool refundRow = purchase.booked;
+            if (refundRow)
+                r.note = QStringLiteral("第%1行部分退款的退款").arg(purchase.line);
             const QString line = lineKey(r);
             if (failedStatus(r.status) || (r.refundedInFull && !refundRow)) {
                 r.state = BillRowState::Skipped;
                 const bool saysSo = failedStatus(r.status) || refundStatus(r.status);
                 r.reason = saysSo ? r.status : QStringLiteral("已全额退款");
+                if (purchase.line > 0)
+                    r.reason += QStringLiteral("（第%1行的退款，该行不导入）").arg(purchase.line);
             } else if (const auto it = seen.constFind(line); it != seen.cend()) {
                 r.state = BillRowState::Duplicate;
                 r.reason = QStringLiteral("与第%1行重复").arg(*it);
@@ -625,6 +725,7 @@ std::optional<Refusal> BillImportService::check(const BillSheet& sheet) const
     if (m.column(BillRole::Amount) < 0 && m.column(BillRole::Income) < 0 && m.column(BillRole::Expense) < 0)
         return Refusal{QStringLiteral("请选择 %1 所在的列！").arg(billRoleInfo(BillRole::Amount).caption)};
     int count = 0;
+    QSet<QString> namesChecked;   // account and member pairs already checked
     for (const BillRow& r : sheet.rows) {
         if (!r.include)
             continue;
@@ -634,6 +735,17 @@ std::optional<Refusal> BillImportService::check(const BillSheet& sheet) const
             continue;
         ++count;
         const EntryService entries(dm_, *r.kind);
+        // The account and member are chosen for the whole file (or for a
+        // line): a fault in them is told once, by the box, not by a line.
+        const QString names = r.account + u'\x1f' + r.member;
+        if (!namesChecked.contains(names)) {
+            namesChecked.insert(names);
+            if (auto refusal = entries.check(fieldsOf(r), kImported);
+                refusal && (refusal->field == InputField::Account || refusal->field == InputField::Member)) {
+                const bool own = refusal->field == InputField::Account ? !r.accountOverride.isEmpty() : !r.memberOverride.isEmpty();
+                return own ? importRowRefusal(r.line, refusal->message) : *refusal;
+            }
+        }
         if (r.category.isEmpty())
             return importRowRefusal(r.line, QStringLiteral("没有%1，请设置类别规则或默认类别！")
                                                 .arg(entries.info().field(EntryRole::Category)->title));

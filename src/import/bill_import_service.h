@@ -46,6 +46,10 @@ const BillRoleInfo& billRoleInfo(BillRole role);
 // (negative: expense).
 struct BillMapping {
     std::array<int, kBillRoleCount> columns;
+    // A credit card's bill gives money spent as a positive amount and a
+    // repayment as a negative one: the signs of the amount column are turned
+    // round for the whole file.
+    bool flipSign = false;
     BillMapping() { columns.fill(-1); }
     int column(BillRole r) const { return columns[size_t(r)]; }
     void set(BillRole r, int column) { columns[size_t(r)] = column; }
@@ -54,6 +58,9 @@ struct BillMapping {
 
 // The mapping the titles suggest.
 BillMapping presetMapping(const QStringList& titles);
+// Titles of a credit card's bill: a day of the trade and a day it was posted
+// (交易日, 记账日).
+bool creditCardLayout(const QStringList& titles);
 // A key that names a layout of titles (for the remembered mappings).
 QString billLayoutKey(const QStringList& titles);
 
@@ -103,6 +110,9 @@ struct BillRow {
     std::optional<Money> refunded;
     bool refundedInFull = false;
     bool netOfRefund = false;
+    // Neither income nor expense by the bill, but a refund that went through
+    // (不计收支, 退款成功): booked as an income when it belongs to a purchase.
+    bool neutralRefund = false;
     QString problem;             // why the line cannot be read (an error row), naming the column
     // Chosen per row in the dialog; empty: the file's.
     QString accountOverride, memberOverride;
@@ -182,6 +192,9 @@ public:
     // or deleted since.  Categories the import created that nothing else
     // uses go with it.
     std::optional<Refusal> undoLast(int* removed = nullptr);
+
+    // Whether the open book's account of that name is a credit card.
+    bool isCreditCard(const QString& account) const;
 
     // Whether the open book has the category (enabled or not).
     bool hasCategory(EntryKind kind, const QString& name) const;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFont>
 
 QString billRowStateText(const BillRow& r)
@@ -182,8 +183,14 @@ QWidget* BillChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     const QVariant choices = index.data(BillRowsModel::ChoicesRole);
     if (!choices.isValid())
         return QStyledItemDelegate::createEditor(parent, option, index);
+    // A category is found by typing part of its name as well as by picking it.
     auto* box = new QComboBox(parent);
     box->addItems(choices.toStringList());
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    box->completer()->setFilterMode(Qt::MatchContains);
+    box->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     return box;
 }
 
@@ -197,8 +204,12 @@ void BillChoiceDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 
 void BillChoiceDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    if (auto* box = qobject_cast<QComboBox*>(editor))
-        model->setData(index, box->currentText(), Qt::EditRole);
+    // Only a name of the list: typed text that names none keeps the cell.
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        const int found = box->findText(box->currentText().trimmed(), Qt::MatchFixedString);
+        if (found >= 0)
+            model->setData(index, box->itemText(found), Qt::EditRole);
+    }
     else
         QStyledItemDelegate::setModelData(editor, model, index);
 }

@@ -17,6 +17,11 @@ QString mappingKey(const QStringList& titles)
     return QStringLiteral("BillImport/Mapping_") + billLayoutKey(titles);
 }
 
+QString flipKey(const QStringList& titles)
+{
+    return QStringLiteral("BillImport/FlipSign_") + billLayoutKey(titles);
+}
+
 QString targetKey(const QStringList& titles)
 {
     return QStringLiteral("BillImport/Target_") + billLayoutKey(titles);
@@ -28,7 +33,8 @@ BillSettings::BillSettings(const QString& iniFile) : iniFile_(iniFile) {}
 
 std::optional<BillMapping> BillSettings::mapping(const QStringList& titles) const
 {
-    const QStringList stored = open(iniFile_)->value(mappingKey(titles)).toStringList();
+    const auto s = open(iniFile_);
+    const QStringList stored = s->value(mappingKey(titles)).toStringList();
     // A mapping kept before the later roles: those stay unmapped.
     if (stored.size() != kBillRoleCount && stored.size() != kBillOldRoleCount)
         return std::nullopt;
@@ -40,6 +46,8 @@ std::optional<BillMapping> BillSettings::mapping(const QStringList& titles) cons
             return std::nullopt;
         m.columns[size_t(i)] = c;
     }
+    // Kept before the sign could be turned round: as the titles suggest.
+    m.flipSign = s->value(flipKey(titles), creditCardLayout(titles)).toBool();
     return m;
 }
 
@@ -50,6 +58,7 @@ void BillSettings::setMapping(const QStringList& titles, const BillMapping& mapp
         stored << QString::number(c);
     auto s = open(iniFile_);
     s->setValue(mappingKey(titles), stored);
+    s->setValue(flipKey(titles), mapping.flipSign);
     s->sync();
 }
 

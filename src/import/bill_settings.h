@@ -1,6 +1,7 @@
 #pragma once
 // What the bill import remembers for the user between runs: the last mapping
-// of each layout of titles with the account and member chosen for it, and
+// of each layout of titles (with the sign of its amounts) with the account and
+// member chosen for it, and
 // the category rules.  Kept in the user's
 // settings (not in the data file): they describe the user's bills, not a book.
 

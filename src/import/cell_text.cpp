@@ -1,6 +1,7 @@
 #include "import/cell_text.h"
 
 #include <QDate>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -101,6 +102,23 @@ QString dateFromSerial(double serial, bool epoch1904)
         return QStringLiteral("1900-02-29");
     const QDate base = days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
     return isoDate(base.addDays(days));
+}
+
+QString dateTimeFromSerial(double serial, bool epoch1904)
+{
+    const QString day = dateFromSerial(serial, epoch1904);
+    if (day.isEmpty())
+        return day;
+    // Rounded to the second as the spreadsheet shows it; a time that rounds
+    // up to midnight stays on its day (dateFromSerial rounded the same way).
+    const long long ms = std::llround(serial * 86400000.0) % 86400000;
+    const long long seconds = std::min(86399LL, (ms + 500) / 1000);
+    if (seconds == 0)
+        return day;
+    return day + QStringLiteral(" %1:%2:%3")
+                     .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                     .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 namespace {

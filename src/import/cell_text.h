@@ -16,6 +16,9 @@ QString number(double value);
 // day) as "yyyy-mm-dd" with the time dropped; empty when it is no date the
 // spreadsheet could show.
 QString dateFromSerial(double serial, bool epoch1904 = false);
+// The same with the time of day to the second ("yyyy-mm-dd hh:mm:ss") when
+// the serial has one, the day alone at midnight.
+QString dateTimeFromSerial(double serial, bool epoch1904 = false);
 
 // Text in year-month-day order ("2024-3-5", "2024/03/05", "2024.3.5",
 // "2024年3月5日", each optionally followed by a time of day) as "yyyy-mm-dd";

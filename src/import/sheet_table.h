@@ -26,6 +26,12 @@ struct SheetTable {
     QString value(qsizetype row, const QString& title) const;
 };
 
+// How date cells are read: the day only ("yyyy-mm-dd", what the imports of
+// records keep), or with the time of day when the cell holds one
+// ("yyyy-mm-dd hh:mm:ss"; text cells then stay as written), which bills need
+// to tell two payments of one day apart and to match the same bill as CSV.
+enum class SheetDates { DayOnly, WithTime };
+
 // What a reader gives back: the table, or a message for the user.
 struct SheetReadResult {
     SheetTable table;

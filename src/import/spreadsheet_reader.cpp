@@ -65,7 +65,7 @@ SheetReadResult parseHelperOutput(const QByteArray& bytes)
     return r;
 }
 
-SheetReadResult readXlsInHelper(const QString& path, const QString& sheetName)
+SheetReadResult readXlsInHelper(const QString& path, const QString& sheetName, SheetDates dates)
 {
     const QString program = xlsHelper();
     int timeoutMs;
@@ -79,7 +79,10 @@ SheetReadResult readXlsInHelper(const QString& path, const QString& sheetName)
     QProcess helper;
     helper.setStandardErrorFile(QProcess::nullDevice());
     helper.setStandardInputFile(QProcess::nullDevice());
-    helper.start(program, {QStringLiteral("xls-sheet"), path, sheetName});
+    QStringList args{QStringLiteral("xls-sheet"), path, sheetName};
+    if (dates == SheetDates::WithTime)
+        args << QStringLiteral("--with-time");
+    helper.start(program, args);
     if (!helper.waitForStarted(timeoutMs))
         return SheetReadResult::failure(SheetMessages::damaged());
     if (!helper.waitForFinished(timeoutMs)) {
@@ -118,7 +121,7 @@ void setXlsTimeout(int milliseconds)
     g_timeoutMs = milliseconds;
 }
 
-SheetReadResult readSheet(const QString& path, const QString& sheetName)
+SheetReadResult readSheet(const QString& path, const QString& sheetName, SheetDates dates)
 {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
@@ -135,9 +138,9 @@ SheetReadResult readSheet(const QString& path, const QString& sheetName)
     static const char zipMagic[] = {'P', 'K', '\x03', '\x04'};
     static const char cfbMagic[] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
     if (head.startsWith(QByteArray::fromRawData(zipMagic, 4)))
-        return XlsxReader::readSheet(path, sheetName);
+        return XlsxReader::readSheet(path, sheetName, dates);
     if (head == QByteArray::fromRawData(cfbMagic, 8))
-        return readXlsInHelper(info.absoluteFilePath(), sheetName);
+        return readXlsInHelper(info.absoluteFilePath(), sheetName, dates);
     return SheetReadResult::failure(SheetMessages::notASpreadsheet());
 }
 

@@ -12,7 +12,7 @@
 namespace SpreadsheetReader {
 
 // An empty sheetName reads the workbook's first worksheet.
-SheetReadResult readSheet(const QString& path, const QString& sheetName);
+SheetReadResult readSheet(const QString& path, const QString& sheetName, SheetDates dates = SheetDates::DayOnly);
 
 // The worksheet named "Sheet1", wherever it stands among the sheets.
 inline SheetReadResult readSheet1(const QString& path)
@@ -21,9 +21,9 @@ inline SheetReadResult readSheet1(const QString& path)
 }
 
 // The first worksheet, whatever its name (bills of banks and payment apps).
-inline SheetReadResult readFirstSheet(const QString& path)
+inline SheetReadResult readFirstSheet(const QString& path, SheetDates dates = SheetDates::DayOnly)
 {
-    return readSheet(path, QString());
+    return readSheet(path, QString(), dates);
 }
 
 // The program that reads .xls files. By default account-tool next to the

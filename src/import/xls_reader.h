@@ -6,6 +6,6 @@
 namespace XlsReader {
 
 // The worksheet with this name (exact match first, then ignoring case).
-SheetReadResult readSheet(const QString& path, const QString& sheetName);
+SheetReadResult readSheet(const QString& path, const QString& sheetName, SheetDates dates = SheetDates::DayOnly);
 
 } // namespace XlsReader

@@ -278,6 +278,7 @@ struct StylesHandler : Handler {
 // texts already in their yyyy-mm-dd form.
 struct SharedStringsHandler : Handler {
     QList<QString> strings;
+    SheetDates dates = SheetDates::DayOnly;
     std::string cur;
     int inSi = 0, inT = 0, inRPh = 0;
 
@@ -300,7 +301,7 @@ struct SharedStringsHandler : Handler {
             if (inSi) {
                 --inSi;
                 // Normalised once here rather than in every cell that uses it.
-                strings.push_back(CellText::normalizeDate(decodeText(cur)));
+                strings.push_back(dates == SheetDates::DayOnly ? CellText::normalizeDate(decodeText(cur)) : decodeText(cur));
             }
         } else if (std::strcmp(name, "t") == 0) {
             if (inT)
@@ -325,6 +326,7 @@ struct SheetHandler : Handler {
     const QList<QString>* shared = nullptr;
     const std::vector<char>* dateStyle = nullptr;
     bool date1904 = false;
+    SheetDates dates = SheetDates::DayOnly;
     SheetTableBuilder builder;
 
     int inSheetData = 0;
@@ -536,7 +538,8 @@ struct SheetHandler : Handler {
                 break;
             }
             if (style > 0 && size_t(style) < dateStyle->size() && (*dateStyle)[size_t(style)])
-                value = CellText::dateFromSerial(d, date1904);
+                value = dates == SheetDates::DayOnly ? CellText::dateFromSerial(d, date1904)
+                                                     : CellText::dateTimeFromSerial(d, date1904);
             if (value.isEmpty())
                 value = CellText::number(d);
             break;
@@ -558,7 +561,7 @@ struct SheetHandler : Handler {
         case CellType::Inline:
         case CellType::Formula:
         case CellType::IsoDate:
-            value = CellText::normalizeDate(decodeText(cur));
+            value = dates == SheetDates::DayOnly ? CellText::normalizeDate(decodeText(cur)) : decodeText(cur);
             break;
         }
         if (!builder.set(row, col, std::move(value)))
@@ -566,7 +569,7 @@ struct SheetHandler : Handler {
     }
 };
 
-SheetReadResult readArchive(ZipArchive& zip, const QString& sheetName)
+SheetReadResult readArchive(ZipArchive& zip, const QString& sheetName, SheetDates dates)
 {
     // The workbook part, found from the package relationships.
     QString workbookPart = QStringLiteral("xl/workbook.xml");
@@ -620,6 +623,7 @@ SheetReadResult readArchive(ZipArchive& zip, const QString& sheetName)
         dateStyles = styles.dateStyles();
     }
     SharedStringsHandler strings;
+    strings.dates = dates;
     if (const Relationship* r = rels.byType("/sharedStrings")) {
         if (QString err = parsePart(zip, resolve(workbookPart, r->target), strings, false); !err.isEmpty())
             return SheetReadResult::failure(err);
@@ -629,6 +633,7 @@ SheetReadResult readArchive(ZipArchive& zip, const QString& sheetName)
     cells.shared = &strings.strings;
     cells.dateStyle = &dateStyles;
     cells.date1904 = workbook.date1904;
+    cells.dates = dates;
     if (QString err = parsePart(zip, sheetPart, cells); !err.isEmpty())
         return SheetReadResult::failure(err);
     SheetReadResult result;
@@ -654,7 +659,7 @@ SheetReadResult openFailure(ZipArchive::Status st, const QByteArray& head)
 
 namespace XlsxReader {
 
-SheetReadResult readSheet(const QString& path, const QString& sheetName)
+SheetReadResult readSheet(const QString& path, const QString& sheetName, SheetDates dates)
 {
     ZipArchive zip;
     if (const auto st = zip.openFile(path); st != ZipArchive::Status::Ok) {
@@ -662,15 +667,15 @@ SheetReadResult readSheet(const QString& path, const QString& sheetName)
         const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
         return openFailure(st, head);
     }
-    return readArchive(zip, sheetName);
+    return readArchive(zip, sheetName, dates);
 }
 
-SheetReadResult readSheetFromMemory(const QByteArray& bytes, const QString& sheetName)
+SheetReadResult readSheetFromMemory(const QByteArray& bytes, const QString& sheetName, SheetDates dates)
 {
     ZipArchive zip;
     if (const auto st = zip.openMemory(bytes); st != ZipArchive::Status::Ok)
         return openFailure(st, bytes.left(4));
-    return readArchive(zip, sheetName);
+    return readArchive(zip, sheetName, dates);
 }
 
 } // namespace XlsxReader

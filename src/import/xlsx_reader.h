@@ -11,7 +11,8 @@
 namespace XlsxReader {
 
 // The worksheet with this name (exact match first, then ignoring case).
-SheetReadResult readSheet(const QString& path, const QString& sheetName);
-SheetReadResult readSheetFromMemory(const QByteArray& bytes, const QString& sheetName);
+SheetReadResult readSheet(const QString& path, const QString& sheetName, SheetDates dates = SheetDates::DayOnly);
+SheetReadResult readSheetFromMemory(const QByteArray& bytes, const QString& sheetName,
+                                   SheetDates dates = SheetDates::DayOnly);
 
 } // namespace XlsxReader

@@ -289,15 +289,21 @@ std::vector<AccountBalanceRow> accountBalancesAt(Database& db, const QString& bo
                           {book});
     while (q.next())
         out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), Money()});
-    // Walks each account's journal backwards from its latest entry: the
-    // first one dated on or before the day carries the balance.  The index on
-    // (book, account, ID, date) holds the date, so the walk reads no record
-    // until the one it returns.  The unary plus keeps the planner off the date
-    // index, which would sort every earlier row of the book by ID instead.
-    const QString sql = QStringLiteral("SELECT AMoney FROM UList WHERE BName=? AND AName=? AND +theDate<=? "
-                                       "ORDER BY ID DESC LIMIT 1");
-    for (AccountBalanceRow& r : out)
-        r.balance = Money::fromCents(db.scalar(sql, {book, r.account, dayText(day)}).toLongLong());
+    // The current balance less what moved after the day.  A booking entered
+    // later with an earlier date is counted on its own date, whichever row was
+    // entered last; the index on (book, account, date) reads only the rows
+    // after the day, so a recent day costs a few rows.
+    // One pass over those rows: a row's income less its expense fits easily.
+    const QString sql = QStringLiteral("SELECT a.AMoney, (SELECT MONEYSUM(u.theIn - u.theOut) FROM UList u WHERE u.BName=a.BName "
+                                       "AND u.AName=a.AName AND u.theDate>?) FROM SAccount a WHERE a.BName=? AND a.AName=?");
+    for (AccountBalanceRow& r : out) {
+        QSqlQuery& b = db.run(sql, {dayText(day), book, r.account});
+        if (b.next()) {
+            const MoneyTotal at = MoneyTotal::fromSql(b.value(0)) - MoneyTotal::fromSql(b.value(1));
+            r.balance = at.money().value_or(Money());
+        }
+        b.finish();
+    }
     return out;
 }
 

@@ -132,8 +132,9 @@ struct StatisticsReport {
 StatisticsReport statisticsReport(Database& db, const QString& book, int grouping, StatisticsSort sort,
                                   const ReportFilter& filter);
 
-// An account of the book with its balance at the end of a day, read from the
-// journal (the balance after the latest entry dated on or before the day).
+// An account of the book with its balance at the end of a day: the sum of its
+// movements dated up to the day (the current balance less the journal's
+// movements dated after it).
 struct AccountBalanceRow {
     QString account, type, member;
     Money balance;

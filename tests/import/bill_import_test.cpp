@@ -3,6 +3,7 @@
 // mark, a bank CSV with income and expense columns, an .xlsx), read, mapped,
 // booked, imported again, taken back.
 
+#include "app/single_instance.h"
 #include "data/data_file_check.h"
 #include "data/gbk.h"
 #include "import/bill_import_service.h"
@@ -19,6 +20,7 @@
 #include <QSettings>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -909,6 +911,284 @@ TEST_F(Bills, CommandLineExitCodesAndUndo)
     EXPECT_TRUE(out.contains(kBillNothingToUndo)) << out.toStdString();
     run({u("undo-bill"), t.path()}, &code);
     EXPECT_EQ(code, 2);
+}
+
+
+// Statements kept as test files (tests/import/fixtures/bills).
+QString statement(const char* name)
+{
+    return u(ACCOUNT_SOURCE_DIR "/tests/import/fixtures/bills/") + u(name);
+}
+
+TEST_F(Bills, CreditCardStatementsSpendWithPositiveAmountsAndBookTheYuan)
+{
+    const QString path = statement("credit-card.csv");
+    const BillLines lines = BillFile::read(path);
+    ASSERT_TRUE(lines.ok()) << lines.error.toStdString();
+    const int title = BillFile::findTitleLine(lines.lines);
+    ASSERT_EQ(title, 2);
+    const QStringList titles = lines.lines[title];
+    const BillMapping preset = presetMapping(titles);
+    EXPECT_TRUE(preset.flipSign);
+    EXPECT_EQ(titles.value(preset.column(BillRole::Date)), u("交易日"));
+    EXPECT_EQ(titles.value(preset.column(BillRole::Amount)), u("人民币金额"));
+    EXPECT_EQ(billSourceName(lines.lines, title, path), u("信用卡"));
+
+    const BillSheet sheet = sheetOf(path);
+    QStringList fates;
+    for (const BillRow& r : sheet.rows)
+        fates << fate(r);
+    EXPECT_EQ(fates, (QStringList{u("导入 支出 3550"), u("导入 支出 89900"), u("导入 支出 21862"), u("导入 收入 100000"),
+                                  u("导入 支出 4230"), u("导入 收入 12000"), u("导入 支出 30000"), u("导入 支出 16000"),
+                                  u("表尾")}));
+    ASSERT_TRUE(service.import(sheet).ok());
+    // The statement's own footer: 本期应还款总额 535.42.
+    EXPECT_EQ(balance(u("支付宝")), -53542);
+    EXPECT_EQ(count(u("SELECT SUM(OMoney) FROM OutTable")), 165542);
+    EXPECT_EQ(count(u("SELECT SUM(IMoney) FROM InTable")), 112000);
+    expectBalancesMatchJournal();
+
+    // The yuan column wherever it stands; the signs turned round only for a
+    // card's layout (a bank account's statement naming both days keeps them).
+    const struct {
+        QStringList titles;
+        bool card;
+        const char* amount;
+    } layouts[] = {
+        {{u("交易日"), u("记账日"), u("交易描述"), u("原币金额"), u("人民币金额")}, true, "人民币金额"},
+        {{u("交易日期"), u("记账日期"), u("交易摘要"), u("原币金额"), u("人民币金额(元)"), u("卡号末四位")}, true, "人民币金额(元)"},
+        {{u("交易日期"), u("记账日期"), u("摘要"), u("交易金额"), u("余额")}, false, "交易金额"},
+        {{u("交易时间"), u("交易对方"), u("金额"), u("收/支")}, false, "金额"},
+    };
+    for (const auto& l : layouts) {
+        const BillMapping m = presetMapping(l.titles);
+        EXPECT_EQ(m.flipSign, l.card) << l.titles.join(u',').toStdString();
+        EXPECT_EQ(l.titles.value(m.column(BillRole::Amount)), u(l.amount)) << l.titles.join(u',').toStdString();
+    }
+
+    // An account of the card's type is known as one.
+    EXPECT_FALSE(service.isCreditCard(u("支付宝")));
+    writeOnce(db, u("UPDATE SAccount SET theType=? WHERE AName=?"), {u("信用卡"), u("支付宝")});
+    EXPECT_TRUE(service.isCreditCard(u("支付宝")));
+
+    // The sign chosen for a layout is remembered with its mapping; a mapping
+    // kept before that follows the titles.
+    const QString ini = QDir(t.folder()).filePath(u("bills.ini"));
+    BillSettings settings(ini);
+    BillMapping kept = preset;
+    kept.flipSign = false;
+    settings.setMapping(titles, kept);
+    ASSERT_TRUE(settings.mapping(titles).has_value());
+    EXPECT_FALSE(settings.mapping(titles)->flipSign);
+    {
+        QSettings raw(ini, QSettings::IniFormat);
+        const QStringList keys = raw.allKeys().filter(u("FlipSign"));
+        ASSERT_EQ(keys.size(), 1);
+        raw.remove(keys.first());
+    }
+    EXPECT_TRUE(settings.mapping(titles)->flipSign);
+}
+
+TEST_F(Bills, SpreadsheetBillsKeepTheTimeOfDayAndMatchTheSameBillAsCsv)
+{
+    // One bill saved three ways; the .xls is small enough that its workbook
+    // lies in the compound file's mini stream.
+    const QStringList times{u("2024-03-05 08:01:10"), u("2024-03-05 15:30:45"), u("2024-03-06 12:00:00"), u("2024-03-07 09:05:00")};
+    for (const char* name : {"wallet-times.xlsx", "wallet-times.xls", "wallet-times.csv"}) {
+        SCOPED_TRACE(name);
+        const BillSheet sheet = sheetOf(statement(name));
+        ASSERT_EQ(sheet.rows.size(), 4);
+        QStringList got, fates;
+        for (const BillRow& r : sheet.rows) {
+            got << r.time;
+            fates << fate(r);
+        }
+        EXPECT_EQ(got, times);
+        // Two equal payments of one day are two.
+        EXPECT_EQ(fates, (QStringList{u("导入 支出 990"), u("导入 支出 990"), u("导入 支出 1800"), u("导入 收入 20000")}));
+    }
+    ASSERT_TRUE(service.import(sheetOf(statement("wallet-times.xlsx"))).ok());
+    EXPECT_EQ(balance(u("支付宝")), 20000 - 990 - 990 - 1800);
+    // The same bill in the other formats is known line by line.
+    for (const char* name : {"wallet-times.csv", "wallet-times.xls"}) {
+        const BillSheet again = sheetOf(statement(name));
+        EXPECT_EQ(again.importCount(), 0) << name;
+        for (const BillRow& r : again.rows)
+            EXPECT_EQ(r.reason, u("已导入过")) << name << " line " << r.line;
+    }
+}
+
+TEST_F(Bills, EveryRefundLineOfAPurchaseIsBookedHoweverMany)
+{
+    const struct {
+        const char* name;
+        QStringList fates;
+        qint64 balance;
+    } cases[] = {
+        // 100.00 refunded 30.00 in two parts; a purchase refunded in full with its refund.
+        {"split-refunds-wallet.csv",
+         {u("导入 收入 2000"), u("导入 收入 1000"), u("导入 支出 10000"), u("跳过 支出 4500"), u("跳过 收入 4500")},
+         -10000 + 2000 + 1000},
+        // Refunds the bill books as neither (不计收支, 退款成功): 5.00 and 15.00 of an 80.00
+        // purchase; a closed trade's refund stays out with its trade.
+        {"split-refunds-alipay.csv",
+         {u("不计"), u("跳过 支出 29900"), u("导入 收入 500"), u("导入 收入 1500"), u("不计"), u("导入 支出 8000")},
+         -8000 + 500 + 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BillSheet sheet = sheetOf(statement(c.name));
+        QStringList fates;
+        for (const BillRow& r : sheet.rows)
+            fates << fate(r);
+        EXPECT_EQ(fates, c.fates);
+        const qint64 before = balance(u("支付宝"));
+        ASSERT_TRUE(service.import(sheet).ok());
+        EXPECT_EQ(balance(u("支付宝")) - before, c.balance);
+    }
+    expectBalancesMatchJournal();
+}
+
+TEST_F(Bills, AHugeCsvIsRefusedWhileReadingWithBoundedMemory)
+{
+    // 10.5 million short lines in 20 MB: refused as a CSV, quickly, by a
+    // reader given far less memory than the lines would take.
+    const QString path = QDir(t.folder()).filePath(u("huge.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray block;
+        for (int i = 0; i < 100000; ++i)
+            block += "1\n";
+        f.write("交易时间,金额\n");
+        for (int i = 0; i < 105; ++i)
+            f.write(block);
+    }
+    const BillLines read = BillFile::read(path);
+    EXPECT_EQ(read.error, BillFile::csvTooLarge());
+    EXPECT_TRUE(read.error.contains(u("CSV")));
+    EXPECT_TRUE(read.lines.isEmpty());
+
+    // The command line reader within 1 GB of address space.
+    QProcess p;
+    p.start(u("prlimit"), {u("--as=1073741824"), u(ACCOUNT_PROGRAM_DIR "/account-tool"), u("import-bill"), t.path(), path,
+                           u("--book"), u("家庭账簿"), u("--account"), u("支付宝"), u("--member"), u("爸爸"), u("--dry-run")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(BillFile::csvTooLarge()));
+
+    // Within the limits a bill reads as before.
+    EXPECT_TRUE(BillFile::read(file(u("small.csv"), "交易时间,金额\n2024-03-01,-1.00\n")).ok());
+}
+
+TEST_F(Bills, AnUnterminatedQuoteIsNamedAsSuch)
+{
+    const QString path = file(u("cut.csv"), "交易时间,交易对方,金额\n2024-03-01,超市,-9.90\n2024-03-02,\"便利店,-5.00\n2024-03-03,面馆,-18.00\n");
+    const BillLines read = BillFile::read(path);
+    EXPECT_FALSE(read.ok());
+    EXPECT_TRUE(read.error.contains(u("第3行"))) << read.error.toStdString();
+    EXPECT_TRUE(read.error.contains(u("引号"))) << read.error.toStdString();
+    EXPECT_TRUE(read.error.contains(u("cut.csv"))) << read.error.toStdString();
+}
+
+TEST_F(Bills, FooterLinesAreListedWholeAndTheAccountIsCheckedOncePerFile)
+{
+    const char* const footer =
+        "交易时间,交易对方,金额\n"
+        "2024-03-01,超市,-9.90\n"
+        "2024-03-02,超市,-19.90\n"
+        "2024-03-03,超市,-29.90\n"
+        "# 支出合计: 3笔, 15,088.35元 （统计时间：2024年03月31日 23时59分59秒，仅供参考）\n";
+    const BillSheet sheet = sheetOf(file(u("footer.csv"), footer));
+    ASSERT_EQ(sheet.rows.size(), 4);
+    EXPECT_EQ(sheet.rows[3].state, BillRowState::Footer);
+    EXPECT_EQ(sheet.rows[3].reason, u("表尾：# 支出合计: 3笔,15,088.35元 （统计时间：2024年03月31日 23时59分59秒，仅供参考）"));
+
+    // The file's account and member left empty: told once, by their box, not
+    // as a line of the bill; a line's own empty choice is told by its line.
+    for (QString BillOptions::*field : {&BillOptions::account, &BillOptions::member}) {
+        BillOptions blank = options;
+        blank.*field = QString();
+        BillSheet chosen = sheetOf(file(u("footer2.csv"), footer));
+        service.classify(chosen, blank);
+        const std::optional<Refusal> refusal = service.check(chosen);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->field, field == &BillOptions::account ? InputField::Account : InputField::Member);
+        EXPECT_FALSE(refusal->message.contains(u("第"))) << refusal->message.toStdString();
+    }
+    BillSheet ownLine = sheetOf(file(u("footer3.csv"), footer));
+    ownLine.rows[1].accountOverride = u(" ");
+    service.classify(ownLine, options);
+    const std::optional<Refusal> own = service.check(ownLine);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_TRUE(own->message.contains(u("第3行"))) << own->message.toStdString();
+}
+
+
+TEST_F(Bills, ToolReadsBesideTheProgramAndTellsBusyFromDamagedFiles)
+{
+    if (!testServer().isEmpty())
+        GTEST_SKIP() << "the lock and the damage are of files";
+    const QString tool = u(ACCOUNT_PROGRAM_DIR "/account-tool");
+    auto run = [&](const QStringList& args, int* exitCode) {
+        QProcess p;
+        p.start(tool, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *exitCode = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    int code = -1;
+    {
+        // The program has the file open: reading commands run beside it.
+        SingleInstance program(SingleInstance::lockPathFor(t.path()));
+        ASSERT_TRUE(program.tryLock());
+        const QString before = t.dump();
+        QString out = run({u("import-bill"), t.path(), gbkFile(u("alipay.csv"), kAlipay), u("--book"), u("家庭账簿"), u("--account"),
+                           u("支付宝"), u("--member"), u("爸爸"), u("--dry-run")},
+                          &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(u("将导入 3 条"))) << out.toStdString();
+        const QString copy = QDir(t.folder()).filePath(u("copy.hlx"));
+        out = run({u("copy"), t.path(), copy}, &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+        EXPECT_EQ(t.dump(), before);
+        // Writing into the open file stays refused.
+        out = run({u("copy"), copy, t.path()}, &code);
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(out.contains(SingleInstance::heldMessage())) << out.toStdString();
+    }
+
+    // Another program in the middle of writing: busy, not broken.
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(t.path()).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString out = run({u("check"), t.path()}, &code);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(out.trimmed(), dataFileBusyMessage());
+    }
+
+    // A damaged file is named so, with SQLite's words after it.
+    const QString damaged = QDir(t.folder()).filePath(u("damaged.hlx"));
+    ASSERT_TRUE(QFile::copy(t.path(), damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        ASSERT_GT(size, 16384);
+        f.seek(4096);
+        f.write(QByteArray(int(size - 8192), '\x5A'));
+    }
+    const QString out = run({u("check"), damaged}, &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(out.startsWith(u("数据文件已损坏："))) << out.toStdString();
+    EXPECT_GT(out.size(), u("数据文件已损坏：").size() + 5) << out.toStdString();
+    // Not a data file at all is said as before.
+    const QString text = file(u("text.hlx"), QByteArray(8192, 'x'));
+    EXPECT_TRUE(run({u("check"), text}, &code).startsWith(u("该文件不是本程序的数据文件"))) ;
 }
 
 } // namespace

@@ -9,9 +9,14 @@
 #include "support/window_helpers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -42,6 +47,8 @@ private slots:
     void previewImportAgainAndUndo();
     void mappingBoxesAndRules();
     void newCategoriesSourceAndRememberedAccount();
+    void creditCardSignShownAndRemembered();
+    void encodingBoxAndCategoryTyped();
 };
 
 struct Fixture : WindowFixture {
@@ -66,6 +73,13 @@ struct Fixture : WindowFixture {
         f.write(Gbk::encode(u(kBill)));
     }
     qint64 count(const char* sql) { return t.db().scalar(u(sql)).toLongLong(); }
+    void addExpenseCategories(const QStringList& names)
+    {
+        Transaction tx(t.db());
+        for (const QString& name : names)
+            t.dm().mySaveNew(NameList::Expense, name);
+        tx.commit();
+    }
 };
 
 void BillImportTest::previewImportAgainAndUndo()
@@ -184,12 +198,7 @@ void BillImportTest::mappingBoxesAndRules()
 void BillImportTest::newCategoriesSourceAndRememberedAccount()
 {
     Fixture fx;
-    {
-        Transaction tx(fx.t.db());
-        fx.t.dm().mySaveNew(NameList::Expense, u("日常支出"));
-        fx.t.dm().mySaveNew(NameList::Expense, u("交通出行"));
-        tx.commit();
-    }
+    fx.addExpenseCategories({u("日常支出"), u("交通出行")});
     {
         TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
         QVERIFY(dialog.openFile(fx.bill));
@@ -224,6 +233,98 @@ void BillImportTest::newCategoriesSourceAndRememberedAccount()
     QVERIFY(next.openFile(fx.bill));
     QCOMPARE(child<QComboBox>(&next, u("CbAccount"))->currentText(), u("现金"));
     QCOMPARE(next.sheet().rows[0].account, u("现金"));
+}
+
+void BillImportTest::creditCardSignShownAndRemembered()
+{
+    Fixture fx;
+    const QString card = u(ACCOUNT_SOURCE_DIR "/tests/import/fixtures/bills/credit-card.csv");
+    {
+        TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+        QVERIFY(dialog.openFile(card));
+        QCheckBox* flip = dialog.flipSignBox();
+        QVERIFY(flip->isChecked());
+        QCOMPARE(child<QLabel>(&dialog, u("LabSource"))->text(), u("来源：信用卡"));
+        QAbstractItemModel* grid = child<QTableView>(&dialog, u("GridBill"))->model();
+        QCOMPARE(grid->index(0, 4).data().toString(), u("支出"));   // a purchase of 35.50
+        QCOMPARE(grid->index(3, 4).data().toString(), u("收入"));   // the repayment
+        // Turned off for this layout: the preview follows and the choice is kept with the import.
+        flip->click();
+        QCOMPARE(grid->index(0, 4).data().toString(), u("收入"));
+        QCOMPARE(grid->index(3, 4).data().toString(), u("支出"));
+        dialog.importRows();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(fx.count("SELECT AMoney FROM SAccount WHERE AName='支付宝'"), 53542);
+    {
+        TfrmD_Bill again(fx.ctx, nullptr, fx.settings.get());
+        QVERIFY(again.openFile(card));
+        QVERIFY(!again.flipSignBox()->isChecked());
+    }
+
+    // A bill of no card layout booked into a credit card account: the
+    // account's type turns the signs round until the user says otherwise.
+    writeOnce(fx.t.db(), u("UPDATE SAccount SET theType=? WHERE AName=?"), {u("信用卡"), u("现金")});
+    const QString plain = QDir(fx.t.folder()).filePath(u("card-plain.csv"));
+    {
+        QFile f(plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("交易时间,交易对方,金额\n2024-03-02 10:00:00,超市,35.50\n");
+    }
+    TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+    QVERIFY(dialog.openFile(plain));
+    QVERIFY(!dialog.flipSignBox()->isChecked());
+    QCOMPARE(dialog.sheet().rows[0].kind, std::optional<EntryKind>(EntryKind::Income));
+    child<QComboBox>(&dialog, u("CbAccount"))->setCurrentText(u("现金"));
+    QVERIFY(dialog.flipSignBox()->isChecked());
+    QCOMPARE(dialog.sheet().rows[0].kind, std::optional<EntryKind>(EntryKind::Expense));
+    dialog.flipSignBox()->click();
+    child<QComboBox>(&dialog, u("CbAccount"))->setCurrentText(u("支付宝"));
+    child<QComboBox>(&dialog, u("CbAccount"))->setCurrentText(u("现金"));
+    QVERIFY(!dialog.flipSignBox()->isChecked());
+}
+
+void BillImportTest::encodingBoxAndCategoryTyped()
+{
+    Fixture fx;
+    fx.addExpenseCategories({u("日常支出"), u("餐饮外卖")});
+    TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.openFile(fx.bill));
+    // The encoding box shows its whole text.
+    auto* encoding = child<QComboBox>(&dialog, u("CbEncoding"));
+    QCOMPARE(encoding->itemText(0), u("自动（GB18030）"));
+    QApplication::processEvents();
+    QVERIFY2(encoding->width() >= encoding->fontMetrics().horizontalAdvance(encoding->itemText(0)) + 16,
+             qPrintable(QString::number(encoding->width())));
+
+    // A category is chosen by typing part of its name.
+    auto* view = child<QTableView>(&dialog, u("GridBill"));
+    const QModelIndex cell = view->model()->index(0, 6);
+    QVERIFY(view->model()->flags(cell) & Qt::ItemIsEditable);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* box = qobject_cast<QComboBox*>(view->indexWidget(cell));
+    if (!box)
+        box = view->viewport()->findChild<QComboBox*>();
+    QVERIFY(box);
+    QVERIFY(box->isEditable());
+    box->lineEdit()->selectAll();
+    // Chinese is typed through the input method: its text arrives committed.
+    QInputMethodEvent typed;
+    typed.setCommitString(u("外卖"));
+    QApplication::sendEvent(box->lineEdit(), &typed);
+    QVERIFY(box->completer()->completionCount() >= 1);
+    QCOMPARE(box->completer()->currentCompletion(), u("餐饮外卖"));
+    // Text that names no category keeps the cell as it was.
+    box->setEditText(u("外卖"));
+    view->itemDelegate()->setModelData(box, view->model(), cell);
+    QCOMPARE(dialog.sheet().rows[0].category, u("餐饮美食"));
+    box->setEditText(box->completer()->currentCompletion());
+    view->itemDelegate()->setModelData(box, view->model(), cell);
+    QCOMPARE(dialog.sheet().rows[0].category, u("餐饮外卖"));
+    // The dialog goes with the editor still open: nothing reads its rows after they are gone.
 }
 
 QTEST_MAIN(BillImportTest)

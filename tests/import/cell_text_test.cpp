@@ -52,6 +52,21 @@ TEST(CellText, DateSerialsDropTheTimeOfDay)
         EXPECT_EQ(CellText::dateFromSerial(c.serial, c.epoch1904), QString::fromLatin1(c.text)) << c.serial;
 }
 
+TEST(CellText, DateTimeSerialsKeepTheSecond)
+{
+    const struct { double serial; bool epoch1904; const char* text; } cases[] = {
+        {45356.0, false, "2024-03-05"},                          // midnight: the day alone
+        {45356.5, false, "2024-03-05 12:00:00"},
+        {45356.0 + (8 * 3600 + 60 + 10) / 86400.0, false, "2024-03-05 08:01:10"},
+        {45356.0 + 86399.6 / 86400.0, false, "2024-03-05 23:59:59"},   // never the next day's 00:00:00
+        {45356.99999999, false, "2024-03-05 23:59:59"},
+        {0.25, true, "1904-01-01 06:00:00"},
+        {-1, false, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CellText::dateTimeFromSerial(c.serial, c.epoch1904), QString::fromLatin1(c.text)) << c.serial;
+}
+
 TEST(CellText, DateTextsInYearMonthDayOrder)
 {
     const struct { const char* in; const char* out; } cases[] = {

@@ -1,4 +1,5 @@
 #include "app/dashboard.h"
+#include "bookkeeping/entry_service.h"
 #include "datagen/sample_book.h"
 #include "reports/report_service.h"
 #include "reports/report_sheets.h"
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <array>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
@@ -214,16 +216,17 @@ TEST_F(ReportTest, StatisticsGroupingsAndSorts)
 
 TEST_F(ReportTest, StatisticsSheetBlocks)
 {
-    // Accounts: one moved after the end date, one without any journal entry.
+    // Accounts: one moved after the end date, one opened after it.
     writeOnce(db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)"),
              {QStringLiteral("钱包"), kBook, 9000, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用")});
     writeOnce(db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)"),
              {QStringLiteral("工资卡"), kBook, 100, QStringLiteral("银行卡"), QStringLiteral("妈妈"), QStringLiteral("停用")});
-    const QString journal = QStringLiteral("INSERT INTO UList(theDate,AName,AMoney,BName) VALUES(?,?,?,?)");
-    writeOnce(db(), journal, {QStringLiteral("2025-01-02"), QStringLiteral("钱包"), 3000, kBook});
-    writeOnce(db(), journal, {QStringLiteral("2025-01-20"), QStringLiteral("钱包"), 6000, kBook});
-    writeOnce(db(), journal, {QStringLiteral("2025-03-01"), QStringLiteral("钱包"), 9000, kBook});
-    writeOnce(db(), journal, {QStringLiteral("2025-01-01"), QStringLiteral("钱包"), 1, QStringLiteral("别的账簿")});
+    const QString journal = QStringLiteral("INSERT INTO UList(theDate,AName,theIn,AMoney,BName) VALUES(?,?,?,?,?)");
+    writeOnce(db(), journal, {QStringLiteral("2025-01-02"), QStringLiteral("钱包"), 3000, 3000, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-01-20"), QStringLiteral("钱包"), 3000, 6000, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-03-01"), QStringLiteral("钱包"), 3000, 9000, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-02-10"), QStringLiteral("工资卡"), 100, 100, kBook});
+    writeOnce(db(), journal, {QStringLiteral("2025-01-01"), QStringLiteral("钱包"), 1, 1, QStringLiteral("别的账簿")});
     expense(QStringLiteral("2025-01-05"), 0, QStringLiteral("餐饮"));
     expense(QStringLiteral("2025-01-06"), 0, QStringLiteral("交通"));
 
@@ -304,36 +307,58 @@ TEST(PieSlices, SmallGroupsBecomeOneSliceLabelledWithTheirShare)
     EXPECT_TRUE(pieSlices(GroupedRows{}).empty());
 }
 
-TEST_F(ReportTest, BalanceAtADayIsTheLastJournalRowEnteredUpToItFoundWithoutASort)
+TEST_F(ReportTest, BalanceAtADayIsTheSumOfTheMovementsDatedUpToItWithBackDatedBookings)
 {
-    writeOnce(db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,?,?,?,?)"),
-             {QStringLiteral("钱包"), kBook, 0, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用")});
-    const QString journal = QStringLiteral("INSERT INTO UList(theDate,AName,AMoney,BName) VALUES(?,?,?,?)");
-    // Entered in this order; the third is dated before the second.
-    writeOnce(db(), journal, {QStringLiteral("2025-01-02"), QStringLiteral("钱包"), 100, kBook});
-    writeOnce(db(), journal, {QStringLiteral("2025-02-01"), QStringLiteral("钱包"), 300, kBook});
-    writeOnce(db(), journal, {QStringLiteral("2025-01-10"), QStringLiteral("钱包"), 250, kBook});
-    writeOnce(db(), journal, {QStringLiteral("2025-03-01"), QStringLiteral("钱包"), 400, kBook});
-    const struct { const char* day; qint64 balance; } cases[] = {
-        {"2025-01-01", 0}, {"2025-01-05", 100}, {"2025-01-31", 250}, {"2025-02-01", 250}, {"2025-02-28", 250}, {"2025-03-01", 400}};
-    for (const auto& c : cases) {
+    // Two accounts booked through the program, the receipts of earlier days
+    // typed in later; a third with no movement at all.
+    for (const char* name : {"钱包", "工资卡", "零钱"})
+        writeOnce(db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,theType,FName,theState) VALUES(?,?,0,?,?,?)"),
+                 {QString::fromUtf8(name), kBook, QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("启用")});
+    const struct { const char* date; qint64 cents; const char* account; } entered[] = {
+        {"2025-01-02", 10000, "钱包"},  {"2025-02-01", -3000, "钱包"},  {"2025-01-10", 2500, "钱包"},
+        {"2025-03-01", -400, "钱包"},   {"2024-12-31", 700, "钱包"},    {"2025-02-01", 50, "钱包"},
+        {"2025-01-05", 900000, "工资卡"}, {"2025-01-31", -1, "工资卡"},  {"2025-01-04", -20000, "工资卡"},
+    };
+    for (const auto& e : entered) {
+        const EntryKind kind = e.cents > 0 ? EntryKind::Income : EntryKind::Expense;
+        const QString category = e.cents > 0 ? QStringLiteral("工资") : QStringLiteral("餐饮");
+        ASSERT_FALSE(EntryService(t.dm(), kind)
+                         .add({QString::fromUtf8(e.date), category, Money::fromCents(std::llabs(e.cents)).toPlain(),
+                               QString::fromUtf8(e.account), QString(), QStringLiteral("爸爸"), QString()})
+                         .has_value());
+    }
+    // Another book's journal does not count.
+    writeOnce(db(), QStringLiteral("INSERT INTO UList(theDate,AName,theIn,AMoney,BName) VALUES(?,?,?,?,?)"),
+             {QStringLiteral("2025-01-01"), QStringLiteral("钱包"), 5, 5, QStringLiteral("别的账簿")});
+    for (const char* d : {"2024-12-30", "2024-12-31", "2025-01-04", "2025-01-05", "2025-01-09", "2025-01-10", "2025-01-31",
+                          "2025-02-01", "2025-02-28", "2025-03-01", "2026-01-01"}) {
+        // What a careful person adds up: every movement dated up to the day.
+        std::map<QString, qint64> naive;
+        for (const auto& e : entered)
+            if (QString::fromUtf8(e.date) <= QLatin1String(d))
+                naive[QString::fromUtf8(e.account)] += e.cents;
         QStringList statements;
         {
             StatementLog log(db());
-            const auto rows = accountBalancesAt(db(), kBook, day(c.day));
-            ASSERT_EQ(rows.size(), 1u);
-            EXPECT_EQ(rows[0].balance.cents(), c.balance) << c.day;
+            const auto rows = accountBalancesAt(db(), kBook, day(d));
+            ASSERT_EQ(rows.size(), 3u);
+            for (const AccountBalanceRow& r : rows)
+                EXPECT_EQ(r.balance.cents(), naive[r.account]) << d << " " << qPrintable(r.account);
             statements = log.statements;
         }
-        // Each account's row is found by walking an index, never by sorting the book's journal.
+        // The rows after the day are found through an index, never by sorting or scanning the journal.
         for (const QString& sql : statements) {
             if (!sql.contains(QLatin1String("FROM UList"), Qt::CaseInsensitive))
                 continue;
             QSqlQuery plan(db().connection());
             ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + QString(sql).replace(QRegularExpression(QStringLiteral(R"(\?|:\d+)")), QStringLiteral("''"))))
                 << qPrintable(sql);
-            while (plan.next())
-                EXPECT_FALSE(plan.value(3).toString().contains(QLatin1String("TEMP B-TREE"))) << qPrintable(sql);
+            while (plan.next()) {
+                const QString step = plan.value(3).toString();
+                EXPECT_FALSE(step.contains(QLatin1String("TEMP B-TREE"))) << qPrintable(sql);
+                if (step.contains(QLatin1String(" u ")) || step.contains(QLatin1String("UList")))
+                    EXPECT_TRUE(step.contains(QLatin1String("theDate>"))) << qPrintable(step);
+            }
         }
     }
 }
@@ -634,7 +659,10 @@ TEST_F(ReportTest, ToolPrintsAndWritesTheSameReport)
                    QStringLiteral("--csv")});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Starts with a UTF-8 byte-order mark, so spreadsheet programs read the Chinese.
+    const QByteArray csv = p.readAllStandardOutput();
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF")) << csv.left(40).toStdString();
+    const QStringList lines = QString::fromUtf8(csv).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.value(2), QStringLiteral("1,2025-01,1000,1,0,0,1000,0"));
     EXPECT_EQ(lines.value(4), QStringLiteral("合计,,1000,1,25.5,1,974.5"));
 

@@ -20,8 +20,10 @@ int runCopy(const QStringList& args)
 {
     if (args.size() != 2)
         return toolUsageError(kCopy);
-    std::unique_ptr<SingleInstance> sourceLock, targetLock;
-    if (!lockDataFile(args[0], kCopy, sourceLock) || !lockDataFile(args[1], kCopy, targetLock))
+    // The source is only read (in one read transaction), so a program may
+    // have it open; the target is written and must be nobody's.
+    std::unique_ptr<SingleInstance> targetLock;
+    if (!lockDataFile(args[1], kCopy, targetLock))
         return ToolFailed;
     try {
         const DataCopyResult r = copyDataSource(args[0], args[1], [](const QString& table) {

@@ -89,9 +89,10 @@ int runImportBill(const QStringList& args)
     if (positional.size() != 2 || book.isEmpty() || account.trimmed().isEmpty() || member.trimmed().isEmpty())
         return toolUsageError(kImportBill);
     const QString dataFile = positional[0], billFile = positional[1];
-    // Even a dry run adds the tables an older file lacks.
+    // A dry run only reads: it runs beside the program that has the file
+    // open (which added the tables an older file lacks when it opened it).
     std::unique_ptr<SingleInstance> lock;
-    if (!lockDataFile(dataFile, kImportBill, lock))
+    if (!dryRun && !lockDataFile(dataFile, kImportBill, lock))
         return ToolFailed;
 
     try {
@@ -112,8 +113,10 @@ int runImportBill(const QStringList& args)
             return ToolFailed;
         }
         BillImportService service(dm, programFolderOfDataFile(dataFile));
-        BillSheet sheet = service.read(file.lines, titleLine, presetMapping(file.lines[titleLine]),
-                                       billSource(file.lines, titleLine, billFile));
+        // A credit card's bill (by its titles or the account's type) spends with positive amounts.
+        BillMapping mapping = presetMapping(file.lines[titleLine]);
+        mapping.flipSign = mapping.flipSign || service.isCreditCard(account);
+        BillSheet sheet = service.read(file.lines, titleLine, mapping, billSource(file.lines, titleLine, billFile));
         BillOptions options{account, member, state.DefaultIncomeCategory, state.DefaultExpenseCategory, BillSettings().rules()};
         service.classify(sheet, options);
 

@@ -181,7 +181,8 @@ int runReport(const QStringList& argsIn)
             return ToolOk;
         }
         if (csv) {
-            toolOut() << ReportSheets::csvText(doc);
+            // The byte-order mark tells spreadsheet programs the text is UTF-8.
+            toolOut() << QChar(0xFEFF) << ReportSheets::csvText(doc);
             return ToolOk;
         }
         for (const QStringList& row : ReportSheets::sheetRows(doc, true))

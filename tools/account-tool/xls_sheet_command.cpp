@@ -1,5 +1,6 @@
-// account-tool xls-sheet PATH SHEET: reads one worksheet of a 97-2003 .xls
-// and prints it as JSON on stdout. Account runs this in its own process so
+// account-tool xls-sheet PATH SHEET [--with-time]: reads one worksheet of a 97-2003 .xls
+// and prints it as JSON on stdout (date-time cells with their time of day
+// and text cells as written with --with-time). Account runs this in its own process so
 // that a crash or a hang inside FreeXL on a damaged file cannot take the
 // program down with it.
 //
@@ -19,14 +20,15 @@ namespace {
 
 int runXlsSheet(const QStringList& args);
 
-const ToolCommand kXlsSheet{"xls-sheet", "xls-sheet PATH SHEET", runXlsSheet};
+const ToolCommand kXlsSheet{"xls-sheet", "xls-sheet PATH SHEET [--with-time]", runXlsSheet};
 const ToolCommandRegistrar kRegistrar(kXlsSheet);
 
 int runXlsSheet(const QStringList& args)
 {
-    if (args.size() != 2)
+    const bool withTime = args.size() == 3 && args[2] == QLatin1String("--with-time");
+    if (args.size() != 2 && !withTime)
         return toolUsageError(kXlsSheet);
-    const SheetReadResult r = XlsReader::readSheet(args[0], args[1]);
+    const SheetReadResult r = XlsReader::readSheet(args[0], args[1], withTime ? SheetDates::WithTime : SheetDates::DayOnly);
     QJsonObject out;
     if (!r.ok()) {
         out.insert(QStringLiteral("error"), r.error);
