@@ -13,7 +13,8 @@
 #include "ui/sound_player.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +53,7 @@ void printUsage(std::FILE* out)
                "\n"
                "数据文件：程序自己的数据文件照常打开；其他数据文件（备份）以只读方式打开，只能查看，\n"
                "不能修改；可以点“恢复此备份”用它恢复数据（当前数据文件先另存到 Backup 文件夹）。\n"
+               "程序已经运行时，文件交给正在运行的程序打开，本次启动随即结束。\n"
                "\n"
                "选项：\n"
                "  -h, --help     显示本说明\n"
@@ -105,7 +107,22 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvel.Account"));
     installQtTranslations(app);
 
-    SingleInstance instance(SingleInstance::lockPathFor(ProgramFiles{programFolder()}.database()));
+    SingleInstance instance(ProgramFiles{programFolder()}.database());
+    if (!instance.tryLock() && instance.heldElsewhere() && !fileGiven.isEmpty()) {
+        // The program runs already: the file (a backup double-clicked in the
+        // file manager) is handed to it, and this start ends quietly.
+        switch (instance.handOver(fileGiven)) {
+        case SingleInstance::HandOver::Taken:
+            return 0;
+        case SingleInstance::HandOver::Refused:
+            messages.warning(nullptr, QStringLiteral("警告"),
+                             QStringLiteral("无法打开“%1”：该文件不存在，或者不是本程序的数据文件。")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(fileGiven).absoluteFilePath())));
+            return 1;
+        case SingleInstance::HandOver::NoAnswer:
+            break;
+        }
+    }
     if (!TfrmMain::claimSingleInstance(instance, messages))
         return 1;
 
@@ -119,10 +136,12 @@ int main(int argc, char** argv)
         return 1;
     }
     TfrmMain main(folder, {&messages, &desktop, &sound, &secrets});
-    if (!main.FormCreate())
+    // Files handed over by a later start of the program open here, also
+    // while the first log-in is still asked.
+    QObject::connect(&instance, &SingleInstance::fileHandedOver, &main, &TfrmMain::takeHandedOverFile);
+    instance.listen();
+    if (!main.FormCreate(fileGiven))
         return 1;
     main.show();
-    if (!fileGiven.isEmpty())
-        QTimer::singleShot(0, &main, [&main, fileGiven] { main.openFileGiven(fileGiven); });
     return app.exec();
 }

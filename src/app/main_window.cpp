@@ -15,6 +15,7 @@
 #include "data/data_copy.h"
 #include "data/database.h"
 #include "data/file_modes.h"
+#include "data/private_copy.h"
 #include "plans/due_plans.h"
 #include "ui/action_guard.h"
 #include "ui/desktop_service.h"
@@ -26,6 +27,7 @@
 #include "ui/sound_player.h"
 #include "ui/working_windows.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDialog>
@@ -46,7 +48,6 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -67,6 +68,21 @@ namespace {
 ServerProbeResult probeTheServer(const ServerAddress& address, const QString& password)
 {
     return probeServer(address, password);
+}
+
+// Runs `work` on a thread of its own; the window's thread keeps serving
+// events meanwhile and calls `tick` ten times a second until the work is done.
+void runOffThread(const std::function<void()>& work, const std::function<void()>& tick)
+{
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop wait;
+    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &wait, tick);
+    timer.start(100);
+    worker->start();
+    wait.exec();
+    worker->wait();
 }
 
 // Desktop calculators, the first one installed is started.
@@ -149,9 +165,11 @@ bool TfrmMain::claimSingleInstance(SingleInstance& lock, MessageService& message
 
 // ---------------------------------------------------------------- start and end
 
-bool TfrmMain::FormCreate()
+bool TfrmMain::FormCreate(const QString& fileGiven)
 {
     state_.TodayText = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    // Copies of backups and snapshots left in the temporary folder by a program that died.
+    TemporaryCopyFolder::removeStale(QDir::tempPath());
 
     std::unique_ptr<Database> db;
     const QString last = connections_.lastSource();
@@ -186,12 +204,19 @@ bool TfrmMain::FormCreate()
     state_.VersionText = programVersion();
     myShow(false);
 
-    run([this] {
-        if (!dm_->pickList(PickList::Books).isEmpty())
-            openWindow(QStringLiteral("TfrmOpenBook"));
-        else
-            openWindow(QStringLiteral("TfrmNewBook"));
-    });
+    const QFileInfo given(fileGiven);
+    if (given.isFile() && given.canonicalFilePath() != QFileInfo(files_.database()).canonicalFilePath()) {
+        // A backup opened from the file manager: its own log-in is the first
+        // question; the program's own books are offered only when it cannot be opened.
+        QTimer::singleShot(0, this, [this, fileGiven] {
+            if (!openFileGiven(fileGiven) && viewed_.isEmpty() && !state_.bookOpen())
+                run([this] { offerBooks(); });
+        });
+    } else {
+        run([this] { offerBooks(); });
+        if (!fileGiven.isEmpty())
+            QTimer::singleShot(0, this, [this, fileGiven] { openFileGiven(fileGiven); });
+    }
 
     updaterHousekeeping(files_);
     ensureBackupFolder(files_);
@@ -355,7 +380,8 @@ QString TfrmMain::copyWithProgress(const QString& caption, const QString& from, 
     std::atomic<bool> cancelled = false;
     std::atomic<int> done = 0;
     QString failure;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancelled = true; });
+    runOffThread([&] {
         try {
             copyDataSource(from, to, [&](const QString&) {
                 // Abandoning the copy rolls its one transaction back: nothing of it stays.
@@ -368,19 +394,10 @@ QString TfrmMain::copyWithProgress(const QString& caption, const QString& from, 
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());
         }
-    }));
-    QEventLoop wait;
-    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, &progress, [&] {
+    }, [&] {
         progress.setValue(std::min(done.load(), progress.maximum() - 1));
         progress.setLabelText(QStringLiteral("正在复制数据表（%1/%2）……").arg(done.load()).arg(tables.size()));
     });
-    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancelled = true; });
-    tick.start(100);
-    worker->start();
-    wait.exec();
-    worker->wait();
     return failure;
 }
 
@@ -467,32 +484,92 @@ void TfrmMain::switchTo(std::unique_ptr<Database> db)
     useDatabase(std::move(db));
     connections_.setLastSource(db_->onServer() ? db_->path() : QString());
     mySum();
-    run([this] {
-        openWindow(dm_->pickList(PickList::Books).isEmpty() ? QStringLiteral("TfrmNewBook") : QStringLiteral("TfrmOpenBook"));
-    });
+    run([this] { offerBooks(); });
 }
 
-void TfrmMain::openFileGiven(const QString& file)
+void TfrmMain::offerBooks()
+{
+    openWindow(dm_->pickList(PickList::Books).isEmpty() ? QStringLiteral("TfrmNewBook") : QStringLiteral("TfrmOpenBook"));
+}
+
+bool TfrmMain::openFileGiven(const QString& file)
 {
     const QFileInfo given(file);
     if (!given.isFile()) {
         services_.messages->show(this, QStringLiteral("文件不存在：") + QDir::toNativeSeparators(given.absoluteFilePath()));
-        return;
+        return false;
     }
     if (given.canonicalFilePath() == QFileInfo(files_.database()).canonicalFilePath())
-        return;
-    viewBackup(given.absoluteFilePath());
+        return true;
+    return viewBackup(given.absoluteFilePath());
 }
 
-void TfrmMain::viewBackup(const QString& file)
+void TfrmMain::takeHandedOverFile(const QString& file)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    handedOver_ = file;
+    openHandedOverFile();
+}
+
+void TfrmMain::openHandedOverFile()
+{
+    if (handedOver_.isEmpty())
+        return;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        // A log-in gives way: nothing is lost by asking it again.  Any other
+        // dialog is finished by the user first.
+        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->objectName() == QLatin1String("TfrmOpenBook"))
+            dialog->reject();
+        QTimer::singleShot(200, this, &TfrmMain::openHandedOverFile);
+        return;
+    }
+    openFileGiven(std::exchange(handedOver_, QString()));
+}
+
+bool TfrmMain::viewBackup(const QString& file)
 {
     if (!myfrmClose())
-        return;
-    BackupService::ViewedFile view = BackupService::openForViewing(file);
+        return false;
     const QString shown = QDir::toNativeSeparators(file);
+    // A large backup takes a while to copy and check: the window stays alive
+    // and shows how far it is; 取消 leaves nothing behind.
+    QProgressDialog progress(QStringLiteral("正在读取备份文件……"), QStringLiteral("取消"), 0, 1000, this);
+    progress.setObjectName(QStringLiteral("ViewProgress"));
+    progress.setWindowTitle(QStringLiteral("打开备份文件"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(400);
+    std::atomic<qint64> done = 0, total = 0;
+    std::atomic<bool> cancelled = false;
+    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancelled = true; });
+    BackupService::ViewedFile view;
+    runOffThread([&] {
+        view = BackupService::prepareViewing(file, [&](qint64 d, qint64 t) {
+            done = d;
+            total = t;
+            return !cancelled.load();
+        });
+    }, [&] {
+        const qint64 d = done, t = total;
+        if (t > 0 && d >= t) {
+            progress.setLabelText(QStringLiteral("正在检查备份文件……"));
+            progress.setValue(progress.maximum() - 1);
+        } else if (t > 0) {
+            progress.setLabelText(QStringLiteral("正在复制备份文件（%1 / %2）……").arg(dataSizeText(d), dataSizeText(t)));
+            progress.setValue(int(d * (progress.maximum() - 1) / t));
+        }
+    });
+    progress.reset();
+    if (cancelled)
+        return false;
+    BackupService::openViewed(view);
     if (!view.db) {
         services_.messages->error(this, QString(), QStringLiteral("无法打开备份文件“%1”：\n%2").arg(shown, view.problems.join(u'\n')));
-        return;
+        return false;
     }
     myShow(false);
     state_.closeBook();
@@ -533,6 +610,7 @@ void TfrmMain::viewBackup(const QString& file)
         else
             services_.messages->show(this, QStringLiteral("这个备份文件中没有账簿。"));
     });
+    return true;
 }
 
 bool TfrmMain::endViewing()

@@ -51,15 +51,25 @@ public:
 
     // The start-up sequence: today, the data file, the book dialog, the
     // updater's files, the Backup folder.  False when the program must end.
-    bool FormCreate();
+    // `fileGiven` is the file named on the command line: a backup's log-in
+    // then comes instead of the one of the program's own books.
+    bool FormCreate(const QString& fileGiven = QString());
     // A data file named on the command line: the program's own opens as
     // usual; another one (a backup) opens to be looked at (viewBackup).
-    void openFileGiven(const QString& file);
+    // False when the file could not be opened.
+    bool openFileGiven(const QString& file);
+    // A file that a second start of the program handed over (a backup
+    // double-clicked in the file manager): the window comes to the front and
+    // the file opens as openFileGiven opens it, once the dialog in the way
+    // (if any) is closed; the log-in dialog gives way at once.
+    void takeHandedOverFile(const QString& file);
     // Shows the books of a backup instead of the program's own data file,
     // browse only: every write is refused with a message, nothing is written
     // to the backup, and a bar offers to restore it (the restore dialog with
     // its checks and safety copy) or to go back to the program's own data.
-    void viewBackup(const QString& file);
+    // The private copy is made off the window's thread with progress.  False
+    // when the backup could not be opened (said so) or the copy was cancelled.
+    bool viewBackup(const QString& file);
     // Back to the program's own data file (no book open); the commands that
     // work on the program's own data (the server book's among them) begin
     // with it.  False when a window of the backup would not close and the
@@ -170,6 +180,9 @@ private:
     // services, pick lists, context, notices of the server, the caption.
     void useDatabase(std::unique_ptr<Database> db);
     void restoreViewed();
+    // The log-in of the open data source's books, or the first-book wizard.
+    void offerBooks();
+    void openHandedOverFile();
     void updateCaption();
 
     ProgramFiles files_;
@@ -184,8 +197,9 @@ private:
     // While a backup is looked at: the program's own connection, kept open,
     // and the folder of the backup's private copy.
     std::unique_ptr<Database> ownDb_;
-    std::unique_ptr<class QTemporaryDir> viewFolder_;
+    std::unique_ptr<class TemporaryCopyFolder> viewFolder_;
     QString viewed_;
+    QString handedOver_;             // waits for the dialog in its way to close
     QToolBar* viewBar_ = nullptr;
     QLabel* viewText_ = nullptr;
     AppContext ctx_;

@@ -164,9 +164,10 @@ void TfrmRecover::act()
     bool restored = false;
     guardAction(*ctx_.messages, this, [&] { restored = backups_.finishRestore(prepared); });
     if (!restored) {
-        // On a server the reason matters to the user (other programs still on the book).
+        // The reason matters to the user: other programs still on a server
+        // book, a file that is no data file, or one far larger than its data.
         const QStringList why = backups_.lastProblems();
-        ctx_.messages->show(this, ctx_.db->onServer() && !why.isEmpty()
+        ctx_.messages->show(this, !why.isEmpty()
                                       ? QStringLiteral("数据恢复失败！\n\n") + why.join(u'\n')
                                       : QStringLiteral("数据恢复失败！"));
         return;

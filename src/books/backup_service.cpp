@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QStorageInfo>
 
 #include <cstdio>
 #include <optional>
@@ -87,6 +88,10 @@ bool renameOver(const QString& from, const QString& to)
 
 const char* const kCompanions[] = {"-wal", "-journal", "-shm"};
 
+// Room left in the temporary folder beyond the copy of a viewed file (the
+// engine's own temporary files while it checks the copy).
+constexpr qint64 kSpareSpace = 64 * 1024 * 1024;
+
 void removeCompanions(const QString& file)
 {
     for (const char* suffix : kCompanions)
@@ -145,11 +150,15 @@ BackupService::PreparedRestore BackupService::prepareRestore(const QString& file
     }
     // Work on a copy: opening the chosen file itself could change it (a
     // journal rolled back, a journal mode left behind).
+    // A file far larger than its pages would fill the disk for nothing.
+    if (const QString problem = dataFileSizeProblem(file); !problem.isEmpty()) {
+        p.problems << problem;
+        return p;
+    }
     const QString staged = live.absoluteFilePath() + QStringLiteral(".restoring");
-    QFile::remove(staged);
-    if (!QFile::copy(file, staged)) {
-        QFile::remove(staged);
-        p.problems << QStringLiteral("无法复制所选文件");
+    if (const QString failure = copyFileInPieces(file, staged, [&keepGoing](qint64, qint64) { return !keepGoing || keepGoing(); });
+        !failure.isEmpty()) {
+        p.problems << QStringLiteral("无法复制所选文件：") + failure;
         return p;
     }
     // The copy becomes the data file: it takes the data file's permissions (a
@@ -277,39 +286,72 @@ bool BackupService::finishServerRestore(const PreparedRestore& prepared)
     return true;
 }
 
-BackupService::ViewedFile BackupService::openForViewing(const QString& file)
+BackupService::ViewedFile BackupService::prepareViewing(const QString& file,
+                                                       const std::function<bool(qint64, qint64)>& progress)
 {
     ViewedFile v;
-    if (!QFileInfo(file).isFile()) {
+    const QFileInfo chosen(file);
+    if (!chosen.isFile()) {
         v.problems << QStringLiteral("文件不存在");
         return v;
     }
-    auto folder = std::make_unique<QTemporaryDir>();
+    if (const QString problem = dataFileSizeProblem(file); !problem.isEmpty()) {
+        v.problems << problem;
+        return v;
+    }
+    auto folder = std::make_unique<TemporaryCopyFolder>();
     if (!folder->isValid()) {
-        v.problems << QStringLiteral("无法创建临时文件夹");
+        v.problems << QStringLiteral("无法在临时文件夹 %1 中创建文件夹").arg(QDir::toNativeSeparators(QDir::tempPath()));
+        return v;
+    }
+    const qint64 available = QStorageInfo(folder->path()).bytesAvailable();
+    if (available >= 0 && available < chosen.size() + kSpareSpace) {
+        v.problems << QStringLiteral("临时文件夹 %1 的可用空间（%2）不够存放这个文件（%3）的副本")
+                          .arg(QDir::toNativeSeparators(QDir::tempPath()), dataSizeText(available), dataSizeText(chosen.size()));
         return v;
     }
     const QString copy = folder->filePath(QStringLiteral("viewed.hlx"));
-    if (!QFile::copy(file, copy)) {
-        v.problems << QStringLiteral("无法读取所选文件");
+    if (const QString failure = copyFileInPieces(file, copy, progress); !failure.isEmpty()) {
+        v.problems << failure;
         return v;
     }
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     if (auto problem = foldCompanions(file, copy)) {
         v.problems << *problem;
         return v;
     }
-    v.problems = checkDataFile(copy, {}, true);
+    // Copied: from here on progress is told the whole size while the checks run.
+    const qint64 size = chosen.size();
+    if (progress && !progress(size, size)) {
+        v.problems << QStringLiteral("已取消");
+        return v;
+    }
+    v.problems = checkDataFile(copy, progress ? std::function<bool()>([&] { return progress(size, size); }) : std::function<bool()>(),
+                               true);
     if (!v.problems.isEmpty())
         return v;
+    v.copy = copy;
+    v.folder = std::move(folder);
+    return v;
+}
+
+void BackupService::openViewed(ViewedFile& view)
+{
+    if (view.copy.isEmpty())
+        return;
     try {
-        auto db = std::make_unique<Database>(copy);
+        auto db = std::make_unique<Database>(view.copy);
         db->execScript(QStringLiteral("PRAGMA query_only=ON;"));
-        v.db = std::move(db);
-        v.folder = std::move(folder);
+        view.db = std::move(db);
     } catch (const DbError& e) {
-        v.problems << e.message();
+        view.problems << e.message();
+        view.folder.reset();
     }
+}
+
+BackupService::ViewedFile BackupService::openForViewing(const QString& file)
+{
+    ViewedFile v = prepareViewing(file);
+    openViewed(v);
     return v;
 }
 

@@ -5,9 +5,9 @@
 // connection closed, reopens it and leaves the program with no book open.
 
 #include "data/database.h"
+#include "data/private_copy.h"
 
 #include <QString>
-#include <QTemporaryDir>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -58,15 +58,24 @@ public:
     // Both steps in the calling thread.
     bool restore(const QString& file);
     // A file given to be looked at (a backup opened from the file manager):
-    // a private copy of it, with its journal folded in, checked as a restore
-    // checks and opened with every write refused by the engine.  The chosen
-    // file itself is only read.  `db` is null and `problems` say why when the
-    // file is no data file of this program.
+    // a private copy of it in a folder of the temporary folder, with its
+    // journal folded in, checked as a restore checks and opened with every
+    // write refused by the engine.  The chosen file itself is only read; a
+    // file whose size is far beyond its pages is refused before any copy.
+    // `db` is null and `problems` say why when the file cannot be looked at.
     struct ViewedFile {
-        std::unique_ptr<QTemporaryDir> folder;   // holds the copy while it is open
+        std::unique_ptr<TemporaryCopyFolder> folder;   // holds the copy while it is open
+        QString copy;
         std::unique_ptr<Database> db;
         QStringList problems;
     };
+    // The long part, on any thread: the copy and its checks.  `progress` is
+    // told the bytes copied and the total, then (done == total) asked now and
+    // then during the checks; false from it cancels.
+    static ViewedFile prepareViewing(const QString& file, const std::function<bool(qint64, qint64)>& progress = {});
+    // Opens the prepared copy browse only, on the thread that will use it.
+    static void openViewed(ViewedFile& view);
+    // Both in the calling thread.
     static ViewedFile openForViewing(const QString& file);
     // Whether the connection refuses every write (a file opened for viewing).
     static bool viewOnly(Database& db);

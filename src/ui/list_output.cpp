@@ -1,12 +1,12 @@
 #include "ui/list_output.h"
 
 #include "data/database.h"
+#include "data/private_copy.h"
 #include "reports/sheet_export.h"
 #include "ui/list_report_preview.h"
 #include "ui/query_table_model.h"
 
 #include <QThread>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <QProgressDialog>
@@ -30,7 +30,7 @@ struct ListJob::Shared {
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{-1};   // unknown until the work says
     QString error;                   // written by the thread before it ends
-    std::shared_ptr<QTemporaryDir> dir = std::make_shared<QTemporaryDir>();   // the snapshot
+    std::shared_ptr<TemporaryCopyFolder> dir = std::make_shared<TemporaryCopyFolder>();   // the snapshot
 };
 
 ListJob::ListJob(Database& db, const QString& text, Work work, QWidget* parent)
@@ -51,7 +51,7 @@ ListJob::~ListJob()
 
 bool ListJob::running() const { return thread_ && !thread_->isFinished(); }
 
-std::shared_ptr<QTemporaryDir> ListJob::snapshotFolder() const { return shared_->dir; }
+std::shared_ptr<TemporaryCopyFolder> ListJob::snapshotFolder() const { return shared_->dir; }
 
 QString ListJob::snapshotPath() const { return shared_->dir->filePath(QStringLiteral("snapshot.hlx")); }
 
@@ -161,7 +161,7 @@ namespace {
 // list's order and key, a block at a time, only a few blocks kept.
 class SnapshotRows : public ReportRows {
 public:
-    SnapshotRows(std::shared_ptr<QTemporaryDir> folder, const QString& path, const ListQuery& query, qint64 count)
+    SnapshotRows(std::shared_ptr<TemporaryCopyFolder> folder, const QString& path, const ListQuery& query, qint64 count)
         : folder_(std::move(folder)), db_(std::make_unique<Database>(path)), model_(std::make_unique<QueryTableModel>(*db_))
     {
         model_->setQuery(query, count);
@@ -186,7 +186,7 @@ public:
     }
 
 private:
-    std::shared_ptr<QTemporaryDir> folder_;   // removed after the file is closed
+    std::shared_ptr<TemporaryCopyFolder> folder_;   // removed after the file is closed
     std::unique_ptr<Database> db_;
     std::unique_ptr<QueryTableModel> model_;
     QStringList fields_;

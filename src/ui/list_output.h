@@ -41,7 +41,7 @@ public:
     void cancel();
     bool running() const;
     // The snapshot the work read, kept as long as someone holds it.
-    std::shared_ptr<class QTemporaryDir> snapshotFolder() const;
+    std::shared_ptr<class TemporaryCopyFolder> snapshotFolder() const;
     QString snapshotPath() const;
 
 signals:

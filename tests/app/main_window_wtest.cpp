@@ -9,6 +9,10 @@
 #include "app/single_instance.h"
 #include "bookkeeping/entry_window.h"
 #include "books/backup_dialog.h"
+#include "books/backup_service.h"
+#include "data/file_modes.h"
+#include "data/private_copy.h"
+#include "support/own_temp_folder.h"
 #include "data/database.h"
 #include "support/window_helpers.h"
 #include "ui/action_guard.h"
@@ -22,6 +26,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocalSocket>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QWindow>
@@ -40,6 +46,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +151,19 @@ QStringList split(const QString& statements)
     return statements.split(u';', Qt::SkipEmptyParts);
 }
 
+// Starts the program itself offscreen on the program folder `home`; a
+// runtime folder of its own when `runtime` is given (as another log-in has).
+void startProgram(QProcess& program, const QString& home, const QString& runtime, const QStringList& args = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ACCOUNT_HOME"), home);
+    if (!runtime.isEmpty())
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ACCOUNT_PROGRAM_DIR "/Account"), args);
+}
+
 const QString kBook = QStringLiteral("家庭账簿");
 
 } // namespace
@@ -159,6 +180,9 @@ private slots:
     void commandLine();
     void aFileGivenOpensOrABackupIsLookedAt();
     void aDeleteInABackupIsRefusedBeforeItsQuestion();
+    void aBackupGivenAtStartGoesStraightToItsLogIn();
+    void aSecondStartHandsItsFileToTheRunningProgram();
+    void copiesLeftByAProgramThatDiedAreRemovedAtStart();
     void interruptedWorkIsClearedAtStart();
     void missingDatabaseEndsStartUp_data();
     void missingDatabaseEndsStartUp();
@@ -203,18 +227,13 @@ void MainWindowTest::secondInstanceIsRefused()
     Shell shell;
     QTemporaryDir runtime;
     QProcess first;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ACCOUNT_HOME"), shell.folder());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(ACCOUNT_PROGRAM_DIR "/Account"), {});
+    startProgram(first, shell.folder(), runtime.path());
     QVERIFY(first.waitForStarted());
     const QString lockPath = SingleInstance::lockPathFor(shell.database());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockPath), 20000);
 
     ScriptedMessageService messages;
-    SingleInstance second(lockPath);
+    SingleInstance second(shell.database());
     QVERIFY(!TfrmMain::claimSingleInstance(second, messages));
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.last().caption, QStringLiteral("警告"));
@@ -223,18 +242,36 @@ void MainWindowTest::secondInstanceIsRefused()
 
     // Another data file is another program's business.
     Shell other;
-    SingleInstance elsewhere(SingleInstance::lockPathFor(other.database()));
+    SingleInstance elsewhere(other.database());
     QVERIFY(TfrmMain::claimSingleInstance(elsewhere, messages));
     QCOMPARE(messages.shown.size(), 1);
+
+    // The same file through a link to it, or through a link to its folder
+    // (the program folder named by a link), is the same program's.
+    QTemporaryDir links;
+    QVERIFY(QFile::link(shell.database(), links.filePath(QStringLiteral("linked.hlx"))));
+    QVERIFY(QFile::link(shell.folder(), links.filePath(QStringLiteral("home"))));
+    for (const QString& path : {links.filePath(QStringLiteral("linked.hlx")), links.filePath(QStringLiteral("home/Data/db.hlx"))}) {
+        SingleInstance throughLink(path);
+        QVERIFY2(!TfrmMain::claimSingleInstance(throughLink, messages), qPrintable(path));
+        QCOMPARE(messages.last().text, QStringLiteral("Quorvel 已经打开了！"));
+    }
+    messages.clear();
 
     // Once the first program is gone, the file is free again.
     first.kill();
     first.waitForFinished();
     QVERIFY(TfrmMain::claimSingleInstance(second, messages));
-    // A folder with no data file is no reason to refuse: start-up reports the missing file.
-    SingleInstance nowhere(SingleInstance::lockPathFor(shell.dir.filePath(QStringLiteral("missing/db.hlx"))));
-    QVERIFY(TfrmMain::claimSingleInstance(nowhere, messages));
+    // A second name of the same file (a hard link) is known by its device and inode.
+    QVERIFY(::link(QFile::encodeName(shell.database()).constData(), QFile::encodeName(links.filePath(QStringLiteral("second-name.hlx"))).constData()) == 0);
+    SingleInstance secondName(links.filePath(QStringLiteral("second-name.hlx")));
+    QVERIFY(!TfrmMain::claimSingleInstance(secondName, messages));
     QCOMPARE(messages.shown.size(), 1);
+    messages.clear();
+    // A folder with no data file is no reason to refuse: start-up reports the missing file.
+    SingleInstance nowhere(shell.dir.filePath(QStringLiteral("missing/db.hlx")));
+    QVERIFY(TfrmMain::claimSingleInstance(nowhere, messages));
+    QVERIFY(messages.shown.isEmpty());
 }
 
 void MainWindowTest::commandLine()
@@ -396,6 +433,156 @@ void MainWindowTest::aFileGivenOpensOrABackupIsLookedAt()
     shell.main->openFileGiven(shell.dir.filePath(QStringLiteral("gone.hlx")));
     QCOMPARE(shell.messages.last().text,
              QStringLiteral("文件不存在：") + QDir::toNativeSeparators(shell.dir.filePath(QStringLiteral("gone.hlx"))));
+}
+
+void MainWindowTest::aBackupGivenAtStartGoesStraightToItsLogIn()
+{
+    // Started by the file manager on a backup: the backup's log-in is the
+    // first question, the program's own books are not asked for.
+    Shell shell;
+    shell.addBook(kBook);
+    const QString backup = shell.dir.filePath(QStringLiteral("2024-03-15.hlx"));
+    Database(shell.database()).backupTo(backup);
+    shell.make(shell.windows);
+    QVERIFY(shell.main->FormCreate(backup));
+    QVERIFY(shell.dialogsRun.isEmpty());
+    shell.main->show();
+    QTRY_COMPARE(shell.main->viewedBackup(), backup);
+    QCOMPARE(shell.dialogsRun, QStringList{QStringLiteral("TfrmOpenBook")});
+    QVERIFY(BackupService::viewOnly(*shell.ctx().db));
+
+    // A file that cannot be looked at is said so; then the program's own log-in follows.
+    Shell other;
+    other.addBook(kBook);
+    const QString text = other.dir.filePath(QStringLiteral("note.hlx"));
+    QFile f(text);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+    f.close();
+    other.make(other.windows);
+    QVERIFY(other.main->FormCreate(text));
+    other.main->show();
+    QTRY_COMPARE(other.dialogsRun, QStringList{QStringLiteral("TfrmOpenBook")});
+    QVERIFY(other.main->viewedBackup().isEmpty());
+    QVERIFY(other.messages.last().text.startsWith(QStringLiteral("无法打开备份文件“%1”").arg(QDir::toNativeSeparators(text))));
+    QCOMPARE(QFileInfo(other.ctx().db->path()).canonicalFilePath(), QFileInfo(other.database()).canonicalFilePath());
+}
+
+void MainWindowTest::aSecondStartHandsItsFileToTheRunningProgram()
+{
+    Shell shell;
+    shell.addBook(kBook);
+    shell.startWithBook();
+    const QString backup = shell.dir.filePath(QStringLiteral("2024-03-15.hlx"));
+    shell.db().backupTo(backup);
+
+    // This test is the running program: it holds the lock and listens in a
+    // runtime folder of its own.
+    QTemporaryDir runtime;
+    const std::optional<QByteArray> runtimeBefore =
+        qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    auto restoreRuntime = qScopeGuard([&] { runtimeBefore ? qputenv("XDG_RUNTIME_DIR", *runtimeBefore) : qunsetenv("XDG_RUNTIME_DIR"); });
+    SingleInstance first(shell.database());
+    QVERIFY(first.tryLock());
+    connect(&first, &SingleInstance::fileHandedOver, shell.main.get(), &TfrmMain::takeHandedOverFile);
+    QVERIFY(first.listen());
+    QVERIFY(first.socketName().startsWith(runtime.path() + u'/'));
+    QCOMPARE(FileModes::modeOf(first.socketName()) & 077u, 0u);
+
+    // The file manager starts the program again with the backup, relative
+    // to its folder, on the program folder named through a link.
+    QTemporaryDir links;
+    QVERIFY(QFile::link(shell.folder(), links.filePath(QStringLiteral("home"))));
+    QProcess second;
+    second.setWorkingDirectory(shell.dir.path());
+    const int shown = shell.messages.shown.size();
+    shell.dialogsRun.clear();
+    startProgram(second, links.filePath(QStringLiteral("home")), QString(), {QStringLiteral("2024-03-15.hlx")});
+    QVERIFY(second.waitForStarted());
+    // It ends quietly once the running program has the file; that one shows the backup browse only.
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE(shell.main->viewedBackup(), backup);
+    QVERIFY(BackupService::viewOnly(*shell.ctx().db));
+    QVERIFY(!shell.state().bookOpen());
+    QCOMPARE(shell.dialogsRun, QStringList{QStringLiteral("TfrmOpenBook")});
+    QCOMPARE(shell.messages.shown.size(), shown);
+
+    // Only one well-formed message naming an existing data file by its full
+    // path is acted on; everything else is answered "no" and changes nothing.
+    QCOMPARE(shell.main->endViewing(), true);
+    const QString text = shell.dir.filePath(QStringLiteral("note.hlx"));
+    QFile f(text);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("SQLite format 2 and more text than a header");
+    f.close();
+    auto send = [&first](const QByteArray& message) {
+        QLocalSocket socket;
+        socket.connectToServer(first.socketName());
+        if (!socket.waitForConnected(5000))
+            return QByteArray("no connection");
+        socket.write(message);
+        socket.flush();
+        QByteArray answer;
+        QTest::qWaitFor([&] {
+            answer += socket.readAll();
+            return answer.contains('\n') || socket.state() == QLocalSocket::UnconnectedState;
+        }, 10000);
+        return answer;
+    };
+    const QByteArray open = "quorvel-open\n";
+    const struct { const char* what; QByteArray message; } refused[] = {
+        {"relative path", open + "2024-03-15.hlx\n"},
+        {"missing file", open + QFile::encodeName(shell.dir.filePath(QStringLiteral("gone.hlx"))) + '\n'},
+        {"a folder", open + QFile::encodeName(shell.dir.path()) + '\n'},
+        {"not a database", open + QFile::encodeName(text) + '\n'},
+        {"something after the path", open + QFile::encodeName(backup) + "\nquorvel-open\n/etc/passwd\n"},
+        {"another command", QByteArray("quorvel-delete\n") + QFile::encodeName(backup) + '\n'},
+        {"no end", open + QByteArray(20000, 'a')},
+    };
+    for (const auto& r : refused)
+        QVERIFY2(!send(r.message).startsWith("ok"), r.what);
+    QTest::qWait(300);
+    QVERIFY(shell.main->viewedBackup().isEmpty());
+    QCOMPARE(shell.messages.shown.size(), shown);
+    QCOMPARE(send(open + QFile::encodeName(backup) + '\n'), QByteArray("ok\n"));
+    QTRY_COMPARE(shell.main->viewedBackup(), backup);
+}
+
+void MainWindowTest::copiesLeftByAProgramThatDiedAreRemovedAtStart()
+{
+    Shell shell;
+    shell.addBook(kBook);
+    const QString backup = shell.dir.filePath(QStringLiteral("2024-03-15.hlx"));
+    Database(shell.database()).backupTo(backup);
+    OwnTemporaryFolder temporary;
+    QTemporaryDir runtime;
+
+    // The program looks at a backup (its private copy in the temporary
+    // folder) and dies without tidying up.
+    QProcess program;
+    startProgram(program, shell.folder(), runtime.path(), {backup});
+    QVERIFY(program.waitForStarted());
+    auto copies = [&temporary] {
+        return QDir(temporary.path()).entryList({TemporaryCopyFolder::namePrefix() + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(copies().size() == 1 &&
+                                 QFileInfo(temporary.filePath(copies().first() + QStringLiteral("/viewed.hlx"))).size() ==
+                                     QFileInfo(backup).size(),
+                             30000);
+    QTest::qWait(500);
+    program.kill();
+    program.waitForFinished();
+    const QString left = copies().value(0);
+    QVERIFY(!left.isEmpty());
+
+    // A copy in use by a program that runs stays; the dead one's goes at the next start.
+    TemporaryCopyFolder inUse;
+    QVERIFY(inUse.isValid());
+    QVERIFY(shell.start());
+    QCOMPARE(copies(), QStringList{QFileInfo(inUse.path()).fileName()});
 }
 
 void MainWindowTest::interruptedWorkIsClearedAtStart()

@@ -612,7 +612,7 @@ void BooksWindowsTest::restoreRefusals()
     QVERIFY(!p.messages.last().defaultYes);
     p.messages.answer(true);
     child<QPushButton>(&d, "ButRestore")->click();
-    QCOMPARE(p.messages.last().text, QStringLiteral("数据恢复失败！"));
+    QCOMPARE(p.messages.last().text, QStringLiteral("数据恢复失败！\n\n该文件不是本程序的数据文件"));
     QVERIFY(d.isVisible());
     QCOMPARE(p.dump(), before);
     QCOMPARE(p.state().CurrentBookName, kHome);

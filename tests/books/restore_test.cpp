@@ -2,6 +2,7 @@
 // chosen file, and tells the truth about what happened.
 
 #include "support/qstring_print.h"
+#include "support/own_temp_folder.h"
 #include "support/test_database.h"
 
 #include "books/backup_service.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -242,6 +245,107 @@ TEST_F(Restore, ABackupLookedAtOpensItsBooksAndIsNeverWritten)
     const BackupService::ViewedFile refused = BackupService::openForViewing(text.fileName());
     EXPECT_FALSE(refused.db);
     EXPECT_FALSE(refused.problems.isEmpty());
+}
+
+
+TEST_F(Restore, AFileFarLargerThanItsDataIsRefusedBeforeAnyCopy)
+{
+    const QString base = goodBackup(QStringLiteral("base.hlx"));
+    laterChange();
+    const QString before = t.dump();
+    OwnTemporaryFolder temporary;
+    ASSERT_TRUE(temporary.entries().isEmpty());
+
+    // Each case makes a copy of a sound backup larger in its own way.
+    const struct { const char* name; bool refused; std::function<void(QFile&)> grow; } cases[] = {
+        {"sparse, as truncate makes it", true, [](QFile& f) { ASSERT_TRUE(f.resize(qint64(2) << 30)); }},
+        {"bytes appended", true, [](QFile& f) {
+             ASSERT_TRUE(f.seek(f.size()));
+             const QByteArray tail(24 << 20, 'x');
+             ASSERT_EQ(f.write(tail), tail.size());
+         }},
+        {"sparse, header of an old writer without a page count", true, [](QFile& f) {
+             // The "valid for" number no longer matches the change counter.
+             ASSERT_TRUE(f.seek(92));
+             ASSERT_EQ(f.write(QByteArray("\xff\xff\xff\xff", 4)), 4);
+             ASSERT_TRUE(f.resize(qint64(2) << 30));
+         }},
+        {"a few bytes more than its pages", false, [](QFile& f) {
+             ASSERT_TRUE(f.seek(f.size()));
+             ASSERT_EQ(f.write(QByteArray(64 * 1024, '\0')), 64 * 1024);
+         }},
+    };
+    for (const auto& c : cases) {
+        const QString file = t.folder() + QStringLiteral("/grown.hlx");
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(base, file));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            c.grow(f);
+        }
+        const qint64 size = QFileInfo(file).size();
+        const QDateTime time = QFileInfo(file).lastModified();
+        const QStringList data = filesIn(t.folder() + QStringLiteral("/Data"));
+        const QStringList kept = filesIn(t.folder() + QStringLiteral("/Backup"));
+
+        BackupService::ViewedFile view = BackupService::openForViewing(file);
+        const bool restored = backups.restore(file);
+        if (!c.refused) {
+            EXPECT_TRUE(view.db) << c.name << ": " << view.problems.join(u'\n').toStdString();
+            EXPECT_TRUE(restored) << c.name << ": " << backups.lastProblems().join(u'\n').toStdString();
+            continue;
+        }
+        EXPECT_FALSE(view.db) << c.name;
+        EXPECT_TRUE(view.problems.join(u'\n').contains(QStringLiteral("远远超过其中数据的大小"))) << c.name << ": " << view.problems.join(u'\n').toStdString();
+        EXPECT_TRUE(temporary.entries().isEmpty()) << c.name << ": " << temporary.entries().join(u' ').toStdString();
+        EXPECT_FALSE(restored) << c.name;
+        EXPECT_TRUE(backups.lastProblems().join(u'\n').contains(QStringLiteral("远远超过其中数据的大小"))) << c.name;
+        EXPECT_EQ(t.dump(), before) << c.name;
+        EXPECT_EQ(filesIn(t.folder() + QStringLiteral("/Data")), data) << c.name << ": no copy beside the data file";
+        EXPECT_EQ(filesIn(t.folder() + QStringLiteral("/Backup")), kept) << c.name << ": no safety copy";
+        EXPECT_EQ(QFileInfo(file).size(), size) << c.name;
+        EXPECT_EQ(QFileInfo(file).lastModified(), time) << c.name;
+    }
+}
+
+TEST_F(Restore, ALookedAtCopyShowsProgressAndCancelledLeavesNothing)
+{
+    const QString backup = goodBackup(QStringLiteral("2024-03-15.hlx"));
+    OwnTemporaryFolder temporary;
+    const qint64 size = QFileInfo(backup).size();
+
+    // Copied, then checked: told the bytes as they go, the checks last.
+    QList<qint64> told;
+    BackupService::ViewedFile v = BackupService::prepareViewing(backup, [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, size);
+        told << done;
+        return true;
+    });
+    ASSERT_TRUE(v.problems.isEmpty()) << v.problems.join(u'\n').toStdString();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.first(), 0);
+    EXPECT_EQ(told.last(), size);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    // The copy lives in a folder of the temporary folder named as the program's own.
+    ASSERT_EQ(temporary.entries().size(), 1);
+    EXPECT_TRUE(temporary.entries().first().startsWith(QStringLiteral("quorvel-copy-")));
+    BackupService::openViewed(v);
+    ASSERT_TRUE(v.db);
+    v.db.reset();
+    v.folder.reset();
+    EXPECT_TRUE(temporary.entries().isEmpty());
+
+    // Cancelled during the copy, or during the checks: nothing open, nothing left.
+    for (const bool duringChecks : {false, true}) {
+        BackupService::ViewedFile cancelled = BackupService::prepareViewing(backup, [&](qint64 done, qint64 total) {
+            return duringChecks ? done < total : false;
+        });
+        EXPECT_FALSE(cancelled.problems.isEmpty()) << duringChecks;
+        EXPECT_TRUE(cancelled.copy.isEmpty()) << duringChecks;
+        EXPECT_FALSE(cancelled.folder) << duringChecks;
+        EXPECT_TRUE(temporary.entries().isEmpty()) << duringChecks << ": " << temporary.entries().join(u' ').toStdString();
+    }
 }
 
 } // namespace

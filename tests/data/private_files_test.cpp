@@ -95,7 +95,7 @@ TEST(PrivateFiles, ToolWritesNothingWhileAProgramHasTheFileOpen)
     TestDatabase t;
     const QString before = t.dump();
     std::optional<SingleInstance> program;
-    program.emplace(SingleInstance::lockPathFor(t.path()));
+    program.emplace(t.path());
     ASSERT_TRUE(program->tryLock());
     const QString tool = QStringLiteral(ACCOUNT_PROGRAM_DIR "/account-tool");
     const QString bill = t.folder() + QStringLiteral("/bill.csv");
@@ -107,8 +107,14 @@ TEST(PrivateFiles, ToolWritesNothingWhileAProgramHasTheFileOpen)
     const QStringList importBill{QStringLiteral("import-bill"), t.path(), bill, QStringLiteral("--book"), QStringLiteral("家庭账簿"),
                                  QStringLiteral("--account"), QStringLiteral("现金"), QStringLiteral("--member"), QStringLiteral("爸爸")};
     const QStringList undoBill{QStringLiteral("undo-bill"), t.path(), QStringLiteral("--book"), QStringLiteral("家庭账簿")};
+    // The same file through a link in another folder is the same file.
+    QTemporaryDir links;
+    const QString link = links.filePath(QStringLiteral("linked.hlx"));
+    ASSERT_TRUE(QFile::link(t.path(), link));
+    QStringList importThroughLink = importBill;
+    importThroughLink[1] = link;
     QProcess p;
-    for (const QStringList& command : {importBill, undoBill}) {
+    for (const QStringList& command : {importBill, undoBill, importThroughLink}) {
         p.start(tool, command);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 1) << qPrintable(command.first());

@@ -1141,7 +1141,7 @@ TEST_F(Bills, ToolReadsBesideTheProgramAndTellsBusyFromDamagedFiles)
     int code = -1;
     {
         // The program has the file open: reading commands run beside it.
-        SingleInstance program(SingleInstance::lockPathFor(t.path()));
+        SingleInstance program(t.path());
         ASSERT_TRUE(program.tryLock());
         const QString before = t.dump();
         QString out = run({u("import-bill"), t.path(), gbkFile(u("alipay.csv"), kAlipay), u("--book"), u("家庭账簿"), u("--account"),

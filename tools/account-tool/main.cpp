@@ -45,7 +45,7 @@ bool lockDataFile(const QString& dataFile, const ToolCommand& c, std::unique_ptr
     // A folder that does not exist yet holds no program's lock.
     if (!QFileInfo(QFileInfo(dataFile).absolutePath()).isDir())
         return true;
-    holder = std::make_unique<SingleInstance>(SingleInstance::lockPathFor(QFileInfo(dataFile).absoluteFilePath()));
+    holder = std::make_unique<SingleInstance>(dataFile);
     if (holder->tryLock() || !holder->heldElsewhere())
         return true;
     toolErr() << "account-tool " << c.name << ": " << SingleInstance::heldMessage() << Qt::endl;
