@@ -336,6 +336,16 @@ std::optional<QString> TfrmDM::mySelectCom(NameList list, const QString& text) c
     return found.first();
 }
 
+bool TfrmDM::typeAheadLeadsTo(NameList list, const QString& text, const QString& name) const
+{
+    const NameListInfo& t = nameListInfo(list);
+    const QString column = q(t.nameColumn);
+    const QString leading = likeContainsPattern(text).mid(1);   // "x%": at the start only
+    return db_.exists(QStringLiteral("SELECT 1 FROM %2 WHERE BName=? AND %1=? AND (%1 LIKE ? ESCAPE '\\' OR thePY LIKE ? ESCAPE '\\')")
+                          .arg(column, q(t.table)),
+                      {book(), name, leading, leading});
+}
+
 QStringList TfrmDM::typeAheadMatches(NameList list, const QString& text, int limit) const
 {
     const NameListInfo& t = nameListInfo(list);

@@ -126,6 +126,9 @@ public:
     // The enabled names that type-ahead would match, at most `limit`, in the
     // order of the pick lists.
     QStringList typeAheadMatches(NameList list, const QString& text, int limit) const;
+    // Whether `name` begins with `text`, or its pinyin code does: only then
+    // does type-ahead fill the name in; a match further inside is offered.
+    bool typeAheadLeadsTo(NameList list, const QString& text, const QString& name) const;
 
 private:
     Database& db_;

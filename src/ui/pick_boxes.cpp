@@ -171,7 +171,9 @@ void PickBoxes::mySelectCom(QComboBox* box, NameList list)
         }
         const QStringList matches = dm_.typeAheadMatches(list, typed, kChoicesOffered);
         const std::optional<QString> name = matches.size() == 1 ? std::optional(matches.first()) : std::nullopt;
-        if (!name || name->compare(typed, Qt::CaseInsensitive) == 0) {
+        // A name matched only inside ("cy" in 日常用品) is offered, never put
+        // in place of what was typed without the user choosing it.
+        if (!name || name->compare(typed, Qt::CaseInsensitive) == 0 || !dm_.typeAheadLeadsTo(list, typed, *name)) {
             show(typed);
             return offer(matches);
         }

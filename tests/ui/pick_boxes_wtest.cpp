@@ -121,6 +121,9 @@ void PickBoxesTest::typeAhead_data()
     QTest::newRow("initials complete") << QStringLiteral("gz") << QStringLiteral("工资");
     QTest::newRow("part of the name completes") << QStringLiteral("奖") << QStringLiteral("奖金");
     QTest::newRow("two matches stay as typed") << QStringLiteral("j") << QStringLiteral("j");
+    // Inside a name or its initials only: offered under the box, not put in place.
+    QTest::newRow("initials matched inside stay as typed") << QStringLiteral("bf") << QStringLiteral("bf");
+    QTest::newRow("a character inside stays as typed") << QStringLiteral("资") << QStringLiteral("资");
     QTest::newRow("disabled name never completes") << QStringLiteral("gp") << QStringLiteral("gp");
     QTest::newRow("other book's name never completes") << QStringLiteral("wk") << QStringLiteral("wk");
 }
