@@ -9,4 +9,4 @@ inline constexpr int kSchemaVersion = 1;
 // Tables of the program's own that files made before them lack: the program
 // adds them (with their indexes) when it opens such a file, and a file
 // without them is still a complete data file.
-inline constexpr const char* kAddedTables[] = {"BillImport"};
+inline constexpr const char* kAddedTables[] = {"BillImport", "PhoneDevice", "PhonePairing", "PhoneLogin", "PhoneEntry"};
