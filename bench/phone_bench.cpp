@@ -199,6 +199,8 @@ int main(int argc, char** argv)
         });
         const int barePort = bare.bind_to_any_port("127.0.0.1");
         std::thread bareThread([&] { bare.listen_after_bind(); });
+        while (!bare.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Phone bareClient(barePort, ca);
         bareClient.headers = phone.headers;
         for (int run = 0; run < kRuns && paired; ++run) {

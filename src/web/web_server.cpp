@@ -330,16 +330,25 @@ struct WebRoutes {
         reply(res, 200, {{QStringLiteral("ok"), true}});
     }
 
-    void form(const httplib::Request& req, httplib::Response& res)
+    // The device and the book of a request that reads (the book in the address).
+    std::optional<std::pair<qint64, QString>> reader(const httplib::Request& req, httplib::Response& res)
     {
         const std::optional<qint64> id = device(req, res, false);
         if (!id)
-            return;
+            return std::nullopt;
         const std::optional<QString> name = book(text(req.get_param_value("book")), *id, res);
         if (!name)
+            return std::nullopt;
+        return std::pair{*id, *name};
+    }
+
+    void form(const httplib::Request& req, httplib::Response& res)
+    {
+        const auto who = reader(req, res);
+        if (!who)
             return;
         PhoneForm f;
-        if (!inDatabaseThread(res, [&] { f = s.service_.form(*name, QDate::currentDate()); }))
+        if (!inDatabaseThread(res, [&] { f = s.service_.form(who->second, QDate::currentDate()); }))
             return;
         reply(res, 200, {{QStringLiteral("income"), namesJson(f.incomeCategories)},
                          {QStringLiteral("expense"), namesJson(f.expenseCategories)},
@@ -384,11 +393,8 @@ struct WebRoutes {
 
     void entries(const httplib::Request& req, httplib::Response& res)
     {
-        const std::optional<qint64> id = device(req, res, false);
-        if (!id)
-            return;
-        const std::optional<QString> name = book(text(req.get_param_value("book")), *id, res);
-        if (!name)
+        const auto who = reader(req, res);
+        if (!who)
             return;
         const QDate today = QDate::currentDate();
         const bool month = req.get_param_value("range") == "month";
@@ -396,7 +402,7 @@ struct WebRoutes {
             month ? monthRange(today)
                   : std::pair{today.toString(QStringLiteral("yyyy-MM-dd")), today.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))};
         PhoneList list;
-        if (!inDatabaseThread(res, [&] { list = s.service_.list(*id, *name, dates); }))
+        if (!inDatabaseThread(res, [&] { list = s.service_.list(who->first, who->second, dates); }))
             return;
         QJsonArray rows;
         for (const PhoneEntryRow& r : list.rows)
@@ -521,6 +527,9 @@ bool WebServer::start(QString* error)
     }
     running_ = true;
     thread_ = std::thread([this] { impl_->server->listen_after_bind(); });
+    // Serving before this returns, so that a stop right after it finds a server to stop.
+    while (!impl_->server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -27,8 +27,14 @@ async function visible(page, selector) {
   }, { timeout: 15000 }, selector);
 }
 
-async function messageText(page) {
-  await visible(page, '#message');
+// The page's next message after `action`.
+async function nextMessage(page, action) {
+  const before = await page.$eval('#message', (e) => (e.hidden ? '' : e.textContent));
+  await action();
+  await page.waitForFunction((old) => {
+    const m = document.querySelector('#message');
+    return !m.hidden && m.textContent !== old;
+  }, { timeout: 15000 }, before);
   return page.$eval('#message', (e) => e.textContent);
 }
 
@@ -38,8 +44,9 @@ async function messageText(page) {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     // The program's certificate is its own, self-signed: the warning a phone shows once.
-    acceptInsecureCerts: true,
+    ignoreHTTPSErrors: true,
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--lang=zh-CN'],
+    env: { ...process.env, LANG: 'zh_CN.UTF-8', LANGUAGE: 'zh_CN' },
   });
   try {
     const page = await browser.newPage();
@@ -66,6 +73,8 @@ async function messageText(page) {
 
     // 支出 is the default kind; the member and account come from the book's defaults.
     if (await page.$eval('#member', (e) => e.value) !== '爸爸') fail('the default member was not chosen');
+    // An expense has one account: the transfer's second one is out of sight.
+    if (await page.$eval('#targetRow', (e) => e.offsetParent !== null)) fail('an expense shows 转入账户');
     await page.type('#amount', '23.50');
     await page.$eval('#category', (e) => { e.value = ''; });
     await page.type('#category', 'cy');
@@ -76,8 +85,7 @@ async function messageText(page) {
     const chip = await page.$('#suggestions button');
     await chip.tap();
     if (await page.$eval('#category', (e) => e.value) !== '餐饮') fail('the chosen category was not filled in');
-    await page.tap('#saveButton');
-    const saved = await messageText(page);
+    const saved = await nextMessage(page, () => page.tap('#saveButton'));
     console.log(saved);
     if (!saved.includes('已保存') || !saved.includes('现金 余额 -23.50')) fail('the save answered ' + saved);
     await shot(page, 'phone-saved');

@@ -10,6 +10,7 @@
 #include "web/phone_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,9 +52,13 @@ public:
                                           QStringLiteral("--data-folder"), folder} + extra);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
+        process_.waitForStarted();
         static const QRegularExpression url(QStringLiteral(R"(https://127\.0\.0\.1:(\d+)/)"));
         QString out;
-        while (process_.waitForReadyRead(20000) || process_.state() == QProcess::Running) {
+        QElapsedTimer waited;
+        waited.start();
+        while (process_.state() == QProcess::Running && waited.elapsed() < 30000) {
+            process_.waitForReadyRead(1000);
             out += QString::fromUtf8(process_.readAllStandardOutput());
             if (const auto m = url.match(out); m.hasMatch()) {
                 port_ = m.captured(1).toInt();
