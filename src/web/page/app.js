@@ -255,7 +255,6 @@ function tab(button) {
 }
 
 document.addEventListener('DOMContentLoaded', () => {
-  $('message').addEventListener('click', () => { $('message').hidden = true; });
   $('pairButton').addEventListener('click', pair);
   $('loginButton').addEventListener('click', login);
   $('bookPassword').addEventListener('keydown', (e) => { if (e.key === 'Enter') login(); });
