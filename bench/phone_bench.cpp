@@ -63,6 +63,7 @@ std::string body(const QString& remark, const QString& amount)
 struct Phone {
     std::unique_ptr<httplib::SSLClient> client;
     httplib::Headers headers;
+    QString why;   // the last refusal
 
     Phone(int port, const std::string& ca)
         : client(std::make_unique<httplib::SSLClient>("127.0.0.1", port))
@@ -70,6 +71,7 @@ struct Phone {
         client->set_ca_cert_path(ca.c_str());
         client->enable_server_certificate_verification(true);
         client->set_keep_alive(true);
+        client->set_tcp_nodelay(true);
         client->set_read_timeout(60, 0);
     }
     bool pair(const QString& code)
@@ -90,8 +92,11 @@ struct Phone {
     qint64 book(const QString& remark, const QString& amount)
     {
         const auto r = client->Post("/api/entries", headers, body(remark, amount), "application/json");
-        if (!r || r->status != 200)
+        if (!r || r->status != 200) {
+            why = r ? QStringLiteral("%1 %2").arg(r->status).arg(QString::fromStdString(r->body))
+                    : QString::fromStdString(httplib::to_string(r.error()));
             return 0;
+        }
         return QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("id").toInteger();
     }
 };
@@ -145,8 +150,9 @@ int main(int argc, char** argv)
     std::vector<QString> codes;
     for (int i = 0; i < phones; ++i)
         codes.push_back(server.service().newPairingCode());
-    std::vector<std::vector<qint64>> saved(size_t(phones));
+    std::vector<std::vector<qint64>> saved(static_cast<size_t>(phones));
     std::atomic<int> refused{0}, unpaired{0};
+    std::mutex printing;
     whileServing([&] {
         std::vector<std::thread> threads;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -159,10 +165,12 @@ int main(int argc, char** argv)
                 }
                 for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
                     const qint64 id = phone.book(QStringLiteral("P%1-%2").arg(p).arg(n), Money::fromCents(100 + n % 900).toPlain());
-                    if (id)
+                    if (id) {
                         saved[size_t(p)].push_back(id);
-                    else
-                        ++refused;
+                    } else if (++refused == 1) {
+                        std::lock_guard lock(printing);
+                        std::printf("first refusal: %s\n", qPrintable(phone.why));
+                    }
                 }
             });
         for (std::thread& t : threads)
@@ -197,6 +205,7 @@ int main(int argc, char** argv)
         bare.Post("/api/entries", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{\"id\":1,\"balances\":[\"现金 余额 -1.00\"],\"warning\":\"\",\"alerts\":[],\"budget\":null}", "application/json");
         });
+        bare.set_tcp_nodelay(true);
         const int barePort = bare.bind_to_any_port("127.0.0.1");
         std::thread bareThread([&] { bare.listen_after_bind(); });
         while (!bare.is_running())

@@ -446,6 +446,8 @@ struct WebRoutes {
         // A household's phones may all keep a connection open: one worker each.
         srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
         srv.set_payload_max_length(WebServer::kMaxBody);
+        // Small answers go out at once instead of waiting for the phone's acknowledgement.
+        srv.set_tcp_nodelay(true);
         srv.set_read_timeout(10, 0);
         srv.set_write_timeout(10, 0);
         srv.set_keep_alive_max_count(100);
