@@ -167,7 +167,15 @@ struct WebRoutes {
     bool inDatabaseThread(httplib::Response& res, const std::function<void()>& work)
     {
         QString failure;
+        int status = 500;
         auto guarded = [&] {
+            // A desktop action that waits for the user (or shows its progress)
+            // keeps its transaction open: a phone's request must not become part of it.
+            if (s.db_.inTransaction()) {
+                failure = QStringLiteral("电脑上的程序正忙，请稍后再试。");
+                status = 503;
+                return;
+            }
             try {
                 work();
             } catch (const DbError& e) {
@@ -182,7 +190,7 @@ struct WebRoutes {
             failure = QStringLiteral("服务已停止。");
         if (failure.isEmpty())
             return true;
-        refuse(res, 500, failure);
+        refuse(res, status, failure);
         return false;
     }
 

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <future>
+#include <optional>
 #include <httplib.h>
 
 namespace {
@@ -100,6 +101,16 @@ private slots:
         // The open list follows within a second, as for another program's booking.
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, 1000);
         QCOMPARE(p.balance("现金"), QStringLiteral("-12.5"));
+
+        // While a desktop action holds its transaction open (a question, a
+        // progress bar), a phone's booking waits outside it: refused, not joined.
+        {
+            std::optional<Transaction> open(std::in_place, p.db());
+            QCOMPARE(onPhone([&] { return std::vector<int>{phone.expense("7.00")}; }), std::vector<int>{503});
+            open.reset();
+        }
+        QCOMPARE(p.balance("现金"), QStringLiteral("-12.5"));
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT COUNT(*) FROM OutTable")).toInt(), 1);
 
         // 撤销 asks, then the phone is refused at once.
         auto* phones = child<QTableWidget>(&dialog, QStringLiteral("GridPhones"));

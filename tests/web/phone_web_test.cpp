@@ -8,6 +8,7 @@
 #include "support/qstring_print.h"
 #include "support/test_database.h"
 #include "web/phone_service.h"
+#include "web/web_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -362,4 +363,18 @@ TEST_F(PhoneWeb, ChromiumAtPhoneSizePairsAndBooks)
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE BName=? AND AName=?"), {kBook, QStringLiteral("现金")}).toLongLong(), -2350);
     EXPECT_EQ(joinedRows(t.db(), QStringLiteral("SELECT CAST(theType AS TEXT) || '|' || CAST(theOut AS TEXT) FROM UList WHERE theT='OutTable'")), QStringLiteral("餐饮|2350"));
     expectBalancesMatchJournal(t.db());
+}
+
+// Which peers and listening addresses count as the local network.
+TEST(PhoneWebStart, LocalAddressesAreLoopbackPrivateAndLinkLocalOnly)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"127.0.0.1", true}, {"::1", true}, {"192.168.1.5", true}, {"10.1.2.3", true}, {"172.16.0.1", true},
+        {"172.31.255.254", true}, {"169.254.10.1", true}, {"fe80::1", true}, {"fd12:3456::1", true},
+        {"::ffff:192.168.0.7", true},
+        {"172.32.0.1", false}, {"8.8.8.8", false}, {"203.0.113.7", false}, {"2001:db8::1", false},
+        {"::ffff:8.8.8.8", false}, {"0.0.0.0", false}, {"::", false}, {"", false}, {"localhost.example", false},
+    };
+    for (const auto& [address, local] : cases)
+        EXPECT_EQ(WebServer::localAddress(QString::fromLatin1(address)), local) << address;
 }
