@@ -29,6 +29,8 @@ void fillEveryTable(Database& db, const QString& book)
     writeOnce(db, QStringLiteral("INSERT INTO UWarn(theType,FName,WMoney,Remark,BName,theState) VALUES('支出','爸爸',100,'',?,'启用')"), {book});
     writeOnce(db, QStringLiteral("INSERT INTO BillImport(BName,Batch,Source,TradeNo,theT,theID,AName,FName) "
                                  "VALUES(?,1,'支付宝','T1','OutTable',1,'现金','爸爸')"), {book});
+    writeOnce(db, QStringLiteral("INSERT INTO PhoneLogin(BName,DID) VALUES(?,1)"), {book});
+    writeOnce(db, QStringLiteral("INSERT INTO PhoneEntry(BName,DID,theT,theID) VALUES(?,1,'OutTable',1)"), {book});
 }
 
 int rowsOf(Database& db, const QString& table, const QString& book)
@@ -226,8 +228,11 @@ TEST_F(Books, ChangingThePasswordEndsRememberedLogIns)
                       .value_or(Refusal{}).message,
                   QString::fromUtf8(r.message));
     EXPECT_TRUE(books.remembered().password);
+    // A phone let in with the old password; another book's phone stays in.
+    writeOnce(t.db(), QStringLiteral("INSERT INTO PhoneLogin(BName,DID) VALUES(?,1),(?,1)"), {kHome, kOther});
     ASSERT_FALSE(books.changePassword(QStringLiteral("OLD"), QStringLiteral("New1"), QStringLiteral("New1")).has_value());
     EXPECT_FALSE(books.remembered().password);
+    EXPECT_EQ(joinedRows(t.db(), QStringLiteral("SELECT BName FROM PhoneLogin")), kOther);
     EXPECT_TRUE(books.open({kHome, QString(), true, true, true}).has_value());
     EXPECT_TRUE(books.open(typed(kHome, QStringLiteral("old"))).has_value());
     EXPECT_FALSE(books.open(typed(kHome, QStringLiteral("new1"))).has_value());

@@ -54,6 +54,10 @@ const std::vector<std::pair<const char*, const char*>> kTables = {
     {"UThing", "BName TDate FName Title Detail Summary ID"},
     {"SZTable", "theDate theSM theSC theZM theZC theJY theBC ID"},
     {"BillImport", "BName Batch Source TradeNo TTime Party theT theID theDate theType theMoney AName FName Remark theTime ID"},
+    {"PhoneDevice", "DName TokenHash Created LastSeen ID"},
+    {"PhonePairing", "CodeHash Expires ID"},
+    {"PhoneLogin", "BName DID ID"},
+    {"PhoneEntry", "BName DID theT theID ID"},
 };
 
 TEST(Schema, DeliveredFileHasEveryTableColumnAndReferenceRow)
