@@ -78,14 +78,20 @@ struct Phone {
     {
         const auto r = client->Post("/api/pair", QJsonDocument(QJsonObject{{"code", code}, {"name", "bench"}}).toJson().toStdString(),
                                     "application/json");
-        if (!r || r->status != 200)
+        if (!r || r->status != 200) {
+            why = r ? QStringLiteral("pair %1 %2").arg(r->status).arg(QString::fromStdString(r->body))
+                    : QString::fromStdString(httplib::to_string(r.error()));
             return false;
+        }
         const std::string cookie = r->get_header_value("Set-Cookie");
         headers = {{"Cookie", cookie.substr(0, cookie.find(';'))},
                    {"X-CSRF-Token", QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("csrf").toString().toStdString()}};
         const auto l = client->Post("/api/login", headers,
                                     QJsonDocument(QJsonObject{{"book", kBook}, {"password", kPassword}}).toJson().toStdString(),
                                     "application/json");
+        if (!l || l->status != 200)
+            why = l ? QStringLiteral("login %1 %2").arg(l->status).arg(QString::fromStdString(l->body))
+                    : QString::fromStdString(httplib::to_string(l.error()));
         return l && l->status == 200;
     }
     // The booking's key, or 0 when it was not saved.
@@ -160,7 +166,10 @@ int main(int argc, char** argv)
             threads.emplace_back([&, p] {
                 Phone phone(server.port(), ca);
                 if (!phone.pair(codes[size_t(p)])) {
-                    ++unpaired;
+                    if (++unpaired == 1) {
+                        std::lock_guard lock(printing);
+                        std::printf("first phone not paired: %s\n", qPrintable(phone.why));
+                    }
                     return;
                 }
                 for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {

@@ -153,6 +153,7 @@ struct WebRoutes;
 struct WebServer::Impl {
     std::unique_ptr<httplib::SSLServer> server;
     std::unique_ptr<WebRoutes> routes;
+    std::mutex passwordCheck;
     FailureLimit failures;
     unsigned char csrfKey[crypto_generichash_KEYBYTES];
 };
@@ -328,8 +329,14 @@ struct WebRoutes {
         std::optional<std::pair<QString, QString>> stored;
         if (!inDatabaseThread(res, [&] { stored = s.service_.storedPassword(b.str("book")); }))
             return;
-        // The slow hash is checked here, not in the program's own thread.
-        if (!stored || !Password::matches(stored->second, b.str("password"))) {
+        // The slow hash is checked here, not in the program's own thread, and
+        // one at a time: each check takes much memory, and many phones may ask at once.
+        bool matches = false;
+        if (stored) {
+            std::lock_guard one(impl.passwordCheck);
+            matches = Password::matches(stored->second, b.str("password"));
+        }
+        if (!matches) {
             impl.failures.failed(req.remote_addr);
             return refuse(res, 403, kWrongBookPassword, QStringLiteral("password"));
         }
