@@ -5,7 +5,8 @@ DEB_PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite 
   qt6-charts-dev qt6-multimedia-dev gstreamer1.0-plugins-good libxlsxwriter-dev libfreexl-dev \
   libzip-dev libexpat1-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-noto-cjk poppler-utils qpdf xvfb libqt6svg6 qt6-qpa-plugins dpkg-dev librsvg2-bin \
-  qt6-translations-l10n libqt6sql6-psql libpq-dev postgresql postgresql-contrib qtkeychain-qt6-dev
+  qt6-translations-l10n libqt6sql6-psql libpq-dev postgresql postgresql-contrib qtkeychain-qt6-dev \
+  libcpp-httplib-dev libssl-dev libqrencode-dev chromium
 
 .PHONY: deps configure build test bench run screenshots clean fuzz package package-check
 
@@ -19,6 +20,12 @@ deps:
 	  echo "Installing: $$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
+	@# The phone page's browser test: Node's npm (Debian's, unless a Node install brings its own)
+	@# and the locked puppeteer-core, which drives Debian's chromium (it downloads no browser).
+	@command -v npm >/dev/null || { [ "$$(id -u)" = 0 ] && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm; } || \
+	  { echo "npm is missing: sudo apt-get install -y npm"; exit 1; }
+	@[ tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ] || \
+	  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/web --no-audit --no-fund
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja

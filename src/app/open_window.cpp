@@ -33,6 +33,7 @@
 #include "bookkeeping/journal_window.h"
 #include "reports/result_list_window.h"
 #include "ui/app_context.h"
+#include "web/phone_dialog.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ WindowTable programWindows()
         {"TfrmUThing_In", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmUThing_In(c); }},
         {"TfrmBookCheck", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmBookCheck(c); }},
         {"TfrmAbout", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmAbout(c); }},
+        {"TfrmPhone", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmPhone(c); }},
 
         // Monthly category reports: written straight into a workbook.
     };
@@ -304,6 +306,8 @@ MenuTable programMenus()
         separator("MenuTools", "SepTools4"),
         command("MenuTools", "ActUpload", "上传到服务器… &U", UploadToServer),
         command("MenuTools", "ActDownload", "下载到数据文件… &D", DownloadToFile),
+        separator("MenuTools", "SepTools5"),
+        opens("MenuTools", "ActPhone", "手机记账… &M", "TfrmPhone"),
 
         menu("MenuHelp", "帮助【&H】"),
         command("MenuHelp", "ActHelp", "帮助 &H", Help),

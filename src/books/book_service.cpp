@@ -366,6 +366,8 @@ std::optional<Refusal> BookService::changePassword(const QString& oldPassword, c
     Transaction tx(db_);
     db_.run(QStringLiteral("UPDATE SBook SET BPass=? WHERE BName=?"), {hashed, book});
     db_.run(QStringLiteral("UPDATE SMRX SET BPass='', BPassKG=0 WHERE BName=?"), {book});
+    // Phones let in with the old password must ask for the new one.
+    db_.run(QStringLiteral("DELETE FROM PhoneLogin WHERE BName=?"), {book});
     tx.commit();
     tokens_.removeToken(db_.path(), book);
     return std::nullopt;

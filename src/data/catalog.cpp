@@ -28,7 +28,7 @@ const std::vector<const char*>& bookTables()
     // SBook last: a book goes after everything that belongs to it.
     static const std::vector<const char*> tables = {
         "InD", "OutD", "TD", "PD", "SFamily", "SAccount", "InTable", "OutTable", "ChangeT", "Borrow", "BorrowR", "BList",
-        "Debt", "DebtR", "DList", "TTable", "TTableR", "TList", "UList", "UPlan", "UWarn", "UThing", "BillImport", "Budget", "BudgetNotice", "SMRB",
+        "Debt", "DebtR", "DList", "TTable", "TTableR", "TList", "UList", "UPlan", "UWarn", "UThing", "BillImport", "Budget", "BudgetNotice", "PhoneLogin", "PhoneEntry", "SMRB",
         "SMRX", "SBook"};
     return tables;
 }

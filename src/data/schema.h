@@ -9,4 +9,4 @@ inline constexpr int kSchemaVersion = 1;
 // Tables of the program's own that files made before them lack: the program
 // adds them (with their indexes) when it opens such a file, and a file
 // without them is still a complete data file.
-inline constexpr const char* kAddedTables[] = {"BillImport", "Budget", "BudgetNotice"};
+inline constexpr const char* kAddedTables[] = {"BillImport", "Budget", "BudgetNotice", "PhoneDevice", "PhonePairing", "PhoneLogin", "PhoneEntry"};

@@ -429,5 +429,40 @@ CREATE TABLE BudgetNotice (
 );
 CREATE UNIQUE INDEX BudgetNotice_Key ON BudgetNotice(BName, theT, theType, FName, theMonth, Level);
 
+-- Phones that book from the home network.  A phone becomes a device only by a
+-- one-time pairing code; it keeps a long random token of which only the hash
+-- is stored here.  Removing the row ends the device at once.
+CREATE TABLE PhoneDevice (
+  DName     TEXT NOT NULL DEFAULT '',
+  TokenHash TEXT NOT NULL DEFAULT '',
+  Created   TEXT NOT NULL DEFAULT '',
+  LastSeen  TEXT NOT NULL DEFAULT '',
+  ID        INTEGER PRIMARY KEY AUTOINCREMENT
+);
+CREATE INDEX PhoneDevice_TokenHash ON PhoneDevice(TokenHash);
+-- Pairing codes not yet used: the hash of the code and when it ends (UTC).
+CREATE TABLE PhonePairing (
+  CodeHash TEXT NOT NULL DEFAULT '',
+  Expires  TEXT NOT NULL DEFAULT '',
+  ID       INTEGER PRIMARY KEY AUTOINCREMENT
+);
+-- The books a device was let into with the book's password (DID its device).
+CREATE TABLE PhoneLogin (
+  BName TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  DID   INTEGER NOT NULL DEFAULT 0,
+  ID    INTEGER PRIMARY KEY AUTOINCREMENT
+);
+CREATE INDEX PhoneLogin_DID ON PhoneLogin(DID);
+-- The bookings a device made (theT the record's table, theID its key): a
+-- phone may delete only its own.
+CREATE TABLE PhoneEntry (
+  BName TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  DID   INTEGER NOT NULL DEFAULT 0,
+  theT  TEXT NOT NULL DEFAULT '',
+  theID INTEGER NOT NULL DEFAULT 0,
+  ID    INTEGER PRIMARY KEY AUTOINCREMENT
+);
+CREATE INDEX PhoneEntry_BName_theT_theID ON PhoneEntry(BName, theT, theID);
+
 INSERT INTO SBase(ID, theB) VALUES (1, '否');
 INSERT INTO SAType(theName) VALUES ('现金'), ('银行卡'), ('电子账户'), ('信用卡'), ('其它');

@@ -33,6 +33,8 @@ void fillEveryTable(Database& db, const QString& book)
                                  "VALUES(?,1,'支付宝','T1','OutTable',1,'现金','爸爸')"), {book});
     writeOnce(db, QStringLiteral("INSERT INTO BudgetNotice(BName,theT,theType,FName,theMonth,Level) VALUES(?,'OutD','餐饮','','2025-01',80)"),
               {book});
+    writeOnce(db, QStringLiteral("INSERT INTO PhoneLogin(BName,DID) VALUES(?,1)"), {book});
+    writeOnce(db, QStringLiteral("INSERT INTO PhoneEntry(BName,DID,theT,theID) VALUES(?,1,'OutTable',1)"), {book});
 }
 
 int rowsOf(Database& db, const QString& table, const QString& book)
@@ -274,8 +276,11 @@ TEST_F(Books, ChangingThePasswordEndsRememberedLogIns)
                       .value_or(Refusal{}).message,
                   QString::fromUtf8(r.message));
     EXPECT_TRUE(books.remembered().password);
+    // A phone let in with the old password; another book's phone stays in.
+    writeOnce(t.db(), QStringLiteral("INSERT INTO PhoneLogin(BName,DID) VALUES(?,1),(?,1)"), {kHome, kOther});
     ASSERT_FALSE(books.changePassword(QStringLiteral("OLD"), QStringLiteral("New1"), QStringLiteral("New1")).has_value());
     EXPECT_FALSE(books.remembered().password);
+    EXPECT_EQ(joinedRows(t.db(), QStringLiteral("SELECT BName FROM PhoneLogin")), kOther);
     EXPECT_TRUE(books.open({kHome, QString(), true, true, true}).has_value());
     EXPECT_TRUE(books.open(typed(kHome, QStringLiteral("old"))).has_value());
     EXPECT_FALSE(books.open(typed(kHome, QStringLiteral("new1"))).has_value());

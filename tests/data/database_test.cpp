@@ -56,6 +56,10 @@ const std::vector<std::pair<const char*, const char*>> kTables = {
     {"BillImport", "BName Batch Source TradeNo TTime Party theT theID theDate theType theMoney AName FName Remark theTime ID"},
     {"Budget", "BName theT theType FName theMonth BMoney EveryMonth Carry ID"},
     {"BudgetNotice", "BName theT theType FName theMonth Level ID"},
+    {"PhoneDevice", "DName TokenHash Created LastSeen ID"},
+    {"PhonePairing", "CodeHash Expires ID"},
+    {"PhoneLogin", "BName DID ID"},
+    {"PhoneEntry", "BName DID theT theID ID"},
 };
 
 TEST(Schema, DeliveredFileHasEveryTableColumnAndReferenceRow)
