@@ -29,13 +29,4 @@ QString tooLongMessage(const QString& field)
     return ::tooLongMessage(field, kMaxBytes);
 }
 
-QString caseKey(const QString& name)
-{
-    QString key = name;
-    for (QChar& c : key)
-        if (c.unicode() < 128)
-            c = c.toLower();
-    return key;
-}
-
 } // namespace NameText

@@ -19,8 +19,5 @@ QString caseKey(const QString& name);
 bool tooLong(const QString& name);
 // "<field> 长度不能大于20！"
 QString tooLongMessage(const QString& field);
-// The name with ASCII letters in lower case: two names the data file holds
-// equal (letter case of ASCII ignored) have the same key.
-QString caseKey(const QString& name);
 
 } // namespace NameText

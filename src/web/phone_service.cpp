@@ -2,6 +2,7 @@
 
 #include "alerts/alert_check.h"
 #include "books/password.h"
+#include "budgets/budget_service.h"
 #include "data/pinyin.h"
 #include "masterdata/preferences_service.h"
 
@@ -267,6 +268,12 @@ PhoneSaved PhoneService::add(qint64 device, const QString& book, EntryKind kind,
     for (const QString& alert : alertCaptions(scope.dm, kind, today))
         if (!alertsBefore.contains(alert))
             out.alerts << alert;
+    if (BudgetService::hasBudgets(kind)) {
+        const BookingBudgetNote note = BudgetService(scope.dm).afterBooking(
+            kind, fields.category.trimmed(), fields.member.trimmed(), QDate::fromString(fields.date, QStringLiteral("yyyy-MM-dd")));
+        out.budgetStatus = note.status;
+        out.budgetMessage = note.messages.join(u'\n');
+    }
     return out;
 }
 

@@ -59,6 +59,8 @@ struct PhoneSaved {
     QStringList balances;   // "现金 余额 1,234.00"
     QString warning;        // the monthly limit message, as the window shows it
     QStringList alerts;     // alerts this booking crossed
+    QString budgetStatus;   // "餐饮：本月已用 480.00 / 600.00（80%）"; empty without a budget
+    QString budgetMessage;  // the budget thresholds this booking crossed first, one per line
 };
 
 class PhoneService {

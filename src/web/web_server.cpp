@@ -402,8 +402,10 @@ struct WebRoutes {
                          {QStringLiteral("balances"), QJsonArray::fromStringList(saved.balances)},
                          {QStringLiteral("warning"), saved.warning},
                          {QStringLiteral("alerts"), QJsonArray::fromStringList(saved.alerts)},
-                         // The budget's status and threshold message of this booking; null until budgets answer.
-                         {QStringLiteral("budget"), QJsonValue::Null}});
+                         {QStringLiteral("budget"), saved.budgetStatus.isEmpty() && saved.budgetMessage.isEmpty()
+                                                        ? QJsonValue(QJsonValue::Null)
+                                                        : QJsonValue(QJsonObject{{QStringLiteral("status"), saved.budgetStatus},
+                                                                                 {QStringLiteral("message"), saved.budgetMessage}})}});
     }
 
     void entries(const httplib::Request& req, httplib::Response& res)

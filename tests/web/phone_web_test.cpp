@@ -201,6 +201,31 @@ TEST_F(PhoneWeb, APairedPhoneBooksAnExpenseWithItsBalanceAndJournalRow)
     expectBalancesMatchJournal(t.db());
 }
 
+// A phone's booking answers with the category's budget as the desktop's
+// status line shows it, and the threshold it crossed first, once.
+TEST_F(PhoneWeb, ABookingAnswersWithItsBudget)
+{
+    {
+        Transaction tx(t.db());
+        t.db().run(QStringLiteral("INSERT INTO Budget(BName,theT,theType,FName,theMonth,BMoney,EveryMonth) VALUES(?,'OutD',?,'',?,10000,1)"),
+                   {kBook, QStringLiteral("餐饮"), QDate::currentDate().toString(QStringLiteral("yyyy-MM"))});
+        tx.commit();
+    }
+    Phone phone(*web);
+    ASSERT_EQ(phone.pair(code()).status, 200);
+    ASSERT_EQ(phone.login().status, 200);
+    const Answer under = phone.post("/api/entries", expense(QStringLiteral("50.00")));
+    ASSERT_EQ(under.status, 200);
+    EXPECT_EQ(under.body.value("budget").toObject().value("status").toString(), QStringLiteral("餐饮：本月已用 50.00 / 100.00（50%）"));
+    EXPECT_EQ(under.body.value("budget").toObject().value("message").toString(), QString());
+    const Answer crossed = phone.post("/api/entries", expense(QStringLiteral("35.00")));
+    ASSERT_EQ(crossed.status, 200);
+    EXPECT_EQ(crossed.body.value("budget").toObject().value("status").toString(), QStringLiteral("餐饮：本月已用 85.00 / 100.00（85%）"));
+    EXPECT_FALSE(crossed.body.value("budget").toObject().value("message").toString().isEmpty());
+    const Answer again = phone.post("/api/entries", expense(QStringLiteral("1.00")));
+    EXPECT_EQ(again.body.value("budget").toObject().value("message").toString(), QString()) << "told once per threshold";
+}
+
 // Every request a phone may not make is refused, and the book is as it was.
 TEST_F(PhoneWeb, RefusedRequestsWriteNothing)
 {
