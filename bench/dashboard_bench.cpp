@@ -6,7 +6,7 @@
 // expense category, so the refresh includes the 本月预算 block, and the floor
 // its two statements (the month's sums by category, the budget rows).
 
-#include "app/dashboard.h"
+#include "reports/dashboard.h"
 #include "bench_support.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"

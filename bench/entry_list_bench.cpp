@@ -12,7 +12,7 @@
 #include "bookkeeping/entry_service.h"
 #include "data/database.h"
 #include "data/program_state.h"
-#include "reports/list_filter.h"
+#include "output/list_filter.h"
 #include "ui/query_table_model.h"
 
 #include <QCoreApplication>

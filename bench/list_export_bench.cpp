@@ -10,9 +10,9 @@
 
 #include "bench_support.h"
 #include "data/database.h"
-#include "reports/list_export.h"
-#include "reports/list_filter.h"
-#include "reports/sheet_layouts.h"
+#include "output/list_export.h"
+#include "output/list_filter.h"
+#include "output/sheet_layouts.h"
 
 #include <QApplication>
 #include <QDate>

@@ -16,14 +16,15 @@
 #include "bench_support.h"
 #include "bookkeeping/journal_window.h"
 #include "data/database.h"
-#include "reports/list_filter.h"
+#include "output/list_filter.h"
 #include "reports/list_filter_widget.h"
 #include "ui/app_context.h"
 #include "ui/desktop_service.h"
 #include "ui/list_report_preview.h"
 #include "ui/pick_boxes.h"
 #include "ui/query_table_model.h"
-#include "ui/scripted_messages.h"
+#include "support/recording_services.h"
+#include "support/scripted_messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>

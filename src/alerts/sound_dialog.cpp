@@ -1,6 +1,6 @@
 #include "alerts/sound_dialog.h"
 
-#include "alerts/reminder_sound.h"
+#include "program/reminder_sound.h"
 #include "ui/message_service.h"
 #include "ui/sound_player.h"
 

@@ -1,7 +1,7 @@
 #include "app/about_dialog.h"
 
 #include "app/main_window.h"
-#include "app/program_folder.h"
+#include "program/program_folder.h"
 #include "data/database.h"
 #include "data/program_state.h"
 #include "data/server_address.h"

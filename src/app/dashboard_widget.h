@@ -3,7 +3,7 @@
 // claims, debts and investments with their pictures, and the three totals.
 // Laid out on a 1024-wide plan and scaled with the window.
 
-#include "app/dashboard.h"
+#include "reports/dashboard.h"
 
 #include <QLabel>
 #include <QVector>

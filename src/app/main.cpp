@@ -2,9 +2,9 @@
 // start-up, then the event loop.
 
 #include "app/main_window.h"
-#include "app/program_folder.h"
-#include "app/single_instance.h"
-#include "app/version.h"
+#include "program/program_folder.h"
+#include "program/single_instance.h"
+#include "program/version.h"
 #include "data/database.h"
 #include "ui/desktop_service.h"
 #include "ui/message_service.h"

@@ -4,8 +4,8 @@
 
 #include "app/dashboard_widget.h"
 #include "app/help_window.h"
-#include "app/single_instance.h"
-#include "app/version.h"
+#include "program/single_instance.h"
+#include "program/version.h"
 #include "books/backup_dialog.h"
 #include "books/backup_service.h"
 #include "books/open_book_dialog.h"

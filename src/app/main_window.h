@@ -3,9 +3,9 @@
 // bar, the dashboard and status bar, and the rule that one working window is
 // open at a time.
 
-#include "app/dashboard.h"
+#include "reports/dashboard.h"
 #include "app/open_window.h"
-#include "app/program_folder.h"
+#include "program/program_folder.h"
 #include "books/server_connections.h"
 #include "data/catalog.h"
 #include "data/program_state.h"

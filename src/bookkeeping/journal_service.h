@@ -6,7 +6,7 @@
 
 #include "data/money.h"
 #include "data/refusal.h"
-#include "reports/list_filter.h"
+#include "output/list_filter.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "data/database.h"
 #include "data/program_state.h"
-#include "reports/maker.h"
+#include "output/maker.h"
 #include "reports/report_sheets.h"
 #include "ui/export_file.h"
 #include "ui/list_report.h"

@@ -2,7 +2,7 @@
 
 #include "data/program_state.h"
 #include "notes/note_dialog.h"
-#include "reports/sheet_layouts.h"
+#include "output/sheet_layouts.h"
 #include "ui/action_guard.h"
 #include "ui/list_report.h"
 #include "ui/message_service.h"

@@ -1,8 +1,8 @@
 #include "plans/plan_list_window.h"
 
 #include "data/program_state.h"
-#include "reports/sheet_export.h"
-#include "reports/sheet_layouts.h"
+#include "output/sheet_export.h"
+#include "output/sheet_layouts.h"
 #include "ui/action_guard.h"
 #include "ui/byte_limit.h"
 #include "ui/message_service.h"

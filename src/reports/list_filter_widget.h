@@ -5,7 +5,7 @@
 // pick-only boxes, or the journal's "排        序" box).  Changing an input
 // ticks its check box.
 
-#include "reports/list_filter.h"
+#include "output/list_filter.h"
 
 #include <QWidget>
 

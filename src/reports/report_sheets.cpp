@@ -1,7 +1,7 @@
 #include "reports/report_sheets.h"
 
-#include "reports/sheet_export.h"
-#include "reports/sheet_layouts.h"
+#include "output/sheet_export.h"
+#include "output/sheet_layouts.h"
 
 #include <algorithm>
 #include <functional>

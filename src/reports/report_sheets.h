@@ -5,7 +5,7 @@
 
 #include "budgets/budget_service.h"
 #include "reports/report_service.h"
-#include "reports/sheet_doc.h"
+#include "output/sheet_doc.h"
 
 namespace ReportSheets {
 

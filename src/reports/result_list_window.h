@@ -6,7 +6,7 @@
 // show the movements of the clicked record below; "打印" prints the list as it
 // was last queried (sorted as the boxes now read) and "Excel" exports it.
 
-#include "reports/list_filter.h"
+#include "output/list_filter.h"
 #include "ui/app_context.h"
 #include "ui/list_output.h"
 #include "ui/shared_book.h"

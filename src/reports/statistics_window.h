@@ -5,7 +5,7 @@
 // labels.
 
 #include "reports/report_service.h"
-#include "reports/sheet_doc.h"
+#include "output/sheet_doc.h"
 #include "ui/app_context.h"
 #include "ui/report_controls.h"
 

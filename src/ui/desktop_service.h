@@ -1,7 +1,7 @@
 #pragma once
 // What the program asks of the desktop: open a web page or document in its
 // default program, start another program, the printer set-up dialog.  Window
-// tests use the recording implementation.
+// tests use the recording implementation (tests/support/recording_services.h).
 
 #include <QList>
 #include <QSet>
@@ -38,26 +38,3 @@ public:
 // changes its settings.
 QPrinter& programPrinter();
 
-class RecordingDesktopService : public DesktopService {
-public:
-    QList<QUrl> openedUrls;
-    QStringList startedPrograms;
-    QSet<QString> installedPrograms;   // names findProgram reports as installed
-    bool startSucceeds = true;
-    bool openSucceeds = true;          // false: as if no program opened the file
-    bool opensSpreadsheets = true;     // false: as if the desktop named no program for a file
-    int printerSetups = 0;
-
-    bool openUrl(const QUrl& url) override { openedUrls << url; return openSucceeds; }
-    bool canOpen(const QString&) override { return opensSpreadsheets; }
-    bool startProgram(const QString& program, const QStringList&) override
-    {
-        startedPrograms << program;
-        return startSucceeds;
-    }
-    QString findProgram(const QString& name) override
-    {
-        return installedPrograms.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
-    }
-    void printerSetup(QWidget*) override { ++printerSetups; }
-};

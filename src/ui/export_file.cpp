@@ -1,6 +1,6 @@
 #include "ui/export_file.h"
 
-#include "reports/sheet_export.h"
+#include "output/sheet_export.h"
 #include "ui/desktop_service.h"
 #include "ui/message_service.h"
 

@@ -4,7 +4,7 @@
 // the written file is offered to be opened; when no program opens it the user
 // is told where it is.
 
-#include "reports/sheet_doc.h"
+#include "output/sheet_doc.h"
 #include "ui/app_context.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "data/database.h"
 #include "data/private_copy.h"
-#include "reports/sheet_export.h"
+#include "output/sheet_export.h"
 #include "ui/list_report_preview.h"
 #include "ui/query_table_model.h"
 

@@ -4,8 +4,8 @@
 // a workbook, or summed for the list report, whose pages then read their rows
 // from the same snapshot when they are shown or printed.
 
-#include "reports/list_export.h"
-#include "reports/list_filter.h"
+#include "output/list_export.h"
+#include "output/list_filter.h"
 #include "ui/list_report.h"
 
 #include <QObject>

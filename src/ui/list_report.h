@@ -7,7 +7,7 @@
 // images of the print preview.
 
 #include "data/money.h"
-#include "reports/maker.h"
+#include "output/maker.h"
 #include <QDateTime>
 #include <QList>
 #include <QMarginsF>

@@ -2,7 +2,7 @@
 // What was printed into a PDF, and in which fonts, so that the written file
 // can be mended to give back that text (see reports/pdf_text_map.h).
 
-#include "reports/pdf_text_map.h"
+#include "output/pdf_text_map.h"
 
 #include <QFont>
 #include <QList>

@@ -1,6 +1,7 @@
 #pragma once
 // Playing a sound file once, in the background (the plan reminder).  Tests use
-// the recording player, so no audio device is needed.
+// the recording player (tests/support/recording_services.h), so no audio
+// device is needed.
 
 #include <QString>
 #include <QStringList>
@@ -31,10 +32,3 @@ private:
     std::unique_ptr<QMediaPlayer> player_;
 };
 
-class RecordingSoundPlayer : public SoundPlayer {
-public:
-    QStringList played;
-    int stops = 0;
-    void play(const QString& file) override { played << file; }
-    void stop() override { ++stops; }
-};

@@ -3,7 +3,7 @@
 
 #include "alerts/alert_check.h"
 #include "alerts/alert_settings_service.h"
-#include "alerts/reminder_sound.h"
+#include "program/reminder_sound.h"
 #include "bookkeeping/entry_service.h"
 #include "support/qstring_print.h"
 #include "support/test_database.h"

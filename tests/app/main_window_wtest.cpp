@@ -2,11 +2,11 @@
 // guards, one working window at a time, the dashboard, exit and backup, and the
 // desktop commands.
 
-#include "app/dashboard.h"
+#include "reports/dashboard.h"
 #include "app/dashboard_widget.h"
 #include "app/help_window.h"
 #include "app/main_window.h"
-#include "app/single_instance.h"
+#include "program/single_instance.h"
 #include "bookkeeping/entry_window.h"
 #include "books/backup_dialog.h"
 #include "books/backup_service.h"

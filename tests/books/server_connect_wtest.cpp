@@ -4,7 +4,7 @@
 
 #include "books/server_connect_dialog.h"
 #include "support/window_helpers.h"
-#include "ui/scripted_messages.h"
+#include "support/scripted_messages.h"
 #include "ui/secret_store.h"
 
 #include <QCheckBox>

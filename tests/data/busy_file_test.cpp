@@ -6,7 +6,7 @@
 
 #include "bookkeeping/entry_service.h"
 #include "ui/action_guard.h"
-#include "ui/scripted_messages.h"
+#include "support/scripted_messages.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "support/test_database.h"
 #include "support/qstring_print.h"
 
-#include "app/program_folder.h"
-#include "app/single_instance.h"
+#include "program/program_folder.h"
+#include "program/single_instance.h"
 #include "books/backup_service.h"
 #include "data/file_modes.h"
 

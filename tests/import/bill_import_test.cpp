@@ -3,7 +3,7 @@
 // mark, a bank CSV with income and expense columns, an .xlsx), read, mapped,
 // booked, imported again, taken back.
 
-#include "app/single_instance.h"
+#include "program/single_instance.h"
 #include "data/data_file_check.h"
 #include "data/gbk.h"
 #include "import/bill_import_service.h"

@@ -11,7 +11,7 @@
 #include "plans/plan_list_window.h"
 #include "plans/plan_new_dialog.h"
 #include "reports/pdf_text.h"
-#include "reports/sheet_layouts.h"
+#include "output/sheet_layouts.h"
 #include "reports/sheet_xlsx_contents.h"
 #include "ui/list_report.h"
 #include "support/window_helpers.h"

@@ -5,9 +5,9 @@
 
 #include "data/database.h"
 #include "import/xlsx_reader.h"
-#include "reports/list_export.h"
-#include "reports/list_filter.h"
-#include "reports/sheet_xlsx_writer.h"
+#include "output/list_export.h"
+#include "output/list_filter.h"
+#include "output/sheet_xlsx_writer.h"
 #include "reports/pdf_text.h"
 #include "reports/sheet_xlsx_contents.h"
 #include "support/qstring_print.h"

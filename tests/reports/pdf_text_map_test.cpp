@@ -1,7 +1,7 @@
 // The text-map mending on a small hand-written PDF, read back with qpdf:
 // every form a ToUnicode map may take, and a file that stays sound.
 
-#include "reports/pdf_text_map.h"
+#include "output/pdf_text_map.h"
 #include "support/qstring_print.h"
 
 #include <QFile>

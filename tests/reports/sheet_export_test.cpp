@@ -1,9 +1,9 @@
 #include "import/spreadsheet_reader.h"
 #include "reports/report_sheets.h"
-#include "reports/sheet_export.h"
-#include "reports/sheet_layouts.h"
+#include "output/sheet_export.h"
+#include "output/sheet_layouts.h"
 #include "reports/sheet_xlsx_contents.h"
-#include "reports/sheet_xlsx_writer.h"
+#include "output/sheet_xlsx_writer.h"
 #include "support/qstring_print.h"
 
 #include <QDir>

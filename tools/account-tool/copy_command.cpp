@@ -3,7 +3,7 @@
 
 #include "command.h"
 
-#include "app/single_instance.h"
+#include "program/single_instance.h"
 #include "data/data_copy.h"
 #include "data/database.h"
 

@@ -2,7 +2,7 @@
 
 #include "command.h"
 
-#include "app/single_instance.h"
+#include "program/single_instance.h"
 #include "books/book_check_service.h"
 #include "data/data_file_check.h"
 #include "data/database.h"

@@ -4,7 +4,7 @@
 
 #include "command.h"
 
-#include "app/single_instance.h"
+#include "program/single_instance.h"
 #include "data/database.h"
 #include "datagen/sample_book.h"
 

@@ -6,7 +6,7 @@
 
 #include "command.h"
 
-#include "app/single_instance.h"
+#include "program/single_instance.h"
 #include "data/catalog.h"
 #include "data/database.h"
 #include "import/bill_import_service.h"

@@ -2,7 +2,7 @@
 
 #include "command.h"
 
-#include "app/lunar_date.h"
+#include "data/lunar_date.h"
 
 #include <QRegularExpression>
 

@@ -3,8 +3,8 @@
 
 #include "command.h"
 
-#include "app/single_instance.h"
-#include "app/version.h"
+#include "program/single_instance.h"
+#include "program/version.h"
 #include "data/dialect.h"
 
 #include <QCoreApplication>

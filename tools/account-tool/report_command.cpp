@@ -9,7 +9,7 @@
 #include "data/database.h"
 #include "data/program_state.h"
 #include "reports/report_sheets.h"
-#include "reports/sheet_export.h"
+#include "output/sheet_export.h"
 
 #include <QDate>
 #include <algorithm>

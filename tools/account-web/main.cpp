@@ -8,9 +8,9 @@
 //
 // SOURCE is a data file or a server address as account-tool takes it.
 
-#include "app/program_folder.h"
-#include "app/single_instance.h"
-#include "app/version.h"
+#include "program/program_folder.h"
+#include "program/single_instance.h"
+#include "program/version.h"
 #include "data/database.h"
 #include "web/web_server.h"
 

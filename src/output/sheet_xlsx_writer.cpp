@@ -1,4 +1,4 @@
-#include "reports/sheet_xlsx_writer.h"
+#include "output/sheet_xlsx_writer.h"
 
 #include <QDir>
 #include <QFile>

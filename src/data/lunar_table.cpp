@@ -2,7 +2,7 @@
 // do not edit by hand. Every day was cross-checked against date-chinese and
 // solarlunar before writing. See tools/lunar/README.md to regenerate.
 
-#include "app/lunar_table.h"
+#include "data/lunar_table.h"
 
 namespace lunar {
 

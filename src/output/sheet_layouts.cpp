@@ -1,4 +1,4 @@
-#include "reports/sheet_layouts.h"
+#include "output/sheet_layouts.h"
 
 #include <algorithm>
 #include <cmath>

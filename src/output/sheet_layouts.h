@@ -3,7 +3,7 @@
 // serial numbers and totals row, further blocks on the same sheet, and the
 // month-by-group cross table.
 
-#include "reports/sheet_doc.h"
+#include "output/sheet_doc.h"
 
 #include <QDate>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "app/lunar_date.h"
+#include "data/lunar_date.h"
 #include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -85,13 +85,13 @@ struct MonthStart {
     bool leap;
 };
 
-// tests/app/lunar_months.txt: the start of every lunar month of the range from
+// tests/data/lunar_months.txt: the start of every lunar month of the range from
 // an astronomical computation that shares nothing with the built-in table; its
 // last line is the month just after the range.
 std::vector<MonthStart> readMonthStarts()
 {
     std::vector<MonthStart> months;
-    QFile file(QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/app/lunar_months.txt"));
+    QFile file(QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/data/lunar_months.txt"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return months;
     QTextStream in(&file);

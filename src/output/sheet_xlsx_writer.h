@@ -2,7 +2,7 @@
 // Writes SheetDocs as .xlsx workbooks: one sheet at once ("Sheet1"), or a
 // large list streamed part by part with memory bounded by a part.
 
-#include "reports/sheet_doc.h"
+#include "output/sheet_doc.h"
 
 #include <memory>
 #include <vector>

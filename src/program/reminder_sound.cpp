@@ -1,4 +1,4 @@
-#include "alerts/reminder_sound.h"
+#include "program/reminder_sound.h"
 
 #include <QDir>
 #include <QFile>

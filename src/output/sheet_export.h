@@ -4,7 +4,7 @@
 // file kept private, and a failure told with the path and its reason.  The
 // save dialog and the offer to open the file live with the windows.
 
-#include "reports/sheet_doc.h"
+#include "output/sheet_doc.h"
 
 #include <QString>
 

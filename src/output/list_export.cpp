@@ -1,8 +1,8 @@
-#include "reports/list_export.h"
+#include "output/list_export.h"
 
-#include "reports/sheet_export.h"
-#include "reports/sheet_layouts.h"
-#include "reports/sheet_xlsx_writer.h"
+#include "output/sheet_export.h"
+#include "output/sheet_layouts.h"
+#include "output/sheet_xlsx_writer.h"
 
 #include <algorithm>
 

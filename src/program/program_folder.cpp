@@ -1,8 +1,8 @@
-#include "app/program_folder.h"
+#include "program/program_folder.h"
 
 #include "data/file_modes.h"
 
-#include "alerts/reminder_sound.h"
+#include "program/reminder_sound.h"
 #include "data/database.h"
 
 #include <QCoreApplication>

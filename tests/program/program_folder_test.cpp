@@ -1,6 +1,6 @@
 // Where the program keeps its data, and the first start in the user's folder.
 
-#include "app/program_folder.h"
+#include "program/program_folder.h"
 #include "data/database.h"
 #include "support/qstring_print.h"
 #include "support/test_database.h"

@@ -1,11 +1,11 @@
-#include "reports/list_filter.h"
+#include "output/list_filter.h"
 
 #include "bookkeeping/entry_service.h"
 #include "data/bare_statement.h"
 
 #include "data/database.h"
 #include "data/money.h"
-#include "reports/sheet_layouts.h"
+#include "output/sheet_layouts.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

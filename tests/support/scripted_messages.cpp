@@ -1,4 +1,4 @@
-#include "ui/scripted_messages.h"
+#include "support/scripted_messages.h"
 
 #include <utility>
 

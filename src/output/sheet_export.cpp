@@ -1,10 +1,10 @@
-#include "reports/sheet_export.h"
+#include "output/sheet_export.h"
 
 #include "data/file_modes.h"
 #include "data/money.h"
 #include "data/text_limits.h"
-#include "reports/sheet_layouts.h"
-#include "reports/sheet_xlsx_writer.h"
+#include "output/sheet_layouts.h"
+#include "output/sheet_xlsx_writer.h"
 
 #include <QDir>
 #include <QFileInfo>

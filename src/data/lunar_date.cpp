@@ -1,6 +1,6 @@
-#include "app/lunar_date.h"
+#include "data/lunar_date.h"
 
-#include "app/lunar_table.h"
+#include "data/lunar_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "data/data_services.h"
 #include "data/list_query.h"
-#include "reports/sheet_doc.h"
+#include "output/sheet_doc.h"
 
 #include <QDate>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "app/single_instance.h"
+#include "program/single_instance.h"
 
 #include "data/private_copy.h"
 

@@ -4,7 +4,7 @@
 // list longer than a worksheet holds goes on over "Sheet2", "Sheet3", ...,
 // each with the title and the header; the totals row ends the last sheet.
 
-#include "reports/list_filter.h"
+#include "output/list_filter.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "reports/pdf_text_map.h"
+#include "output/pdf_text_map.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "app/dashboard.h"
+#include "reports/dashboard.h"
 
-#include "app/lunar_date.h"
+#include "data/lunar_date.h"
 #include "data/booking_kinds.h"
 #include "data/data_services.h"
 #include "data/database.h"

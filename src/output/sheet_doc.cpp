@@ -1,6 +1,6 @@
-#include "reports/sheet_doc.h"
+#include "output/sheet_doc.h"
 
-#include "reports/maker.h"
+#include "output/maker.h"
 
 #include <QDate>
 #include <cmath>
