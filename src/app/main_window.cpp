@@ -310,7 +310,7 @@ std::unique_ptr<Database> TfrmMain::askForServer()
 {
     MemorySecretStore none;
     SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
-    TfrmServerConnect dialog(*services_.messages, connections_, secrets, probeTheServer, this);
+    ServerConnectDialog dialog(*services_.messages, connections_, secrets, probeTheServer, this);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     const QString address = dialog.address().uri();
@@ -332,7 +332,7 @@ void TfrmMain::askNewServerPassword()
         return;
     MemorySecretStore none;
     SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
-    TfrmServerConnect dialog(*services_.messages, connections_, secrets, probeTheServer, this);
+    ServerConnectDialog dialog(*services_.messages, connections_, secrets, probeTheServer, this);
     dialog.askNewPassword(*address);
     if (dialog.exec() == QDialog::Accepted)
         db_->reconnectWith(dialog.password());
@@ -413,8 +413,8 @@ void TfrmMain::uploadToServer()
     }
     MemorySecretStore none;
     SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
-    TfrmServerConnect dialog(*services_.messages, connections_, secrets, probeTheServer, this,
-                             TfrmServerConnect::Purpose::UploadTarget);
+    ServerConnectDialog dialog(*services_.messages, connections_, secrets, probeTheServer, this,
+                             ServerConnectDialog::Purpose::UploadTarget);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const ServerAddress target = dialog.address();

@@ -115,16 +115,16 @@ WindowTable programWindows()
         {"TfrmD_B", Dialog, Refresh, importDialog("TfrmD_B")},
         {"TfrmD_D", Dialog, Refresh, importDialog("TfrmD_D")},
         {"TfrmD_T", Dialog, Refresh, importDialog("TfrmD_T")},
-        {"TfrmD_Bill", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new TfrmD_Bill(c); }},
+        {"BillImportDialog", Dialog, Refresh, [](AppContext& c) -> QWidget* { return new BillImportDialog(c); }},
         {"UndoBillImport", Action, Refresh, [](AppContext& c) -> QWidget* {
              undoLastBillImport(c, c.shellWidget());
              return nullptr;
          }},
         {"TfrmSound", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmSound(c); }},
         {"TfrmUThing_In", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmUThing_In(c); }},
-        {"TfrmBookCheck", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmBookCheck(c); }},
+        {"BookCheckDialog", Dialog, Keep, [](AppContext& c) -> QWidget* { return new BookCheckDialog(c); }},
         {"TfrmAbout", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmAbout(c); }},
-        {"TfrmPhone", Dialog, Keep, [](AppContext& c) -> QWidget* { return new TfrmPhone(c); }},
+        {"PhoneDialog", Dialog, Keep, [](AppContext& c) -> QWidget* { return new PhoneDialog(c); }},
 
         // Monthly category reports: written straight into a workbook.
     };
@@ -256,7 +256,7 @@ MenuTable programMenus()
         separator("MenuImport", "SepImport3"),
         opens("MenuImport", "ActImportT", "投资导入 &T", "TfrmD_T"),
         separator("MenuImport", "SepImport4"),
-        opens("MenuImport", "ActImportBill", "账单导入 &L", "TfrmD_Bill"),
+        opens("MenuImport", "ActImportBill", "账单导入 &L", "BillImportDialog"),
         opens("MenuImport", "ActUndoBill", "撤销上次导入 &U", "UndoBillImport"),
 
         menu("MenuReport", "报表中心【&R】", BookOnly),
@@ -302,12 +302,12 @@ MenuTable programMenus()
         opens("MenuTools", "ActNoteNew", "记事录入 &I", "TfrmUThing_In"),
         opens("MenuTools", "ActNoteQuery", "记事查询 &Q", "TfrmUThing_Q"),
         separator("MenuTools", "SepTools3"),
-        opens("MenuTools", "ActBookCheck", "检查账簿 &C", "TfrmBookCheck"),
+        opens("MenuTools", "ActBookCheck", "检查账簿 &C", "BookCheckDialog"),
         separator("MenuTools", "SepTools4"),
         command("MenuTools", "ActUpload", "上传到服务器… &U", UploadToServer),
         command("MenuTools", "ActDownload", "下载到数据文件… &D", DownloadToFile),
         separator("MenuTools", "SepTools5"),
-        opens("MenuTools", "ActPhone", "手机记账… &M", "TfrmPhone"),
+        opens("MenuTools", "ActPhone", "手机记账… &M", "PhoneDialog"),
 
         menu("MenuHelp", "帮助【&H】"),
         command("MenuHelp", "ActHelp", "帮助 &H", Help),

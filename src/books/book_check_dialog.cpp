@@ -16,10 +16,10 @@
 
 #include <memory>
 
-TfrmBookCheck::TfrmBookCheck(AppContext& ctx, QWidget* parent)
+BookCheckDialog::BookCheckDialog(AppContext& ctx, QWidget* parent)
     : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx)
 {
-    setObjectName(QStringLiteral("TfrmBookCheck"));
+    setObjectName(QStringLiteral("BookCheckDialog"));
     setWindowTitle(QStringLiteral("检查账簿"));
     auto* layout = new QVBoxLayout(this);
     auto* hint = new QLabel(QStringLiteral("核对每个账户的余额与资金流动日志、每条记录与其日志、已还/已收/收益金额与明细记录。"
@@ -41,23 +41,23 @@ TfrmBookCheck::TfrmBookCheck(AppContext& ctx, QWidget* parent)
     resize(720, 460);
 }
 
-TfrmBookCheck::~TfrmBookCheck()
+BookCheckDialog::~BookCheckDialog()
 {
     cancel_ = true;
     if (worker_)
         worker_->wait();
 }
 
-void TfrmBookCheck::showEvent(QShowEvent* e)
+void BookCheckDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!started_) {
         started_ = true;
-        QMetaObject::invokeMethod(this, &TfrmBookCheck::runCheck, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &BookCheckDialog::runCheck, Qt::QueuedConnection);
     }
 }
 
-void TfrmBookCheck::reject()
+void BookCheckDialog::reject()
 {
     // Closing while the check runs stops it first.
     if (running_) {
@@ -68,7 +68,7 @@ void TfrmBookCheck::reject()
     QDialog::reject();
 }
 
-void TfrmBookCheck::runCheck()
+void BookCheckDialog::runCheck()
 {
     if (running_ || !ctx_.db)
         return;
@@ -98,11 +98,11 @@ void TfrmBookCheck::runCheck()
             result_ = {e.message()};
         }
     }));
-    connect(worker_.get(), &QThread::finished, this, &TfrmBookCheck::showResult);
+    connect(worker_.get(), &QThread::finished, this, &BookCheckDialog::showResult);
     worker_->start();
 }
 
-void TfrmBookCheck::showResult()
+void BookCheckDialog::showResult()
 {
     worker_->wait();
     findings_ = result_;

@@ -14,11 +14,11 @@ class QProgressBar;
 class QPushButton;
 class QThread;
 
-class TfrmBookCheck : public QDialog {
+class BookCheckDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmBookCheck(AppContext& ctx, QWidget* parent = nullptr);
-    ~TfrmBookCheck() override;
+    explicit BookCheckDialog(AppContext& ctx, QWidget* parent = nullptr);
+    ~BookCheckDialog() override;
 
     // Starts the check of the data file; the result shows when it is done.
     void runCheck();

@@ -35,13 +35,13 @@ const struct {
 
 } // namespace
 
-TfrmServerConnect::TfrmServerConnect(MessageService& messages, ServerConnectionList& remembered, SecretStore& secrets,
+ServerConnectDialog::ServerConnectDialog(MessageService& messages, ServerConnectionList& remembered, SecretStore& secrets,
                                      ServerProber probe, QWidget* parent, Purpose purpose)
     : QDialog(parent), messages_(messages), remembered_(remembered), secrets_(secrets), probe_(std::move(probe)),
       purpose_(purpose)
 {
     const bool upload = purpose_ == Purpose::UploadTarget;
-    setObjectName(QStringLiteral("TfrmServerConnect"));
+    setObjectName(QStringLiteral("ServerConnectDialog"));
     setWindowTitle(upload ? QStringLiteral("上传到服务器") : kCaption);
 
     auto* group = new QGroupBox(QStringLiteral("服务器账簿"), this);
@@ -95,7 +95,7 @@ TfrmServerConnect::TfrmServerConnect(MessageService& messages, ServerConnectionL
 
     test_ = new QPushButton(QStringLiteral("测试连接(&E)"), this);
     test_->setObjectName(QStringLiteral("ButTest"));
-    connect(test_, &QPushButton::clicked, this, &TfrmServerConnect::ButTestClick);
+    connect(test_, &QPushButton::clicked, this, &ServerConnectDialog::ButTestClick);
     const DialogButtons buttons =
         addDialogButtons(this, {upload ? QStringLiteral("上传") : QStringLiteral("连接"), "ButConnect", "ButExit", QStringLiteral("取消")},
                          [this] { ButConnectClick(); });
@@ -122,7 +122,7 @@ TfrmServerConnect::TfrmServerConnect(MessageService& messages, ServerConnectionL
     (host_->text().isEmpty() ? host_ : password_)->setFocus();
 }
 
-void TfrmServerConnect::fillFrom(const ServerAddress& a)
+void ServerConnectDialog::fillFrom(const ServerAddress& a)
 {
     host_->setText(a.host);
     port_->setValue(a.port);
@@ -136,7 +136,7 @@ void TfrmServerConnect::fillFrom(const ServerAddress& a)
     result_->clear();
 }
 
-void TfrmServerConnect::askNewPassword(const ServerAddress& address)
+void ServerConnectDialog::askNewPassword(const ServerAddress& address)
 {
     setWindowTitle(QStringLiteral("服务器密码"));
     fillFrom(address);
@@ -147,7 +147,7 @@ void TfrmServerConnect::askNewPassword(const ServerAddress& address)
     password_->setFocus();
 }
 
-void TfrmServerConnect::clearFields()
+void ServerConnectDialog::clearFields()
 {
     for (QLineEdit* field : {host_, database_, user_, password_})
         field->clear();
@@ -159,7 +159,7 @@ void TfrmServerConnect::clearFields()
     host_->setFocus();
 }
 
-void TfrmServerConnect::showKeyring()
+void ServerConnectDialog::showKeyring()
 {
     const bool keyring = secrets_.available();
     keep_->setEnabled(keyring);
@@ -167,14 +167,14 @@ void TfrmServerConnect::showKeyring()
     noKeyring_->setVisible(!keyring);
 }
 
-void TfrmServerConnect::hostEdited()
+void ServerConnectDialog::hostEdited()
 {
     if (!tlsChosen_)
         tls_->setCurrentIndex(std::max(0, tls_->findData(defaultSslMode(host_->text()))));
     requireTlsOverInternet();
 }
 
-void TfrmServerConnect::requireTlsOverInternet()
+void ServerConnectDialog::requireTlsOverInternet()
 {
     // Over the internet a password and the book never travel in clear text,
     // whatever was chosen or remembered before.
@@ -183,7 +183,7 @@ void TfrmServerConnect::requireTlsOverInternet()
         tls_->setCurrentIndex(std::max(0, tls_->findData(QStringLiteral("require"))));
 }
 
-ServerAddress TfrmServerConnect::address() const
+ServerAddress ServerConnectDialog::address() const
 {
     ServerAddress a;
     a.host = host_->text().trimmed();
@@ -194,12 +194,12 @@ ServerAddress TfrmServerConnect::address() const
     return a;
 }
 
-QString TfrmServerConnect::password() const
+QString ServerConnectDialog::password() const
 {
     return password_->text();
 }
 
-bool TfrmServerConnect::tryServer(bool connecting)
+bool ServerConnectDialog::tryServer(bool connecting)
 {
     const struct {
         QLineEdit* field;
@@ -273,12 +273,12 @@ bool TfrmServerConnect::tryServer(bool connecting)
     return false;
 }
 
-void TfrmServerConnect::ButTestClick()
+void ServerConnectDialog::ButTestClick()
 {
     tryServer(false);
 }
 
-void TfrmServerConnect::ButConnectClick()
+void ServerConnectDialog::ButConnectClick()
 {
     if (!tryServer(true))
         return;

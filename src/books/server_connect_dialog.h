@@ -20,14 +20,14 @@ class QSpinBox;
 
 using ServerProber = std::function<ServerProbeResult(const ServerAddress&, const QString& password)>;
 
-class TfrmServerConnect : public QDialog {
+class ServerConnectDialog : public QDialog {
     Q_OBJECT
 public:
     // Opening a server book, or choosing the empty server database a data
     // file is uploaded to.
     enum class Purpose { Open, UploadTarget };
 
-    TfrmServerConnect(MessageService& messages, ServerConnectionList& remembered, SecretStore& secrets,
+    ServerConnectDialog(MessageService& messages, ServerConnectionList& remembered, SecretStore& secrets,
                       ServerProber probe, QWidget* parent = nullptr, Purpose purpose = Purpose::Open);
 
     // The server refused the password of `address` while the program ran:

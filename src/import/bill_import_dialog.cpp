@@ -35,11 +35,11 @@ const QString kNone = QStringLiteral("（无）");
 
 } // namespace
 
-TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
+BillImportDialog::BillImportDialog(AppContext& ctx, QWidget* parent, BillSettings* settings)
     : QDialog(parent ? parent : ctx.shellWidget()), ctx_(ctx), service_(*ctx.dm, ctx.folder),
       ownSettings_(settings ? nullptr : std::make_unique<BillSettings>()), settings_(settings ? settings : ownSettings_.get())
 {
-    setObjectName(QStringLiteral("TfrmD_Bill"));
+    setObjectName(QStringLiteral("BillImportDialog"));
     setWindowTitle(kCaption);
     rules_ = settings_->rules();
     auto* layout = new QVBoxLayout(this);
@@ -204,7 +204,7 @@ TfrmD_Bill::TfrmD_Bill(AppContext& ctx, QWidget* parent, BillSettings* settings)
     resize(980, 640);
 }
 
-TfrmD_Bill::~TfrmD_Bill()
+BillImportDialog::~BillImportDialog()
 {
     // The preview's model reads sheet_, which goes before QDialog hides the
     // children: an editor still open would commit into it.  The view and its
@@ -212,33 +212,33 @@ TfrmD_Bill::~TfrmD_Bill()
     delete grid_;
 }
 
-const BillSheet& TfrmD_Bill::sheet() const { return sheet_; }
+const BillSheet& BillImportDialog::sheet() const { return sheet_; }
 
-void TfrmD_Bill::reject()
+void BillImportDialog::reject()
 {
     // Work in progress holds this dialog: it closes when the work is done.
     if (!busy_)
         QDialog::reject();
 }
 
-BillOptions TfrmD_Bill::options() const
+BillOptions BillImportDialog::options() const
 {
     return {account_->currentText(), member_->currentText(), ctx_.state->DefaultIncomeCategory,
             ctx_.state->DefaultExpenseCategory, rules_};
 }
 
-bool TfrmD_Bill::suggestedFlip() const
+bool BillImportDialog::suggestedFlip() const
 {
     return creditCardLayout(lines_.lines.value(titleLine_->value() - 1)) || service_.isCreditCard(account_->currentText());
 }
 
-void TfrmD_Bill::suggestFlipSign()
+void BillImportDialog::suggestFlipSign()
 {
     if (!flipChosen_)
         flipSign_->setChecked(suggestedFlip());
 }
 
-void TfrmD_Bill::chooseFile()
+void BillImportDialog::chooseFile()
 {
     const QString file = ctx_.messages->openFile(this, QStringLiteral("打开"), kBillFileFilter, ExportFile::startFolder(ExportFile::kImportFolder));
     if (file.isEmpty())
@@ -247,7 +247,7 @@ void TfrmD_Bill::chooseFile()
     openFile(file);
 }
 
-bool TfrmD_Bill::openFile(const QString& path)
+bool BillImportDialog::openFile(const QString& path)
 {
     path_ = path;
     updating_ = true;
@@ -257,7 +257,7 @@ bool TfrmD_Bill::openFile(const QString& path)
     return lines_.ok();
 }
 
-void TfrmD_Bill::reread()
+void BillImportDialog::reread()
 {
     if (updating_ || path_.isEmpty())
         return;
@@ -313,7 +313,7 @@ void TfrmD_Bill::reread()
         ctx_.messages->warning(this, kCaption, QStringLiteral("没有找到标题行（应有日期或时间的一列和金额的一列），请指定标题行和各列！"));
 }
 
-void TfrmD_Bill::remap()
+void BillImportDialog::remap()
 {
     if (updating_ || !lines_.ok() || lines_.lines.isEmpty())
         return;
@@ -330,7 +330,7 @@ void TfrmD_Bill::remap()
     showSheet();
 }
 
-void TfrmD_Bill::classifyRows()
+void BillImportDialog::classifyRows()
 {
     try {
         service_.classify(sheet_, options());
@@ -342,7 +342,7 @@ void TfrmD_Bill::classifyRows()
     }
 }
 
-void TfrmD_Bill::reclassify()
+void BillImportDialog::reclassify()
 {
     if (updating_ || sheet_.titleLine < 0)
         return;
@@ -351,7 +351,7 @@ void TfrmD_Bill::reclassify()
     showSheet();
 }
 
-void TfrmD_Bill::showSheet()
+void BillImportDialog::showSheet()
 {
     int skipped = 0, errors = 0, shown = 0;
     for (const BillRow& r : sheet_.rows) {
@@ -379,7 +379,7 @@ void TfrmD_Bill::showSheet()
         grid_->setColumnWidth(BillRowsModel::State, 220);
 }
 
-void TfrmD_Bill::editRules()
+void BillImportDialog::editRules()
 {
     BillRulesDialog dialog(rules_, this);
     if (dialog.exec() != QDialog::Accepted)
@@ -389,7 +389,7 @@ void TfrmD_Bill::editRules()
     reclassify();
 }
 
-void TfrmD_Bill::mapCategory(EntryKind kind, const QString& billCategory, const QString& category)
+void BillImportDialog::mapCategory(EntryKind kind, const QString& billCategory, const QString& category)
 {
     // Remembered as a rule, ahead of the others, so later bills map it too.
     const QString& kindWord = entryKindWord(kind);
@@ -401,7 +401,7 @@ void TfrmD_Bill::mapCategory(EntryKind kind, const QString& billCategory, const 
     reclassify();
 }
 
-void TfrmD_Bill::importRows()
+void BillImportDialog::importRows()
 {
     if (!import_->isEnabled())
         return;

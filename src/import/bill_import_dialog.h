@@ -26,12 +26,12 @@ class QTableView;
 class QTabWidget;
 class QPushButton;
 
-class TfrmD_Bill : public QDialog {
+class BillImportDialog : public QDialog {
     Q_OBJECT
 public:
     // `settings` keeps the mappings and rules; the user's own when null.
-    TfrmD_Bill(AppContext& ctx, QWidget* parent = nullptr, BillSettings* settings = nullptr);
-    ~TfrmD_Bill() override;
+    BillImportDialog(AppContext& ctx, QWidget* parent = nullptr, BillSettings* settings = nullptr);
+    ~BillImportDialog() override;
 
     // Reads and shows a file as 打开 does after the file dialog.
     bool openFile(const QString& path);

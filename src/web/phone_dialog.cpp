@@ -56,9 +56,9 @@ WebServer* makePhoneServer(AppContext& ctx, WebServerOptions options)
     return server;
 }
 
-TfrmPhone::TfrmPhone(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx)
+PhoneDialog::PhoneDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx)
 {
-    setObjectName(QStringLiteral("TfrmPhone"));
+    setObjectName(QStringLiteral("PhoneDialog"));
     setWindowTitle(QStringLiteral("手机记账"));
     auto* layout = new QVBoxLayout(this);
     address_ = new QLabel(this);
@@ -126,13 +126,13 @@ TfrmPhone::TfrmPhone(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
         code_.clear();
         showState();
     });
-    connect(again, &QPushButton::clicked, this, &TfrmPhone::newCode);
-    connect(revoke_, &QPushButton::clicked, this, &TfrmPhone::revokeSelected);
+    connect(again, &QPushButton::clicked, this, &PhoneDialog::newCode);
+    connect(revoke_, &QPushButton::clicked, this, &PhoneDialog::revokeSelected);
     connect(start_, &QPushButton::clicked, this, [this] {
         if (startServer())
             newCode();
     });
-    connect(stop_, &QPushButton::clicked, this, &TfrmPhone::stopServer);
+    connect(stop_, &QPushButton::clicked, this, &PhoneDialog::stopServer);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     resize(560, 600);
 
@@ -141,7 +141,7 @@ TfrmPhone::TfrmPhone(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     refreshDevices();
 }
 
-bool TfrmPhone::startServer()
+bool PhoneDialog::startServer()
 {
     WebServer* server = phoneServer(ctx_, true);
     QString error;
@@ -150,12 +150,12 @@ bool TfrmPhone::startServer()
         showState();
         return false;
     }
-    connect(server, &WebServer::changed, this, &TfrmPhone::refreshDevices, Qt::UniqueConnection);
+    connect(server, &WebServer::changed, this, &PhoneDialog::refreshDevices, Qt::UniqueConnection);
     showState();
     return true;
 }
 
-void TfrmPhone::newCode()
+void PhoneDialog::newCode()
 {
     WebServer* server = phoneServer(ctx_, false);
     if (!server || !server->running())
@@ -170,7 +170,7 @@ void TfrmPhone::newCode()
     showState();
 }
 
-void TfrmPhone::refreshDevices()
+void PhoneDialog::refreshDevices()
 {
     QList<PhoneDeviceRow> rows;
     try {
@@ -191,7 +191,7 @@ void TfrmPhone::refreshDevices()
     revoke_->setEnabled(!rows.isEmpty());
 }
 
-void TfrmPhone::revokeSelected()
+void PhoneDialog::revokeSelected()
 {
     const int row = devices_->currentRow();
     if (row < 0 || !devices_->item(row, 0))
@@ -209,7 +209,7 @@ void TfrmPhone::revokeSelected()
     refreshDevices();
 }
 
-void TfrmPhone::stopServer()
+void PhoneDialog::stopServer()
 {
     if (WebServer* server = phoneServer(ctx_, false))
         server->stop();
@@ -217,7 +217,7 @@ void TfrmPhone::stopServer()
     showState();
 }
 
-void TfrmPhone::showState()
+void PhoneDialog::showState()
 {
     WebServer* server = phoneServer(ctx_, false);
     const bool on = server && server->running();

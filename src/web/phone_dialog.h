@@ -24,10 +24,10 @@ WebServer* phoneServer(AppContext& ctx, bool make);
 // book is the only one a phone may use, and its bookings reach the open lists.
 WebServer* makePhoneServer(AppContext& ctx, WebServerOptions options);
 
-class TfrmPhone : public QDialog {
+class PhoneDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmPhone(AppContext& ctx, QWidget* parent = nullptr);
+    explicit PhoneDialog(AppContext& ctx, QWidget* parent = nullptr);
 
     // Starts the server when it is off; false (with a message) when it cannot.
     bool startServer();

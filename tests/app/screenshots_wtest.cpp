@@ -335,7 +335,7 @@ void ScreenshotsTest::booksWindows()
     {
         ServerConnectionList none(demo.dir.filePath(QStringLiteral("servers.ini")));
         MemorySecretStore secrets;
-        TfrmServerConnect connect(*ctx.messages, none, secrets, [](const ServerAddress&, const QString&) { return ServerProbeResult{}; });
+        ServerConnectDialog connect(*ctx.messages, none, secrets, [](const ServerAddress&, const QString&) { return ServerProbeResult{}; });
         for (const auto& [field, text] : {std::pair{"EdHost", "192.168.1.10"}, {"EdDatabase", "jizhang"}, {"EdUser", "family"},
                                           {"EdPassword", "secret"}})
             connect.findChild<QLineEdit*>(QLatin1String(field))->setText(QString::fromUtf8(text));
@@ -617,7 +617,7 @@ void ScreenshotsTest::billImport()
                 .toUtf8());
     f.close();
     BillSettings settings(scratch_.filePath(QStringLiteral("bill-settings.ini")));
-    TfrmD_Bill dialog(ctx, demo.main.get(), &settings);
+    BillImportDialog dialog(ctx, demo.main.get(), &settings);
     dialog.findChild<QComboBox*>(QStringLiteral("CbAccount"))->setCurrentText(ctx.dm->pickList(PickList::Account).value(0));
     dialog.findChild<QComboBox*>(QStringLiteral("CbMember"))->setCurrentText(ctx.dm->pickList(PickList::Family).value(0));
     QVERIFY(dialog.openFile(bill));

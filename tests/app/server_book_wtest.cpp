@@ -179,7 +179,7 @@ private slots:
         QVERIFY(!p.db().onServer());
 
         bool missed = false;
-        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+        onDialog(QStringLiteral("ServerConnectDialog"), [&](QDialog* d) {
             fillConnection(d, server);
             click(d, "ButConnect");
         }, &missed);
@@ -545,7 +545,7 @@ private slots:
         // Into a database that holds books nothing is uploaded.
         const ServerAddress full = serverBook();
         bool missed = false;
-        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+        onDialog(QStringLiteral("ServerConnectDialog"), [&](QDialog* d) {
             fillConnection(d, full);
             click(d, "ButConnect");
             QVERIFY(label(d, "LabResult").contains(QStringLiteral("已有账簿，不会覆盖")));
@@ -556,7 +556,7 @@ private slots:
         QVERIFY(!p.db().onServer());
 
         const ServerAddress target = *ServerAddress::fromUri(createServerDatabase());
-        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+        onDialog(QStringLiteral("ServerConnectDialog"), [&](QDialog* d) {
             fillConnection(d, target);
             click(d, "ButConnect");
         }, &missed);
@@ -714,7 +714,7 @@ private:
         int asked = 0;
         int refusedWhileAsking = 0;
         bool missed = false;
-        onDialog(QStringLiteral("TfrmServerConnect"), [&](QDialog* d) {
+        onDialog(QStringLiteral("ServerConnectDialog"), [&](QDialog* d) {
             ++asked;
             QVERIFY(label(d, "LabResult").contains(QStringLiteral("服务器拒绝了密码")));
             QVERIFY(!child<QLineEdit>(d, QStringLiteral("EdHost"))->isEnabled());

@@ -668,7 +668,7 @@ void BooksWindowsTest::bookCheckFromTheToolsMenu()
     QString report;
     bool progressShown = false;
     onNextDialog([&](QDialog* d) {
-        QCOMPARE(d->objectName(), QStringLiteral("TfrmBookCheck"));
+        QCOMPARE(d->objectName(), QStringLiteral("BookCheckDialog"));
         QCOMPARE(d->windowTitle(), QStringLiteral("检查账簿"));
         auto* text = child<QPlainTextEdit>(d, "MemReport");
         progressShown = child<QProgressBar>(d, "ProgressCheck")->isVisible();

@@ -40,7 +40,7 @@ struct Setup {
     ScriptedMessageService messages;
     Probe probe;
 
-    std::unique_ptr<TfrmServerConnect> dialog() { return std::make_unique<TfrmServerConnect>(messages, list, secrets, probe.prober()); }
+    std::unique_ptr<ServerConnectDialog> dialog() { return std::make_unique<ServerConnectDialog>(messages, list, secrets, probe.prober()); }
 };
 
 // Fills in the connection as the user types it.

@@ -86,7 +86,7 @@ void BillImportTest::previewImportAgainAndUndo()
 {
     Fixture fx;
     {
-        TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+        BillImportDialog dialog(fx.ctx, nullptr, fx.settings.get());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto* import = child<QPushButton>(&dialog, u("ButImport"));
@@ -134,7 +134,7 @@ void BillImportTest::previewImportAgainAndUndo()
 
     {
         // The same bill again: every line is known, nothing to import.
-        TfrmD_Bill again(fx.ctx, nullptr, fx.settings.get());
+        BillImportDialog again(fx.ctx, nullptr, fx.settings.get());
         QVERIFY(again.openFile(fx.bill));
         QCOMPARE(again.sheet().importCount(), 0);
         QVERIFY(!child<QPushButton>(&again, u("ButImport"))->isEnabled());
@@ -159,7 +159,7 @@ void BillImportTest::previewImportAgainAndUndo()
 void BillImportTest::mappingBoxesAndRules()
 {
     Fixture fx;
-    TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+    BillImportDialog dialog(fx.ctx, nullptr, fx.settings.get());
     QVERIFY(dialog.openFile(fx.bill));
     QCOMPARE(dialog.roleBox(BillRole::Amount)->currentText(), u("金额"));
     QCOMPARE(dialog.roleBox(BillRole::Direction)->currentText(), u("收/支"));
@@ -200,7 +200,7 @@ void BillImportTest::newCategoriesSourceAndRememberedAccount()
     Fixture fx;
     fx.addExpenseCategories({u("日常支出"), u("交通出行")});
     {
-        TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+        BillImportDialog dialog(fx.ctx, nullptr, fx.settings.get());
         QVERIFY(dialog.openFile(fx.bill));
         QCOMPARE(child<QLabel>(&dialog, u("LabSource"))->text(), u("来源：支付宝"));
         QAbstractItemModel* grid = child<QTableView>(&dialog, u("GridBill"))->model();
@@ -229,7 +229,7 @@ void BillImportTest::newCategoriesSourceAndRememberedAccount()
     QCOMPARE(fx.count("SELECT COUNT(*) FROM OutD WHERE OName='餐饮美食'"), 0);
     QCOMPARE(fx.count("SELECT COUNT(*) FROM InD WHERE IName='转账收款'"), 1);
     // The account chosen for this layout comes back with the next bill of it.
-    TfrmD_Bill next(fx.ctx, nullptr, fx.settings.get());
+    BillImportDialog next(fx.ctx, nullptr, fx.settings.get());
     QVERIFY(next.openFile(fx.bill));
     QCOMPARE(child<QComboBox>(&next, u("CbAccount"))->currentText(), u("现金"));
     QCOMPARE(next.sheet().rows[0].account, u("现金"));
@@ -240,7 +240,7 @@ void BillImportTest::creditCardSignShownAndRemembered()
     Fixture fx;
     const QString card = u(ACCOUNT_SOURCE_DIR "/tests/import/fixtures/bills/credit-card.csv");
     {
-        TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+        BillImportDialog dialog(fx.ctx, nullptr, fx.settings.get());
         QVERIFY(dialog.openFile(card));
         QCheckBox* flip = dialog.flipSignBox();
         QVERIFY(flip->isChecked());
@@ -257,7 +257,7 @@ void BillImportTest::creditCardSignShownAndRemembered()
     }
     QCOMPARE(fx.count("SELECT AMoney FROM SAccount WHERE AName='支付宝'"), 53542);
     {
-        TfrmD_Bill again(fx.ctx, nullptr, fx.settings.get());
+        BillImportDialog again(fx.ctx, nullptr, fx.settings.get());
         QVERIFY(again.openFile(card));
         QVERIFY(!again.flipSignBox()->isChecked());
     }
@@ -271,7 +271,7 @@ void BillImportTest::creditCardSignShownAndRemembered()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("交易时间,交易对方,金额\n2024-03-02 10:00:00,超市,35.50\n");
     }
-    TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+    BillImportDialog dialog(fx.ctx, nullptr, fx.settings.get());
     QVERIFY(dialog.openFile(plain));
     QVERIFY(!dialog.flipSignBox()->isChecked());
     QCOMPARE(dialog.sheet().rows[0].kind, std::optional<EntryKind>(EntryKind::Income));
@@ -288,7 +288,7 @@ void BillImportTest::encodingBoxAndCategoryTyped()
 {
     Fixture fx;
     fx.addExpenseCategories({u("日常支出"), u("餐饮外卖")});
-    TfrmD_Bill dialog(fx.ctx, nullptr, fx.settings.get());
+    BillImportDialog dialog(fx.ctx, nullptr, fx.settings.get());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.openFile(fx.bill));

@@ -177,7 +177,7 @@ void ImportDialogTest::theFileDialogStartsInTheLastFolder()
     press(&dialog, "ButOpen");   // cancelled
     QCOMPARE(p.messages.last().kind, ScriptedMessageService::Kind::OpenFile);
     QCOMPARE(p.messages.last().proposed, QFileInfo(file).absolutePath());
-    TfrmD_Bill bill(p.ctx());
+    BillImportDialog bill(p.ctx());
     press(&bill, "ButOpen");
     QCOMPARE(p.messages.last().kind, ScriptedMessageService::Kind::OpenFile);
     QCOMPARE(p.messages.last().proposed, QFileInfo(file).absolutePath());

@@ -82,7 +82,7 @@ private slots:
         QVERIFY(list);
         QCOMPARE(list->model()->rowCount(), 0);
 
-        TfrmPhone dialog(p.ctx(), p.main.get());
+        PhoneDialog dialog(p.ctx(), p.main.get());
         dialog.show();
         QVERIFY(server->running());
         QVERIFY(child<QLabel>(&dialog, QStringLiteral("LabAddress"))->text().contains(server->url()));
