@@ -10,22 +10,12 @@
 #include "data/data_services.h"
 #include "data/list_query.h"
 #include "data/program_state.h"
+#include "data/settlement_sql.h"
 
 #include <optional>
 #include <vector>
 
 
-// The remark of the change row a claim's write-off leaves: "坏账".
-inline const QString kWriteOffRemark = QStringLiteral("坏账");
-
-// SQL over a row of the kind's own table: whether the record is open, settled
-// or written off (the settlement's state words); empty when the kind keeps no
-// state.  The words are the program's own constants, so a list's statement
-// still takes its values from its condition alone.
-QString settlementStateSql(const EntryKindInfo& k);
-// SQL over a row of the kind's own table: the amount its write-offs took off,
-// in cents; empty when the kind keeps no state.
-QString writtenOffSql(const EntryKindInfo& k);
 
 // The journal events.
 inline const QString kEventNew = QStringLiteral("新增");

@@ -1,9 +1,9 @@
 #include "budgets/budget_report_window.h"
 
+#include "budgets/budget_sheet.h"
 #include "data/database.h"
 #include "data/program_state.h"
 #include "output/maker.h"
-#include "reports/report_sheets.h"
 #include "ui/export_file.h"
 #include "ui/list_report.h"
 #include "ui/list_report_preview.h"
@@ -184,7 +184,7 @@ void BudgetReportWindow::drawChart()
 
 void BudgetReportWindow::BitBtn2Click()
 {
-    ExportFile::exportSheet(ctx_, this, ReportSheets::budgetSheet(ctx_.state->CurrentBookName, report_));
+    ExportFile::exportSheet(ctx_, this, budgetSheet(ctx_.state->CurrentBookName, report_));
 }
 
 ListReportTemplate BudgetReportWindow::printTemplate() const

@@ -4,7 +4,7 @@
 #include "data/gbk.h"
 #include "data/name_text.h"
 #include "data/program_state.h"
-#include "reports/report_service.h"
+#include "data/share_text.h"
 
 #include <QHash>
 #include <algorithm>

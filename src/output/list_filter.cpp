@@ -1,10 +1,9 @@
 #include "output/list_filter.h"
 
-#include "bookkeeping/entry_service.h"
 #include "data/bare_statement.h"
-
 #include "data/database.h"
 #include "data/money.h"
+#include "data/settlement_sql.h"
 #include "output/sheet_layouts.h"
 
 #include <QSqlError>

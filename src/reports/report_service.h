@@ -7,6 +7,7 @@
 
 #include "data/booking_kinds.h"
 #include "data/money.h"
+#include "data/share_text.h"
 
 #include <QDate>
 #include <QString>
@@ -142,9 +143,6 @@ struct AccountBalanceRow {
 // All accounts of the book, in use or not, largest current balance first.
 std::vector<AccountBalanceRow> accountBalancesAt(Database& db, const QString& book, const QDate& day);
 
-// part × 100 ÷ whole with two decimals, grouped, and "%"; "0.00%" when the whole is 0.
-QString shareText(const MoneyTotal& part, const MoneyTotal& whole);
-QString shareText(qint64 part, qint64 whole);
 // A ratio (0.25) as a percentage with two decimals, grouped: "25.00%".
 QString percentText(double ratio);
 

@@ -3,7 +3,6 @@
 // The windows export them and account-tool writes them (or prints their
 // cells as text), so every output of a report holds the same figures.
 
-#include "budgets/budget_service.h"
 #include "reports/report_service.h"
 #include "output/sheet_doc.h"
 
@@ -22,10 +21,6 @@ SheetDoc analysisSheet(const QString& book, EntryKind side, const GroupedRows& r
 SheetDoc accountQuerySheet(const QString& book, const AccountQueryResult& report);
 
 SheetDoc crossTableSheet(const QString& book, const CrossTableInfo& info, const CrossTableReport& report);
-
-// 预算执行表: per month, category and member the budget, the actual amount,
-// the difference and the share used.
-SheetDoc budgetSheet(const QString& book, const BudgetReport& report);
 
 // The cells of a sheet row by row (title row included), for text output:
 // the values as written, or with asShown a percentage as the sheet shows it

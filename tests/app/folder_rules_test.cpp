@@ -1,6 +1,7 @@
-// The folders depend one way: windows reach the main window only through the
-// shell interface in src/ui, nothing outside src/app includes it, and the
-// core includes no window and nothing of the toolkit.
+// The folders depend one way: every include runs down the folders' layers,
+// windows reach the main window only through the shell interface in src/ui,
+// nothing outside src/app includes it, and the core includes no window and
+// nothing of the toolkit.
 
 #include "support/qstring_print.h"
 
@@ -34,6 +35,37 @@ QList<Source> sources()
     }
     return list;
 }
+
+// The folders of src/ from the bottom up.  A file includes headers of its own
+// folder and of folders in lower layers only: every include runs down, so no
+// two folders depend on each other, however indirectly.  Folders of one layer
+// know nothing of each other.  A new folder must be placed here.
+const QList<QStringList>& layers()
+{
+    static const QList<QStringList> l{
+        {QStringLiteral("data")},                                  // the database, money, text
+        {QStringLiteral("program"), QStringLiteral("output")},     // the program's folder; sheets, lists, exports
+        {QStringLiteral("ui")},                                    // the window toolkit and the shell interface
+        {QStringLiteral("alerts"), QStringLiteral("budgets")},
+        {QStringLiteral("reports")},
+        {QStringLiteral("bookkeeping")},
+        {QStringLiteral("masterdata"), QStringLiteral("notes"), QStringLiteral("plans")},
+        {QStringLiteral("books")},
+        {QStringLiteral("import"), QStringLiteral("web")},
+        {QStringLiteral("app")},                                   // the main window knows every window
+    };
+    return l;
+}
+
+int layerOf(const QString& folder)
+{
+    for (qsizetype i = 0; i < layers().size(); ++i)
+        if (layers()[i].contains(folder))
+            return int(i);
+    return -1;
+}
+
+QString folderOf(const QString& path) { return path.section(u'/', 0, 0); }
 
 bool isWindow(const QString& path)
 {
@@ -72,6 +104,28 @@ TEST(FolderRules, TheCoreIncludesNoWindowAndNothingOfTheToolkit)
         for (const QString& inc : s.includes)
             if (isWindow(inc))
                 broken << s.path + QStringLiteral(" includes ") + inc;
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
+}
+
+// Every include runs down the layers: a folder includes its own headers and
+// those of lower layers, never of its own layer or above.  So the folders form
+// no circle, and a new folder has to be given its place.
+TEST(FolderRules, EveryIncludeRunsDownTheLayers)
+{
+    QStringList broken;
+    for (const Source& s : sources()) {
+        const QString folder = folderOf(s.path);
+        const int own = layerOf(folder);
+        if (own < 0) {
+            broken << s.path + QStringLiteral(": src/") + folder + QStringLiteral(" has no layer");
+            continue;
+        }
+        for (const QString& inc : s.includes) {
+            const QString to = folderOf(inc);
+            if (to != folder && (layerOf(to) < 0 || layerOf(to) >= own))
+                broken << s.path + QStringLiteral(" includes ") + inc;
+        }
     }
     EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
 }

@@ -6,6 +6,7 @@
 
 #include "data/file_modes.h"
 
+#include "budgets/budget_sheet.h"
 #include "data/database.h"
 #include "data/program_state.h"
 #include "reports/report_sheets.h"
@@ -69,7 +70,7 @@ SheetDoc budgetDoc(Database& db, const Request& r, EntryKind kind)
     state.CurrentBookName = r.book;
     TfrmDM dm(db, state);
     const int months = (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
-    return ReportSheets::budgetSheet(r.book, BudgetService(dm).report(kind, from, months));
+    return budgetSheet(r.book, BudgetService(dm).report(kind, from, months));
 }
 
 ReportFilter dated(const Request& r, bool always)
