@@ -125,6 +125,13 @@ bool Dialect::isInsert(const QString& sql)
     return leadingKeyword(sql) == QLatin1String("INSERT");
 }
 
+QString Dialect::sortPlanQuery(const QString& select) const
+{
+    return server() ? QString() : QStringLiteral("EXPLAIN QUERY PLAN ") + select;
+}
+
+bool Dialect::planStepSorts(const QString& step) { return step.contains(QLatin1String("TEMP B-TREE")); }
+
 QString Dialect::beginSnapshot() const
 {
     return server() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN");

@@ -46,6 +46,13 @@ public:
     // Where NULL sorts: before every value ascending and after it descending
     // on the file engine, the other way round on the server.
     bool nullsSortFirst() const { return !server(); }
+    // The statement that shows how the engine would run `select`, one row a
+    // step with its description in the last column; empty where the engine
+    // is not asked: the server plans each page of a list by its own costs.
+    QString sortPlanQuery(const QString& select) const;
+    // Whether a step of that plan sorts the rows in a temporary tree: no index
+    // serves the order, so every page would sort the whole list again.
+    static bool planStepSorts(const QString& step);
 
     // The statement that begins a write transaction: it takes the file's
     // write lock at once, or on the server runs serializable.
