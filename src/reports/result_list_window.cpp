@@ -1,6 +1,7 @@
 #include "reports/result_list_window.h"
 
 #include "data/database.h"
+#include "data/list_reader.h"
 #include "data/program_state.h"
 #include "reports/list_filter_widget.h"
 #include "ui/message_service.h"
@@ -156,17 +157,17 @@ void ResultListWindow::Ref()
     const std::optional<ListFilter> f = shownFilter();
     if (!f)
         return;
+    pendingPlace_.reset();
     try {
-        // The model counts the rows (the count alone is quick) and shows the
-        // first ones; the totals of a long list follow from a thread of their own.
-        model_->setQuery(f->listQuery());
-        const qint64 count = model_->rowCount();
-        labels_[0]->setText(d_.countLabel + QString::number(count));
+        // The model shows the first rows at once.  A longer list is counted
+        // away from the window (a million rows not yet in the page cache take
+        // seconds), and the totals of a long one follow from a thread of their own.
+        model_->setQueryCountingLater(f->listQuery());
         ++totalsGeneration_;
-        if (count > totalsAtOnce_)
-            sumInBackground(*f);
+        if (model_->countKnown())
+            counted(*f, model_->rowCount());
         else
-            showTotals(f->totals(*ctx_.db));
+            countInBackground(*f);
     } catch (const DbError& e) {
         ctx_.messages->error(this, QString(), e.message());
         return;
@@ -184,13 +185,26 @@ void ResultListWindow::Ref()
         print_->setEnabled(true);
 }
 
+void ResultListWindow::counted(const ListFilter& f, qint64 count)
+{
+    labels_[0]->setText(d_.countLabel + QString::number(count));
+    if (count > totalsAtOnce_)
+        sumInBackground(f);
+    else
+        showTotals(f.totals(*ctx_.db));
+}
+
 void ResultListWindow::othersChanged()
 {
     if (!shown_)
         return;
     const ListPlace place = ListPlace::of(grid_, model_);
     Ref();
-    place.restore(grid_, model_);
+    // The record's row is found once every row is counted.
+    if (model_->countKnown())
+        place.restore(grid_, model_);
+    else
+        pendingPlace_ = place;
 }
 
 void ResultListWindow::showTotals(const std::optional<ListTotals>& t)
@@ -203,32 +217,50 @@ void ResultListWindow::showTotals(const std::optional<ListTotals>& t)
 void ResultListWindow::sumInBackground(const ListFilter& f)
 {
     showTotals(std::nullopt);
+    auto totals = std::make_shared<std::optional<ListTotals>>();
+    inBackground([f, totals](Database& db) { *totals = f.totals(db); }, [this, totals] { showTotals(*totals); });
+}
+
+void ResultListWindow::countInBackground(const ListFilter& f)
+{
+    labels_[0]->setText(d_.countLabel + QStringLiteral("计算中…"));
+    showTotals(std::nullopt);
+    auto count = std::make_shared<qint64>(0);
+    inBackground([query = f.listQuery(), count](Database& db) { *count = ListReader::countRows(db, query); },
+                 [this, f, count] {
+                     model_->countArrived(*count);
+                     if (pendingPlace_) {
+                         pendingPlace_->restore(grid_, model_);
+                         pendingPlace_.reset();
+                     }
+                     counted(f, *count);
+                 });
+}
+
+void ResultListWindow::inBackground(std::function<void(Database&)> work, std::function<void()> done)
+{
     const quint64 generation = totalsGeneration_;
-    struct Outcome {
-        std::optional<ListTotals> totals;
-        QString error;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto error = std::make_shared<QString>();
     const QString path = ctx_.db->path();
-    QThread* thread = QThread::create([f, path, outcome] {
+    QThread* thread = QThread::create([work = std::move(work), path, error] {
         try {
             // A connection of its own: the program's stays free for the user meanwhile.
             Database db(path);
-            outcome->totals = f.totals(db);
+            work(db);
         } catch (const DbError& e) {
-            outcome->error = e.message();
+            *error = e.message();
         }
     });
     totalsThreads_ << thread;
-    connect(thread, &QThread::finished, this, [this, thread, generation, outcome] {
+    connect(thread, &QThread::finished, this, [this, thread, generation, error, done = std::move(done)] {
         totalsThreads_.removeOne(thread);
         thread->deleteLater();
         if (generation != totalsGeneration_)
             return;   // a newer query counts now
-        if (!outcome->error.isEmpty())
-            ctx_.messages->error(this, QString(), outcome->error);
+        if (!error->isEmpty())
+            ctx_.messages->error(this, QString(), *error);
         else
-            showTotals(outcome->totals);
+            done();
     });
     thread->start();
 }

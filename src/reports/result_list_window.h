@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class ListFilterWidget;
@@ -28,10 +29,11 @@ public:
     ~ResultListWindow() override;
 
     // Lists longer than this show their rows first and their totals once
-    // summed (in a thread of their own).
+    // summed (in a thread of their own).  Every list longer than a block
+    // shows its first rows at once and is counted in a thread of its own.
     static constexpr qint64 kTotalsAtOnce = 100000;
     void setTotalsAtOnce(qint64 rows) { totalsAtOnce_ = rows; }
-    // Totals still being summed in the background, for this query or earlier ones.
+    // Counts and totals still being worked out in the background, for this query or earlier ones.
     int totalsBeingSummed() const { return int(totalsThreads_.size()); }
 
     const ListDescriptor& descriptor() const { return d_; }
@@ -86,7 +88,14 @@ protected:
 private:
     // The totals labels; nothing: still being summed.
     void showTotals(const std::optional<ListTotals>& t);
+    // The count is known: shown, and the totals summed now or in the background.
+    void counted(const ListFilter& f, qint64 count);
     void sumInBackground(const ListFilter& f);
+    void countInBackground(const ListFilter& f);
+    // `work` on a connection of its own in a thread of its own, then `done`
+    // on the window's thread unless a newer query started meanwhile.
+    void inBackground(std::function<void(Database&)> work, std::function<void()> done);
+    std::optional<ListPlace> pendingPlace_;   // restored once the count arrives
     quint64 totalsGeneration_ = 0;
     qint64 totalsAtOnce_ = kTotalsAtOnce;
     QList<class QThread*> totalsThreads_;

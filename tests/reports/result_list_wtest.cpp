@@ -59,6 +59,7 @@ private slots:
     void debtListQueryDetailExportPrint();
     void claimListTellsWrittenOffFromCollected();
     void journalOfOneAccount();
+    void longJournalIsCountedAwayFromTheWindow();
     void backgroundJobAnswersAndCancels();
     void journalPrintSumsEveryPageAsItsRows();
 };
@@ -227,6 +228,51 @@ void ResultListTest::claimListTellsWrittenOffFromCollected()
 // Exports and prints read in a thread of their own on a snapshot: the
 // window's event loop runs meanwhile, the progress dialog blocks nothing and
 // its 取消 stops the work; a job destroyed while running stops and waits.
+// A journal longer than a block shows its first rows at once and its count
+// once counted away from the window; a newer query's count is not overtaken
+// by an older one still under way.
+void ResultListTest::longJournalIsCountedAwayFromTheWindow()
+{
+    WindowFixture f;
+    Database& db = f.db();
+    for (const char* a : {"现金", "银行卡"})
+        writeOnce(db, QStringLiteral("INSERT INTO SAccount(BName, AName) VALUES(?, ?)"), {kBook, QString::fromUtf8(a)});
+    writeOnce(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+                                 "INSERT INTO UList(BName, theDate, theType, AName, FName, theIn, theOut, AMoney, theE) "
+                                 "SELECT ?, '2024-03-01', '工资', '现金', '爸爸', i * 100, 0, 1, '新增' FROM n"),
+              {kBook});
+    writeOnce(db, QStringLiteral("INSERT INTO UList(BName, theDate, theType, AName, FName, theIn, theOut, AMoney, theE) "
+                                 "VALUES(?, '2024-03-02', '工资', '银行卡', '爸爸', 500, 0, 1, '新增')"),
+              {kBook});
+    const qint64 rows = db.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE BName=? AND AName='现金'"), {kBook}).toLongLong();
+    const qint64 income = db.scalar(QStringLiteral("SELECT sum(theIn) FROM UList WHERE BName=? AND AName='现金'"), {kBook}).toLongLong();
+    QVERIFY(rows > QueryTableModel::kBlock);
+
+    auto* owner = new QWidget;
+    auto* w = new JournalWindow(f.ctx, owner);
+    w->showAccount(QStringLiteral("现金"));
+    QCOMPARE(w->model()->rowCount(), QueryTableModel::kBlock);
+    QCOMPARE(label(w, "Label2"), QStringLiteral("记录：计算中…"));
+    QTRY_COMPARE(label(w, "Label2"), QStringLiteral("记录：%1").arg(rows));
+    QCOMPARE(w->model()->rowCount(), rows);
+    QCOMPARE(label(w, "Label3"), QStringLiteral("收入合计：") + Money::fromCents(income).toDisplay());
+    // Every row is there once, the last ones too.
+    QSet<qint64> listed;
+    for (int r = 0; r < w->model()->rowCount(); ++r)
+        listed.insert(w->model()->id(r));
+    QCOMPARE(listed.size(), rows);
+    QVERIFY(!listed.contains(0));
+
+    // The long count still runs when a short list is asked for: its count stands.
+    w->showAccount(QStringLiteral("现金"));
+    w->showAccount(QStringLiteral("银行卡"));
+    QCOMPARE(label(w, "Label2"), QStringLiteral("记录：1"));
+    QTRY_COMPARE(w->totalsBeingSummed(), 0);
+    QCOMPARE(label(w, "Label2"), QStringLiteral("记录：1"));
+    QCOMPARE(w->model()->rowCount(), 1);
+    delete owner;
+}
+
 void ResultListTest::backgroundJobAnswersAndCancels()
 {
     WindowFixture f;
