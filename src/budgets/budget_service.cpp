@@ -121,9 +121,18 @@ public:
         const QString date = info_.column(EntryRole::Date), category = info_.column(EntryRole::Category);
         const QDate from = QDate::fromString(first + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
         const QDate to = QDate::fromString(last + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).addMonths(1);
-        QString sql = QStringLiteral("SELECT substr(%1,1,7), %2, %3, MONEYSUM(%4) FROM %5 WHERE BName=? AND %1>=? AND %1<?")
-                          .arg(date, category, memberBudgets_ ? info_.column(EntryRole::Member) : QStringLiteral("''"),
-                               info_.column(EntryRole::Amount), l1(info_.table));
+        // Without member budgets the sums go by day and category, the order of
+        // the (book, date, category, ...) index: the engine hands over each
+        // group as it walks the index instead of sorting every booking of the
+        // range by month first, and the days are added up into months here.
+        // With member budgets a sort is needed anyway, and by month it returns
+        // the fewest rows.
+        const QString member = info_.column(EntryRole::Member);
+        QString sql = memberBudgets_
+                          ? QStringLiteral("SELECT substr(%1,1,7), %2, MONEYSUM(%3), %4 FROM %5 WHERE BName=? AND %1>=? AND %1<?")
+                                .arg(date, category, info_.column(EntryRole::Amount), member, l1(info_.table))
+                          : QStringLiteral("SELECT substr(%1,1,7), %2, MONEYSUM(%3) FROM %4 WHERE BName=? AND %1>=? AND %1<?")
+                                .arg(date, category, info_.column(EntryRole::Amount), l1(info_.table));
         QVariantList params{dm_.book(), from.toString(QStringLiteral("yyyy-MM-dd")), to.toString(QStringLiteral("yyyy-MM-dd"))};
         if (!categories.isEmpty()) {
             QStringList marks;
@@ -133,22 +142,35 @@ public:
             }
             sql += QStringLiteral(" AND %1 IN (%2)").arg(category, marks.join(u','));
         }
-        sql += memberBudgets_ ? QStringLiteral(" GROUP BY 1, 2, 3") : QStringLiteral(" GROUP BY 1, 2");
+        sql += memberBudgets_ ? QStringLiteral(" GROUP BY 1, 2, 4") : QStringLiteral(" GROUP BY %1, %2").arg(date, category);
+        // The month being read, summed by the names as stored (a few), folded
+        // once a month when it is complete.
+        QString month;
+        QHash<std::pair<QString, QString>, MoneyTotal> sums;
+        auto flush = [&] {
+            for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+                const QString& name = it.key().first;
+                const QString c = fold(name);
+                actual_[{month, c, QString()}] += it.value();
+                if (memberBudgets_)
+                    actual_[{month, c, fold(it.key().second)}] += it.value();
+                if (!names_.contains(c))
+                    names_.insert(c, name);
+                if (month >= first && !bookedCategories_.contains(c))
+                    bookedCategories_ << c;
+            }
+            sums.clear();
+        };
         QSqlQuery& q = db_.run(sql, params);
         while (q.next()) {
-            const QString month = q.value(0).toString();
-            const QString name = q.value(1).toString();
-            const MoneyTotal amount = MoneyTotal::fromSql(q.value(3));
-            const QString c = fold(name);
-            actual_[{month, c, QString()}] += amount;
-            if (memberBudgets_)
-                actual_[{month, c, fold(q.value(2).toString())}] += amount;
-            if (!names_.contains(c))
-                names_.insert(c, name);
-            if (month >= first && !bookedCategories_.contains(c))
-                bookedCategories_ << c;
+            if (const QVariant m = q.value(0); m.toString() != month) {
+                flush();
+                month = m.toString();
+            }
+            sums[{q.value(1).toString(), memberBudgets_ ? q.value(3).toString() : QString()}] += MoneyTotal::fromSql(q.value(2));
         }
         q.finish();
+        flush();
     }
 
     // The bookings of [first, last], and before `first` those of the
