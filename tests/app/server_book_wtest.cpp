@@ -383,13 +383,20 @@ private slots:
     void anEditOvertakenAsItIsSavedIsRefused_data()
     {
         QTest::addColumn<bool>("server");
-        QTest::newRow("data file") << false;
-        QTest::newRow("server") << true;
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("stored");   // IMoney and Remark after it
+        for (const bool server : {false, true}) {
+            const char* where = server ? "server" : "data file";
+            QTest::addRow("%s, remark", where) << server << "UPDATE InTable SET Remark='另一台电脑' WHERE ID=?" << "10000 另一台电脑";
+            QTest::addRow("%s, amount only", where) << server << "UPDATE InTable SET IMoney=IMoney+1 WHERE ID=?" << "10001 ";
+        }
     }
 
     void anEditOvertakenAsItIsSavedIsRefused()
     {
         QFETCH(bool, server);
+        QFETCH(QString, change);
+        QFETCH(QString, stored);
         Program p;
         const QString source = server ? serverBook().uri() : p.dataFile();
         if (!server)
@@ -408,15 +415,14 @@ private slots:
         typeInto(child<QLineEdit>(list, QStringLiteral("DBMoney")), QStringLiteral("777"));
         const QString journalBefore = p.db().scalar(QStringLiteral("SELECT count(*) FROM UList")).toString();
 
-        OtherProgramChanging other(source, QStringLiteral("UPDATE InTable SET Remark=? WHERE ID=?"),
-                                   {QStringLiteral("另一台电脑"), id});
+        OtherProgramChanging other(p.db(), source, change, {id});
         list->ButSaveEditClick();
         other.join();
+        QVERIFY2(other.met(), "the save did not meet the other program's change");
 
         QCOMPARE(p.messages.last().text, QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"));
         QCOMPARE(list->state(), RecordWindow::State::Browse);
-        QCOMPARE(p.db().scalar(QStringLiteral("SELECT IMoney||' '||Remark FROM InTable WHERE ID=?"), {id}).toString(),
-                 QStringLiteral("10000 另一台电脑"));
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT IMoney||' '||Remark FROM InTable WHERE ID=?"), {id}).toString(), stored);
         QCOMPARE(p.db().scalar(QStringLiteral("SELECT count(*) FROM UList")).toString(), journalBefore);
         QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 10000);
     }
@@ -454,7 +460,7 @@ private slots:
 
         // The other program adds 100 to 现金 and commits a moment after the
         // repayment has begun.
-        OtherProgramChanging other(source, QStringLiteral("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"),
+        OtherProgramChanging other(p.db(), source, QStringLiteral("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"),
                                    {QStringLiteral("现金")});
         bool shown = false;
         onNextDialog([&](QDialog* d) {
@@ -467,6 +473,7 @@ private slots:
         });
         trigger(w, qPrintable(command));
         other.join();
+        QVERIFY2(other.met(), "the repayment did not collide with the other program's change");
         QVERIFY(shown);
         QCOMPARE(p.messages.texts(), QStringList());
         QCOMPARE(p.db().scalar(QStringLiteral("SELECT BMoney||'/'||RMoney FROM Borrow")).toString(), debt);
@@ -488,10 +495,11 @@ private slots:
         TfrmPage3_M dialog(p.ctx(), row);
         type(&dialog, "Edit2", QStringLiteral("改过的说明"));
 
-        OtherProgramChanging other(source, QStringLiteral("UPDATE UList SET Remark=? WHERE ID=?"),
+        OtherProgramChanging other(p.db(), source, QStringLiteral("UPDATE UList SET Remark=? WHERE ID=?"),
                                    {QStringLiteral("另一台电脑"), row});
         dialog.ButSaveClick();
         other.join();
+        QVERIFY2(other.met(), "the journal edit did not collide with the other program's change");
         QCOMPARE(p.messages.texts(), QStringList{QStringLiteral("资金流动日志 修改成功！")});
         QCOMPARE(p.db().scalar(QStringLiteral("SELECT Remark FROM UList WHERE ID=?"), {row}).toString(), QStringLiteral("改过的说明"));
     }
