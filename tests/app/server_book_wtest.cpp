@@ -8,6 +8,8 @@
 #include "bookkeeping/entry_window.h"
 #include "bookkeeping/journal_window.h"
 #include "books/backup_service.h"
+#include "reports/result_list_window.h"
+#include "ui/query_table_model.h"
 #include "books/open_book_dialog.h"
 #include "books/server_connections.h"
 #include "data/data_copy.h"
@@ -18,6 +20,7 @@
 #include "support/window_helpers.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -28,6 +31,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -279,6 +283,56 @@ private slots:
         QCOMPARE(b.messages.last().text, QStringLiteral("该记录已被其他用户删除，修改没有保存。"));
         QVERIFY(!a.db().exists(QStringLiteral("SELECT 1 FROM InTable WHERE ID=?"), {chosen}));
         QCOMPARE(list->model()->rowCount(), 3);
+    }
+
+    // The open result list and journal follow the other computer's booking
+    // and delete as the booking windows do, at the record the user is on.
+    void resultListAndJournalFollowOthersChanges_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("income list") << "ActQueryIn" << "TfrmP_In" << "InTable";
+        QTest::newRow("journal") << "ActJournal" << "TfrmPage3" << "UList";
+    }
+
+    void resultListAndJournalFollowOthersChanges()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        TwoComputers c;
+        QVERIFY(c.start({"100", "200"}, 0));
+        auto& [a, b, ids, list] = c;
+        auto* w = qobject_cast<ResultListWindow*>(b.open(qPrintable(action), qPrintable(window)));
+        QVERIFY(w);
+        // What the other computer's book holds, read there.
+        auto counted = [&] {
+            return a.db().scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BName=?").arg(table), {kServerBook}).toInt();
+        };
+        // The user is on the first booking's row (which stays).
+        const qint64 on = a.db().scalar(QStringLiteral("SELECT min(ID) FROM %1 WHERE BName=?").arg(table), {kServerBook}).toLongLong();
+        child<QCheckBox>(w, "CheckBox1")->setChecked(false);   // every date
+        press(w, "BitBtn1");
+        QCOMPARE(w->model()->rowCount(), counted());
+        for (int row = 0; row < w->model()->rowCount(); ++row)
+            if (w->model()->id(row) == on)
+                w->grid()->selectRow(row);
+        QCOMPARE(w->model()->id(w->grid()->currentIndex().row()), on);
+
+        const int before = counted();
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income)
+                     .add({QStringLiteral("2024-05-03"), QStringLiteral("工资"), QStringLiteral("50"), QStringLiteral("现金"),
+                           QString(), QStringLiteral("爸爸"), QString()}));
+        QVERIFY(counted() > before);
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), counted(), 3000);
+        QCOMPARE(w->model()->id(w->grid()->currentIndex().row()), on);
+
+        const int booked = counted();
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income).remove(ids[1]));
+        QVERIFY(counted() != booked);
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), counted(), 3000);
+        QCOMPARE(w->model()->id(w->grid()->currentIndex().row()), on);
     }
 
     // An edit begun before this program has read the other computer's save
