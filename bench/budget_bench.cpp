@@ -61,30 +61,24 @@ double budgetRowsOnce(Book& b)
                     {name, last});
 }
 
-// One run of the floor: the year's sums by month and category, and the budget rows.
-double floorOnce(Book& b)
+// One run of a floor: the year's sums by month and category with `sql`
+// (bound to the book and the year's range), and the budget rows.
+double floorOnce(Book& b, const char* sql)
 {
     const QByteArray name = b.options.book.toUtf8();
     const QByteArray from = QStringLiteral("%1-01-01").arg(b.year).toUtf8(), to = QStringLiteral("%1-01-01").arg(b.year + 1).toUtf8();
-    return bareRows(b.db->handle(),
-                    "SELECT substr(ODate,1,7), OName, SUM(OMoney) FROM OutTable WHERE BName=? AND ODate>=? AND ODate<? GROUP BY 1, 2",
-                    {name, from, to}) +
-           budgetRowsOnce(b);
+    return bareRows(b.db->handle(), sql, {name, from, to}) + budgetRowsOnce(b);
 }
 
+// The bare GROUP BY of the months and categories.
+const char* const kByMonth =
+    "SELECT substr(ODate,1,7), OName, SUM(OMoney) FROM OutTable WHERE BName=? AND ODate>=? AND ODate<? GROUP BY 1, 2";
 // The same sums as the engine can give them without sorting the year's
 // bookings: by day and category in the order of the (book, date, category)
 // index, each row read (adding the days up into months costs next to
-// nothing), and the budget rows.  The report reads its sums this way.
-double dayFloorOnce(Book& b)
-{
-    const QByteArray name = b.options.book.toUtf8();
-    const QByteArray from = QStringLiteral("%1-01-01").arg(b.year).toUtf8(), to = QStringLiteral("%1-01-01").arg(b.year + 1).toUtf8();
-    return bareRows(b.db->handle(),
-                    "SELECT substr(ODate,1,7), OName, SUM(OMoney) FROM OutTable WHERE BName=? AND ODate>=? AND ODate<? GROUP BY ODate, OName",
-                    {name, from, to}) +
-           budgetRowsOnce(b);
-}
+// nothing).  The report reads its sums this way.
+const char* const kByDay =
+    "SELECT substr(ODate,1,7), OName, SUM(OMoney) FROM OutTable WHERE BName=? AND ODate>=? AND ODate<? GROUP BY ODate, OName";
 
 // One run of the program's report.
 double reportOnce(Book& b)
@@ -108,18 +102,18 @@ void YearReport(benchmark::State& st)
     for (auto _ : st) {
         // Each once to warm the cache, then in turn, the first of them
         // changing, so that what else the machine does weighs on all alike.
-        floorOnce(b);
-        dayFloorOnce(b);
+        floorOnce(b, kByMonth);
+        floorOnce(b, kByDay);
         reportOnce(b);
         std::vector<double> floors, dayFloors, reports;
         for (int run = 0; run < kRuns; ++run) {
             if (run % 2) {
                 reports.push_back(reportOnce(b));
-                floors.push_back(floorOnce(b));
-                dayFloors.push_back(dayFloorOnce(b));
+                floors.push_back(floorOnce(b, kByMonth));
+                dayFloors.push_back(floorOnce(b, kByDay));
             } else {
-                floors.push_back(floorOnce(b));
-                dayFloors.push_back(dayFloorOnce(b));
+                floors.push_back(floorOnce(b, kByMonth));
+                dayFloors.push_back(floorOnce(b, kByDay));
                 reports.push_back(reportOnce(b));
             }
         }
@@ -137,13 +131,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const int largest = envOr("ACCOUNT_BENCH_ROWS", 1000000);
-    benchmark::RegisterBenchmark("YearReport", YearReport)
-        ->Arg(std::max(100, largest / 100))
-        ->Arg(std::max(100, largest / 10))
-        ->Arg(largest)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    registerBookSizes("YearReport", YearReport);
     benchmark::RunSpecifiedBenchmarks();
     if (results.size() >= 2) {
         for (const auto& [records, t] : results)
@@ -154,10 +142,7 @@ int main(int argc, char** argv)
         const double ratio = large.report / large.floor;
         std::printf("ratio budget_year_report %.3f (target <= 1.0) %s\n", ratio, ratio <= 1.0 ? "OK" : "OVER TARGET");
         std::printf("ratio budget_year_report_by_day %.3f (against the bare sums by day; no target)\n", large.report / large.dayFloor);
-        // Time grows with the data, not faster: the report's growth over the data's.
-        const double growth = (large.report / small.report) / (double(largeRecords) / double(smallRecords));
-        std::printf("growth budget_year_report %.3f (time x%.1f for data x%.0f; linear: <= 1)\n", growth,
-                    large.report / small.report, double(largeRecords) / double(smallRecords));
+        printGrowth("budget_year_report", smallRecords, small.report, largeRecords, large.report);
     }
     benchmark::Shutdown();
     return 0;

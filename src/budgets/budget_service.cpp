@@ -1,5 +1,6 @@
 #include "budgets/budget_service.h"
 
+#include "data/bare_statement.h"
 #include "data/database.h"
 #include "data/gbk.h"
 #include "data/name_text.h"
@@ -9,6 +10,8 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -143,17 +146,21 @@ public:
             sql += QStringLiteral(" AND %1 IN (%2)").arg(category, marks.join(u','));
         }
         sql += memberBudgets_ ? QStringLiteral(" GROUP BY 1, 2, 4") : QStringLiteral(" GROUP BY %1, %2").arg(date, category);
-        // The month being read, summed by the names as stored (a few), folded
-        // once a month when it is complete.
+        // Read with the engine's own interface (a row of a big book costs no
+        // allocation): the month being read, summed by the names as stored
+        // (a few, with the member after a separator), folded once a month.
         QString month;
-        QHash<std::pair<QString, QString>, MoneyTotal> sums;
+        std::string monthText, key;
+        std::map<std::string, MoneyTotal, std::less<>> sums;
         auto flush = [&] {
-            for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-                const QString& name = it.key().first;
+            month = QString::fromStdString(monthText);
+            for (const auto& [stored, amount] : sums) {
+                const size_t cut = stored.find('\x1f');
+                const QString name = QString::fromUtf8(stored.data(), qsizetype(std::min(cut, stored.size())));
                 const QString c = fold(name);
-                actual_[{month, c, QString()}] += it.value();
+                actual_[{month, c, QString()}] += amount;
                 if (memberBudgets_)
-                    actual_[{month, c, fold(it.key().second)}] += it.value();
+                    actual_[{month, c, fold(QString::fromUtf8(stored.data() + cut + 1, qsizetype(stored.size() - cut - 1)))}] += amount;
                 if (!names_.contains(c))
                     names_.insert(c, name);
                 if (month >= first && !bookedCategories_.contains(c))
@@ -161,15 +168,23 @@ public:
             }
             sums.clear();
         };
-        QSqlQuery& q = db_.run(sql, params);
+        BareStatement q(db_, sql, params);
         while (q.next()) {
-            if (const QVariant m = q.value(0); m.toString() != month) {
+            if (const std::string_view m = q.text(0); m != monthText) {
                 flush();
-                month = m.toString();
+                monthText.assign(m);
             }
-            sums[{q.value(1).toString(), memberBudgets_ ? q.value(3).toString() : QString()}] += MoneyTotal::fromSql(q.value(2));
+            key.assign(q.text(1));
+            if (memberBudgets_) {
+                key += '\x1f';
+                key += q.text(3);
+            }
+            const MoneyTotal amount = MoneyTotal::fromSql(q.value(2));
+            if (const auto it = sums.find(key); it != sums.end())
+                it->second += amount;
+            else
+                sums.emplace(key, amount);
         }
-        q.finish();
         flush();
     }
 
