@@ -12,6 +12,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -29,6 +31,23 @@ double median(std::vector<double> v)
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+void registerBookSizes(const char* name, void (*run)(benchmark::State&))
+{
+    const int largest = envOr("ACCOUNT_BENCH_ROWS", 1000000);
+    benchmark::RegisterBenchmark(name, run)
+        ->Arg(std::max(100, largest / 100))
+        ->Arg(std::max(100, largest / 10))
+        ->Arg(largest)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+void printGrowth(const char* name, int smallRecords, double smallNs, int largeRecords, double largeNs)
+{
+    const double data = double(largeRecords) / double(smallRecords), time = largeNs / smallNs;
+    std::printf("growth %s %.3f (time x%.1f for data x%.0f; linear: <= 1)\n", name, time / data, time, data);
 }
 
 void check(int rc, sqlite3* db)

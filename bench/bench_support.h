@@ -17,6 +17,9 @@
 #include <vector>
 
 class QueryTableModel;
+namespace benchmark {
+class State;
+}
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -25,6 +28,14 @@ int envOr(const char* name, int fallback);
 
 // The middle of the runs (0 without runs).
 double median(std::vector<double> v);
+
+// Registers `run` as the Google Benchmark `name`, one iteration on each of
+// the books of a hundredth, a tenth and all of ACCOUNT_BENCH_ROWS records
+// (default a million); the size is the state's range(0).
+void registerBookSizes(const char* name, void (*run)(benchmark::State&));
+// Prints how the time grew from the smallest book to the largest against the
+// data ("growth <name> <x>", linear: about 1, below when a fixed part weighs).
+void printGrowth(const char* name, int smallRecords, double smallNs, int largeRecords, double largeNs);
 
 // Throws with the engine's message when `rc` is an error.
 void check(int rc, sqlite3* db);

@@ -1,9 +1,9 @@
 // Booking incomes through the booking service against the floor of the same
 // three writes a booking is made of (the record, the account's balance, the
 // journal row with the new balance) as bare prepared statements on rows made
-// beforehand, both in one transaction on a fresh book.  Prints
-// "ratio booking <median>", then the cost of bookings each in its own action,
-// as a user makes them.
+// beforehand, both in one transaction on a fresh book, warmed once and then
+// alternated over several rounds.  Prints "ratio booking <median>", then the
+// cost of bookings each in its own action, as a user makes them.
 
 #include "bench_support.h"
 #include "bookkeeping/entry_service.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct Fixture : BenchBook {
     Fixture()
@@ -100,10 +100,20 @@ int main(int argc, char** argv)
         bare.push_back({r.date.toUtf8(), r.category.toUtf8(), r.account.toUtf8(), r.member.toUtf8(), r.remark.toUtf8(),
                         Money::parse(r.amount)->cents()});
 
+    // Each once unmeasured, so that neither meets a cold process (the first
+    // run pays for the page cache, the allocator and the libraries), then in
+    // turn, the first of them changing from round to round.
+    bareBookings(bare);
+    bookRows(rows, true);
     std::vector<double> ratios, bareNs, bookNs;
     for (int run = 0; run < kRuns; ++run) {
-        bareNs.push_back(bareBookings(bare));
-        bookNs.push_back(bookRows(rows, true));
+        if (run % 2) {
+            bookNs.push_back(bookRows(rows, true));
+            bareNs.push_back(bareBookings(bare));
+        } else {
+            bareNs.push_back(bareBookings(bare));
+            bookNs.push_back(bookRows(rows, true));
+        }
         ratios.push_back(bookNs.back() / bareNs.back());
     }
     std::printf("%d incomes in one transaction: bare three writes %.0f ns/row, booking %.0f ns/row\n", n, median(bareNs),

@@ -2,10 +2,12 @@
 // a hundredth, a tenth and all of ACCOUNT_BENCH_ROWS bookings (default a
 // million), against its floor: the bare GROUP BY that sums the same months
 // and categories plus the read of the budget rows (plain SQLite C API,
-// prepared once, same connection).  Prints "ratio budget_year_report <x>"
+// same connection).  Prints "ratio budget_year_report <x>"
 // for the largest book (median of runs; target <= 1.0) and the growth of the
 // report's time from the smallest book to the largest against the growth of
-// the data (linear: about 1).
+// the data (linear: about 1).  It also prints the report against the same
+// sums read bare by day (the way the report reads them, no sort of the
+// year's bookings), the least the engine can do for these figures.
 
 #include "bench_support.h"
 #include "budgets/budget_service.h"
@@ -50,19 +52,33 @@ struct Book {
     }
 };
 
-// One run of the floor: the year's sums by month and category, and the budget rows.
-double floorOnce(Book& b)
+// The budget rows the report reads: every row of the kind up to the last month.
+double budgetRowsOnce(Book& b)
 {
-    const QByteArray name = b.options.book.toUtf8();
-    const QByteArray from = QStringLiteral("%1-01-01").arg(b.year).toUtf8(), to = QStringLiteral("%1-01-01").arg(b.year + 1).toUtf8();
-    const QByteArray last = QStringLiteral("%1-12").arg(b.year).toUtf8();
+    const QByteArray name = b.options.book.toUtf8(), last = QStringLiteral("%1-12").arg(b.year).toUtf8();
     return bareRows(b.db->handle(),
-                    "SELECT substr(ODate,1,7), OName, SUM(OMoney) FROM OutTable WHERE BName=? AND ODate>=? AND ODate<? GROUP BY 1, 2",
-                    {name, from, to}) +
-           bareRows(b.db->handle(),
                     "SELECT ID, theType, FName, theMonth, BMoney, EveryMonth, Carry FROM Budget WHERE BName=? AND theT='OutD' AND theMonth<=?",
                     {name, last});
 }
+
+// One run of a floor: the year's sums by month and category with `sql`
+// (bound to the book and the year's range), and the budget rows.
+double floorOnce(Book& b, const char* sql)
+{
+    const QByteArray name = b.options.book.toUtf8();
+    const QByteArray from = QStringLiteral("%1-01-01").arg(b.year).toUtf8(), to = QStringLiteral("%1-01-01").arg(b.year + 1).toUtf8();
+    return bareRows(b.db->handle(), sql, {name, from, to}) + budgetRowsOnce(b);
+}
+
+// The bare GROUP BY of the months and categories.
+const char* const kByMonth =
+    "SELECT substr(ODate,1,7), OName, SUM(OMoney) FROM OutTable WHERE BName=? AND ODate>=? AND ODate<? GROUP BY 1, 2";
+// The same sums as the engine can give them without sorting the year's
+// bookings: by day and category in the order of the (book, date, category)
+// index, each row read (adding the days up into months costs next to
+// nothing).  The report reads its sums this way.
+const char* const kByDay =
+    "SELECT substr(ODate,1,7), OName, SUM(OMoney) FROM OutTable WHERE BName=? AND ODate>=? AND ODate<? GROUP BY ODate, OName";
 
 // One run of the program's report.
 double reportOnce(Book& b)
@@ -74,23 +90,38 @@ double reportOnce(Book& b)
     return double(timer.nsecsElapsed());
 }
 
-std::map<int, std::pair<double, double>> results;   // records -> (report, floor)
+struct Times {
+    double report = 0, floor = 0, dayFloor = 0;
+};
+std::map<int, Times> results;   // by records
 
 void YearReport(benchmark::State& st)
 {
     const int records = int(st.range(0));
     Book b(records);
     for (auto _ : st) {
-        // Floor and report in turn, so that what else the machine does weighs on both alike.
-        std::vector<double> floors, reports;
+        // Each once to warm the cache, then in turn, the first of them
+        // changing, so that what else the machine does weighs on all alike.
+        floorOnce(b, kByMonth);
+        floorOnce(b, kByDay);
+        reportOnce(b);
+        std::vector<double> floors, dayFloors, reports;
         for (int run = 0; run < kRuns; ++run) {
-            floors.push_back(floorOnce(b));
-            reports.push_back(reportOnce(b));
+            if (run % 2) {
+                reports.push_back(reportOnce(b));
+                floors.push_back(floorOnce(b, kByMonth));
+                dayFloors.push_back(floorOnce(b, kByDay));
+            } else {
+                floors.push_back(floorOnce(b, kByMonth));
+                dayFloors.push_back(floorOnce(b, kByDay));
+                reports.push_back(reportOnce(b));
+            }
         }
-        const double floor = median(floors), report = median(reports);
-        results[records] = {report, floor};
-        st.counters["report_ms"] = report / 1e6;
-        st.counters["floor_ms"] = floor / 1e6;
+        const Times t{median(reports), median(floors), median(dayFloors)};
+        results[records] = t;
+        st.counters["report_ms"] = t.report / 1e6;
+        st.counters["floor_ms"] = t.floor / 1e6;
+        st.counters["day_floor_ms"] = t.dayFloor / 1e6;
     }
 }
 
@@ -100,26 +131,18 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const int largest = envOr("ACCOUNT_BENCH_ROWS", 1000000);
-    benchmark::RegisterBenchmark("YearReport", YearReport)
-        ->Arg(std::max(100, largest / 100))
-        ->Arg(std::max(100, largest / 10))
-        ->Arg(largest)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    registerBookSizes("YearReport", YearReport);
     benchmark::RunSpecifiedBenchmarks();
     if (results.size() >= 2) {
-        for (const auto& [records, times] : results)
-            std::printf("records %d: report %.2f ms, floor %.2f ms, ratio %.3f\n", records, times.first / 1e6,
-                        times.second / 1e6, times.first / times.second);
+        for (const auto& [records, t] : results)
+            std::printf("records %d: report %.2f ms, floor %.2f ms (ratio %.3f), by-day floor %.2f ms (ratio %.3f)\n", records,
+                        t.report / 1e6, t.floor / 1e6, t.report / t.floor, t.dayFloor / 1e6, t.report / t.dayFloor);
         const auto& [largeRecords, large] = *results.rbegin();
         const auto& [smallRecords, small] = *results.begin();
-        const double ratio = large.first / large.second;
+        const double ratio = large.report / large.floor;
         std::printf("ratio budget_year_report %.3f (target <= 1.0) %s\n", ratio, ratio <= 1.0 ? "OK" : "OVER TARGET");
-        // Time grows with the data, not faster: the report's growth over the data's.
-        const double growth = (large.first / small.first) / (double(largeRecords) / double(smallRecords));
-        std::printf("growth budget_year_report %.3f (time x%.1f for data x%.0f; linear: <= 1)\n", growth,
-                    large.first / small.first, double(largeRecords) / double(smallRecords));
+        std::printf("ratio budget_year_report_by_day %.3f (against the bare sums by day; no target)\n", large.report / large.dayFloor);
+        printGrowth("budget_year_report", smallRecords, small.report, largeRecords, large.report);
     }
     benchmark::Shutdown();
     return 0;

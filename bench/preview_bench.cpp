@@ -16,8 +16,6 @@
 #include "bench_support.h"
 #include "bookkeeping/journal_window.h"
 #include "data/database.h"
-#include "output/list_filter.h"
-#include "reports/list_filter_widget.h"
 #include "ui/app_context.h"
 #include "ui/desktop_service.h"
 #include "ui/list_report_preview.h"
@@ -44,15 +42,6 @@ namespace {
 const QString kBook = QStringLiteral("我的家庭账簿");
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-// The bare engine on a list statement with its bound values (all as text).
-double bareList(sqlite3* h, const ListQuery& q, const QString& suffix = {})
-{
-    std::vector<QByteArray> texts;
-    for (const QVariant& p : q.params)
-        texts.push_back(p.toString().toUtf8());
-    return bareRows(h, (q.statement() + suffix).toUtf8().constData(), texts);
-}
 
 // Runs the events until `done` holds; throws after a minute.
 template <class F>
@@ -142,20 +131,14 @@ int main(int argc, char** argv)
         waitFor([&] { return totals && !totals->text().contains(QStringLiteral("计算中")); }, "the totals");
         const double summed = ms(t);
 
-        // The floor: the same count, totals and first rows with the bare engine.
-        const ListFilter f = [&] {
-            ListFilterValues v = w.filterPanel()->values();
-            v.dateTicked = false;
-            v.remark.reset();
-            for (auto& n : v.names)
-                n.reset();
-            v.names[w.filterPanel()->nameIndex(QStringLiteral("AName"))] = account;
-            return ListFilter(journalDescriptor(), kBook, v);
-        }();
+        // The floor: the same count, totals and first screenful with the bare engine.
         const QByteArray a = account.toUtf8(), b = kBook.toUtf8();
-        const double floor = bareRows(book.db->handle(),
-                                      "SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName=? AND AName=?", {b, a})
-                             + bareList(book.db->handle(), f.listQuery(), QStringLiteral(" LIMIT 40"));
+        const double floor =
+            bareRows(book.db->handle(), "SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName=? AND AName=?", {b, a}) +
+            bareRows(book.db->handle(),
+                     "SELECT ID, theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, theE FROM UList "
+                     "WHERE BName=? AND AName=? ORDER BY ID LIMIT 40",
+                     {b, a});
         openMs.push_back(took);
         totalsMs.push_back(summed);
         openRatios.push_back(summed * 1e6 / floor);
@@ -179,7 +162,6 @@ int main(int argc, char** argv)
         if (auto* dates = w->findChild<QCheckBox*>(QStringLiteral("CheckBox1")))
             dates->setChecked(false);   // every date
         button(w, "BitBtn1")->click();
-        const ListFilter printed(journalDescriptor(), kBook, w->filterPanel()->values());
         QElapsedTimer t;
         t.start();
         button(w, "BitBtn4")->click();
@@ -212,7 +194,11 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         after = residentMb();
 
-        const double floor = bareList(book.db->handle(), printed.printQuery());
+        // The floor: every row of the book's journal with the printed columns, in the list's order.
+        const double floor = bareRows(book.db->handle(),
+                                      "SELECT ID, BName, theDate, theType, Remark, theIn, theOut, AName, AMoney, FName FROM UList "
+                                      "WHERE BName=? ORDER BY ID",
+                                      {kBook.toUtf8()});
         firstMs.push_back(took);
         firstRatios.push_back(took * 1e6 / floor);
     }

@@ -1,5 +1,6 @@
 #include "budgets/budget_service.h"
 
+#include "data/bare_statement.h"
 #include "data/database.h"
 #include "data/gbk.h"
 #include "data/name_text.h"
@@ -9,6 +10,8 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -121,9 +124,18 @@ public:
         const QString date = info_.column(EntryRole::Date), category = info_.column(EntryRole::Category);
         const QDate from = QDate::fromString(first + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
         const QDate to = QDate::fromString(last + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).addMonths(1);
-        QString sql = QStringLiteral("SELECT substr(%1,1,7), %2, %3, MONEYSUM(%4) FROM %5 WHERE BName=? AND %1>=? AND %1<?")
-                          .arg(date, category, memberBudgets_ ? info_.column(EntryRole::Member) : QStringLiteral("''"),
-                               info_.column(EntryRole::Amount), l1(info_.table));
+        // Without member budgets the sums go by day and category, the order of
+        // the (book, date, category, ...) index: the engine hands over each
+        // group as it walks the index instead of sorting every booking of the
+        // range by month first, and the days are added up into months here.
+        // With member budgets a sort is needed anyway, and by month it returns
+        // the fewest rows.
+        const QString member = info_.column(EntryRole::Member);
+        QString sql = memberBudgets_
+                          ? QStringLiteral("SELECT substr(%1,1,7), %2, MONEYSUM(%3), %4 FROM %5 WHERE BName=? AND %1>=? AND %1<?")
+                                .arg(date, category, info_.column(EntryRole::Amount), member, l1(info_.table))
+                          : QStringLiteral("SELECT substr(%1,1,7), %2, MONEYSUM(%3) FROM %4 WHERE BName=? AND %1>=? AND %1<?")
+                                .arg(date, category, info_.column(EntryRole::Amount), l1(info_.table));
         QVariantList params{dm_.book(), from.toString(QStringLiteral("yyyy-MM-dd")), to.toString(QStringLiteral("yyyy-MM-dd"))};
         if (!categories.isEmpty()) {
             QStringList marks;
@@ -133,22 +145,47 @@ public:
             }
             sql += QStringLiteral(" AND %1 IN (%2)").arg(category, marks.join(u','));
         }
-        sql += memberBudgets_ ? QStringLiteral(" GROUP BY 1, 2, 3") : QStringLiteral(" GROUP BY 1, 2");
-        QSqlQuery& q = db_.run(sql, params);
+        sql += memberBudgets_ ? QStringLiteral(" GROUP BY 1, 2, 4") : QStringLiteral(" GROUP BY %1, %2").arg(date, category);
+        // Read with the engine's own interface (a row of a big book costs no
+        // allocation): the month being read, summed by the names as stored
+        // (a few, with the member after a separator), folded once a month.
+        QString month;
+        std::string monthText, key;
+        std::map<std::string, MoneyTotal, std::less<>> sums;
+        auto flush = [&] {
+            month = QString::fromStdString(monthText);
+            for (const auto& [stored, amount] : sums) {
+                const size_t cut = stored.find('\x1f');
+                const QString name = QString::fromUtf8(stored.data(), qsizetype(std::min(cut, stored.size())));
+                const QString c = fold(name);
+                actual_[{month, c, QString()}] += amount;
+                if (memberBudgets_)
+                    actual_[{month, c, fold(QString::fromUtf8(stored.data() + cut + 1, qsizetype(stored.size() - cut - 1)))}] += amount;
+                if (!names_.contains(c))
+                    names_.insert(c, name);
+                if (month >= first && !bookedCategories_.contains(c))
+                    bookedCategories_ << c;
+            }
+            sums.clear();
+        };
+        BareStatement q(db_, sql, params);
         while (q.next()) {
-            const QString month = q.value(0).toString();
-            const QString name = q.value(1).toString();
-            const MoneyTotal amount = MoneyTotal::fromSql(q.value(3));
-            const QString c = fold(name);
-            actual_[{month, c, QString()}] += amount;
-            if (memberBudgets_)
-                actual_[{month, c, fold(q.value(2).toString())}] += amount;
-            if (!names_.contains(c))
-                names_.insert(c, name);
-            if (month >= first && !bookedCategories_.contains(c))
-                bookedCategories_ << c;
+            if (const std::string_view m = q.text(0); m != monthText) {
+                flush();
+                monthText.assign(m);
+            }
+            key.assign(q.text(1));
+            if (memberBudgets_) {
+                key += '\x1f';
+                key += q.text(3);
+            }
+            const MoneyTotal amount = MoneyTotal::fromSql(q.value(2));
+            if (const auto it = sums.find(key); it != sums.end())
+                it->second += amount;
+            else
+                sums.emplace(key, amount);
         }
-        q.finish();
+        flush();
     }
 
     // The bookings of [first, last], and before `first` those of the

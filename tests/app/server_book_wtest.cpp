@@ -8,6 +8,8 @@
 #include "bookkeeping/entry_window.h"
 #include "bookkeeping/journal_window.h"
 #include "books/backup_service.h"
+#include "reports/result_list_window.h"
+#include "ui/query_table_model.h"
 #include "books/open_book_dialog.h"
 #include "books/server_connections.h"
 #include "data/data_copy.h"
@@ -18,6 +20,7 @@
 #include "support/window_helpers.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -28,6 +31,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -281,6 +285,56 @@ private slots:
         QCOMPARE(list->model()->rowCount(), 3);
     }
 
+    // The open result list and journal follow the other computer's booking
+    // and delete as the booking windows do, at the record the user is on.
+    void resultListAndJournalFollowOthersChanges_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("income list") << "ActQueryIn" << "TfrmP_In" << "InTable";
+        QTest::newRow("journal") << "ActJournal" << "TfrmPage3" << "UList";
+    }
+
+    void resultListAndJournalFollowOthersChanges()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        TwoComputers c;
+        QVERIFY(c.start({"100", "200"}, 0));
+        auto& [a, b, ids, list] = c;
+        auto* w = qobject_cast<ResultListWindow*>(b.open(qPrintable(action), qPrintable(window)));
+        QVERIFY(w);
+        // What the other computer's book holds, read there.
+        auto counted = [&] {
+            return a.db().scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BName=?").arg(table), {kServerBook}).toInt();
+        };
+        // The user is on the first booking's row (which stays).
+        const qint64 on = a.db().scalar(QStringLiteral("SELECT min(ID) FROM %1 WHERE BName=?").arg(table), {kServerBook}).toLongLong();
+        child<QCheckBox>(w, "CheckBox1")->setChecked(false);   // every date
+        press(w, "BitBtn1");
+        QCOMPARE(w->model()->rowCount(), counted());
+        for (int row = 0; row < w->model()->rowCount(); ++row)
+            if (w->model()->id(row) == on)
+                w->grid()->selectRow(row);
+        QCOMPARE(w->model()->id(w->grid()->currentIndex().row()), on);
+
+        const int before = counted();
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income)
+                     .add({QStringLiteral("2024-05-03"), QStringLiteral("工资"), QStringLiteral("50"), QStringLiteral("现金"),
+                           QString(), QStringLiteral("爸爸"), QString()}));
+        QVERIFY(counted() > before);
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), counted(), 3000);
+        QCOMPARE(w->model()->id(w->grid()->currentIndex().row()), on);
+
+        const int booked = counted();
+        QVERIFY(!EntryService(*a.ctx().dm, EntryKind::Income).remove(ids[1]));
+        QVERIFY(counted() != booked);
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), counted(), 3000);
+        QCOMPARE(w->model()->id(w->grid()->currentIndex().row()), on);
+    }
+
     // An edit begun before this program has read the other computer's save
     // of the same record starts from the record as saved, and what the user
     // leaves alone keeps the other's values.
@@ -383,13 +437,20 @@ private slots:
     void anEditOvertakenAsItIsSavedIsRefused_data()
     {
         QTest::addColumn<bool>("server");
-        QTest::newRow("data file") << false;
-        QTest::newRow("server") << true;
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("stored");   // IMoney and Remark after it
+        for (const bool server : {false, true}) {
+            const char* where = server ? "server" : "data file";
+            QTest::addRow("%s, remark", where) << server << "UPDATE InTable SET Remark='另一台电脑' WHERE ID=?" << "10000 另一台电脑";
+            QTest::addRow("%s, amount only", where) << server << "UPDATE InTable SET IMoney=IMoney+1 WHERE ID=?" << "10001 ";
+        }
     }
 
     void anEditOvertakenAsItIsSavedIsRefused()
     {
         QFETCH(bool, server);
+        QFETCH(QString, change);
+        QFETCH(QString, stored);
         Program p;
         const QString source = server ? serverBook().uri() : p.dataFile();
         if (!server)
@@ -408,15 +469,14 @@ private slots:
         typeInto(child<QLineEdit>(list, QStringLiteral("DBMoney")), QStringLiteral("777"));
         const QString journalBefore = p.db().scalar(QStringLiteral("SELECT count(*) FROM UList")).toString();
 
-        OtherProgramChanging other(source, QStringLiteral("UPDATE InTable SET Remark=? WHERE ID=?"),
-                                   {QStringLiteral("另一台电脑"), id});
+        OtherProgramChanging other(p.db(), source, change, {id});
         list->ButSaveEditClick();
         other.join();
+        QVERIFY2(other.met(), "the save did not meet the other program's change");
 
         QCOMPARE(p.messages.last().text, QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"));
         QCOMPARE(list->state(), RecordWindow::State::Browse);
-        QCOMPARE(p.db().scalar(QStringLiteral("SELECT IMoney||' '||Remark FROM InTable WHERE ID=?"), {id}).toString(),
-                 QStringLiteral("10000 另一台电脑"));
+        QCOMPARE(p.db().scalar(QStringLiteral("SELECT IMoney||' '||Remark FROM InTable WHERE ID=?"), {id}).toString(), stored);
         QCOMPARE(p.db().scalar(QStringLiteral("SELECT count(*) FROM UList")).toString(), journalBefore);
         QCOMPARE(p.ctx().dm->RetAMoney(QStringLiteral("现金")).cents(), 10000);
     }
@@ -454,7 +514,7 @@ private slots:
 
         // The other program adds 100 to 现金 and commits a moment after the
         // repayment has begun.
-        OtherProgramChanging other(source, QStringLiteral("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"),
+        OtherProgramChanging other(p.db(), source, QStringLiteral("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"),
                                    {QStringLiteral("现金")});
         bool shown = false;
         onNextDialog([&](QDialog* d) {
@@ -467,6 +527,7 @@ private slots:
         });
         trigger(w, qPrintable(command));
         other.join();
+        QVERIFY2(other.met(), "the repayment did not collide with the other program's change");
         QVERIFY(shown);
         QCOMPARE(p.messages.texts(), QStringList());
         QCOMPARE(p.db().scalar(QStringLiteral("SELECT BMoney||'/'||RMoney FROM Borrow")).toString(), debt);
@@ -488,10 +549,11 @@ private slots:
         TfrmPage3_M dialog(p.ctx(), row);
         type(&dialog, "Edit2", QStringLiteral("改过的说明"));
 
-        OtherProgramChanging other(source, QStringLiteral("UPDATE UList SET Remark=? WHERE ID=?"),
+        OtherProgramChanging other(p.db(), source, QStringLiteral("UPDATE UList SET Remark=? WHERE ID=?"),
                                    {QStringLiteral("另一台电脑"), row});
         dialog.ButSaveClick();
         other.join();
+        QVERIFY2(other.met(), "the journal edit did not collide with the other program's change");
         QCOMPARE(p.messages.texts(), QStringList{QStringLiteral("资金流动日志 修改成功！")});
         QCOMPARE(p.db().scalar(QStringLiteral("SELECT Remark FROM UList WHERE ID=?"), {row}).toString(), QStringLiteral("改过的说明"));
     }

@@ -285,6 +285,43 @@ TEST_F(Entries, AnEditOvertakenByAnotherProgramIsRefusedWithNothingWritten)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT BMoney FROM Borrow WHERE ID=?"), {id}).toLongLong(), 60000);
 }
 
+// Whichever single column of an income, expense or transfer another program
+// changed since the edit began (the amount alone, the account, the date, the
+// category, the member), the edit is refused and nothing is written.
+TEST_F(Entries, AnEditIsRefusedWhateverSingleColumnAnotherProgramChanged)
+{
+    const struct { EntryKind kind; const char* column; const char* change; } cases[] = {
+        {EntryKind::Income, "amount", "UPDATE InTable SET IMoney=IMoney+1 WHERE ID=?"},
+        {EntryKind::Income, "account", "UPDATE InTable SET AName='支付宝' WHERE ID=?"},
+        {EntryKind::Income, "date", "UPDATE InTable SET IDate='2024-03-01' WHERE ID=?"},
+        {EntryKind::Income, "category", "UPDATE InTable SET IName='奖金' WHERE ID=?"},
+        {EntryKind::Income, "member", "UPDATE InTable SET FName='妈妈' WHERE ID=?"},
+        {EntryKind::Expense, "amount", "UPDATE OutTable SET OMoney=OMoney-1 WHERE ID=?"},
+        {EntryKind::Expense, "account", "UPDATE OutTable SET AName='支付宝' WHERE ID=?"},
+        {EntryKind::Expense, "date", "UPDATE OutTable SET ODate='2024-03-01' WHERE ID=?"},
+        {EntryKind::Expense, "category", "UPDATE OutTable SET OName='水果' WHERE ID=?"},
+        {EntryKind::Transfer, "amount", "UPDATE ChangeT SET CMoney=CMoney+1 WHERE ID=?"},
+        {EntryKind::Transfer, "from account", "UPDATE ChangeT SET OldN='支付宝' WHERE ID=?"},
+        {EntryKind::Transfer, "to account", "UPDATE ChangeT SET NewN='支付宝' WHERE ID=?"},
+        {EntryKind::Transfer, "date", "UPDATE ChangeT SET CDate='2024-03-01' WHERE ID=?"},
+    };
+    for (const auto& c : cases) {
+        EntryService s(dm, c.kind);
+        SCOPED_TRACE(std::string(s.info().table) + " " + c.column);
+        const char* category = c.kind == EntryKind::Income ? "工资" : "食品";
+        qint64 id = 0;
+        ASSERT_FALSE(s.add({"2024-03-05", category, "100", "现金", "银行卡", "爸爸", ""}, &id).has_value());
+        const auto began = s.readForEdit(id);
+        ASSERT_TRUE(began.has_value());
+        writeOnce(db, QString::fromUtf8(c.change), {id});
+        const QString before = t.dump();
+        const auto refused = s.edit(id, {"2024-03-06", category, "80", "现金", "银行卡", "爸爸", "改"}, began->state);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->message, QStringLiteral("该记录已被其他用户修改，修改没有保存。已重新读取该记录，请重新修改。"));
+        EXPECT_EQ(t.dump(), before);
+    }
+}
+
 TEST_F(Entries, ListsConditionsAndDeleteAllOfTheListedRows)
 {
     EntryService s(dm, EntryKind::Expense);

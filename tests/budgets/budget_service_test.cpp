@@ -259,12 +259,30 @@ TEST_F(Budgets, WhatIsLeftMovesIntoTheNextMonthWhenCarried)
     EXPECT_EQ(line("餐饮", QDate(2025, 4, 1)).carried.cents(), 50000);
 }
 
+// Every row of a year's report against plain SQL sums of its month,
+// category and member, and the totals against the rows and the year's sum.
+void expectSumsAsPlainSql(Budgets& b, const BudgetReport& r)
+{
+    ASSERT_EQ(r.monthTotals.size(), 12u);
+    MoneyTotal actual;
+    for (const BudgetReportRow& row : r.rows) {
+        const QDate month = QDate::fromString(row.month + QStringLiteral("-01"), Qt::ISODate);
+        const QByteArray category = row.category.toUtf8();
+        const QByteArray member = row.member.toUtf8();
+        EXPECT_EQ(row.actual, MoneyTotal(Money::fromCents(b.naiveSpent(category.constData(), month, row.member.isEmpty() ? nullptr : member.constData()))))
+            << (row.month + u' ' + row.category + u' ' + row.member).toStdString();
+        if (row.member.isEmpty())
+            actual += row.actual;
+    }
+    EXPECT_EQ(r.actualTotal, actual);
+    const qint64 yearSum = b.t.db().scalar(QStringLiteral("SELECT sum(OMoney) FROM OutTable WHERE ODate>='2025-01-01' AND ODate<'2026-01-01'")).toLongLong();
+    EXPECT_EQ(r.actualTotal, MoneyTotal(Money::fromCents(yearSum)));
+}
+
 TEST_F(Budgets, TheReportSumsAsPlainSqlDoes)
 {
     ASSERT_FALSE(set("餐饮", QDate(2024, 11, 1), QStringLiteral("600")));
     ASSERT_FALSE(set("交通", QDate(2025, 2, 1), QStringLiteral("300")));
-    ASSERT_FALSE(set("购物", QDate(2025, 1, 1), QStringLiteral("100"), true, false, S("妈妈")));
-    ASSERT_FALSE(set("购物", QDate(2025, 1, 1), QStringLiteral("50"), true, false, S("爸爸")));
     int n = 0;
     for (int month = 1; month <= 12; ++month)
         for (const char* c : {"餐饮", "交通", "购物", "Car"}) {
@@ -272,25 +290,19 @@ TEST_F(Budgets, TheReportSumsAsPlainSqlDoes)
             spend(day, c, QString::number(37 + (n * 53) % 400) + QStringLiteral(".25"), n % 3 ? "爸爸" : "妈妈");
             ++n;
         }
+    // Several on one day and category, on the first and the last day of a month.
+    for (const char* day : {"2025-04-01", "2025-04-01", "2025-04-30", "2025-04-30", "2025-05-01"})
+        spend(S(day), "餐饮", QStringLiteral("10.01"), "妈妈");
     spend(QStringLiteral("2025-03-31"), "餐饮", QStringLiteral("-12.5"));   // a refund
     spend(QStringLiteral("2024-12-31"), "餐饮", QStringLiteral("99"));      // the year before
     spend(QStringLiteral("2026-01-01"), "餐饮", QStringLiteral("99"));      // the year after
+    // Household budgets only, then members' too: both ways of summing.
+    expectSumsAsPlainSql(*this, budgets.report(EntryKind::Expense, QDate(2025, 1, 1), 12));
+    ASSERT_FALSE(set("购物", QDate(2025, 1, 1), QStringLiteral("100"), true, false, S("妈妈")));
+    ASSERT_FALSE(set("购物", QDate(2025, 1, 1), QStringLiteral("50"), true, false, S("爸爸")));
 
     const BudgetReport r = budgets.report(EntryKind::Expense, QDate(2025, 1, 1), 12);
-    ASSERT_EQ(r.monthTotals.size(), 12u);
-    MoneyTotal actual;
-    for (const BudgetReportRow& row : r.rows) {
-        const QDate month = QDate::fromString(row.month + QStringLiteral("-01"), Qt::ISODate);
-        const QByteArray category = row.category.toUtf8();
-        const QByteArray member = row.member.toUtf8();
-        EXPECT_EQ(row.actual, MoneyTotal(Money::fromCents(naiveSpent(category.constData(), month, row.member.isEmpty() ? nullptr : member.constData()))))
-            << (row.month + u' ' + row.category + u' ' + row.member).toStdString();
-        if (row.member.isEmpty())
-            actual += row.actual;
-    }
-    EXPECT_EQ(r.actualTotal, actual);
-    const qint64 yearSum = t.db().scalar(QStringLiteral("SELECT sum(OMoney) FROM OutTable WHERE ODate>='2025-01-01' AND ODate<'2026-01-01'")).toLongLong();
-    EXPECT_EQ(r.actualTotal, MoneyTotal(Money::fromCents(yearSum)));
+    expectSumsAsPlainSql(*this, r);
     // Budgets: 600 a month for 餐饮, 300 from February for 交通, and for 购物
     // the sum of its members' (no household amount): 150.
     EXPECT_EQ(r.budgetTotal, MoneyTotal(Money::fromCents(12 * 60000 + 11 * 30000 + 12 * 15000)));

@@ -840,9 +840,10 @@ TEST_F(Bills, AnImportMeetingAnotherProgramsChangeKeepsBoth)
     ASSERT_EQ(sheet.newCategories().size(), 1);
     BillImportService::Result r;
     {
-        OtherProgramChanging other(t.path(), u("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"), {u("支付宝")});
+        OtherProgramChanging other(t.db(), t.path(), u("UPDATE SAccount SET AMoney=AMoney+10000 WHERE AName=?"), {u("支付宝")});
         r = service.import(sheet);
         other.join();
+        EXPECT_TRUE(other.met()) << "the import did not meet the other program's change";
     }
     ASSERT_TRUE(r.ok()) << (r.written.refusal ? r.written.refusal->message.toStdString() : std::string());
     EXPECT_EQ(balance(u("支付宝")), 10000 - 8000 - 3000);
