@@ -1,9 +1,10 @@
 #include "data/table_stream.h"
 
 #include "data/database.h"
+#include "data/server_handle.h"
 
 #include <QLocale>
-#include <QSqlDriver>
+#include <QSqlError>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -22,8 +23,8 @@ std::string shortestText(double v)
     const QString message = QString::fromUtf8(result && *PQresultErrorMessage(result) ? PQresultErrorMessage(result)
                                                                                       : PQerrorMessage(conn))
                                 .trimmed();
-    // serialization_failure, deadlock_detected
-    const bool conflict = state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
+    const bool conflict = state && Dialect(Dialect::Engine::Server)
+                                       .isConflict(QSqlError(QString(), QString(), QSqlError::StatementError, QString::fromLatin1(state)));
     PQclear(result);
     if (conflict)
         throw DbError(serverConflictMessage(), false, true);
@@ -32,10 +33,7 @@ std::string shortestText(double v)
 
 PGconn* serverConnection(Database& db)
 {
-    const QVariant h = db.connection().driver()->handle();
-    PGconn* conn = h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)
-                       ? *static_cast<PGconn* const*>(h.constData())
-                       : nullptr;
+    PGconn* conn = serverHandle(db.connection());
     if (!conn)
         throw DbError(QStringLiteral("数据库未打开"));
     return conn;
