@@ -7,7 +7,15 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
@@ -296,4 +304,59 @@ void addBenchBudgets(Database& db, const SampleBookOptions& options)
             db.run(QStringLiteral("INSERT INTO Budget(BName, theT, theType, FName, theMonth, BMoney, EveryMonth) VALUES(?,'OutD',?,'',?,?,1)"),
                    {options.book, category, QStringLiteral("%1-01").arg(y), qint64(50000 + 1000 * (n++ % 40))});
     tx.commit();
+}
+
+BenchServer::BenchServer(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--account-server="))
+            server_ = QString::fromUtf8(argv[i] + 17);
+    if (!server_.isEmpty())
+        return;
+    ownDir_ = QDir::temp().filePath(QStringLiteral("account-bench-%1").arg(QCoreApplication::applicationPid()));
+    QProcess start;
+    start.start(QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/support/pg_server.sh"), {QStringLiteral("start"), ownDir_});
+    if (!start.waitForFinished(120000) || start.exitCode() != 0) {
+        QProcess::execute(QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/support/pg_server.sh"), {QStringLiteral("stop"), ownDir_});
+        throw std::runtime_error("cannot start the server: " + start.readAllStandardError().toStdString());
+    }
+    server_ = QString::fromUtf8(start.readAllStandardOutput()).trimmed();
+}
+
+BenchServer::~BenchServer()
+{
+    if (!ownDir_.isEmpty())
+        QProcess::execute(QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/support/pg_server.sh"), {QStringLiteral("stop"), ownDir_});
+}
+
+void BenchServer::admin(const QString& sql) const
+{
+    const QUrl url(server_);
+    const QUrlQuery query(url);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
+        db.setHostName(query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded));
+        db.setPort(query.queryItemValue(QStringLiteral("port")).toInt());
+        db.setUserName(query.queryItemValue(QStringLiteral("user")));
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            throw std::runtime_error(q.lastError().text().toStdString());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
+}
+
+QString BenchServer::createDatabase(const QString& name) const
+{
+    admin(QStringLiteral("CREATE DATABASE %1").arg(name));
+    QUrl url(server_);
+    url.setPath(QStringLiteral("/") + name);
+    return url.toString();
+}
+
+void BenchServer::dropDatabase(const QString& name) const
+{
+    admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }

@@ -130,3 +130,23 @@ struct ExpenseSheetNames {
 // `names` by a seeded generator, dates from serial `firstDay` on within
 // `days`; a remark on every row (`remarkOneIn` 1) or on about one in `remarkOneIn`.
 bool writeExpenseWorkbook(const QString& path, int rows, const ExpenseSheetNames& names, int firstDay, int days, int remarkOneIn);
+
+// A PostgreSQL server for the server benchmarks: the one named by
+// "--account-server=ADDRESS" on the command line, else a throwaway server of
+// its own (tests/support/pg_server.sh), stopped when this object goes.
+class BenchServer {
+public:
+    BenchServer(int argc, char** argv);
+    ~BenchServer();
+    BenchServer(const BenchServer&) = delete;
+    BenchServer& operator=(const BenchServer&) = delete;
+    QString address() const { return server_; }
+    // Runs one statement on the server's maintenance database.
+    void admin(const QString& sql) const;
+    // The address of a new empty database `name` on the server (dropped with dropDatabase).
+    QString createDatabase(const QString& name) const;
+    void dropDatabase(const QString& name) const;
+
+private:
+    QString server_, ownDir_;
+};

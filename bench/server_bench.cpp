@@ -7,7 +7,7 @@
 // GROUP BY.  Prints "ratio server-booking <median>", "ratio server-list-open",
 // "ratio server-list-middle" and "ratio server-cross-table <median>".  With --account-server=ADDRESS it works
 // on that server (a database of its own is made and dropped); without, it
-// starts a throwaway server of its own with tests/support/pg_server.sh.
+// starts a throwaway server of its own (BenchServer).
 
 #include "bench_support.h"
 #include "bookkeeping/entry_service.h"
@@ -17,13 +17,9 @@
 #include "ui/query_table_model.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <cstdio>
 #include <stdexcept>
@@ -35,47 +31,17 @@ const QString kBook = QStringLiteral("我的家庭账簿");
 const QStringList kAccounts{QStringLiteral("现金"), QStringLiteral("工资卡")};
 const QStringList kCategories{QStringLiteral("工资"), QStringLiteral("奖金"), QStringLiteral("利息")};
 
-QString serverArgument(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]).startsWith("--account-server="))
-            return QString::fromUtf8(argv[i] + 17);
-    return {};
-}
-
-// Runs one statement on the server's maintenance database.
-void admin(const QString& server, const QString& sql)
-{
-    const QUrl url(server);
-    const QUrlQuery query(url);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
-        db.setHostName(query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded));
-        db.setPort(query.queryItemValue(QStringLiteral("port")).toInt());
-        db.setUserName(query.queryItemValue(QStringLiteral("user")));
-        db.setDatabaseName(QStringLiteral("postgres"));
-        if (!db.open())
-            throw std::runtime_error(db.lastError().text().toStdString());
-        QSqlQuery q(db);
-        if (!q.exec(sql))
-            throw std::runtime_error(q.lastError().text().toStdString());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
-}
-
 struct ServerBook {
-    QString server, address;
-    int serial = 0;
+    const BenchServer& server;
+    QString name, address;
     std::unique_ptr<Database> db;
     ProgramState state;
     std::unique_ptr<TfrmDM> dm;
 
-    ServerBook(const QString& s, int n) : server(s), serial(n)
+    ServerBook(const BenchServer& s, int n)
+        : server(s), name(QStringLiteral("bench%1_%2").arg(QCoreApplication::applicationPid()).arg(n)),
+          address(s.createDatabase(name))
     {
-        admin(server, QStringLiteral("CREATE DATABASE bench%1_%2").arg(QCoreApplication::applicationPid()).arg(serial));
-        QUrl url(server);
-        url.setPath(QStringLiteral("/bench%1_%2").arg(QCoreApplication::applicationPid()).arg(serial));
-        address = url.toString();
         Database::create(address);
         db = std::make_unique<Database>(address);
         state.CurrentBookName = kBook;
@@ -96,7 +62,7 @@ struct ServerBook {
     {
         dm.reset();
         db.reset();
-        admin(server, QStringLiteral("DROP DATABASE IF EXISTS bench%1_%2 WITH (FORCE)").arg(QCoreApplication::applicationPid()).arg(serial));
+        server.dropDatabase(name);
     }
 };
 
@@ -232,18 +198,8 @@ double bareList(Database& db, bool open, int offset)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString server = serverArgument(argc, argv);
-    QString ownDir;
-    const QString script = QStringLiteral(ACCOUNT_SOURCE_DIR "/tests/support/pg_server.sh");
     try {
-        if (server.isEmpty()) {
-            ownDir = QDir::temp().filePath(QStringLiteral("account-bench-%1").arg(QCoreApplication::applicationPid()));
-            QProcess start;
-            start.start(script, {QStringLiteral("start"), ownDir});
-            if (!start.waitForFinished(120000) || start.exitCode() != 0)
-                throw std::runtime_error("cannot start the server: " + start.readAllStandardError().toStdString());
-            server = QString::fromUtf8(start.readAllStandardOutput()).trimmed();
-        }
+        const BenchServer server(argc, argv);
         const int n = envOr("ACCOUNT_BENCH_ROWS", 20000);
         std::vector<double> bookRatios, crossRatios, bookNs, bareNs, crossNs, groupNs, openRatios, middleRatios;
         for (int run = 0; run < kRuns; ++run) {
@@ -268,11 +224,7 @@ int main(int argc, char** argv)
         std::printf("ratio server-list-middle %.2f\n", median(middleRatios));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "server_bench: %s\n", e.what());
-        if (!ownDir.isEmpty())
-            QProcess::execute(script, {QStringLiteral("stop"), ownDir});
         return 1;
     }
-    if (!ownDir.isEmpty())
-        QProcess::execute(script, {QStringLiteral("stop"), ownDir});
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include "data/database.h"
 
-#include <QSqlDriver>
+#include "data/server_handle.h"
+
+#include <QSqlError>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -37,10 +39,7 @@ QByteArray parameterText(const QVariant& v)
 BareStatement::BareStatement(Database& db, const QString& sql, const QVariantList& params) : db_(db)
 {
     if (db.onServer()) {
-        const QVariant h = db.connection().driver()->handle();
-        PGconn* conn = h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)
-                           ? *static_cast<PGconn* const*>(h.constData())
-                           : nullptr;
+        PGconn* conn = serverHandle(db.connection());
         if (!conn)
             throw DbError(QStringLiteral("数据库未打开"));
         std::vector<QByteArray> texts;
@@ -54,7 +53,8 @@ BareStatement::BareStatement(Database& db, const QString& sql, const QVariantLis
         result_ = PQexecParams(conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
         if (PQresultStatus(result_) != PGRES_TUPLES_OK) {
             const char* state = PQresultErrorField(result_, PG_DIAG_SQLSTATE);
-            const bool conflict = state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
+            const bool conflict = state && db.dialect().isConflict(QSqlError(QString(), QString(), QSqlError::StatementError,
+                                                                             QString::fromLatin1(state)));
             const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
             PQclear(result_);
             result_ = nullptr;

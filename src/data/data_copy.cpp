@@ -5,11 +5,15 @@
 #include "data/database.h"
 #include "data/name_text.h"
 #include "data/schema.h"
+#include "data/table_stream.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <charconv>
+#include <vector>
 
 namespace {
 
@@ -39,17 +43,24 @@ void openOrCreate(const QString& target)
     }
 }
 
-QString rowText(const BareStatement& s, int columns)
+qint64 keyOf(const FieldText& f)
 {
-    QString out;
-    for (int i = 0; i < columns; ++i) {
-        const QVariant v = s.value(i);
-        out += v.isNull() ? QStringLiteral("NULL") : v.toString();
-        out += u'\x1f';
-    }
-    return out;
+    qint64 key = 0;
+    std::from_chars(f.text.data(), f.text.data() + f.text.size(), key);
+    return key;
 }
 
+bool sameRow(const TableReader& a, const TableReader& b)
+{
+    for (int i = 0; i < a.columns(); ++i) {
+        const FieldText &x = a.field(i), &y = b.field(i);
+        if (x.null != y.null || x.text != y.text)
+            return false;
+    }
+    return true;
+}
+
+// Both sides are read as streams in key order, a row of each at a time.
 QStringList differences(Database& a, Database& b)
 {
     QStringList out;
@@ -60,8 +71,8 @@ QStringList differences(Database& a, Database& b)
             continue;
         }
         const QStringList columns = a.columns(table);
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns.join(u','), table);
-        BareStatement ra(a, sql), rb(b, sql);
+        const int idColumn = int(columns.indexOf(QStringLiteral("ID")));
+        TableReader ra(a, table, columns), rb(b, table, columns);
         qint64 row = 0;
         for (;;) {
             const bool hasA = ra.next(), hasB = rb.next();
@@ -72,8 +83,8 @@ QStringList differences(Database& a, Database& b)
                 out << QStringLiteral("数据表 %1 的行数不同").arg(table);
                 break;
             }
-            if (rowText(ra, int(columns.size())) != rowText(rb, int(columns.size()))) {
-                out << QStringLiteral("数据表 %1 第 %2 行（ID %3）不同").arg(table).arg(row).arg(ra.value(int(columns.indexOf(QStringLiteral("ID")))).toString());
+            if (!sameRow(ra, rb)) {
+                out << QStringLiteral("数据表 %1 第 %2 行（ID %3）不同").arg(table).arg(row).arg(idColumn < 0 ? 0 : keyOf(ra.field(idColumn)));
                 break;
             }
         }
@@ -114,22 +125,40 @@ DataCopyResult copyRows(Database& from, Database& to, const QStringList& tables,
         if (replace || reference.contains(table.toLower()))
             to.run(QStringLiteral("DELETE FROM %1").arg(table));
         const QStringList columns = from.columns(table);
-        QStringList marks;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
-        const QString insert = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(table, columns.join(u','), marks.join(u','));
-        BareStatement rows(from, QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns.join(u','), table));
         qint64 largestKey = 0;
         const int idColumn = int(columns.indexOf(QStringLiteral("ID")));
-        while (rows.next()) {
-            QVariantList values;
-            values.reserve(columns.size());
-            for (int i = 0; i < columns.size(); ++i)
-                values << rows.value(i);
-            to.run(insert, values);
+        TableReader rows(from, table, columns);
+        auto counted = [&] {
             if (idColumn >= 0)
-                largestKey = std::max(largestKey, rows.integer(idColumn));
+                largestKey = std::max(largestKey, keyOf(rows.field(idColumn)));
             ++result.rows;
+        };
+        if (to.onServer()) {
+            // One stream of rows; the server checks each against the column's type.
+            ServerTableWriter out(to, table, columns);
+            std::vector<FieldText> row(size_t(columns.size()));
+            while (rows.next()) {
+                for (int i = 0; i < rows.columns(); ++i)
+                    row[size_t(i)] = rows.field(i);
+                out.add(row);
+                counted();
+            }
+            out.finish();
+        } else {
+            // Values as text: the file's column types take numbers back as numbers.
+            QStringList marks;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            const QString insert = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(table, columns.join(u','), marks.join(u','));
+            QVariantList values(columns.size());
+            while (rows.next()) {
+                for (int i = 0; i < rows.columns(); ++i) {
+                    const FieldText& f = rows.field(i);
+                    values[i] = f.null ? QVariant() : QVariant(QString::fromUtf8(f.text.data(), qsizetype(f.text.size())));
+                }
+                to.run(insert, values);
+                counted();
+            }
         }
         // Keys go on where the source's would: none given there is given again.
         const qint64 counter = std::max(largestKey, from.scalar(from.dialect().keyCounterQuery(table)).toLongLong());

@@ -6,6 +6,8 @@
 #include "data/gbk.h"
 #include "data/schema.h"
 #include "data/server_probe.h"
+#include "data/action_retry.h"
+#include "data/server_handle.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -447,16 +449,6 @@ namespace {
 
 const char* const kChangesChannel = "quorvel_changes";
 
-// libpq's connection under a QPSQL connection (Qt names its type after the
-// struct, "pg_conn*").
-PGconn* serverHandle(const QSqlDatabase& db)
-{
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(h.constData());
-}
-
 } // namespace
 
 bool Database::connectionBroken()
@@ -787,15 +779,22 @@ QStringList Database::columns(const QString& table)
 
 void Database::runAction(const std::function<void()>& action)
 {
+    // Inside a larger action only the outermost one can start again.
+    if (inTransaction())
+        return action();
+    retryOnConflict(action);
+}
+
+void retryOnConflict(const std::function<void()>& action)
+{
     for (int attempt = 1;; ++attempt) {
         try {
             action();
             return;
         } catch (const DbError& e) {
-            // Inside a larger action only the outermost one can start again.
-            if (!e.conflict() || inTransaction())
+            if (!e.conflict())
                 throw;
-            if (attempt >= kActionAttempts)
+            if (attempt >= Database::kActionAttempts)
                 throw DbError(serverConflictMessage(), false, true);
         }
         // Step aside a little longer each time, at a random moment, so the

@@ -1,7 +1,7 @@
 #include "ui/list_output.h"
 
 #include "data/database.h"
-#include "data/private_copy.h"
+#include "data/read_session.h"
 #include "output/sheet_export.h"
 #include "ui/list_report_preview.h"
 #include "ui/query_table_model.h"
@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <optional>
 #include <QProgressDialog>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,7 +31,9 @@ struct ListJob::Shared {
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{-1};   // unknown until the work says
     QString error;                   // written by the thread before it ends
-    std::shared_ptr<TemporaryCopyFolder> dir = std::make_shared<TemporaryCopyFolder>();   // the snapshot
+    std::optional<ListQuery> keep;   // rows to keep for reads after the work
+    std::shared_ptr<ReadSession> session;   // then the session that keeps them
+    ListQuery kept;                  // and the query that reads them there
 };
 
 ListJob::ListJob(Database& db, const QString& text, Work work, QWidget* parent)
@@ -51,9 +54,11 @@ ListJob::~ListJob()
 
 bool ListJob::running() const { return thread_ && !thread_->isFinished(); }
 
-std::shared_ptr<TemporaryCopyFolder> ListJob::snapshotFolder() const { return shared_->dir; }
+std::shared_ptr<ReadSession> ListJob::session() const { return shared_->session; }
 
-QString ListJob::snapshotPath() const { return shared_->dir->filePath(QStringLiteral("snapshot.hlx")); }
+void ListJob::keepRows(const ListQuery& query) { shared_->keep = query; }
+
+ListQuery ListJob::keptRows() const { return shared_->kept; }
 
 void ListJob::cancel() { shared_->cancelled = true; }
 
@@ -64,18 +69,18 @@ void ListJob::start()
     Work work = work_;
     thread_ = QThread::create([shared, source, work] {
         try {
-            if (!shared->dir->isValid())
-                throw DbError(QStringLiteral("无法创建临时文件夹"));
-            const QString copy = shared->dir->filePath(QStringLiteral("snapshot.hlx"));
-            Database::snapshotFile(source, copy);
-            if (shared->cancelled)
-                return;
-            Database snapshot(copy);
-            shared->error = work(snapshot, [&shared](qint64 done, qint64 total) {
-                shared->total = total;
-                shared->done = done;
-                return !shared->cancelled;
+            auto session = std::make_shared<ReadSession>(source);
+            session->call([&](Database& snapshot) {
+                shared->error = work(snapshot, [&shared](qint64 done, qint64 total) {
+                    shared->total = total;
+                    shared->done = done;
+                    return !shared->cancelled;
+                });
             });
+            if (shared->keep && !shared->cancelled && shared->error.isEmpty()) {
+                shared->kept = session->keepRows(*shared->keep);
+                shared->session = std::move(session);
+            }
         } catch (const DbError& e) {
             shared->error = e.message();
         } catch (const std::exception& e) {
@@ -151,52 +156,70 @@ ListJob* startPreparingPrint(Database& db, const ListFilter& filter, std::shared
                                 return QString();
                             },
                             parent);
+    // The pages read their rows later, from the same moment.
+    job->keepRows(filter.printQuery());
     job->start();
     return job;
 }
 
 namespace {
 
-// The print rows read from a snapshot through the list's grid model: by the
-// list's order and key, a block at a time, only a few blocks kept.
-class SnapshotRows : public ReportRows {
+// The print rows read in the print job's session (the moment its sums were
+// read) through the list's grid model: by the list's order and key, a block
+// at a time, only a few blocks kept.
+class SessionRows : public ReportRows {
 public:
-    SnapshotRows(std::shared_ptr<TemporaryCopyFolder> folder, const QString& path, const ListQuery& query, qint64 count)
-        : folder_(std::move(folder)), db_(std::make_unique<Database>(path)), model_(std::make_unique<QueryTableModel>(*db_))
+    SessionRows(std::shared_ptr<ReadSession> session, const ListQuery& query, qint64 count) : session_(std::move(session))
     {
-        model_->setQuery(query, count);
-        fields_ = model_->titles();
+        session_->call([&](Database& db) {
+            model_ = std::make_unique<QueryTableModel>(db);
+            model_->setQuery(query, count);
+            fields_ = model_->titles();
+            count_ = model_->rowCount();
+        });
+    }
+    ~SessionRows() override
+    {
+        // The model belongs to the session's thread.
+        try {
+            session_->call([this](Database&) { model_.reset(); });
+        } catch (...) {
+        }
     }
 
     QStringList fields() const override { return fields_; }
-    qint64 count() const override { return model_->rowCount(); }
+    qint64 count() const override { return count_; }
 
     QList<QVariantList> read(qint64 first, int n) const override
     {
         QList<QVariantList> rows;
-        const qint64 end = std::min<qint64>(first + n, count());
-        for (qint64 r = std::max<qint64>(first, 0); r < end; ++r) {
-            QVariantList row;
-            row.reserve(fields_.size());
-            for (const QString& f : fields_)
-                row << model_->value(int(r), f);
-            rows << row;
-        }
+        const qint64 end = std::min<qint64>(first + n, count_);
+        session_->call([&](Database&) {
+            for (qint64 r = std::max<qint64>(first, 0); r < end; ++r) {
+                QVariantList row;
+                row.reserve(fields_.size());
+                for (const QString& f : fields_)
+                    row << model_->value(int(r), f);
+                rows << row;
+            }
+        });
         return rows;
     }
 
 private:
-    std::shared_ptr<TemporaryCopyFolder> folder_;   // removed after the file is closed
-    std::unique_ptr<Database> db_;
+    std::shared_ptr<ReadSession> session_;
     std::unique_ptr<QueryTableModel> model_;
     QStringList fields_;
+    qint64 count_ = 0;
 };
 
 } // namespace
 
 ListReportDocument printDocument(const ListJob& job, const ListFilter& filter, const ReportTotals& sums)
 {
-    auto rows = std::make_shared<SnapshotRows>(job.snapshotFolder(), job.snapshotPath(), filter.printQuery(), sums.rows());
+    if (!job.session())
+        throw DbError(QStringLiteral("数据库未打开"));
+    auto rows = std::make_shared<SessionRows>(job.session(), job.keptRows(), sums.rows());
     return ListReportDocument(listReportTemplate(filter.descriptor()), std::move(rows), sums);
 }
 

@@ -2,7 +2,7 @@
 // Printing and exporting a filtered list: the rows are read through the
 // list's filter with a progress dialog that can be cancelled, and written as
 // a workbook, or summed for the list report, whose pages then read their rows
-// from the same snapshot when they are shown or printed.
+// from the same moment of the book when they are shown or printed.
 
 #include "output/list_export.h"
 #include "output/list_filter.h"
@@ -22,9 +22,9 @@ class QWidget;
 ListReportTemplate listReportTemplate(const ListDescriptor& d);
 
 
-// Work on a list that may be long, done in a thread of its own on a snapshot
-// of the data file (a long read never holds the program's own connection,
-// and bookings made meanwhile are not kept waiting), with a progress dialog
+// Work on a list that may be long, done in a thread of its own on a second
+// connection that reads one moment of the book (ReadSession: a long read never
+// holds the program's own connection), with a progress dialog
 // that runs to the end and can cancel.  The window that started it stays
 // usable; finished() comes back in the window's thread.  Destroying the job
 // cancels it and waits for its thread.
@@ -40,9 +40,12 @@ public:
     void start();
     void cancel();
     bool running() const;
-    // The snapshot the work read, kept as long as someone holds it.
-    std::shared_ptr<class TemporaryCopyFolder> snapshotFolder() const;
-    QString snapshotPath() const;
+    // Keeps the rows of `query` as the work saw them, for reads after the job
+    // (call before start()): once the work is done, keptRows() reads them on
+    // session().
+    void keepRows(const ListQuery& query);
+    ListQuery keptRows() const;
+    std::shared_ptr<class ReadSession> session() const;
 
 signals:
     // `error` is empty when the work was done or cancelled.
@@ -77,9 +80,9 @@ ReportTotals printSums(Database& db, const ListFilter& filter);
 ListJob* startPreparingPrint(Database& db, const ListFilter& filter, std::shared_ptr<ReportTotals> sums, QWidget* parent);
 
 // The list report over the rows of a finished print job: its pages read
-// their rows from the job's snapshot (by the list's key, a block at a time),
-// which stays until the document's rows are gone.  Throws DbError when the
-// snapshot cannot be read.
+// their rows from the moment the job read (by the list's key, a block at a
+// time), kept until the document's rows are gone.  Throws DbError when they
+// cannot be read.
 ListReportDocument printDocument(const ListJob& job, const ListFilter& filter, const ReportTotals& sums);
 
 // Lists longer than this many pages are laid out only when the user agrees.

@@ -11,6 +11,7 @@
 #include "datagen/sample_book.h"
 
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,48 @@ TEST(DataCopy, AFileSentToTheOtherEngineAndBackComesOutEqual)
         EXPECT_TRUE(e.message().contains(QStringLiteral("不是空的"))) << e.message().toStdString();
     }
     EXPECT_EQ(dumpOf(back), before);
+    if (!testServer().isEmpty())
+        dropServerDatabase(middle);
+}
+
+// Texts that a stream of rows must escape, and amounts of twelve digits,
+// arrive as they left, table by table.
+TEST(DataCopy, AwkwardTextsAndLargeAmountsTravelUnchanged)
+{
+    ensureQtApp();
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.hlx")), back = dir.filePath(QStringLiteral("back.hlx"));
+    Database::create(source);
+    const QStringList remarks{QStringLiteral("a\tb"), QStringLiteral("一行\n二行"), QStringLiteral("C:\\账本\\"), QStringLiteral("\\N"),
+                              QString(), QStringLiteral("ＡＢＣ全角１２３"), QStringLiteral("\r\n"), QStringLiteral("\\t 不是制表符"),
+                              QStringLiteral("末尾\\")};
+    const QList<qint64> amounts{123456789012, -999999999999, 0, 1};
+    {
+        Database db(source);
+        Transaction tx(db);
+        db.run(QStringLiteral("INSERT INTO SBook(BName, BDate) VALUES(?, '2024-01-01')"), {QStringLiteral("家\t庭")});
+        for (qsizetype i = 0; i < remarks.size(); ++i)
+            db.run(QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName, FName, Remark) VALUES(?,?,?,?,?,?,?)"),
+                   {QStringLiteral("家\t庭"), QStringLiteral("2024-03-01"), QStringLiteral("工资"), amounts[i % amounts.size()],
+                    QStringLiteral("现金"), QStringLiteral("爸爸"), remarks[i]});
+        tx.commit();
+    }
+    const QString middle = testServer().isEmpty() ? dir.filePath(QStringLiteral("middle.hlx")) : createServerDatabase();
+    copyDataSource(source, middle);
+    copyDataSource(middle, back);
+    EXPECT_EQ(compareDataSources(source, middle), QStringList());
+    EXPECT_EQ(dumpOf(back), dumpOf(source));
+    // Read by an independent reader: the remarks and amounts as written.
+    Database db(back);
+    QSqlQuery q(db.connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT Remark, IMoney, typeof(IMoney) FROM InTable ORDER BY ID")));
+    for (qsizetype i = 0; i < remarks.size(); ++i) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), remarks[i].isNull() ? QStringLiteral("") : remarks[i]);
+        EXPECT_EQ(q.value(1).toLongLong(), amounts[i % amounts.size()]);
+        EXPECT_EQ(q.value(2).toString(), QStringLiteral("integer"));
+    }
+    EXPECT_FALSE(q.next());
     if (!testServer().isEmpty())
         dropServerDatabase(middle);
 }

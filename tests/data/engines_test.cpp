@@ -4,6 +4,8 @@
 
 #include "support/qstring_print.h"
 #include "support/test_database.h"
+#include "ui/action_guard.h"
+#include "support/scripted_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,38 @@ TEST(Commit, ACommitTheServerRefusesRunsTheWholeActionAgain)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM UThing WHERE Title=?"), {QStringLiteral("只写一次")}).toInt(), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM SFamily WHERE FName=?"), {QStringLiteral("妈妈")}).toInt(), 1);
     EXPECT_FALSE(db.inTransaction());
+}
+
+// A window's action goes through the same retry as every other action: a
+// collision runs it again whole, and one that keeps colliding is refused
+// with the message, nothing of it written.
+TEST(Commit, AWindowsActionThatCollidesRunsAgainThenIsRefused)
+{
+    if (!onServer())
+        GTEST_SKIP() << "collisions are the server's";
+    TestDatabase t;
+    Database& db = t.db();
+    ScriptedMessageService messages;
+    int attempts = 0;
+    auto collide = [&] {
+        ++attempts;
+        Transaction tx(db);
+        db.run(QStringLiteral("INSERT INTO UThing(BName,TDate,FName,Title,Detail,Summary) VALUES('家庭账簿','2024-05-01','爸爸','碰撞','','')"));
+        throw DbError(serverConflictMessage(), false, true);
+    };
+    EXPECT_FALSE(guardAction(messages, nullptr, collide));
+    EXPECT_EQ(attempts, Database::kActionAttempts);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.last().text, serverConflictMessage());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM UThing")).toInt(), 0);
+
+    attempts = 0;
+    EXPECT_TRUE(guardAction(messages, nullptr, [&] {
+        if (++attempts < 3)
+            throw DbError(serverConflictMessage(), false, true);
+    }));
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(messages.shown.size(), 1);
 }
 
 // A failed COMMIT other than a collision is a failure: the action is not

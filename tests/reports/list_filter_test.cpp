@@ -15,12 +15,18 @@
 #include "ui/list_output.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -371,4 +377,98 @@ TEST(ListFilter, PrintedListReadBackFromPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("本页合计 5")));
     EXPECT_TRUE(text.contains(QStringLiteral("合计 5")));
     EXPECT_TRUE(text.contains(QStringLiteral("11,512.84")));
+}
+
+namespace {
+
+// Runs a list job to its end in this thread's event loop.
+void waitFor(ListJob& job)
+{
+    QEventLoop loop;
+    QObject::connect(&job, &ListJob::finished, &loop, &QEventLoop::quit);
+    if (job.running())
+        loop.exec();
+}
+
+qint64 incomeCount(Database& db)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM InTable WHERE BName=?"), {kBook}).toLongLong();
+}
+
+} // namespace
+
+// An export reads one moment of the book: another program that books
+// between its first and its second read is not seen by either (on a server
+// it commits meanwhile; a data file keeps it waiting until the export ends).
+TEST(ListFilter, ExportReadsTheBookAsItWasWhenItStarted)
+{
+    TestDatabase t;
+    addIncome(t.db());
+    const QString source = t.path();
+    std::atomic<bool> booked = false;
+    std::thread other;
+    qint64 first = -1, second = -1;
+    ListJob job(t.db(), QStringLiteral("正在导出……"),
+                [&](Database& snapshot, const ListExport::Step&) {
+                    first = incomeCount(snapshot);
+                    other = std::thread([&] {
+                        Database db(source);
+                        Transaction tx(db);
+                        db.run(QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName, FName, Remark) "
+                                              "VALUES(?,'2024-03-02','工资',100,'现金','爸爸','')"),
+                               {kBook});
+                        tx.commit();
+                        booked = true;
+                    });
+                    // A server lets the booking commit at once; a file holds it off.
+                    QDeadlineTimer deadline(testServer().isEmpty() ? 300 : 10000);
+                    while (!booked && !deadline.hasExpired())
+                        QThread::msleep(5);
+                    second = incomeCount(snapshot);
+                    return QString();
+                },
+                nullptr);
+    job.start();
+    waitFor(job);
+    other.join();
+    EXPECT_EQ(first, qint64(kIncome.size()));
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(booked);
+    EXPECT_EQ(incomeCount(t.db()), qint64(kIncome.size()) + 1);
+}
+
+// A prepared print keeps the rows it summed while its preview is open, and
+// keeps no one from booking meanwhile.
+TEST(ListFilter, PrintPagesShowTheMomentOfTheirSums)
+{
+    TestDatabase t;
+    addIncome(t.db());
+    const ListDescriptor& d = *resultListDescriptor(QStringLiteral("TfrmP_In"));
+    const ListFilter f(d, kBook, values(d));
+    auto sums = std::make_shared<ReportTotals>();
+    std::unique_ptr<ListJob> job(startPreparingPrint(t.db(), f, sums, nullptr));
+    waitFor(*job);
+    const ListReportDocument doc = printDocument(*job, f, *sums);
+    job.reset();
+    const QList<qint64> before = listedIds(t.db(), f);
+    {
+        // Another program books while the preview is open: a lock still held
+        // would make it wait and fail.
+        Database other(t.path());
+        other.setBusyWait(300);
+        Transaction tx(other);
+        other.run(QStringLiteral("INSERT INTO InTable(BName, IDate, IName, IMoney, AName, FName, Remark) "
+                                 "VALUES(?,'2024-03-01','工资',100,'现金','爸爸','')"),
+                  {kBook});
+        ASSERT_NO_THROW(tx.commit());
+    }
+    ASSERT_EQ(listedIds(t.db(), f).size(), before.size() + 1);
+    const ReportRows& rows = *doc.rows;
+    ASSERT_EQ(rows.count(), before.size());
+    const int idColumn = int(rows.fields().indexOf(QStringLiteral("ID")));
+    ASSERT_GE(idColumn, 0);
+    QList<qint64> printed;
+    for (const QVariantList& row : rows.read(0, 10))
+        printed << row.value(idColumn).toLongLong();
+    EXPECT_EQ(printed, before);
 }

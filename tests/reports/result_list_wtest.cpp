@@ -225,8 +225,8 @@ void ResultListTest::claimListTellsWrittenOffFromCollected()
     QCOMPARE(rows, (QStringList{QStringLiteral("老张 0 0 未收"), QStringLiteral("老李 100 300 坏账"), QStringLiteral("老王 500 0 已收")}));
 }
 
-// Exports and prints read in a thread of their own on a snapshot: the
-// window's event loop runs meanwhile, the progress dialog blocks nothing and
+// Exports and prints read in a thread of their own, on a connection of their
+// own that reads one moment of the book: the window's event loop runs meanwhile, the progress dialog blocks nothing and
 // its 取消 stops the work; a job destroyed while running stops and waits.
 // A journal longer than a block shows its first rows at once and its count
 // once counted away from the window; a newer query's count is not overtaken
@@ -280,14 +280,14 @@ void ResultListTest::backgroundJobAnswersAndCancels()
     owner.show();
     std::atomic<qint64> steps{0};
     std::atomic<int> returned{0};   // works that have come to their end
-    const QString original = f.db().path();
-    const ListJob::Work untilCancelled = [&steps, &returned, original](Database& snapshot, const ListExport::Step& step) {
+    const Database* own = &f.db();
+    const ListJob::Work untilCancelled = [&steps, &returned, own](Database& snapshot, const ListExport::Step& step) {
         struct Ended {
             std::atomic<int>& n;
             ~Ended() { ++n; }
         } ended{returned};
-        if (snapshot.path() == original)
-            return QStringLiteral("the data file itself");
+        if (&snapshot == own)
+            return QStringLiteral("the window's own connection");
         QElapsedTimer waited;
         waited.start();
         while (step(++steps, 1000000)) {
