@@ -101,8 +101,9 @@ QString compareNamesByRule(QString sql)
         const QRegularExpressionMatch m = it.next();
         if (!isNameColumn(m.captured(1)))
             continue;
-        QString items = m.captured(3);
-        items.replace(listItem, nameKey(QStringLiteral("\\0")));
+        QString items;
+        for (auto item = listItem.globalMatch(m.captured(3)); item.hasNext();)
+            items += (items.isEmpty() ? QString() : QStringLiteral(", ")) + nameKey(item.next().captured(0));
         out += sql.mid(from, m.capturedStart() - from);
         out += nameKey(m.captured(1)) + m.captured(2) + u'(' + items + u')';
         from = m.capturedEnd();
