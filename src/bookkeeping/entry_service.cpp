@@ -209,7 +209,7 @@ std::optional<Refusal> EntryService::validate(const EntryFields& f, bool editing
         // Account names compare without letter case, as the book stores them.
         if (role == lastSide && !info_.sameAccountMessage.isEmpty())
             for (size_t i = 0; i + 1 < info_.sides.size(); ++i)
-                if (entryText(f, info_.sides[i].role).compare(text, Qt::CaseInsensitive) == 0)
+                if (NameText::same(entryText(f, info_.sides[i].role), text))
                     return Refusal{info_.sameAccountMessage, fieldOf(role)};
     }
     // A remark is never stored cut: what is longer than the source allows is refused.
@@ -250,7 +250,7 @@ std::vector<EntryService::NewName> EntryService::newNames(const EntryFields& typ
         const QString& name = entryText(f, role);
         // Two fields may name one new name (both accounts of a transfer): asked once.
         if (std::any_of(wanted.begin(), wanted.end(),
-                        [&](const NewName& n) { return n.list == list && n.name.compare(name, Qt::CaseInsensitive) == 0; }))
+                        [&](const NewName& n) { return n.list == list && NameText::same(n.name, name); }))
             continue;
         wanted.push_back({role, list, name});
         names.emplace_back(list, name);

@@ -182,11 +182,12 @@ DataCopyResult copyRows(Database& from, Database& to, const QStringList& tables,
 // book and list, equal under the target's rule of letter case.  The copy
 // would hand the target a book its own check fails (and a booking to one
 // would raise both), so it is refused, naming them.
-void refuseCollidingNames(Database& from, Database& to)
+void refuseCollidingNames(Database& from)
 {
-    // A server book folds the case of every letter (citext).
-    const bool everyLetter = to.onServer() && to.exists(Dialect::caseFoldingNameColumnsQuery());
-    auto key = [everyLetter](const QString& name) { return everyLetter ? name.toCaseFolded() : NameText::caseKey(name); };
+    // A name is one in the target when the source's differ only in the
+    // case of ASCII letters (both engines' rule), as a file written around
+    // the program's checks may hold.
+    auto key = [](const QString& name) { return NameText::caseKey(name); };
     QStringList found;
     auto scan = [&](const QString& sql, bool inBook) {
         QHash<QString, QString> seen;
@@ -242,7 +243,7 @@ DataCopyResult copyDataSource(const QString& source, const QString& target,
     for (const QString& table : tables)
         if (!reference.contains(table.toLower()) && to.exists(QStringLiteral("SELECT 1 FROM %1").arg(table)))
             throw DbError(QStringLiteral("目标数据库不是空的（数据表 %1 已有数据），不会覆盖").arg(table));
-    refuseCollidingNames(from, to);
+    refuseCollidingNames(from);
     return copyRows(from, to, tables, false, progress);
 }
 
@@ -253,7 +254,7 @@ DataCopyResult replaceDataSource(const QString& source, Database& target,
     if (from.path() == target.path())
         throw DbError(QStringLiteral("来源和目标是同一个数据库"));
     const QStringList tables = tablesToCopy(from, target);
-    refuseCollidingNames(from, target);
+    refuseCollidingNames(from);
     return copyRows(from, target, tables, true, progress);
 }
 

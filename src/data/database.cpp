@@ -427,7 +427,7 @@ QStringList Database::missingOnServer()
 
 void Database::upgradeServer()
 {
-    if (!exists(Dialect::serverOutdatedQuery()) && missingOnServer().isEmpty())
+    if (!exists(Dialect::serverOutdatedQuery()) && !exists(Dialect::caseFoldingNameColumnsQuery()) && missingOnServer().isEmpty())
         return;
     // All of it or nothing, as one action; another program upgrading at the
     // same moment makes this one collide and find nothing left to do.
@@ -436,6 +436,14 @@ void Database::upgradeServer()
             Transaction tx(*this);
             if (exists(Dialect::serverOutdatedQuery()))
                 execScript(Dialect::serverFunctions());
+            QList<std::pair<QString, QString>> caseFolding;
+            QSqlQuery& q = run(Dialect::caseFoldingNameColumnsQuery());
+            while (q.next())
+                caseFolding.append({q.value(0).toString(), q.value(1).toString()});
+            q.finish();
+            if (!caseFolding.isEmpty())
+                for (const QString& statement : Dialect::nameColumnsByRule(caseFolding))
+                    execScript(statement);
             for (const QString& statement : missingOnServer())
                 execScript(statement);
             tx.commit();

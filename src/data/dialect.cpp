@@ -1,5 +1,6 @@
 #include "data/dialect.h"
 
+#include "data/catalog.h"
 #include "data/schema.h"
 
 #include <QRegularExpression>
@@ -50,6 +51,122 @@ QString exactSums(QString sql)
     }
 }
 
+// A name as the server compares it: the case of ASCII letters ignored and
+// nothing else, as a data file's NOCASE columns do (the database's own
+// locale would fold every letter).
+QString nameKey(const QString& operand)
+{
+    return QStringLiteral("lower(%1 COLLATE \"C\")").arg(operand);
+}
+
+// The word before `pos`, or the punctuation mark there.
+QString tokenBefore(const QString& sql, qsizetype pos)
+{
+    qsizetype end = pos;
+    while (end > 0 && sql.at(end - 1).isSpace())
+        --end;
+    qsizetype start = end;
+    while (start > 0 && (sql.at(start - 1).isLetterOrNumber() || sql.at(start - 1) == u'_'))
+        --start;
+    if (start == end && end > 0)
+        --start;
+    return sql.mid(start, end - start).toUpper();
+}
+
+// Name comparisons ("AName=?", "a.BName<>b.BName", "FName IN ('', ?)") made
+// by the one rule.  An assignment (UPDATE ... SET AName=?) stays as written.
+QString compareNamesByRule(QString sql)
+{
+    static const QRegularExpression comparison(
+        QStringLiteral(R"((?<![\w."])((?:\w+\.)?\w+)\s*(<>|!=|<=|>=|=|<|>)\s*(\?|'(?:[^']|'')*'|(?:\w+\.)?\w+\b(?!\s*[(.])))"));
+    static const QRegularExpression inList(
+        QStringLiteral(R"((?<![\w."])((?:\w+\.)?\w+)(\s+(?:NOT\s+)?IN\s*)\(((?:\s*(?:\?|'(?:[^']|'')*')\s*,?)+)\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression listItem(QStringLiteral(R"(\?|'(?:[^']|'')*')"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = comparison.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString before = tokenBefore(sql, m.capturedStart());
+        if (!isNameColumn(m.captured(1)) || before == QLatin1String("SET") || before == QLatin1String(","))
+            continue;
+        out += sql.mid(from, m.capturedStart() - from);
+        out += nameKey(m.captured(1)) + m.captured(2) + nameKey(m.captured(3));
+        from = m.capturedEnd();
+    }
+    sql = out + sql.mid(from);
+    out.clear();
+    from = 0;
+    for (auto it = inList.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!isNameColumn(m.captured(1)))
+            continue;
+        QString items;
+        for (auto item = listItem.globalMatch(m.captured(3)); item.hasNext();)
+            items += (items.isEmpty() ? QString() : QStringLiteral(", ")) + nameKey(item.next().captured(0));
+        out += sql.mid(from, m.capturedStart() - from);
+        out += nameKey(m.captured(1)) + m.captured(2) + u'(' + items + u')';
+        from = m.capturedEnd();
+    }
+    return out + sql.mid(from);
+}
+
+// Rows ordered by a name come in the rule's order, so that names the rule
+// takes for one stand together.  A DISTINCT or UNION result may be ordered
+// only by its own columns: left as written.
+QString orderNamesByRule(const QString& sql)
+{
+    static const QRegularExpression orderBy(QStringLiteral(R"(\bORDER\s+BY\s)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression setResult(QStringLiteral(R"(\b(DISTINCT|UNION)\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression clauseEnd(QStringLiteral(R"(^\s*(LIMIT|OFFSET|FOR)\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression item(QStringLiteral(R"(^(\s*)((?:\w+\.)?\w+)(\s*(?:(?:ASC|DESC)\b\s*)?(?:NULLS\s+(?:FIRST|LAST)\s*)?)$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (setResult.match(sql).hasMatch())
+        return sql;
+    QString out;
+    qsizetype from = 0;
+    for (auto it = orderBy.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        // The clause runs to the parenthesis that closes around it, a
+        // LIMIT, or the end; its items are split at its own commas.
+        QList<qsizetype> cuts{m.capturedEnd()};
+        int depth = 0;
+        bool quoted = false;
+        qsizetype i = m.capturedEnd();
+        for (; i < sql.size(); ++i) {
+            const QChar c = sql.at(i);
+            if (c == u'\'')
+                quoted = !quoted;
+            if (quoted)
+                continue;
+            if (c == u'(')
+                ++depth;
+            else if (c == u')' && --depth < 0)
+                break;
+            else if (c == u';' || (depth == 0 && clauseEnd.match(QStringView(sql).mid(i)).hasMatch() &&
+                                   (sql.at(i - 1).isSpace())))
+                break;
+            else if (c == u',' && depth == 0)
+                cuts << i + 1;
+        }
+        cuts << i + 1;
+        out += sql.mid(from, m.capturedEnd() - from);
+        for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
+            const qsizetype start = cuts[k], end = std::min(cuts[k + 1] - 1, i);
+            const QString piece = sql.mid(start, end - start);
+            const QRegularExpressionMatch name = item.match(piece);
+            if (name.hasMatch() && isNameColumn(name.captured(2)))
+                out += name.captured(1) + nameKey(name.captured(2)) + name.captured(3);
+            else
+                out += piece;
+            if (end < i)
+                out += u',';
+        }
+        from = i;
+    }
+    return out + sql.mid(from);
+}
+
 } // namespace
 
 QString Dialect::statement(const QString& sql) const
@@ -72,6 +189,7 @@ QString Dialect::statement(const QString& sql) const
     out.replace(columnLike, QStringLiteral("\\1 COLLATE \"C\" \\2ILIKE"));
     out.replace(like, QStringLiteral("ILIKE"));
     out.replace(unaryPlus, QStringLiteral("\\1 "));
+    out = orderNamesByRule(compareNamesByRule(out));
     if (isInsert(out) && !out.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive)) {
         while (!out.isEmpty() && (out.back().isSpace() || out.back() == u';'))
             out.chop(1);
@@ -206,7 +324,7 @@ QString Dialect::schemaScript() const
     out.replace(version, QString());
     out = serverStatement(out);
 
-    QString head = QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext;\n") + serverFunctions();
+    QString head = serverFunctions();
     QString tail = QStringLiteral("DO $v$ BEGIN EXECUTE format('COMMENT ON SCHEMA %I IS %L', current_schema(), '%1'); END $v$;\n")
                        .arg(versionMark(schemaVersion));
     // Keys go on from the rows the schema brings.
@@ -223,10 +341,40 @@ QString Dialect::serverStatement(QString sql)
     static const QRegularExpression integer(QStringLiteral(R"(\bINTEGER\b)"));
     static const QRegularExpression real(QStringLiteral(R"(\bREAL\b)"));
     sql.replace(key, QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
-    sql.replace(nocase, QStringLiteral("CITEXT"));
+    // Names are kept as written and compared by the name rule (nameKey).
+    sql.replace(nocase, QStringLiteral("TEXT COLLATE \"C\""));
     sql.replace(integer, QStringLiteral("BIGINT"));
     sql.replace(real, QStringLiteral("DOUBLE PRECISION"));
-    return sql;
+    return serverIndexes(sql);
+}
+
+QString Dialect::serverIndexes(const QString& sql)
+{
+    // An index over names holds their keys, which the rewritten comparisons
+    // and orders look up, and the names themselves (INCLUDE), so that a read
+    // wanting only the index's columns still needs no table row.
+    static const QRegularExpression index(QStringLiteral(R"(^(\s*CREATE (?:UNIQUE )?INDEX \w+ ON \w+)\(([^)]*)\))"),
+                                          QRegularExpression::MultilineOption);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = index.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QStringList columns, names;
+        for (const QString& c : m.captured(2).split(u',')) {
+            const QString column = c.trimmed();
+            if (isNameColumn(column)) {
+                columns << nameKey(column);
+                names << column;
+            } else {
+                columns << column;
+            }
+        }
+        out += sql.mid(from, m.capturedStart() - from) + m.captured(1) + u'(' + columns.join(QStringLiteral(", ")) + u')';
+        if (!names.isEmpty())
+            out += QStringLiteral(" INCLUDE (%1)").arg(names.join(QStringLiteral(", ")));
+        from = m.capturedEnd();
+    }
+    return out + sql.mid(from);
 }
 
 QString Dialect::serverFunctions()
@@ -262,6 +410,19 @@ QString Dialect::caseFoldingNameColumnsQuery()
 {
     return QStringLiteral("SELECT table_name, column_name FROM information_schema.columns"
                           " WHERE table_schema = current_schema() AND udt_name = 'citext' ORDER BY table_name, ordinal_position");
+}
+
+QStringList Dialect::nameColumnsByRule(const QList<std::pair<QString, QString>>& caseFoldingColumns)
+{
+    // The indexes go first (they are made anew over the names' keys, as
+    // missing ones); the type change then rewrites no table.
+    static const QRegularExpression index(QStringLiteral(R"(^\s*CREATE (?:UNIQUE )?INDEX (\w+) ON)"), QRegularExpression::MultilineOption);
+    QStringList out;
+    for (auto it = index.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();)
+        out << QStringLiteral("DROP INDEX IF EXISTS %1").arg(it.next().captured(1));
+    for (const auto& [table, column] : caseFoldingColumns)
+        out << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE text COLLATE \"C\"").arg(table, column);
+    return out;
 }
 
 QString Dialect::keyCounterQuery(const QString& table) const

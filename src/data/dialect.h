@@ -7,8 +7,11 @@
 // once, when it is first prepared.  Everything engine-specific lives here.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class QSqlError;
 
@@ -68,6 +71,8 @@ public:
     QString schemaScript() const;
     // A statement of the schema file (a table, an index) in the server's form.
     static QString serverStatement(QString sql);
+    // The schema's CREATE INDEX statements over names, in the server's form.
+    static QString serverIndexes(const QString& sql);
     // The server's own functions (GBK order, SQLite's typeof), made or
     // replaced: part of the schema, and run again on a database an earlier
     // build made.
@@ -75,9 +80,12 @@ public:
     // Whether a server database lacks what this build's schema script gives
     // it (one row when it does).
     static QString serverOutdatedQuery();
-    // The name columns of a server database whose type (citext) folds the
-    // case of every letter, not only of ASCII ones as a data file does.
+    // The name columns of a server database an earlier build made, whose
+    // type (citext) folds the case of every letter, not only of ASCII ones
+    // as a data file does; and the statements that give such a book the
+    // name rule of this build (table and column names from the query).
     static QString caseFoldingNameColumnsQuery();
+    static QStringList nameColumnsByRule(const QList<std::pair<QString, QString>>& caseFoldingColumns);
     // The server's version mark (a comment on the schema) and how to read it.
     static QString versionMark(int version);
     static int versionFromMark(const QString& mark);

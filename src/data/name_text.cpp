@@ -19,6 +19,11 @@ QString caseKey(const QString& name)
     return out;
 }
 
+bool same(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && caseKey(a) == caseKey(b);
+}
+
 bool tooLong(const QString& name)
 {
     return tooManyBytes(name, kMaxBytes);

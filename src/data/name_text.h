@@ -16,6 +16,7 @@ QString clean(const QString& typed);
 // every other character as it is (full-width, accented and Greek letters
 // keep their case), as the data file compares names.
 QString caseKey(const QString& name);
+bool same(const QString& a, const QString& b);
 bool tooLong(const QString& name);
 // "<field> 长度不能大于20！"
 QString tooLongMessage(const QString& field);

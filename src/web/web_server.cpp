@@ -4,6 +4,7 @@
 
 #include "books/password.h"
 #include "data/money.h"
+#include "data/name_text.h"
 #include "web/web_files.h"
 
 #include <QHostAddress>
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -235,7 +237,7 @@ struct WebRoutes {
         if (!inDatabaseThread(res, [&] {
                 if (s.options_.openBook) {
                     const QString current = s.options_.openBook();
-                    open = !current.isEmpty() && current.compare(name, Qt::CaseInsensitive) == 0;
+                    open = !current.isEmpty() && NameText::same(current, name);
                 }
                 in = open && s.service_.loggedIn(device, name);
             }))
@@ -259,7 +261,7 @@ struct WebRoutes {
             books = s.service_.books();
             if (s.options_.openBook) {
                 const QString current = s.options_.openBook();
-                books.removeIf([&](const QString& b) { return current.isEmpty() || b.compare(current, Qt::CaseInsensitive) != 0; });
+                books.removeIf([&](const QString& b) { return current.isEmpty() || !NameText::same(b, current); });
             }
         });
         return books;
@@ -321,7 +323,8 @@ struct WebRoutes {
         if (!b.error.isEmpty())
             return refuse(res, 400, b.error);
         bool ok = false;
-        if (!offeredBooks(res, &ok).contains(b.str("book"), Qt::CaseInsensitive)) {
+        const QStringList offered = offeredBooks(res, &ok);
+        if (std::none_of(offered.begin(), offered.end(), [&](const QString& o) { return NameText::same(o, b.str("book")); })) {
             if (ok)
                 refuse(res, 409, QStringLiteral("电脑上没有打开该账簿！"));
             return;

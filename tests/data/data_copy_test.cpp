@@ -110,9 +110,8 @@ TEST(DataCopy, AwkwardTextsAndLargeAmountsTravelUnchanged)
 }
 
 // Names that are two in the source and would be one in the target stop the
-// copy before anything is written, and the message names them.  A data file
-// ignores the letter case of ASCII letters only; a server book (citext) that
-// of every letter.
+// copy before anything is written, and the message names them.  Both engines
+// ignore the letter case of ASCII letters only.
 TEST(DataCopy, NamesTheTargetWouldTakeForOneAreRefusedByName)
 {
     ensureQtApp();
@@ -123,8 +122,8 @@ TEST(DataCopy, NamesTheTargetWouldTakeForOneAreRefusedByName)
         bool collide;
     } cases[] = {
         {"Visa卡", "VISA卡", true},
-        {"Ａ卡", "ａ卡", server},   // full-width letters
-        {"Σ基金", "σ基金", server},
+        {"Ａ卡", "ａ卡", false},   // full-width letters
+        {"Σ基金", "σ基金", false},
         {"Visa卡", "Visa卡 ", false},
     };
     for (const auto& c : cases) {

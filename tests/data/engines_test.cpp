@@ -7,6 +7,9 @@
 #include "ui/action_guard.h"
 #include "support/scripted_messages.h"
 
+#include "data/dialect.h"
+#include "masterdata/account_service.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,4 +180,61 @@ TEST(Upgrade, AnEarlierServerBookGainsTheLaterTablesAndIndexesWhenOpened)
         tx.commit();
     }
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM Budget")).toInt(), 1);
+}
+
+// One name rule on both engines: letter case is ignored for ASCII letters
+// only.  Names that differ in the case of a full-width, accented or Greek
+// letter are two accounts, each with its own balance; an ASCII variant finds
+// the account it names.  On a server book an earlier build made (citext,
+// which folds every letter) the rule holds once the program has opened it.
+TEST(NameRule, LetterCaseIsIgnoredForAsciiLettersOnly)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        bool one;
+    } cases[] = {
+        {"Visa卡", "VISA卡", true},
+        {"Ａ卡", "ａ卡", false},   // full-width letters
+        {"Σ基金", "σ基金", false},
+        {"École", "école", false},
+    };
+    for (const bool earlierBuild : {false, true}) {
+        if (earlierBuild && !onServer())
+            continue;
+        SCOPED_TRACE(earlierBuild ? "a server book of the earlier build" : "a new book");
+        TestDatabase t;
+        if (earlierBuild) {
+            t.db().execScript(QStringLiteral(
+                "CREATE EXTENSION IF NOT EXISTS citext; DROP INDEX SAccount_BName_AName; DROP INDEX UList_BName_AName_theDate;"
+                " ALTER TABLE SAccount ALTER COLUMN AName TYPE citext; ALTER TABLE UList ALTER COLUMN AName TYPE citext;"
+                " CREATE INDEX SAccount_BName_AName ON SAccount(BName, AName);"
+                " CREATE INDEX UList_BName_AName_theDate ON UList(BName, AName, theDate, theIn, theOut)"));
+        }
+        Database db(t.path());
+        db.addMissingTables();   // what the program does when it opens a book database
+        if (onServer())
+            EXPECT_FALSE(db.exists(Dialect::caseFoldingNameColumnsQuery()));
+        EXPECT_EQ(db.check(), QStringList());
+        TfrmDM dm(db, t.state());
+        AccountService accounts(dm);
+        for (const auto& c : cases) {
+            const QString first = QString::fromUtf8(c.first), second = QString::fromUtf8(c.second);
+            SCOPED_TRACE(second.toStdString());
+            const std::optional<Refusal> added = accounts.add({0, "现金", "爸爸", first, "100", ""});
+            ASSERT_FALSE(added.has_value()) << added->message.toStdString();
+            const std::optional<Refusal> refused = accounts.add({0, "现金", "爸爸", second, "7", ""});
+            EXPECT_EQ(refused.has_value(), c.one);
+            auto balanceOf = [&](const QString& name) {
+                return db.scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE BName='家庭账簿' AND AName=?"), {name}).toLongLong();
+            };
+            auto rows = [&](const QString& name) {
+                return db.scalar(QStringLiteral("SELECT count(*) FROM UList WHERE BName='家庭账簿' AND AName=?"), {name}).toInt();
+            };
+            EXPECT_EQ(balanceOf(first), 10000);
+            EXPECT_EQ(balanceOf(second), c.one ? 10000 : 700);
+            EXPECT_EQ(rows(second), c.one ? rows(first) : 1);
+        }
+        EXPECT_EQ(db.check(), QStringList());
+    }
 }

@@ -110,7 +110,7 @@ struct PagedList {
         // may hold any kind) texts; names compare without letter case.
         const bool server = db.onServer();
         db.execScript(server ? QStringLiteral("CREATE TABLE Paged (ID BIGINT PRIMARY KEY, Grp BIGINT NOT NULL, K DOUBLE PRECISION,"
-                                              " Name CITEXT, Amount BIGINT NOT NULL)")
+                                              " Name TEXT COLLATE \"C\", Amount BIGINT NOT NULL)")
                              : QStringLiteral("CREATE TABLE Paged (ID INTEGER PRIMARY KEY, Grp INTEGER NOT NULL, K INTEGER,"
                                               " Name TEXT COLLATE NOCASE, Amount INTEGER NOT NULL)"));
         if (indexed)
