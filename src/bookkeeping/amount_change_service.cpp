@@ -41,7 +41,7 @@ std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increas
     if (auto refusal = remarkTooLong(info_, f.remark))
         return refusal;
     if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())
-        return Refusal{QStringLiteral("请选择 日期！"), InputField::Date};
+        return Refusal{pickDateMessage(), InputField::Date};
 
     Transaction tx(db_);
     const QString amountColumn = info_.column(EntryRole::Amount);
@@ -66,7 +66,7 @@ std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increas
     // An increase moves the account as the record did; a decrease the other way.
     dm_.moveBalance(f.account, *amount, info_.sides.front().direction * (increase ? 1 : -1),
                     {.date = f.date, .type = increase ? c.increaseWord : c.decreaseWord, .remark = remark, .member = f.member,
-                     .table = l1(c.table), .rowKey = changeId, .event = kEventNew});
+                     .table = l1(c.table), .rowKey = changeId, .event = JournalEvent::New});
     tx.commit();
     if (newId)
         *newId = changeId;

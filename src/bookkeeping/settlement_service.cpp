@@ -35,7 +35,7 @@ QString SettlementService::today() const
 
 void SettlementService::journal(const QString& date, const QString& word, Money amount, int direction,
                                 const QString& account, const QString& member, const QString& remark, qint64 childId,
-                                const QString& event)
+                                JournalEvent event)
 {
     dm_.moveBalance(account, amount, direction,
                     {.date = date, .type = word, .remark = remark, .member = member, .table = l1(settlement().childTable),
@@ -81,7 +81,7 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
         gain = *g;
     }
     if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())
-        return Refusal{QStringLiteral("请选择 日期！"), InputField::Date};
+        return Refusal{pickDateMessage(), InputField::Date};
     if (auto refusal = remarkTooLong(info_, f.remark))
         return refusal;
 
@@ -125,9 +125,9 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
     const Money settled = s.hasGain ? gain : *amount;
     moveAmounts(recordId, -*amount, settled);
     if (*amount != Money())
-        journal(f.date, s.word, *amount, s.direction, f.account, f.member, f.remark, childId, kEventNew);
+        journal(f.date, s.word, *amount, s.direction, f.account, f.member, f.remark, childId, JournalEvent::New);
     if (gain != Money()) {
-        journal(f.date, s.gainWord, gain, +1, f.account, f.member, f.remark, childId, kEventNew);
+        journal(f.date, s.gainWord, gain, +1, f.account, f.member, f.remark, childId, JournalEvent::New);
         if (gain > Money())
             bookResult(s.gainKind, f.date, category, gain, f.account, f.member, s.gainIncomeRemark);
         else
@@ -169,9 +169,9 @@ std::optional<Refusal> SettlementService::remove(qint64 childId)
         bookResult(s.gainKind, today(), category.toString(), -gain, account, member, s.undoRemark);
     const QString journalRemark = s.deleteRemark.isEmpty() ? remark : s.deleteRemark;
     if (amount != Money())
-        journal(today(), s.word, amount, -s.direction, account, member, journalRemark, childId, QStringLiteral("删除"));
+        journal(today(), s.word, amount, -s.direction, account, member, journalRemark, childId, JournalEvent::Delete);
     if (gain != Money())
-        journal(today(), s.gainWord, gain, -1, account, member, journalRemark, childId, QStringLiteral("删除"));
+        journal(today(), s.gainWord, gain, -1, account, member, journalRemark, childId, JournalEvent::Delete);
     db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(s.childTable)), {childId, dm_.book()});
     tx.commit();
     return std::nullopt;

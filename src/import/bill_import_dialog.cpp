@@ -9,6 +9,7 @@
 #include "ui/dialog_buttons.h"
 #include "ui/export_file.h"
 #include "ui/message_service.h"
+#include "data/common_messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -426,7 +427,7 @@ void TfrmD_Bill::importRows()
     progress.close();
     busy_ = false;
     if (result.written.cancelled) {
-        ctx_.messages->show(this, QStringLiteral("导入已取消，没有导入任何数据。"));
+        ctx_.messages->show(this, importCancelledMessage());
         return;
     }
     if (result.written.refusal) {

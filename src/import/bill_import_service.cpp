@@ -5,6 +5,8 @@
 #include "data/gbk.h"
 #include "data/name_text.h"
 #include "import/cell_text.h"
+#include "data/common_messages.h"
+#include "data/account_types.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -481,7 +483,7 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
             continue;
         }
         if (r.date.isEmpty()) {
-            r.problem = QStringLiteral("“%1”列的 %2 不是有效的日期！").arg(title(BillRole::Date), importQuoted(dateText));
+            r.problem = cellNotDateMessage(title(BillRole::Date), importQuoted(dateText));
             sheet.rows << r;
             continue;
         }
@@ -500,7 +502,7 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
                     continue;
                 const std::optional<Money> m = billAmount(t);
                 if (!m) {
-                    r.problem = QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(title(role), importQuoted(t));
+                    r.problem = cellNotAmountMessage(title(role), importQuoted(t));
                     break;
                 }
                 *target = Money::fromCents(std::llabs(m->cents()));
@@ -509,7 +511,7 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
         } else {
             const std::optional<Money> m = billAmount(amountText);
             if (!m) {
-                r.problem = QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(title(BillRole::Amount), importQuoted(amountText));
+                r.problem = cellNotAmountMessage(title(BillRole::Amount), importQuoted(amountText));
             } else {
                 amount = *m;
             }
@@ -519,7 +521,7 @@ BillSheet BillImportService::read(const QList<QStringList>& lines, int titleLine
         if (r.problem.isEmpty() && !refundText.isEmpty()) {
             const std::optional<Money> m = billAmount(refundText);
             if (!m)
-                r.problem = QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(title(BillRole::Refund), importQuoted(refundText));
+                r.problem = cellNotAmountMessage(title(BillRole::Refund), importQuoted(refundText));
             else if (m->cents() != 0)
                 r.refunded = Money::fromCents(std::llabs(m->cents()));
         }
@@ -599,7 +601,7 @@ qint64 BillImportService::importedBefore(const BillSheet& sheet, const BillRow& 
 bool BillImportService::isCreditCard(const QString& account) const
 {
     return db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE BName=? AND AName=? AND theType=?"),
-                      {dm_.book(), NameText::clean(account), QStringLiteral("信用卡")});
+                      {dm_.book(), NameText::clean(account), accountTypeWord(AccountType::CreditCard)});
 }
 
 bool BillImportService::hasCategory(EntryKind kind, const QString& name) const
@@ -720,10 +722,11 @@ std::optional<Refusal> BillImportService::check(const BillSheet& sheet) const
     if (sheet.titleLine < 0)
         return Refusal{QStringLiteral("没有找到标题行，请指定标题行！")};
     const BillMapping& m = sheet.mapping;
+    auto pickColumn = [](BillRole role) { return Refusal{QStringLiteral("请选择 %1 所在的列！").arg(billRoleInfo(role).caption)}; };
     if (m.column(BillRole::Date) < 0)
-        return Refusal{QStringLiteral("请选择 %1 所在的列！").arg(billRoleInfo(BillRole::Date).caption)};
+        return pickColumn(BillRole::Date);
     if (m.column(BillRole::Amount) < 0 && m.column(BillRole::Income) < 0 && m.column(BillRole::Expense) < 0)
-        return Refusal{QStringLiteral("请选择 %1 所在的列！").arg(billRoleInfo(BillRole::Amount).caption)};
+        return pickColumn(BillRole::Amount);
     int count = 0;
     QSet<QString> namesChecked;   // account and member pairs already checked
     for (const BillRow& r : sheet.rows) {

@@ -455,12 +455,6 @@ GroupedRows analysisReport(Database& db, const QString& book, EntryKind side, in
 
 // ---- Account query ---------------------------------------------------------
 
-QStringList accountTypeItems()
-{
-    return {QStringLiteral("现金"), QStringLiteral("银行卡"), QStringLiteral("信用卡"), QStringLiteral("电子账户"),
-            QStringLiteral("其它")};
-}
-
 AccountQueryResult accountQuery(Database& db, const QString& book, const AccountQueryFilter& f)
 {
     QString sql = QStringLiteral("SELECT theType, FName, AName, AMoney, Remark FROM SAccount "

@@ -5,6 +5,7 @@
 #include "books/password.h"
 #include "data/money.h"
 #include "web/web_files.h"
+#include "data/common_messages.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -23,6 +24,10 @@
 #include <sodium.h>
 
 namespace {
+
+QString badRequestMessage() { return QStringLiteral("请求格式错误！"); }
+QString bookNotOpenMessage() { return QStringLiteral("电脑上没有打开该账簿！"); }
+QString tooManyTriesMessage() { return QStringLiteral("尝试次数过多，请稍后再试！"); }
 
 using Clock = std::chrono::steady_clock;
 const char* const kCookie = "qv_device";
@@ -128,7 +133,7 @@ Body parseBody(const httplib::Request& req, std::initializer_list<const char*> s
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        b.error = QStringLiteral("请求格式错误！");
+        b.error = badRequestMessage();
         return b;
     }
     b.object = doc.object();
@@ -140,7 +145,7 @@ Body parseBody(const httplib::Request& req, std::initializer_list<const char*> s
             continue;
         if (isNumber && it->isDouble() && it->toDouble() == double(qint64(it->toDouble())))
             continue;
-        b.error = isString && it->isString() ? QStringLiteral("输入的内容过长！") : QStringLiteral("请求格式错误！");
+        b.error = isString && it->isString() ? QStringLiteral("输入的内容过长！") : badRequestMessage();
         return b;
     }
     return b;
@@ -241,7 +246,7 @@ struct WebRoutes {
             }))
             return std::nullopt;
         if (!open) {
-            refuse(res, 409, QStringLiteral("电脑上没有打开该账簿！"));
+            refuse(res, 409, bookNotOpenMessage());
             return std::nullopt;
         }
         if (!in) {
@@ -294,7 +299,7 @@ struct WebRoutes {
     void pair(const httplib::Request& req, httplib::Response& res)
     {
         if (impl.failures.blocked(req.remote_addr))
-            return refuse(res, 429, QStringLiteral("尝试次数过多，请稍后再试！"));
+            return refuse(res, 429, tooManyTriesMessage());
         const Body b = parseBody(req, {"code", "name"});
         if (!b.error.isEmpty())
             return refuse(res, 400, b.error);
@@ -316,14 +321,14 @@ struct WebRoutes {
         if (!id)
             return;
         if (impl.failures.blocked(req.remote_addr))
-            return refuse(res, 429, QStringLiteral("尝试次数过多，请稍后再试！"));
+            return refuse(res, 429, tooManyTriesMessage());
         const Body b = parseBody(req, {"book", "password"});
         if (!b.error.isEmpty())
             return refuse(res, 400, b.error);
         bool ok = false;
         if (!offeredBooks(res, &ok).contains(b.str("book"), Qt::CaseInsensitive)) {
             if (ok)
-                refuse(res, 409, QStringLiteral("电脑上没有打开该账簿！"));
+                refuse(res, 409, bookNotOpenMessage());
             return;
         }
         std::optional<std::pair<QString, QString>> stored;
@@ -386,7 +391,7 @@ struct WebRoutes {
             return refuse(res, 400, b.error);
         const std::optional<EntryKind> kind = phoneKind(b.str("kind"));
         if (!kind)
-            return refuse(res, 400, QStringLiteral("请求格式错误！"));
+            return refuse(res, 400, badRequestMessage());
         const std::optional<QString> name = book(b.str("book"), *id, res);
         if (!name)
             return;
@@ -443,7 +448,7 @@ struct WebRoutes {
             return refuse(res, 400, b.error);
         const std::optional<EntryKind> kind = phoneKind(b.str("kind"));
         if (!kind || !b.object.value(QStringLiteral("id")).isDouble())
-            return refuse(res, 400, QStringLiteral("请求格式错误！"));
+            return refuse(res, 400, badRequestMessage());
         const std::optional<QString> name = book(b.str("book"), *id, res);
         if (!name)
             return;
@@ -528,7 +533,7 @@ bool WebServer::start(QString* error)
     impl_->server = std::make_unique<httplib::SSLServer>(certificate_.certificateFile.toLocal8Bit().constData(),
                                                          certificate_.keyFile.toLocal8Bit().constData());
     if (!impl_->server->is_valid()) {
-        *error = QStringLiteral("无法读取证书 %1！").arg(certificate_.certificateFile);
+        *error = certificateUnreadableMessage(certificate_.certificateFile);
         return false;
     }
     impl_->routes = std::make_unique<WebRoutes>(WebRoutes{*this, *impl_});
