@@ -73,7 +73,7 @@ QString writtenOffSql(const EntryKindInfo& k)
     if (!keepsState(k))
         return {};
     // Every loss row lowered the claim: the amount written off is their total, turned positive.
-    return QStringLiteral("COALESCE(-(%1), 0)").arg(writeOffRowsSql(k, QStringLiteral("MONEYSUM(w.theMoney)")));
+    return QStringLiteral("COALESCE(-(%1), 0)").arg(writeOffRowsSql(k, QStringLiteral("MONEYSUM(w.%1)").arg(l1(k.changes->amountColumn))));
 }
 
 EntryService::EntryService(TfrmDM& dm, EntryKind kind) : dm_(dm), db_(dm.db()), info_(entryKindInfo(kind)) {}
@@ -386,20 +386,17 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
         return counts && field->names && role != EntryRole::Member && nameListInfo(*field->names).hasStateAndCount;
     };
     const std::vector<AccountSide> sides = orderedSides(+1, source.receivingFirst);
-    auto moveSide = [&](const AccountSide& side, bool present) {
-        const QString& account = entryText(r, side.role);
-        const int uses = counted(side.role) ? 1 : 0;
-        if (present)
-            return dm_.moveBalanceIfPresent(account, amount, side.direction, journalEntry(r, source.event), uses).has_value();
-        dm_.moveBalance(account, amount, side.direction, journalEntry(r, source.event), uses);
-        return true;
-    };
+    auto uses = [&](const AccountSide& side) { return counted(side.role) ? 1 : 0; };
     // The journal keeps the order of the sides: the moves stop at the first
     // account not found, which is made with the other new names.
     size_t moved = 0;
     std::vector<EntryRole> found, countLater;
-    while (moved < sides.size() && moveSide(sides[moved], true))
-        found.push_back(sides[moved++].role);
+    for (; moved < sides.size(); ++moved) {
+        const AccountSide& side = sides[moved];
+        if (!dm_.moveBalanceIfPresent(entryText(r, side.role), amount, side.direction, journalEntry(r, source.event), uses(side)))
+            break;
+        found.push_back(side.role);
+    }
     for (const EntryField& field : info_.fields) {
         const bool side = std::any_of(sides.begin(), sides.end(), [&](const AccountSide& s) { return s.role == field.role; });
         if (side || !counted(field.role))
@@ -412,7 +409,7 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
     if (source.createsNames)
         ensureNames(f, found);
     for (size_t i = moved; i < sides.size(); ++i)
-        moveSide(sides[i], false);
+        dm_.moveBalance(entryText(r, sides[i].role), amount, sides[i].direction, journalEntry(r, source.event), uses(sides[i]));
     for (EntryRole role : countLater)
         dm_.myCountUp(*info_.field(role)->names, entryText(f, role));
     tx.commit();

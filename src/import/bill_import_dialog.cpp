@@ -323,7 +323,7 @@ void TfrmD_Bill::remap()
         m.set(role, box->currentData().isValid() ? box->currentData().toInt() : -1);
     m.flipSign = flipSign_->isChecked();
     const int line = titleLine_->value() - 1;
-    sheet_ = service_.read(lines_.lines, line, m, billSource(lines_.lines, line, path_));
+    sheet_ = readBill(lines_.lines, line, m, billSource(lines_.lines, line, path_));
     sheet_.sourceName = billSourceName(lines_.lines, line, path_);
     source_->setText(QStringLiteral("来源：") + sheet_.sourceName);
     classifyRows();

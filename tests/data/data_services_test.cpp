@@ -2,6 +2,7 @@
 #include "support/test_database.h"
 
 #include "bookkeeping/entry_service.h"
+#include "data/account_types.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -114,7 +115,12 @@ TEST_F(DataServices, PickListsFollowTheSortOrder)
         EXPECT_EQ(dm.pickList(PickList::Income).join(u' '), QString::fromUtf8(c.income)) << c.order;
         EXPECT_EQ(dm.pickList(PickList::Family).join(u' '), QString::fromUtf8(c.family)) << c.order;
     }
-    EXPECT_EQ(dm.pickList(PickList::AccountTypes).size(), 5);
+    // The types the program names (the dashboard's sums, a new account's
+    // type, the account query) are the delivered database's, all of them.
+    QStringList types = dm.pickList(PickList::AccountTypes), named = accountTypeWords();
+    types.sort();
+    named.sort();
+    EXPECT_EQ(types, named);
     // The journal's types: each once (whatever its case), in pinyin order,
     // from every book; found through the index, never by reading every row.
     for (const char* type : {"工资", "餐饮", "Bonus", "工资", "bonus", "", "餐饮", "奖金"})
