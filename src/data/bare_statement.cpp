@@ -1,6 +1,7 @@
 #include "data/bare_statement.h"
 
 #include "data/database.h"
+#include "data/common_messages.h"
 
 #include <QSqlDriver>
 #include <libpq-fe.h>
@@ -42,7 +43,7 @@ BareStatement::BareStatement(Database& db, const QString& sql, const QVariantLis
                            ? *static_cast<PGconn* const*>(h.constData())
                            : nullptr;
         if (!conn)
-            throw DbError(QStringLiteral("数据库未打开"));
+            throw DbError(databaseNotOpenMessage());
         std::vector<QByteArray> texts;
         std::vector<const char*> values;
         texts.reserve(size_t(params.size()));

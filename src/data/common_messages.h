@@ -45,6 +45,23 @@ inline QString certificateUnreadableMessage(const QString& path)
 
 // The data file and the book's database.
 inline QString databaseNotOpenMessage() { return QStringLiteral("数据库未打开"); }
+inline QString serverUnreachableMessage() { return QStringLiteral("无法连接服务器账簿，请确认服务器已开启后再试。"); }
+inline QString actionUndoneMessage() { return QStringLiteral("操作未完成，已撤销全部修改"); }
+inline QString backupFailedMessage(const QString& detail) { return QStringLiteral("备份失败：%1").arg(detail); }
+inline QString cannotCreateDatabaseMessage(const QString& detail) { return QStringLiteral("无法创建数据库：%1").arg(detail); }
+inline QString dataFileMissingMessage(const QString& path)
+{
+    return QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path));
+}
+inline QString folderMissingMessage(const QString& path)
+{
+    return QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(path));
+}
+// The version of a server database and of a data file.
+inline QString databaseVersionMismatchMessage(int version, int programVersion)
+{
+    return QStringLiteral("数据库的版本（%1）与本程序（%2）不符").arg(version).arg(programVersion);
+}
 inline QString dataFileDamagedMessage(const QString& detail) { return QStringLiteral("数据文件已损坏：%1").arg(detail); }
 inline QString fileVersionMismatchMessage(int version, int programVersion)
 {
