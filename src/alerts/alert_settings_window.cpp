@@ -7,6 +7,7 @@
 #include "ui/form_fields.h"
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
+#include "data/text_limits.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kHintBytes = 50;
 const QString kNote = QStringLiteral("说明：每月 记账金额 达到 提醒金额 就有提示。");
 
 QLineEdit* amountField(QWidget* parent)
@@ -38,7 +38,7 @@ QLineEdit* hintField(QWidget* parent)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("EditHint"));
     edit->setMinimumWidth(260);
-    limitBytes(edit, kHintBytes);
+    limitBytes(edit, kAlertHintBytes);
     return edit;
 }
 

@@ -16,6 +16,8 @@
 
 namespace {
 
+QString openSoundFileMessage() { return QStringLiteral("请打开声音文件！"); }
+
 QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 {
     auto* b = new QPushButton(caption, parent);
@@ -81,7 +83,7 @@ TfrmSound::TfrmSound(AppContext& ctx, QWidget* parent) : QDialog(parent ? parent
 void TfrmSound::playIfPresent(const QString& file)
 {
     if (file.isEmpty()) {
-        ctx_.messages->show(this, QStringLiteral("请打开声音文件！"));
+        ctx_.messages->show(this, openSoundFileMessage());
         open_->setFocus();
         return;
     }
@@ -110,7 +112,7 @@ void TfrmSound::ButReplaceClick()
     if (ctx_.sound)
         ctx_.sound->stop();
     if (chosen_->text().isEmpty()) {
-        ctx_.messages->show(this, QStringLiteral("请打开声音文件！"));
+        ctx_.messages->show(this, openSoundFileMessage());
         open_->setFocus();
         return;
     }

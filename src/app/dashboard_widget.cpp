@@ -1,4 +1,5 @@
 #include "app/dashboard_widget.h"
+#include "data/account_types.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -239,11 +240,11 @@ void DashboardWidget::setFigures(const DashboardFigures& f)
 QString DashboardWidget::accountType(Item item)
 {
     switch (item) {
-    case Item::Cash: return QStringLiteral("现金");
-    case Item::BankCards: return QStringLiteral("银行卡");
-    case Item::Electronic: return QStringLiteral("电子账户");
-    case Item::Other: return QStringLiteral("其它");
-    case Item::CreditCards: return QStringLiteral("信用卡");
+    case Item::Cash: return accountTypeWord(AccountType::Cash);
+    case Item::BankCards: return accountTypeWord(AccountType::BankCard);
+    case Item::Electronic: return accountTypeWord(AccountType::Electronic);
+    case Item::Other: return accountTypeWord(AccountType::Other);
+    case Item::CreditCards: return accountTypeWord(AccountType::CreditCard);
     default: return {};
     }
 }

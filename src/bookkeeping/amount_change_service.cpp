@@ -16,12 +16,13 @@ AmountChangeService::AmountChangeService(TfrmDM& dm, EntryKind kind)
 
 ListQuery AmountChangeService::listQuery(qint64 recordId) const
 {
-    return {{QStringLiteral("ID"), QStringLiteral("theDate AS 日期"), QStringLiteral("theMoney AS 增减金额"),
+    const AmountChanges& c = changes();
+    return {{QStringLiteral("ID"), l1(c.dateColumn) + QStringLiteral(" AS 日期"), l1(c.amountColumn) + QStringLiteral(" AS 增减金额"),
              QStringLiteral("AName AS 账户名称"), QStringLiteral("FName AS 家庭成员"), QStringLiteral("Remark AS 备注")},
-            l1(changes().table),
-            l1(changes().keyColumn) + QStringLiteral("=? AND BName=?"),
+            l1(c.table),
+            l1(c.keyColumn) + QStringLiteral("=? AND BName=?"),
             {recordId, dm_.book()},
-            {{QStringLiteral("theDate"), QString(), true}, {QStringLiteral("ID"), QString(), true}}};
+            {{l1(c.dateColumn), QString(), true}, {QStringLiteral("ID"), QString(), true}}};
 }
 
 std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increase, const ChangeFields& f, qint64* newId)
@@ -41,7 +42,7 @@ std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increas
     if (auto refusal = remarkTooLong(info_, f.remark))
         return refusal;
     if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())
-        return Refusal{QStringLiteral("请选择 日期！"), InputField::Date};
+        return Refusal{pickDateMessage(), InputField::Date};
 
     Transaction tx(db_);
     const QString amountColumn = info_.column(EntryRole::Amount);
@@ -57,8 +58,8 @@ std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increas
     dm_.NewAccount(f.account, f.member);
     const Money signedAmount = increase ? *amount : -*amount;
     const QString remark = !increase && c.trimsDecreaseRemark ? f.remark.trimmed() : f.remark;
-    db_.run(QStringLiteral("INSERT INTO %1(%2, theDate, theMoney, AName, FName, Remark, BName) VALUES(?,?,?,?,?,?,?)")
-                .arg(l1(c.table), l1(c.keyColumn)),
+    db_.run(QStringLiteral("INSERT INTO %1(%2, %3, %4, AName, FName, Remark, BName) VALUES(?,?,?,?,?,?,?)")
+                .arg(l1(c.table), l1(c.keyColumn), l1(c.dateColumn), l1(c.amountColumn)),
             {recordId, f.date, signedAmount.cents(), f.account, f.member, remark, dm_.book()});
     const qint64 changeId = dm_.myRetID();
     dm_.addToAmount(info_.table, info_.field(EntryRole::Amount)->column, recordId, signedAmount,
@@ -66,7 +67,7 @@ std::optional<Refusal> AmountChangeService::change(qint64 recordId, bool increas
     // An increase moves the account as the record did; a decrease the other way.
     dm_.moveBalance(f.account, *amount, info_.sides.front().direction * (increase ? 1 : -1),
                     {.date = f.date, .type = increase ? c.increaseWord : c.decreaseWord, .remark = remark, .member = f.member,
-                     .table = l1(c.table), .rowKey = changeId, .event = kEventNew});
+                     .table = l1(c.table), .rowKey = changeId, .event = JournalEvent::New});
     tx.commit();
     if (newId)
         *newId = changeId;

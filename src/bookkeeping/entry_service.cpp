@@ -290,13 +290,13 @@ std::vector<AccountSide> EntryService::orderedSides(int sense, bool receivingFir
     return sides;
 }
 
-JournalEntry EntryService::journalEntry(const EntryRecord& r, const QString& event) const
+JournalEntry EntryService::journalEntry(const EntryRecord& r, JournalEvent event) const
 {
     return {.date = r.date, .type = info_.journalWord.isEmpty() ? r.category : info_.journalWord, .remark = r.remark,
             .member = r.member, .table = l1(info_.table), .rowKey = r.id, .event = event};
 }
 
-void EntryService::move(const EntryRecord& r, int sense, const QString& event, bool receivingFirst)
+void EntryService::move(const EntryRecord& r, int sense, JournalEvent event, bool receivingFirst)
 {
     for (const AccountSide& side : orderedSides(sense, receivingFirst)) {
         // The amount goes in on one side and out on the other, as stored (also when negative).
@@ -338,8 +338,12 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
         if (auto refusal = missingName(f))
             return refusal;
     }
+    // The record first: its journal rows name it.
+    store(0, f, amount);
+    const qint64 id = dm_.myRetID();
+    const EntryRecord r{id, f.date, f.category, f.account, f.target, f.member, f.remark, amount};
     // What a booking raises finds its own names on the way: each account by
-    // its balance (one statement that also counts its use and gives the new
+    // its move (one statement that also counts its use and gives the new
     // balance), a counted category by its count.  Only the names not found
     // are looked up, and made in the kind's order, then raised.  On a server
     // every statement is a round trip, and every look at a row this
@@ -350,15 +354,16 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
         return counts && field->names && role != EntryRole::Member && nameListInfo(*field->names).hasStateAndCount;
     };
     const std::vector<AccountSide> sides = orderedSides(+1, source.receivingFirst);
-    std::vector<std::optional<Money>> balances;
+    auto uses = [&](const AccountSide& side) { return counted(side.role) ? 1 : 0; };
+    // The journal keeps the order of the sides: the moves stop at the first
+    // account not found, which is made with the other new names.
+    size_t moved = 0;
     std::vector<EntryRole> found, countLater;
-    auto shift = [&](const AccountSide& side) {
-        return dm_.shiftBalance(entryText(f, side.role), amount, side.direction, counted(side.role) ? 1 : 0);
-    };
-    for (const AccountSide& side : sides) {
-        balances.push_back(shift(side));
-        if (balances.back())
-            found.push_back(side.role);
+    for (; moved < sides.size(); ++moved) {
+        const AccountSide& side = sides[moved];
+        if (!dm_.moveBalanceIfPresent(entryText(r, side.role), amount, side.direction, journalEntry(r, source.event), uses(side)))
+            break;
+        found.push_back(side.role);
     }
     for (const EntryField& field : info_.fields) {
         const bool side = std::any_of(sides.begin(), sides.end(), [&](const AccountSide& s) { return s.role == field.role; });
@@ -371,20 +376,10 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
     }
     if (source.createsNames)
         ensureNames(f, found);
-    for (size_t i = 0; i < sides.size(); ++i)
-        if (!balances[i])
-            balances[i] = shift(sides[i]);
+    for (size_t i = moved; i < sides.size(); ++i)
+        dm_.moveBalance(entryText(r, sides[i].role), amount, sides[i].direction, journalEntry(r, source.event), uses(sides[i]));
     for (EntryRole role : countLater)
         dm_.myCountUp(*info_.field(role)->names, entryText(f, role));
-    store(0, f, amount);
-    const qint64 id = dm_.myRetID();
-    const EntryRecord r{id, f.date, f.category, f.account, f.target, f.member, f.remark, amount};
-    for (size_t i = 0; i < sides.size(); ++i) {
-        JournalEntry entry = journalEntry(r, source.event);
-        entry.account = entryText(r, sides[i].role);
-        (sides[i].direction > 0 ? entry.in : entry.out) = amount;
-        dm_.writeJournal(entry, balances[i].value_or(Money()));
-    }
     tx.commit();
 
     if (newId)
@@ -443,9 +438,9 @@ std::optional<Refusal> EntryService::edit(qint64 id, const EntryFields& typed, c
         if (auto refusal = remarkTooLong(info_, f.remark))
             return refusal;
     ensureNames(f);
-    move(*old, -1, QStringLiteral("恢复"));
+    move(*old, -1, JournalEvent::Undo);
     store(id, f, amount);
-    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, QStringLiteral("修改"));
+    move({id, f.date, f.category, f.account, f.target, f.member, f.remark, amount}, +1, JournalEvent::Edit);
     tx.commit();
     return std::nullopt;
 }
@@ -466,7 +461,7 @@ std::optional<Refusal> EntryService::remove(qint64 id)
         return Refusal{kRecordGone};
     if (auto refusal = removeRefusal(id))
         return refusal;
-    move(*r, -1, QStringLiteral("删除"));
+    move(*r, -1, JournalEvent::Delete);
     db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {id, dm_.book()});
     tx.commit();
     return std::nullopt;
@@ -490,7 +485,7 @@ std::optional<Refusal> EntryService::removeAll(const ListCondition& c, int* remo
         const auto r = readRecord(id);
         if (!r)
             continue;
-        move(*r, -1, QStringLiteral("删除"));
+        move(*r, -1, JournalEvent::Delete);
         db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(info_.table)), {id, dm_.book()});
         ++count;
     }

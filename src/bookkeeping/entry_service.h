@@ -17,9 +17,6 @@
 
 
 
-// The journal events.
-inline const QString kEventNew = QStringLiteral("新增");
-
 // Where a new booking comes from: its journal event, and whether it raises the
 // use counts of its names (only what the user types does; planned and
 // imported bookings do not).
@@ -29,18 +26,17 @@ inline const QString kEventNew = QStringLiteral("新增");
 // A planned booking creates no name: a name deleted since planning refuses it.
 // An import keeps a longer remark than the field lets a user type.
 struct BookingSource {
-    QString event;
+    JournalEvent event = JournalEvent::New;
     bool countsUse = true;
     bool remarkNamesAccounts = true;
     bool receivingFirst = false;
     bool createsNames = true;
     int remarkBytes = kRemarkBytes;
 };
-inline const BookingSource kTyped{.event = kEventNew};
-inline const BookingSource kPlanned{.event = kEventNew, .countsUse = false, .createsNames = false};
-inline const BookingSource kImported{.event = QStringLiteral("导入"), .countsUse = false, .remarkNamesAccounts = false,
+inline const BookingSource kTyped{};
+inline const BookingSource kPlanned{.countsUse = false, .createsNames = false};
+inline const BookingSource kImported{.event = JournalEvent::Import, .countsUse = false, .remarkNamesAccounts = false,
                                      .receivingFirst = true, .remarkBytes = kImportedRemarkBytes};
-inline const QString kEventImport = QStringLiteral("导入");
 
 // A booking as the entry fields hold it; the amount is the typed text.
 struct EntryFields {
@@ -138,11 +134,11 @@ private:
     // missing from their lists, read inside the caller's transaction.
     std::optional<Refusal> missingName(const EntryFields& f) const;
     // Moves the balances of a booking forward (+1) or back (-1) and journals it.
-    void move(const EntryRecord& r, int sense, const QString& event, bool receivingFirst = false);
+    void move(const EntryRecord& r, int sense, JournalEvent event, bool receivingFirst = false);
     // The sides in the order their journal rows are written.
     std::vector<AccountSide> orderedSides(int sense, bool receivingFirst) const;
     // The journal row of one side's move (its account, in and out set by the caller).
-    JournalEntry journalEntry(const EntryRecord& r, const QString& event) const;
+    JournalEntry journalEntry(const EntryRecord& r, JournalEvent event) const;
     void store(qint64 id, const EntryFields& f, Money amount);
     // The record as stored, read inside the caller's transaction.
     std::optional<EntryRecord> readRecord(qint64 id) const;

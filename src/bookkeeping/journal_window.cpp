@@ -12,6 +12,8 @@
 #include "ui/pick_boxes.h"
 #include "ui/query_table_model.h"
 #include "ui/record_window.h"
+#include "data/text_limits.h"
+#include "data/common_messages.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -76,8 +78,7 @@ namespace {
 bool confirmJournalDelete(MessageService& messages, QWidget* parent)
 {
     return messages.question(parent, QStringLiteral("删除"),
-                             QStringLiteral("删除日志不会改变账户余额，删除后账户余额将与其资金流动日志不符。\n"
-                                            "确认要删除吗？该删除将不可恢复！"),
+                             QStringLiteral("删除日志不会改变账户余额，删除后账户余额将与其资金流动日志不符。\n") + kDeleteQuestion,
                              false);
 }
 
@@ -143,7 +144,7 @@ void JournalWindow::J1Click()
     QComboBox* box = filterPanel()->nameBox(filterPanel()->nameIndex(QStringLiteral("AName")));
     const QString account = box ? box->currentText().trimmed() : QString();
     if (account.isEmpty()) {
-        ctx_.messages->show(this, QStringLiteral("请选择 账户名称！"));
+        ctx_.messages->show(this, pickAccountMessage());
         if (box)
             box->setFocus();
         return;
@@ -167,7 +168,7 @@ TfrmPage3_M::TfrmPage3_M(AppContext& ctx, qint64 id, QWidget* parent) : QDialog(
     auto edit = [group](const char* name) {
         auto* e = new QLineEdit(group);
         e->setObjectName(QString::fromLatin1(name));
-        limitBytes(e, 20);
+        limitBytes(e, kJournalTextBytes);
         return e;
     };
     type_ = edit("Edit1");

@@ -18,13 +18,13 @@ SettlementService::SettlementService(TfrmDM& dm, EntryKind kind)
 ListQuery SettlementService::recordsQuery(qint64 recordId) const
 {
     const Settlement& s = settlement();
-    QStringList columns{QStringLiteral("ID"), QStringLiteral("RDate AS ") + s.recordsDateTitle,
-                        QStringLiteral("RMoney AS ") + s.amountTitle};
+    QStringList columns{QStringLiteral("ID"), l1(s.childDateColumn) + QStringLiteral(" AS ") + s.recordsDateTitle,
+                        l1(s.childAmountColumn) + QStringLiteral(" AS ") + s.amountTitle};
     if (s.hasGain)
-        columns << QStringLiteral("SMoney AS ") + s.gainTitle;
+        columns << l1(s.childGainColumn) + QStringLiteral(" AS ") + s.gainTitle;
     columns << QStringLiteral("AName AS 账户名称") << QStringLiteral("FName AS 家庭成员") << QStringLiteral("Remark AS 备注");
     return {columns, l1(s.childTable), l1(s.keyColumn) + QStringLiteral("=? AND BName=?"), {recordId, dm_.book()},
-            {{QStringLiteral("RDate"), QString(), true}, {QStringLiteral("ID"), QString(), true}}};
+            {{l1(s.childDateColumn), QString(), true}, {QStringLiteral("ID"), QString(), true}}};
 }
 
 QString SettlementService::today() const
@@ -35,7 +35,7 @@ QString SettlementService::today() const
 
 void SettlementService::journal(const QString& date, const QString& word, Money amount, int direction,
                                 const QString& account, const QString& member, const QString& remark, qint64 childId,
-                                const QString& event)
+                                JournalEvent event)
 {
     dm_.moveBalance(account, amount, direction,
                     {.date = date, .type = word, .remark = remark, .member = member, .table = l1(settlement().childTable),
@@ -81,7 +81,7 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
         gain = *g;
     }
     if (!QDate::fromString(f.date, QStringLiteral("yyyy-MM-dd")).isValid())
-        return Refusal{QStringLiteral("请选择 日期！"), InputField::Date};
+        return Refusal{pickDateMessage(), InputField::Date};
     if (auto refusal = remarkTooLong(info_, f.remark))
         return refusal;
 
@@ -109,10 +109,10 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
 
     dm_.NewFamily(f.member);
     dm_.NewAccount(f.account, f.member);
-    QStringList columns{l1(s.keyColumn), QStringLiteral("RDate"), QStringLiteral("RMoney")};
+    QStringList columns{l1(s.keyColumn), l1(s.childDateColumn), l1(s.childAmountColumn)};
     QVariantList values{recordId, f.date, amount->cents()};
     if (s.hasGain) {
-        columns << QStringLiteral("SMoney");
+        columns << l1(s.childGainColumn);
         values << gain.cents();
     }
     columns << QStringLiteral("AName") << QStringLiteral("FName") << QStringLiteral("Remark") << QStringLiteral("BName");
@@ -125,9 +125,9 @@ std::optional<Refusal> SettlementService::settle(qint64 recordId, const Settleme
     const Money settled = s.hasGain ? gain : *amount;
     moveAmounts(recordId, -*amount, settled);
     if (*amount != Money())
-        journal(f.date, s.word, *amount, s.direction, f.account, f.member, f.remark, childId, kEventNew);
+        journal(f.date, s.word, *amount, s.direction, f.account, f.member, f.remark, childId, JournalEvent::New);
     if (gain != Money()) {
-        journal(f.date, s.gainWord, gain, +1, f.account, f.member, f.remark, childId, kEventNew);
+        journal(f.date, s.gainWord, gain, +1, f.account, f.member, f.remark, childId, JournalEvent::New);
         if (gain > Money())
             bookResult(s.gainKind, f.date, category, gain, f.account, f.member, s.gainIncomeRemark);
         else
@@ -143,9 +143,9 @@ std::optional<Refusal> SettlementService::remove(qint64 childId)
 {
     const Settlement& s = settlement();
     Transaction tx(db_);
-    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1, RMoney, %2, AName, FName, Remark FROM %3 WHERE ID=? AND BName=?")
-                               .arg(l1(s.keyColumn), s.hasGain ? QStringLiteral("SMoney") : QStringLiteral("0"),
-                                    l1(s.childTable)),
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT %1, %2, %3, AName, FName, Remark FROM %4 WHERE ID=? AND BName=?")
+                               .arg(l1(s.keyColumn), l1(s.childAmountColumn),
+                                    s.hasGain ? l1(s.childGainColumn) : QStringLiteral("0"), l1(s.childTable)),
                            {childId, dm_.book()});
     if (!q.next()) {
         q.finish();
@@ -169,9 +169,9 @@ std::optional<Refusal> SettlementService::remove(qint64 childId)
         bookResult(s.gainKind, today(), category.toString(), -gain, account, member, s.undoRemark);
     const QString journalRemark = s.deleteRemark.isEmpty() ? remark : s.deleteRemark;
     if (amount != Money())
-        journal(today(), s.word, amount, -s.direction, account, member, journalRemark, childId, QStringLiteral("删除"));
+        journal(today(), s.word, amount, -s.direction, account, member, journalRemark, childId, JournalEvent::Delete);
     if (gain != Money())
-        journal(today(), s.gainWord, gain, -1, account, member, journalRemark, childId, QStringLiteral("删除"));
+        journal(today(), s.gainWord, gain, -1, account, member, journalRemark, childId, JournalEvent::Delete);
     db_.run(QStringLiteral("DELETE FROM %1 WHERE ID=? AND BName=?").arg(l1(s.childTable)), {childId, dm_.book()});
     tx.commit();
     return std::nullopt;
@@ -192,9 +192,10 @@ std::optional<Refusal> SettlementService::writeOff(qint64 recordId)
     // written off, dated today, in the claim's member's name and with no
     // account (no balance moves and no journal row is written).
     if (const qint64 lost = outstanding.toLongLong(); lost != 0 && info_.changes)
-        db_.run(QStringLiteral("INSERT INTO %1(%2,theDate,theMoney,AName,FName,Remark,BName) "
-                               "SELECT ID,?,?,'',FName,?,BName FROM %3 WHERE ID=? AND BName=?")
-                    .arg(l1(info_.changes->table), l1(info_.changes->keyColumn), l1(info_.table)),
+        db_.run(QStringLiteral("INSERT INTO %1(%2,%3,%4,AName,FName,Remark,BName) "
+                               "SELECT ID,?,?,'',FName,?,BName FROM %5 WHERE ID=? AND BName=?")
+                    .arg(l1(info_.changes->table), l1(info_.changes->keyColumn), l1(info_.changes->dateColumn),
+                         l1(info_.changes->amountColumn), l1(info_.table)),
                 {today(), -lost, kWriteOffRemark, recordId, dm_.book()});
     db_.run(QStringLiteral("UPDATE %1 SET %2=0 WHERE ID=? AND BName=?").arg(l1(info_.table), l1(s.outstandingColumn)),
             {recordId, dm_.book()});

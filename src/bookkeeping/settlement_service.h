@@ -47,7 +47,7 @@ private:
     // 64-bit range throws DbError.
     void moveAmounts(qint64 recordId, Money outstanding, Money settled);
     void journal(const QString& date, const QString& word, Money amount, int direction, const QString& account,
-                 const QString& member, const QString& remark, qint64 childId, const QString& event);
+                 const QString& member, const QString& remark, qint64 childId, JournalEvent event);
     // An income or expense record of a gain or loss (no balance move, no journal row).
     void bookResult(EntryKind kind, const QString& date, const QString& category, Money amount, const QString& account,
                     const QString& member, const QString& remark);

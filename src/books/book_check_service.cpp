@@ -1,5 +1,6 @@
 #include "books/book_check_service.h"
 
+#include "data/catalog.h"
 #include "data/database.h"
 #include "data/money.h"
 #include "data/name_text.h"
@@ -105,53 +106,56 @@ const Settlement kSettlements[] = {
 struct NameUse {
     const char* table;
     const char* column;
-    const char* caption;       // "收入记录"
+    QString caption;           // "收入记录"
     const char* listTable;
     const char* listColumn;
-    const char* listCaption;   // "收入类别"
-    const char* exempt = nullptr;   // rows that need not hold a name of the list (SQL over "r")
+    QString listCaption;       // "收入类别"
+    QString exempt = {};       // rows that need not hold a name of the list (SQL over "r")
     // Records keep a name deleted from its list; budgets go with their name.
     bool keepsDeletedNames = true;
 };
 
-const NameUse kNameUses[] = {
-    // An investment's result keeps the investment's category, also after the
-    // category is renamed.
-    {"InTable", "IName", "收入记录", "InD", "IName", "收入类别", kInvestmentResult},
-    {"OutTable", "OName", "支出记录", "OutD", "OName", "支出类别", kInvestmentResult},
-    {"TTable", "TName", "投资记录", "TD", "TName", "投资类别"},
-    {"Borrow", "BPro", "债务记录", "PD", "PName", "往来人员"},
-    {"Debt", "DPro", "债权记录", "PD", "PName", "往来人员"},
-    {"InTable", "AName", "收入记录", "SAccount", "AName", "账户"},
-    {"OutTable", "AName", "支出记录", "SAccount", "AName", "账户"},
-    {"ChangeT", "OldN", "转账记录", "SAccount", "AName", "账户"},
-    {"ChangeT", "NewN", "转账记录", "SAccount", "AName", "账户"},
-    {"Borrow", "AName", "债务记录", "SAccount", "AName", "账户"},
-    {"Debt", "AName", "债权记录", "SAccount", "AName", "账户"},
-    {"TTable", "AName", "投资记录", "SAccount", "AName", "账户"},
-    {"BorrowR", "AName", "还债记录", "SAccount", "AName", "账户"},
-    {"DebtR", "AName", "收债记录", "SAccount", "AName", "账户"},
-    {"TTableR", "AName", "收益记录", "SAccount", "AName", "账户"},
-    {"BList", "AName", "债务增减记录", "SAccount", "AName", "账户"},
-    {"DList", "AName", "债权增减记录", "SAccount", "AName", "账户", kWrittenOff},
-    {"TList", "AName", "投资增减记录", "SAccount", "AName", "账户"},
-    {"InTable", "FName", "收入记录", "SFamily", "FName", "家庭成员"},
-    {"OutTable", "FName", "支出记录", "SFamily", "FName", "家庭成员"},
-    {"ChangeT", "FName", "转账记录", "SFamily", "FName", "家庭成员"},
-    {"Borrow", "FName", "债务记录", "SFamily", "FName", "家庭成员"},
-    {"Debt", "FName", "债权记录", "SFamily", "FName", "家庭成员"},
-    {"TTable", "FName", "投资记录", "SFamily", "FName", "家庭成员"},
-    {"BorrowR", "FName", "还债记录", "SFamily", "FName", "家庭成员"},
-    {"DebtR", "FName", "收债记录", "SFamily", "FName", "家庭成员"},
-    {"TTableR", "FName", "收益记录", "SFamily", "FName", "家庭成员"},
-    {"BList", "FName", "债务增减记录", "SFamily", "FName", "家庭成员"},
-    {"DList", "FName", "债权增减记录", "SFamily", "FName", "家庭成员"},
-    {"TList", "FName", "投资增减记录", "SFamily", "FName", "家庭成员"},
-    // Budgets name a category of their kind and a member, or the whole household ('').
-    {"Budget", "theType", "预算", "OutD", "OName", "支出类别", "r.theT<>'OutD'", false},
-    {"Budget", "theType", "预算", "InD", "IName", "收入类别", "r.theT<>'InD'", false},
-    {"Budget", "FName", "预算", "SFamily", "FName", "家庭成员", "r.FName=''", false},
-};
+QString recordCaption(const char* table)
+{
+    for (const RecordKind& k : recordKinds())
+        if (qstrcmp(k.table, table) == 0)
+            return L(k.caption);
+    return {};
+}
+
+// The names the records and budgets hold: every column the catalog lists as
+// holding a name of a list, in a booking table or a budget.
+const std::vector<NameUse>& nameUses()
+{
+    static const std::vector<NameUse> uses = [] {
+        std::vector<NameUse> records, budgets;
+        for (NameList list : {NameList::Income, NameList::Expense, NameList::Investment, NameList::Contact,
+                              NameList::Account, NameList::Family}) {
+            const NameListInfo& l = nameListInfo(list);
+            for (const NameColumn& c : nameColumns(list)) {
+                if (isBookingTable(c.table)) {
+                    NameUse use{c.table, c.column, recordCaption(c.table), l.table, l.nameColumn, L(l.word)};
+                    // An investment's result keeps the investment's category, also
+                    // after the category is renamed; a write-off names no account.
+                    if (qstrcmp(c.column, l.nameColumn) == 0 && (list == NameList::Income || list == NameList::Expense))
+                        use.exempt = L(kInvestmentResult);
+                    else if (qstrcmp(c.table, "DList") == 0 && list == NameList::Account)
+                        use.exempt = L(kWrittenOff);
+                    records.push_back(use);
+                } else if (qstrcmp(c.table, "Budget") == 0) {
+                    // Budgets name a category of their kind and a member, or the
+                    // whole household ('').
+                    const QString exempt = c.filterColumn ? QStringLiteral("r.%1<>'%2'").arg(L(c.filterColumn), L(c.filterValue))
+                                                          : QStringLiteral("r.%1=''").arg(L(c.column));
+                    budgets.push_back({c.table, c.column, QStringLiteral("预算"), l.table, l.nameColumn, L(l.word), exempt, false});
+                }
+            }
+        }
+        records.insert(records.end(), budgets.begin(), budgets.end());
+        return records;
+    }();
+    return uses;
+}
 
 // Amounts a user types: none may pass the money limit.
 struct AmountColumn {
@@ -395,7 +399,7 @@ void checkNames(Database& db, QStringList& out, QStringList& notes)
     Findings faults(out), kept(notes);
     // A file made before a later table (budgets) was added is checked without it.
     const QStringList present = db.tables();
-    for (const NameUse& n : kNameUses) {
+    for (const NameUse& n : nameUses()) {
         if (!present.contains(QLatin1String(n.table), Qt::CaseInsensitive))
             continue;
         QSqlQuery& q = db.run(QStringLiteral("SELECT r.BName, r.%2, count(*) FROM %1 r WHERE NOT EXISTS"
@@ -403,17 +407,17 @@ void checkNames(Database& db, QStringList& out, QStringList& notes)
                                              " GROUP BY r.BName, r.%2 ORDER BY r.BName, r.%2")
                                   .arg(QLatin1String(n.table), QLatin1String(n.column), QLatin1String(n.listTable),
                                        QLatin1String(n.listColumn),
-                                       n.exempt ? QStringLiteral(" AND NOT (%1)").arg(QString::fromUtf8(n.exempt)) : QString()));
+                                       n.exempt.isEmpty() ? QString() : QStringLiteral(" AND NOT (%1)").arg(n.exempt)));
         while (q.next()) {
             const QString book = where(q.value(0).toString()), name = q.value(1).toString();
             if (name.isEmpty())
-                faults.add(book + QStringLiteral("%1 条%2没有%3").arg(q.value(2).toString(), L(n.caption), L(n.listCaption)));
+                faults.add(book + QStringLiteral("%1 条%2没有%3").arg(q.value(2).toString(), n.caption, n.listCaption));
             else if (n.keepsDeletedNames)
                 kept.add(book + QStringLiteral("%1 条%2使用的%3“%4”已不在%3列表中，记录保留这个名称")
-                                    .arg(q.value(2).toString(), L(n.caption), L(n.listCaption), name));
+                                    .arg(q.value(2).toString(), n.caption, n.listCaption, name));
             else
                 faults.add(book + QStringLiteral("%1 条%2使用的%3“%4”不在%3列表中")
-                                      .arg(q.value(2).toString(), L(n.caption), L(n.listCaption), name));
+                                      .arg(q.value(2).toString(), n.caption, n.listCaption, name));
         }
         q.finish();
     }

@@ -12,7 +12,17 @@
 
 namespace {
 
-constexpr int kPasswordBytes = 20;
+QString passwordsDifferMessage() { return QStringLiteral("新密码与确认密码不一致！"); }
+
+// A book's name: typed, cleaned, not empty and not too long.
+std::optional<Refusal> bookNameRefusal(const QString& name)
+{
+    if (name.isEmpty())
+        return Refusal{QStringLiteral("账簿名称 不能为空！"), InputField::Name};
+    if (tooManyBytes(name, kNameBytes))
+        return Refusal{tooLongMessage(QStringLiteral("账簿名称"), kNameBytes), InputField::Name};
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -98,9 +108,9 @@ std::optional<Refusal> BookService::open(const OpenRequest& req)
     if (req.book.isEmpty())
         return Refusal{QStringLiteral("请选择 账簿！如果没有账簿，请退出后新建账簿。"), InputField::Book};
     if (!req.useRememberedLogin && Gbk::byteLength(req.password) > kPasswordBytes)
-        return Refusal{QStringLiteral("密码 长度不能大于20！"), InputField::Password};
+        return Refusal{tooLongMessage(QStringLiteral("密码"), kPasswordBytes), InputField::Password};
 
-    const Refusal wrong{QStringLiteral("密码错误，请重新录入！"), InputField::Password};
+    const Refusal wrong{wrongPasswordMessage(), InputField::Password};
     QSqlQuery& q = db_.run(QStringLiteral("SELECT BName, BPass, thePX, theJZPX FROM SBook WHERE BName=?"), {req.book});
     if (!q.next()) {
         q.finish();
@@ -229,13 +239,11 @@ std::optional<Refusal> BookService::createBook(const NewBookRequest& typed)
     NewBookRequest req = typed;
     req.name = NameText::clean(typed.name);
     if (req.password != req.confirmation)
-        return Refusal{QStringLiteral("新密码与确认密码不一致！"), InputField::Password};
-    if (req.name.isEmpty())
-        return Refusal{QStringLiteral("账簿名称 不能为空！"), InputField::Name};
-    if (tooManyBytes(req.name, kNameBytes))
-        return Refusal{tooLongMessage(QStringLiteral("账簿名称"), kNameBytes), InputField::Name};
+        return Refusal{passwordsDifferMessage(), InputField::Password};
+    if (auto refusal = bookNameRefusal(req.name))
+        return refusal;
     if (Gbk::byteLength(req.password) > kPasswordBytes)
-        return Refusal{QStringLiteral("密码 长度不能大于20！"), InputField::Password};
+        return Refusal{tooLongMessage(QStringLiteral("密码"), kPasswordBytes), InputField::Password};
     if (db_.exists(QStringLiteral("SELECT 1 FROM SBook WHERE BName=?"), {req.name}))
         return Refusal{QStringLiteral("账簿名称 重复，请重新录入！"), InputField::Name};
     for (int i = 0; i < kBookListCount; ++i) {
@@ -304,7 +312,7 @@ void BookService::fillList(BookList list, const BookListChoice& choice, const QS
             db_.run(QStringLiteral("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
                                    " SELECT ?, ?, Remark, AMoney, 0, AName, AMoney, FName, BName, 'SAccount', ID, ?"
                                    " FROM SAccount WHERE BName=? ORDER BY ID"),
-                    {date, QStringLiteral("开户"), QStringLiteral("新增"), book});
+                    {date, QStringLiteral("开户"), journalEventWord(JournalEvent::New), book});
         return;
     }
 }
@@ -313,11 +321,11 @@ std::optional<Refusal> BookService::rename(const QString& oldName, const QString
 {
     const QString newName = NameText::clean(typedName);
     if (newName.isEmpty())
-        return Refusal{QStringLiteral("账簿名称 不能为空！"), InputField::Name};
+        return bookNameRefusal(newName);
     if (newName == oldName)
         return Refusal{QStringLiteral("账簿名称 不能和以前一样！"), InputField::Name};
-    if (tooManyBytes(newName, kNameBytes))
-        return Refusal{tooLongMessage(QStringLiteral("账簿名称"), kNameBytes), InputField::Name};
+    if (auto refusal = bookNameRefusal(newName))
+        return refusal;
     if (db_.exists(QStringLiteral("SELECT ID FROM SBook WHERE BName=? AND BName<>?"), {newName, oldName}))
         return Refusal{QStringLiteral("账簿名称 已经存在！"), InputField::Name};
 
@@ -359,9 +367,9 @@ std::optional<Refusal> BookService::changePassword(const QString& oldPassword, c
     if (!stored.isValid() || !Password::matches(stored.toString(), oldPassword))
         return Refusal{QStringLiteral("原密码错误！"), InputField::OldPassword};
     if (newPassword != confirmation)
-        return Refusal{QStringLiteral("新密码与确认密码不一致！"), InputField::Confirm};
+        return Refusal{passwordsDifferMessage(), InputField::Confirm};
     if (Gbk::byteLength(newPassword) > kPasswordBytes)
-        return Refusal{QStringLiteral("新密码 长度不能大于20！"), InputField::NewPassword};
+        return Refusal{tooLongMessage(QStringLiteral("新密码"), kPasswordBytes), InputField::NewPassword};
     const QString hashed = newPassword.isEmpty() ? QString() : Password::hash(newPassword);
     Transaction tx(db_);
     db_.run(QStringLiteral("UPDATE SBook SET BPass=? WHERE BName=?"), {hashed, book});

@@ -6,6 +6,7 @@
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
+#include "data/text_limits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,7 +64,7 @@ void makePasswordField(QLineEdit* edit)
     QFont font = edit->font();
     font.setBold(true);
     edit->setFont(font);
-    limitBytes(edit, 20);
+    limitBytes(edit, kPasswordBytes);
 }
 
 TfrmOpenBook::TfrmOpenBook(AppContext& ctx, LoginTokenStore& tokens, QWidget* parent)

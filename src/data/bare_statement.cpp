@@ -1,6 +1,7 @@
 #include "data/bare_statement.h"
 
 #include "data/database.h"
+#include "data/common_messages.h"
 
 #include "data/server_handle.h"
 
@@ -41,7 +42,7 @@ BareStatement::BareStatement(Database& db, const QString& sql, const QVariantLis
     if (db.onServer()) {
         PGconn* conn = serverHandle(db.connection());
         if (!conn)
-            throw DbError(QStringLiteral("数据库未打开"));
+            throw DbError(databaseNotOpenMessage());
         std::vector<QByteArray> texts;
         std::vector<const char*> values;
         texts.reserve(size_t(params.size()));

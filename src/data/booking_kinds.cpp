@@ -11,7 +11,6 @@ QString l1(const char* s) { return QString::fromLatin1(s); }
 // Words several rows share.  Functions, not globals: the rows may be read
 // while another file's globals are still being made.
 QString amountLabel() { return QStringLiteral("金        额："); }
-QString amountEmpty() { return QStringLiteral("金额不能为空！请重新录入！"); }
 QString amountEmptySpaced() { return QStringLiteral("金额 不能为空！请重新录入！"); }
 QString accountTitle() { return QStringLiteral("账户名称"); }
 QString memberTitle() { return QStringLiteral("家庭成员"); }
@@ -20,7 +19,7 @@ QString memberTitle() { return QStringLiteral("家庭成员"); }
 EntryField accountField()
 {
     return {.role = EntryRole::Account, .label = accountTitle() + QStringLiteral("："), .title = accountTitle(),
-            .column = "AName", .names = NameList::Account, .emptyMessage = QStringLiteral("请选择 账户名称！"),
+            .column = "AName", .names = NameList::Account, .emptyMessage = pickAccountMessage(),
             .preset = &ProgramState::DefaultAccount, .maxBytes = kNameBytes};
 }
 
@@ -87,7 +86,7 @@ EntryKindInfo categoryKind(const CategoryTwin& t)
                     .emptyMessage = QStringLiteral("请选择 ") + categoryTitle + QStringLiteral("！"),
                     .preset = t.defaultCategory, .maxBytes = kNameBytes},
                    {.role = EntryRole::Amount, .label = amountLabel(), .title = QStringLiteral("金额"), .column = t.amountColumn,
-                    .emptyMessage = amountEmpty(), .emptyMessageOnEdit = t.amountEmptyOnEdit},
+                    .emptyMessage = amountEmptyMessage(), .emptyMessageOnEdit = t.amountEmptyOnEdit},
                    accountField(), memberField(), remarkField()},
         .checkOrder = {EntryRole::Date, EntryRole::Category, EntryRole::Amount, EntryRole::Account, EntryRole::Member},
         .namesCreated = {EntryRole::Category, EntryRole::Member, EntryRole::Account},
@@ -134,7 +133,7 @@ EntryKindInfo debtKind(const DebtTwin& t)
         .detailGroup = t.detailGroup,
         .table = t.table,
         .fields = {{.role = EntryRole::Date, .label = QStringLiteral("日        期："), .title = QStringLiteral("日期"),
-                    .column = t.dateColumn, .emptyMessage = QStringLiteral("请选择 日期！")},
+                    .column = t.dateColumn, .emptyMessage = pickDateMessage()},
                    {.role = EntryRole::Category, .label = t.partyLabel, .title = t.partyTitle, .column = t.partyColumn,
                     .names = NameList::Contact, .emptyMessage = t.partyEmpty, .preset = &ProgramState::DefaultContact,
                     .maxBytes = kNameBytes},
@@ -211,7 +210,7 @@ EntryKindInfo investmentKind()
                                  .tooLargeMessage = QStringLiteral("收回本金 不能大于投资金额！"),
                                  .notPositiveMessage = QStringLiteral("收回本金 不能小于零！"),
                                  .allowsZero = true,
-                                 .accountMessage = QStringLiteral("请选择 账户名称！"),
+                                 .accountMessage = pickAccountMessage(),
                                  .dialogClass = "TfrmTZ_R",
                                  .dialogCaption = QStringLiteral("收益"),
                                  .dateLabel = QStringLiteral("收益日期："),
@@ -294,7 +293,7 @@ std::array<EntryKindInfo, 6> makeKinds()
                       .list = NameList::Income,
                       .defaultCategory = &ProgramState::DefaultIncomeCategory,
                       .direction = +1,
-                      .amountEmptyOnEdit = amountEmpty(),
+                      .amountEmptyOnEdit = amountEmptyMessage(),
                       .openingFlag = &ProgramState::OnlyThisMonthIncome,
                       .warnsMonthLimit = false}),
         categoryKind({.windowClass = "TfrmOutTable",
@@ -391,7 +390,7 @@ std::array<EntryKindInfo, 6> makeKinds()
                                  .tooLargeMessage = QStringLiteral("收债金额 不能大于债权金额！"),
                                  .notPositiveMessage = QStringLiteral("收债金额 不能小于或等于零！"),
                                  .allowsZero = false,
-                                 .accountMessage = QStringLiteral("请选择 账户名称！"),
+                                 .accountMessage = pickAccountMessage(),
                                  .deleteRemark = QStringLiteral("收债 删除"),
                                  .dialogClass = "TfrmDebt_R",
                                  .dialogCaption = QStringLiteral("收债"),

@@ -121,6 +121,11 @@ struct Settlement {
     // collected or written off ("未收", "已收", "坏账"); empty: no such column.
     QString stateTitle = {};
     QStringList stateWords = {};
+    // The child rows' own columns: the day, the amount settled and, for
+    // returns, the gain.
+    const char* childDateColumn = "RDate";
+    const char* childAmountColumn = "RMoney";
+    const char* childGainColumn = "SMoney";
 };
 
 // Where increases and decreases of a record's amount are kept.  An increase
@@ -137,6 +142,9 @@ struct AmountChanges {
     QString infoGroup;             // "债务信息"
     bool trimsDecreaseRemark;      // investments drop the blanks around a decrease's remark
     QString infoAmountLabel = {};  // the record's amount in the info group; empty: the field's own label
+    // The change rows' own columns: the day and the signed amount.
+    const char* dateColumn = "theDate";
+    const char* amountColumn = "theMoney";
 };
 
 struct EntryKindInfo {

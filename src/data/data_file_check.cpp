@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/schema.h"
+#include "data/common_messages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,12 +30,12 @@ QString readFailure(sqlite3* db, const QString& path)
     case SQLITE_LOCKED:
         return dataFileBusyMessage();
     case SQLITE_CORRUPT:
-        return QStringLiteral("数据文件已损坏：%1").arg(errorOf(db));
+        return dataFileDamagedMessage(errorOf(db));
     case SQLITE_NOTADB: {
         // A file that starts as a data file does but reads as none is damaged.
         QFile f(path);
         if (f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16))
-            return QStringLiteral("数据文件已损坏：%1").arg(errorOf(db));
+            return dataFileDamagedMessage(errorOf(db));
         return {};
     }
     default:
@@ -136,7 +137,7 @@ QStringList compareWithDelivered(sqlite3* db, QStringList* missingIndexes, QStri
             else if (table && isAddedTable(name))
                 *missingTables << want.sql;
             else if (table)
-                problems << QStringLiteral("缺少数据表 %1").arg(name);
+                problems << missingTableMessage(name);
             else
                 *missingIndexes << want.sql;
             continue;
@@ -157,14 +158,14 @@ QStringList compareWithDelivered(sqlite3* db, QStringList* missingIndexes, QStri
                 return h.section(u' ', 0, 0).compare(column, Qt::CaseInsensitive) == 0;
             });
             problems << (present ? QStringLiteral("数据表 %1 的列 %2 类型不符（应为 %3）").arg(name, column, col.section(u' ', 1))
-                                 : QStringLiteral("数据表 %1 缺少列 %2").arg(name, column));
+                                 : missingColumnMessage(name, column));
             named = true;
         }
         for (const QString& col : have)
             if (!need.contains(col) && !std::any_of(need.begin(), need.end(), [&](const QString& n) {
                     return n.section(u' ', 0, 0).compare(col.section(u' ', 0, 0), Qt::CaseInsensitive) == 0;
                 })) {
-                problems << QStringLiteral("数据表 %1 多出列 %2").arg(name, col.section(u' ', 0, 0));
+                problems << extraColumnMessage(name, col.section(u' ', 0, 0));
                 named = true;
             }
         if (!named)
@@ -227,7 +228,7 @@ QStringList checkDataFile(const QString& path, const std::function<bool()>& keep
     }
     const int version = list.value(0).value(0).toInt();
     if (version != kSchemaVersion)
-        return {QStringLiteral("数据库文件的版本（%1）与本程序（%2）不符").arg(version).arg(kSchemaVersion)};
+        return {fileVersionMismatchMessage(version, kSchemaVersion)};
 
     QStringList missingIndexes, missingTables;
     QStringList problems = compareWithDelivered(c.db, &missingIndexes, &missingTables);
@@ -248,7 +249,7 @@ QStringList checkDataFile(const QString& path, const std::function<bool()>& keep
     sqlite3_progress_handler(c.db, 0, nullptr, nullptr);
     for (const QStringList& r : list)
         if (r.value(0) != QLatin1String("ok"))
-            problems << QStringLiteral("数据文件已损坏：%1").arg(r.value(0));
+            problems << dataFileDamagedMessage(r.value(0));
     // A file from before a later table or an index was added to the schema: a
     // copy about to be used gets them; a missing index is reported otherwise
     // (a later table's indexes go with the table).

@@ -2,6 +2,8 @@
 
 #include "data/program_state.h"
 #include "data/pinyin.h"
+#include "data/common_messages.h"
+#include "data/account_types.h"
 
 #include <QSqlRecord>
 #include <array>
@@ -54,6 +56,13 @@ std::pair<QString, QString> yearRange(int year)
             QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0'))};
 }
 
+const QString& journalEventWord(JournalEvent event)
+{
+    static const std::array<QString, 5> words{QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("恢复"),
+                                              QStringLiteral("删除"), QStringLiteral("导入")};
+    return words.at(size_t(event));
+}
+
 TfrmDM::TfrmDM(Database& db, ProgramState& state) : db_(db), state_(state) {}
 
 const QString& TfrmDM::book() const
@@ -100,15 +109,10 @@ Money TfrmDM::myRetMMoney(EntryKind kind, const QString& member, QDate day) cons
     return MoneyTotal::fromSql(db_.scalar(sql, {book(), member, from, to})).saturated();
 }
 
-void TfrmDM::AccountUp(Money amount, const QString& account)
-{
-    shiftBalance(account, amount, +1);
-}
-
 std::optional<Money> TfrmDM::shiftBalance(const QString& account, Money moved, int direction, int uses)
 {
     if (direction < 0 && moved.cents() == std::numeric_limits<qint64>::min())
-        throw DbError(QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(account));
+        throw DbError(balanceOutOfRangeMessage(account));
     const Money amount = direction < 0 ? -moved : moved;
     // The engine would turn a sum beyond 64 bits into an inexact REAL: the
     // update only runs while the new balance fits, and an account it skipped
@@ -127,7 +131,7 @@ std::optional<Money> TfrmDM::shiftBalance(const QString& account, Money moved, i
         after = RetAMoney(account);
     }
     if (!after && db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {account, book()}))
-        throw DbError(QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(account));
+        throw DbError(balanceOutOfRangeMessage(account));
     return after;
 }
 
@@ -149,34 +153,32 @@ std::pair<qint64, qint64> addableRange(Money amount)
     return a >= 0 ? std::pair{lo, hi - a} : std::pair{lo - a, hi};
 }
 
-void TfrmDM::AccountDown(Money amount, const QString& account)
+qint64 TfrmDM::writeJournal(const QString& account, Money amount, int direction, JournalEntry e, Money balance)
 {
-    shiftBalance(account, amount, -1);
-}
-
-qint64 TfrmDM::List_Add(const JournalEntry& e)
-{
-    return writeJournal(e, RetAMoney(e.account));
-}
-
-qint64 TfrmDM::writeJournal(const JournalEntry& e, Money balance)
-{
+    const bool incoming = direction > 0;
+    e.account = account;
+    e.in = incoming ? amount : Money();
+    e.out = incoming ? Money() : amount;
     db_.run(QStringLiteral("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
                            " VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
             {e.date, e.type, e.remark, e.in.cents(), e.out.cents(), e.account, balance.cents(), e.member, book(),
-             e.table, e.rowKey, e.event});
+             e.table, e.rowKey, journalEventWord(e.event)});
     return db_.lastInsertId();
 }
 
-qint64 TfrmDM::moveBalance(const QString& account, Money amount, int direction, JournalEntry entry)
+qint64 TfrmDM::moveBalance(const QString& account, Money amount, int direction, JournalEntry entry, int uses)
 {
-    const bool incoming = direction > 0;
-    // A missing account moves nothing and journals a balance of 0.
-    const Money balance = shiftBalance(account, amount, incoming ? +1 : -1).value_or(Money());
-    entry.account = account;
-    entry.in = incoming ? amount : Money();
-    entry.out = incoming ? Money() : amount;
-    return writeJournal(entry, balance);
+    const Money balance = shiftBalance(account, amount, direction, uses).value_or(Money());
+    return writeJournal(account, amount, direction, std::move(entry), balance);
+}
+
+std::optional<qint64> TfrmDM::moveBalanceIfPresent(const QString& account, Money amount, int direction, JournalEntry entry,
+                                                   int uses)
+{
+    const std::optional<Money> balance = shiftBalance(account, amount, direction, uses);
+    if (!balance)
+        return std::nullopt;
+    return writeJournal(account, amount, direction, std::move(entry), *balance);
 }
 
 void TfrmDM::NewFamily(const QString& member)
@@ -193,7 +195,7 @@ void TfrmDM::NewAccount(const QString& account, const QString& member)
         return;
     db_.run(QStringLiteral("INSERT INTO SAccount(AName,BName,thePY,theState,theCount,Remark,AMoney,theType,FName)"
                            " VALUES(?,?,?,?,0,'',0,?,?)"),
-            {account, book(), PinyinInitials(account), kStateOn, QStringLiteral("现金"), member});
+            {account, book(), PinyinInitials(account), kStateOn, accountTypeWord(AccountType::Cash), member});
 }
 
 void TfrmDM::mySaveNew(NameList list, const QString& name)

@@ -34,6 +34,12 @@ struct PickList {
     bool operator==(const PickList&) const = default;
 };
 
+// What happened to the row a journal row follows, stored in the journal as
+// its word: "新增", "修改", "恢复" (an edit undoing the row as it was),
+// "删除", "导入".
+enum class JournalEvent { New, Edit, Undo, Delete, Import };
+const QString& journalEventWord(JournalEvent event);
+
 // One journal row as the booking windows describe it.
 struct JournalEntry {
     QString date;             // yyyy-mm-dd
@@ -45,7 +51,7 @@ struct JournalEntry {
     QString member;
     QString table;            // "InTable", "ChangeT", ... the table of the causing row
     qint64 rowKey = 0;        // ID of that row
-    QString event;            // "新增", "修改", "删除", "恢复", "导入"
+    JournalEvent event = JournalEvent::New;
 };
 
 class TfrmDM {
@@ -72,27 +78,20 @@ public:
     // (today when invalid).
     Money myRetMMoney(EntryKind kind, const QString& member, QDate day = {}) const;
 
-    // Move a balance.  An account whose balance would leave the 64-bit range
-    // throws DbError (so the action's transaction rolls back whole).
-    void AccountUp(Money amount, const QString& account);
-    void AccountDown(Money amount, const QString& account);
-    // Moves `amount` into (+1) or out of (-1) an account's balance and adds
-    // `uses` to its use count, in one statement; the balance after, or
-    // nothing when the book has no such account.  Leaving 64 bits throws as
-    // AccountUp.
-    std::optional<Money> shiftBalance(const QString& account, Money amount, int direction, int uses = 0);
+    // The one way a balance changes: moves `amount` into (+1) or out of (-1)
+    // an account, adds `uses` to its use count, and journals the move (the
+    // entry's account, in and out are set from the move) with the balance
+    // after it.  Returns the journal row's key.  A missing account moves
+    // nothing and journals a balance of 0.  A balance that would leave the
+    // 64-bit range throws DbError, so the action's transaction rolls back whole.
+    qint64 moveBalance(const QString& account, Money amount, int direction, JournalEntry entry, int uses = 0);
+    // The same for an account that may not exist yet: for a missing one
+    // nothing is written and nothing is returned.
+    std::optional<qint64> moveBalanceIfPresent(const QString& account, Money amount, int direction, JournalEntry entry,
+                                               int uses = 0);
     // Adds to an amount column of one row of the open book (an outstanding
     // amount) under the same rule; `what` names it in the message ("债务金额").
     void addToAmount(const char* table, const char* column, qint64 rowKey, Money amount, const QString& what);
-
-    // Appends a journal row carrying the account's balance after the move; returns its key.
-    qint64 List_Add(const JournalEntry& entry);
-    // The same with the balance after the move already known.
-    qint64 writeJournal(const JournalEntry& entry, Money balance);
-    // Moves `amount` into (+1) or out of (-1) an account and journals the
-    // move: the entry's account, in and out are set from the move.  Returns
-    // the journal row's key; a balance leaving 64 bits throws as AccountUp.
-    qint64 moveBalance(const QString& account, Money amount, int direction, JournalEntry entry);
 
     // Names created on first use, with their pinyin initials.
     void NewFamily(const QString& member);
@@ -131,6 +130,9 @@ public:
     bool typeAheadLeadsTo(NameList list, const QString& text, const QString& name) const;
 
 private:
+    std::optional<Money> shiftBalance(const QString& account, Money amount, int direction, int uses);
+    qint64 writeJournal(const QString& account, Money amount, int direction, JournalEntry entry, Money balance);
+
     Database& db_;
     ProgramState& state_;
 };

@@ -8,6 +8,7 @@
 #include "data/server_probe.h"
 #include "data/action_retry.h"
 #include "data/server_handle.h"
+#include "data/common_messages.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -278,7 +279,7 @@ Database::Database(const QString& path, QObject* parent)
       connectionName_(nextConnectionName())
 {
     if (!onServer() && !QFileInfo(path_).isFile())
-        throw DbError(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path_)));
+        throw DbError(dataFileMissingMessage(path_));
     open();
 }
 
@@ -343,7 +344,7 @@ void Database::verifyKindAndVersion()
             throw DbError(QStringLiteral("该数据库不是本程序的数据库"));
         const int version = Dialect::versionFromMark(scalar(dialect_.versionQuery()).toString());
         if (version != kSchemaVersion)
-            throw DbError(QStringLiteral("数据库的版本（%1）与本程序（%2）不符").arg(version).arg(kSchemaVersion));
+            throw DbError(databaseVersionMismatchMessage(version, kSchemaVersion));
         return;
     }
     // Reading the schema fails with "file is not a database" for foreign files.
@@ -351,7 +352,7 @@ void Database::verifyKindAndVersion()
     if (!version.isValid())
         throw DbError(QStringLiteral("无法读取数据库文件的版本"));
     if (version.toInt() != kSchemaVersion)
-        throw DbError(QStringLiteral("数据库文件的版本（%1）与本程序（%2）不符").arg(version.toInt()).arg(kSchemaVersion));
+        throw DbError(fileVersionMismatchMessage(version.toInt(), kSchemaVersion));
     if (!exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='UList'")))
         throw DbError(QStringLiteral("该文件不是本程序的数据库"));
 }
@@ -599,7 +600,7 @@ void Database::reopen()
 {
     close();
     if (!onServer() && !QFileInfo(path_).isFile())
-        throw DbError(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path_)));
+        throw DbError(dataFileMissingMessage(path_));
     open();
 }
 
@@ -618,7 +619,7 @@ void Database::create(const QString& path)
                 message = QStringLiteral("数据库中已有数据表，不会覆盖：%1").arg(path);
             else if (!q.exec(QStringLiteral("BEGIN")) ||
                      !q.exec(Dialect(Dialect::Engine::Server).schemaScript()) || !q.exec(QStringLiteral("COMMIT"))) {
-                message = QStringLiteral("无法创建数据库：%1").arg(engineMessage(q.lastError()));
+                message = cannotCreateDatabaseMessage(engineMessage(q.lastError()));
                 q.exec(QStringLiteral("ROLLBACK"));
             }
             q = QSqlQuery();
@@ -635,12 +636,12 @@ void Database::create(const QString& path)
         throw DbError(QStringLiteral("文件已存在，不会覆盖：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     // A new data folder and data file are the owner's alone.
     if (!FileModes::makeFolder(info.absolutePath()))
-        throw DbError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
+        throw DbError(cannotCreateFolderMessage(info.absolutePath()));
     // Build into a temporary name and move it in place, so a failure leaves no half file.
     const QString temp = info.absoluteFilePath() + QStringLiteral(".creating");
     QFile::remove(temp);
     if (!FileModes::createFile(temp))
-        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        throw DbError(cannotWriteFileMessage(info.absoluteFilePath()));
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -658,11 +659,11 @@ void Database::create(const QString& path)
     sqlite3_close(db);
     if (rc != SQLITE_OK) {
         QFile::remove(temp);
-        throw DbError(QStringLiteral("无法创建数据库：%1").arg(message));
+        throw DbError(cannotCreateDatabaseMessage(message));
     }
     if (!QFile::rename(temp, info.absoluteFilePath())) {
         QFile::remove(temp);
-        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        throw DbError(cannotWriteFileMessage(info.absoluteFilePath()));
     }
 }
 
@@ -690,9 +691,9 @@ void Database::fail(const QSqlError& error)
 QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
 {
     if (!open_)
-        throw DbError(QStringLiteral("数据库未打开"));
+        throw DbError(databaseNotOpenMessage());
     if (lost_ && transactionDepth_ == 0 && !reconnectIfLost())
-        throw DbError(QStringLiteral("无法连接服务器账簿，请确认服务器已开启后再试。"));
+        throw DbError(serverUnreachableMessage());
     auto& slot = statements_[sql];
     if (!slot.query) {
         auto q = std::make_shared<QSqlQuery>(connection());
@@ -827,7 +828,7 @@ void Database::runServerScript(const QString& script)
 void Database::execScript(const QString& script)
 {
     if (!open_)
-        throw DbError(QStringLiteral("数据库未打开"));
+        throw DbError(databaseNotOpenMessage());
     if (onServer())
         return runServerScript(script);
     char* err = nullptr;
@@ -864,19 +865,19 @@ void snapshotServer(const QString& address, const QString& target)
 {
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
-        throw DbError(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
+        throw DbError(folderMissingMessage(info.absolutePath()));
     const QString temp = info.absoluteFilePath() + QStringLiteral(".writing");
     QFile::remove(temp);
     try {
         copyDataSource(address, temp);
     } catch (const DbError& e) {
         QFile::remove(temp);
-        throw DbError(QStringLiteral("备份失败：%1").arg(e.message()));
+        throw DbError(backupFailedMessage(e.message()));
     }
     FileModes::setMode(temp, FileModes::kPrivateFile);
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
         QFile::remove(temp);
-        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        throw DbError(cannotWriteFileMessage(info.absoluteFilePath()));
     }
 }
 
@@ -884,11 +885,11 @@ void snapshotInto(sqlite3* source, const QString& sourceFile, const QString& tar
 {
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
-        throw DbError(QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
+        throw DbError(folderMissingMessage(info.absolutePath()));
     const QString temp = info.absoluteFilePath() + QStringLiteral(".writing");
     QFile::remove(temp);
     if (!FileModes::createFile(temp))
-        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        throw DbError(cannotWriteFileMessage(info.absoluteFilePath()));
     sqlite3* out = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     QString message;
@@ -922,13 +923,13 @@ void snapshotInto(sqlite3* source, const QString& sourceFile, const QString& tar
         QFile::remove(temp);
         if (isBusy(rc))
             throw DbError(QStringLiteral("备份失败：") + dataFileBusyMessage(), true);
-        throw DbError(QStringLiteral("备份失败：%1").arg(message));
+        throw DbError(backupFailedMessage(message));
     }
     FileModes::setMode(temp, FileModes::modeOf(sourceFile));
     // Replace the target only now and in one step, so a failure leaves it as it was.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
         QFile::remove(temp);
-        throw DbError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        throw DbError(cannotWriteFileMessage(info.absoluteFilePath()));
     }
 }
 
@@ -939,7 +940,7 @@ void Database::backupTo(const QString& target)
     if (onServer())
         return snapshotServer(path_, target);
     if (!handle_)
-        throw DbError(QStringLiteral("数据库未打开"));
+        throw DbError(databaseNotOpenMessage());
     snapshotInto(handle_, path_, target);
 }
 
@@ -952,7 +953,7 @@ void Database::snapshotFile(const QString& source, const QString& target)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(in));
         sqlite3_close(in);
-        throw DbError(QStringLiteral("备份失败：%1").arg(message));
+        throw DbError(backupFailedMessage(message));
     }
     sqlite3_busy_timeout(in, kBusyWaitMs);
     try {
@@ -988,7 +989,7 @@ QStringList Database::check()
         try {
             const int version = Dialect::versionFromMark(scalar(dialect_.versionQuery()).toString());
             if (version != kSchemaVersion)
-                problems << QStringLiteral("数据库的版本（%1）与本程序（%2）不符").arg(version).arg(kSchemaVersion);
+                problems << databaseVersionMismatchMessage(version, kSchemaVersion);
             const SchemaNames want = deliveredNames();
             QStringList have;
             for (const QString& t : tables())
@@ -999,7 +1000,7 @@ QStringList Database::check()
                     const bool later = std::any_of(std::begin(kAddedTables), std::end(kAddedTables),
                                                    [&](const char* t) { return it.key() == QString::fromLatin1(t).toLower(); });
                     if (!later)
-                        problems << QStringLiteral("缺少数据表 %1").arg(it.key());
+                        problems << missingTableMessage(it.key());
                     continue;
                 }
                 QStringList cols;
@@ -1007,10 +1008,10 @@ QStringList Database::check()
                     cols << c.toLower();
                 for (const QString& c : it.value())
                     if (!cols.contains(c))
-                        problems << QStringLiteral("数据表 %1 缺少列 %2").arg(it.key(), c);
+                        problems << missingColumnMessage(it.key(), c);
                 for (const QString& c : cols)
                     if (!it.value().contains(c))
-                        problems << QStringLiteral("数据表 %1 多出列 %2").arg(it.key(), c);
+                        problems << extraColumnMessage(it.key(), c);
             }
             for (const QString& t : have)
                 if (!want.columns.contains(t))
@@ -1042,7 +1043,7 @@ QStringList Database::check()
         q.finish();
         const int version = scalar(QStringLiteral("PRAGMA user_version")).toInt();
         if (version != kSchemaVersion)
-            problems << QStringLiteral("数据库文件的版本（%1）与本程序（%2）不符").arg(version).arg(kSchemaVersion);
+            problems << fileVersionMismatchMessage(version, kSchemaVersion);
     } catch (const DbError& e) {
         problems << e.message();
     }
@@ -1071,7 +1072,7 @@ void Database::beginTransaction()
 {
     if (transactionDepth_ == 0) {
         if (lost_ && !reconnectIfLost())
-            throw DbError(QStringLiteral("无法连接服务器账簿，请确认服务器已开启后再试。"));
+            throw DbError(serverUnreachableMessage());
         execScript(dialect_.beginWrite());
         rollbackOnly_ = false;
     }
@@ -1085,7 +1086,7 @@ void Database::commitTransaction()
         return;
     }
     if (rollbackOnly_)
-        throw DbError(QStringLiteral("操作未完成，已撤销全部修改"));
+        throw DbError(actionUndoneMessage());
     if (onServer()) {
         // The notice is part of the transaction: the other programs get it
         // when, and only if, the commit succeeds.  Each statement is sent on
@@ -1096,7 +1097,7 @@ void Database::commitTransaction()
         // rollback without an error: it must not count as saved.
         PGconn* conn = serverHandle(connection());
         if (conn && PQtransactionStatus(conn) == PQTRANS_INERROR)
-            throw DbError(QStringLiteral("操作未完成，已撤销全部修改"));
+            throw DbError(actionUndoneMessage());
         execScript(QStringLiteral("NOTIFY ") + QLatin1String(kChangesChannel));
     }
     execScript(QStringLiteral("COMMIT"));
@@ -1184,7 +1185,7 @@ void Savepoint::release()
     if (done_)
         return;
     if (db_.rollbackOnly_ != rollbackOnly_)
-        throw DbError(QStringLiteral("操作未完成，已撤销全部修改"));
+        throw DbError(actionUndoneMessage());
     db_.execScript(QStringLiteral("RELEASE SAVEPOINT ") + name_);
     db_.transactionDepth_ = depth_;
     done_ = true;

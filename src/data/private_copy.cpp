@@ -1,6 +1,7 @@
 #include "data/private_copy.h"
 
 #include "data/file_modes.h"
+#include "data/common_messages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +21,8 @@ namespace {
 // Bytes beyond the declared pages that are still taken as harmless (a file
 // caught in the middle of growing, a copy tool's padding).
 constexpr qint64 kToleratedExcess = 16 * 1024 * 1024;
+
+QString cannotReadMessage(const QFileDevice& file) { return QStringLiteral("无法读取所选文件：%1").arg(file.errorString()); }
 
 } // namespace
 
@@ -63,7 +66,7 @@ QString dataFileSizeProblem(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("无法读取所选文件：%1").arg(file.errorString());
+        return cannotReadMessage(file);
     const qint64 size = file.size();
     const QByteArray header = file.read(100);
     if (header.size() < 100 || !header.startsWith(databaseMagic()))
@@ -101,14 +104,14 @@ QString copyFileInPieces(const QString& from, const QString& to,
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
-        return QStringLiteral("无法读取所选文件：%1").arg(source.errorString());
+        return cannotReadMessage(source);
     QFile::remove(to);
     if (!FileModes::createFile(to))
         return QStringLiteral("无法创建文件：%1").arg(QDir::toNativeSeparators(to));
     QFile target(to);
     QString failure;
     if (!target.open(QIODevice::WriteOnly)) {
-        failure = QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(to));
+        failure = cannotWriteFileMessage(to);
     } else {
         const qint64 total = source.size();
         QByteArray piece(4 * 1024 * 1024, Qt::Uninitialized);
@@ -120,7 +123,7 @@ QString copyFileInPieces(const QString& from, const QString& to,
             }
             const qint64 got = source.read(piece.data(), piece.size());
             if (got < 0)
-                failure = QStringLiteral("无法读取所选文件：%1").arg(source.errorString());
+                failure = cannotReadMessage(source);
             else if (got == 0)
                 break;
             else if (target.write(piece.constData(), got) != got)

@@ -31,5 +31,5 @@ QString writtenOffSql(const EntryKindInfo& k)
     if (!keepsState(k))
         return {};
     // Every loss row lowered the claim: the amount written off is their total, turned positive.
-    return QStringLiteral("COALESCE(-(%1), 0)").arg(writeOffRowsSql(k, QStringLiteral("MONEYSUM(w.theMoney)")));
+    return QStringLiteral("COALESCE(-(%1), 0)").arg(writeOffRowsSql(k, QStringLiteral("MONEYSUM(w.%1)").arg(l1(k.changes->amountColumn))));
 }

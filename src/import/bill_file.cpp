@@ -270,18 +270,6 @@ BillLines read(const QString& path, std::optional<BillEncoding> encoding)
     return out;
 }
 
-namespace {
-
-QString squeezed(const QString& title)
-{
-    QString t = title;
-    t.remove(u' ');
-    t.replace(u'（', u'(').replace(u'）', u')');
-    return t;
-}
-
-} // namespace
-
 int findTitleLine(const QList<QStringList>& lines)
 {
     static const QStringList dateWords{QStringLiteral("时间"), QStringLiteral("日期")};
@@ -310,3 +298,11 @@ int findTitleLine(const QList<QStringList>& lines)
 }
 
 } // namespace BillFile
+
+QString BillFile::squeezed(const QString& title)
+{
+    QString t = title;
+    t.remove(u' ');
+    t.replace(u'（', u'(').replace(u'）', u')');
+    return t;
+}

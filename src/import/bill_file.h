@@ -69,5 +69,7 @@ BillLines read(const QString& path, std::optional<BillEncoding> encoding = std::
 // The first line (0-based) holding a date-like title (时间, 日期) and an
 // amount-like one (金额, 收入, 支出 ...); -1 when there is none.
 int findTitleLine(const QList<QStringList>& lines);
+// A title as titles are compared: without blanks, full-width parentheses as plain ones.
+QString squeezed(const QString& title);
 
 } // namespace BillFile

@@ -9,6 +9,7 @@
 #include "ui/dialog_buttons.h"
 #include "ui/export_file.h"
 #include "ui/message_service.h"
+#include "data/common_messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,7 +323,7 @@ void BillImportDialog::remap()
         m.set(role, box->currentData().isValid() ? box->currentData().toInt() : -1);
     m.flipSign = flipSign_->isChecked();
     const int line = titleLine_->value() - 1;
-    sheet_ = service_.read(lines_.lines, line, m, billSource(lines_.lines, line, path_));
+    sheet_ = readBill(lines_.lines, line, m, billSource(lines_.lines, line, path_));
     sheet_.sourceName = billSourceName(lines_.lines, line, path_);
     source_->setText(QStringLiteral("来源：") + sheet_.sourceName);
     classifyRows();
@@ -426,7 +427,7 @@ void BillImportDialog::importRows()
     progress.close();
     busy_ = false;
     if (result.written.cancelled) {
-        ctx_.messages->show(this, QStringLiteral("导入已取消，没有导入任何数据。"));
+        ctx_.messages->show(this, importCancelledMessage());
         return;
     }
     if (result.written.refusal) {

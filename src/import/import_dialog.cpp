@@ -6,6 +6,7 @@
 #include "ui/dialog_buttons.h"
 #include "ui/export_file.h"
 #include "ui/message_service.h"
+#include "data/common_messages.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -186,7 +187,7 @@ void ImportDialog::importRows()
     busy_ = false;
 
     if (checked.cancelled || written.cancelled) {
-        ctx_.messages->show(this, QStringLiteral("导入已取消，没有导入任何数据。"));
+        ctx_.messages->show(this, importCancelledMessage());
         return;
     }
     if (checked.refusal) {

@@ -6,6 +6,7 @@
 #include "data/gbk.h"
 #include "data/name_text.h"
 #include "import/cell_text.h"
+#include "data/common_messages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,9 +19,7 @@
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-const QString kNothingImported = QStringLiteral("没有导入任何数据。");
-
-constexpr int kDateBytes = 10;
+const QString kNothingImported = nothingImportedMessage();
 
 QString instruction(const QString& order)
 {
@@ -197,11 +196,11 @@ ImportService::Checked ImportService::checkRows(const ImportKindInfo& kind, cons
             }
         }
         if (dateColumn && record.fields.date.isEmpty() && !dateCell.trimmed().isEmpty()) {
-            out.refusal = rowRefusal(sheetRow, QStringLiteral("“%1”列的 %2 不是有效的日期！").arg(dateColumn->title, quoted(dateCell)));
+            out.refusal = rowRefusal(sheetRow, cellNotDateMessage(dateColumn->title, quoted(dateCell)));
             return out;
         }
         if (amountColumn && !Money::parse(record.fields.amount)) {
-            out.refusal = rowRefusal(sheetRow, QStringLiteral("“%1”列的 %2 不是有效的金额！").arg(amountColumn->title, quoted(amountCell)));
+            out.refusal = rowRefusal(sheetRow, cellNotAmountMessage(amountColumn->title, quoted(amountCell)));
             return out;
         }
         // What else the booking engine would refuse (one account on both
@@ -253,6 +252,10 @@ ImportService::Written ImportService::write(const std::vector<ImportRecord>& rec
 
     std::array<std::optional<EntryService>, 6> engines;
     qsizetype current = -1;
+    auto failed = [&](const QString& why) {
+        w.refusal = Refusal{QStringLiteral("导入失败：%1\n%2").arg(why, kNothingImported)};
+        w.failedIndex = current;
+    };
     try {
         // On a server the whole write runs again when it collided with another
         // program's action (nothing of it was kept); each try starts at the
@@ -288,11 +291,9 @@ ImportService::Written ImportService::write(const std::vector<ImportRecord>& rec
             }
         });
     } catch (const DbError& e) {
-        w.refusal = Refusal{QStringLiteral("导入失败：%1\n%2").arg(e.message(), kNothingImported)};
-        w.failedIndex = current;
+        failed(e.message());
     } catch (const std::exception& e) {
-        w.refusal = Refusal{QStringLiteral("导入失败：%1\n%2").arg(QString::fromUtf8(e.what()), kNothingImported)};
-        w.failedIndex = current;
+        failed(QString::fromUtf8(e.what()));
     }
 
     if (!w.ok()) {

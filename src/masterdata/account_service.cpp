@@ -31,6 +31,8 @@ ListQuery AccountService::wizardListQuery() const
 
 namespace {
 
+QString duplicateAccountMessage() { return QStringLiteral("账户名称添加重复！"); }
+
 // The checks a new and a changed account share, in their order.
 std::optional<Refusal> checkTypeMemberName(const AccountRow& row)
 {
@@ -61,14 +63,16 @@ std::optional<Refusal> AccountService::add(const AccountRow& typed, const QStrin
     if (!balance)
         return Refusal{moneyFormatError(balanceCaption, row.balance), InputField::Balance};
     if (db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {row.name, dm_.book()}))
-        return Refusal{QStringLiteral("账户名称添加重复！"), InputField::Name};
+        return Refusal{duplicateAccountMessage(), InputField::Name};
 
     Transaction tx(db_);
-    db_.run(QStringLiteral("INSERT INTO SAccount(AName,BName,thePY,theState,Remark,AMoney,theType,FName) VALUES(?,?,?,?,?,?,?,?)"),
-            {row.name, dm_.book(), PinyinInitials(row.name), kStateOn, row.remark, balance->cents(), row.type, row.member});
+    // The opening balance comes in as every other move does, with its journal row.
+    db_.run(QStringLiteral("INSERT INTO SAccount(AName,BName,thePY,theState,Remark,AMoney,theType,FName) VALUES(?,?,?,?,?,0,?,?)"),
+            {row.name, dm_.book(), PinyinInitials(row.name), kStateOn, row.remark, row.type, row.member});
     const qint64 id = dm_.myRetID();
-    dm_.List_Add({dm_.state().TodayText, QStringLiteral("开户"), row.remark, *balance, Money(), row.name, row.member,
-                  QStringLiteral("SAccount"), id, QStringLiteral("新增")});
+    dm_.moveBalance(row.name, *balance, +1,
+                    {.date = dm_.state().TodayText, .type = QStringLiteral("开户"), .remark = row.remark, .member = row.member,
+                     .table = QStringLiteral("SAccount"), .rowKey = id, .event = JournalEvent::New});
     tx.commit();
     return std::nullopt;
 }
@@ -82,7 +86,7 @@ std::optional<Refusal> AccountService::update(const QString& oldName, const Acco
     const bool renamed = row.name != oldName;
     if (renamed && db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=? AND ID<>?"),
                               {row.name, dm_.book(), row.id}))
-        return Refusal{QStringLiteral("账户名称添加重复！"), InputField::Name};
+        return Refusal{duplicateAccountMessage(), InputField::Name};
 
     Transaction tx(db_);
     if (renamed) {
@@ -117,12 +121,12 @@ std::optional<Refusal> AccountService::adjust(qint64 id, const QString& actualTe
 
     const std::optional<Money> moved = Money::checkedSub(*actual, balance);
     if (!moved)
-        return Refusal{QStringLiteral("账户“%1”的余额将超出可记录的范围，操作未完成！").arg(name), InputField::Amount};
+        return Refusal{balanceOutOfRangeMessage(name), InputField::Amount};
     const Money difference = *moved;
     const bool up = difference > Money();
     dm_.moveBalance(name, up ? difference : -difference, up ? +1 : -1,
                     {.date = dm_.state().TodayText, .type = QStringLiteral("调账"), .remark = QStringLiteral("调整账户余额"),
-                     .member = member, .table = QStringLiteral("SAccount"), .rowKey = id, .event = QStringLiteral("新增")});
+                     .member = member, .table = QStringLiteral("SAccount"), .rowKey = id, .event = JournalEvent::New});
     tx.commit();
     return std::nullopt;
 }

@@ -73,8 +73,8 @@ void MasterListWindow::askWithUses()
     qint64 uses = 0;
     guarded([&] { uses = ctx_.dm->bookingsNaming(list_, name); });
     options_.deleteQuestion = uses == 0 ? QString()
-                                        : QStringLiteral("“%1”有 %2 条记账记录在用，删除后这些记录仍保留这个名称。\n"
-                                                         "确认要删除吗？该删除将不可恢复！")
-                                              .arg(name)
-                                              .arg(uses);
+                                        : QStringLiteral("“%1”有 %2 条记账记录在用，删除后这些记录仍保留这个名称。\n")
+                                                  .arg(name)
+                                                  .arg(uses) +
+                                              kDeleteQuestion;
 }

@@ -5,6 +5,7 @@
 #include "ui/byte_limit.h"
 #include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
+#include "data/text_limits.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -34,10 +35,10 @@ NameCodeDialog::NameCodeDialog(AppContext& ctx, Kind kind, const NameCodeTarget&
     edit_ = new QLineEdit(target.current, group);
     edit_->setObjectName(count ? QStringLiteral("EditCount") : QStringLiteral("EditPY"));
     if (count) {
-        limitBytes(edit_, 6);
+        limitBytes(edit_, kUseCountDigits);
         edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
     } else {
-        limitBytes(edit_, 20);
+        limitBytes(edit_, kPinyinCodeBytes);
     }
     auto* form = new QFormLayout(group);
     form->addRow(count ? QStringLiteral("记账次数：") : QStringLiteral("拼  音  码："), edit_);

@@ -92,7 +92,7 @@ void NameListWindow::buildFields()
         return;
     }
 
-    relation_ = line("EditRelation", 20);
+    relation_ = line("EditRelation", kRelationBytes);
     birthdayText_ = new QLineEdit(detailGroup());
     birthdayText_->setObjectName(QStringLiteral("EditBirthday"));
     birthdayText_->setReadOnly(true);

@@ -8,6 +8,7 @@
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 #include "ui/form_fields.h"
+#include "data/text_limits.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kTitleBytes = 50;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 } // namespace
@@ -43,7 +43,7 @@ TfrmUThing_In::TfrmUThing_In(AppContext& ctx, qint64 id, QWidget* parent)
     member_->setCurrentIndex(member_->findText(ctx_.state->DefaultFamilyMember));
     title_ = new QLineEdit(group);
     title_->setObjectName(QStringLiteral("EditTitle"));
-    limitBytes(title_, kTitleBytes);
+    limitBytes(title_, kNoteTitleBytes);
     text_ = new QPlainTextEdit(group);
     text_->setObjectName(QStringLiteral("MemoDetail"));
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

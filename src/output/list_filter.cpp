@@ -138,10 +138,10 @@ ListDescriptor debtOrClaim(EntryKind kind, const PartyList& l)
     d.columns << col(QStringLiteral("备注"), remark);
     d.totals = {{QStringLiteral("合计金额"), amount, 4}};
     d.detail = DetailDesc{l1(s.childTable), l1(s.keyColumn),
-                          {kId, col(QStringLiteral("日期"), QStringLiteral("RDate")), money(s.amountTitle, QStringLiteral("RMoney")),
+                          {kId, col(QStringLiteral("日期"), l1(s.childDateColumn)), money(s.amountTitle, l1(s.childAmountColumn)),
                            col(accountTitle, QStringLiteral("AName")), col(memberTitle, QStringLiteral("FName")),
                            col(QStringLiteral("备注"), QStringLiteral("Remark"))},
-                          QStringLiteral("RDate")};
+                          l1(s.childDateColumn)};
     d.print = PrintDesc{k.caption + QStringLiteral("报表"), l.printDocument,
                         {text(QStringLiteral("日期"), date, 11), text(l.printPartyTitle, who, 35), cash(amountTitle, amount, 59),
                          text(accountTitle, account, 83), text(memberTitle, member, 107), cash(s.settledTitle, paid, 131),
@@ -155,7 +155,7 @@ ListDescriptor debtOrClaim(EntryKind kind, const PartyList& l)
 // What a record list has of its own beside its kind's settlement.
 struct RecordList {
     const char* windowClass;
-    QString amountColumn;        // "RMoney", or the gains of returns
+    bool gains;                  // the list sums the gains of returns, not the amounts settled
     QString amountTitle;         // "还债金额"
     QString accountTitle;        // the account column's title
     QString accountSortCaption;  // the account's sort item
@@ -169,23 +169,24 @@ ListDescriptor recordList(EntryKind kind, const RecordList& l)
     const EntryKindInfo& k = entryKindInfo(kind);
     const Settlement& s = *k.settlement;
     const QString table = l1(s.childTable), parent = l1(k.table), whoColumn = k.column(EntryRole::Category);
-    const QString whoTitle = k.field(EntryRole::Category)->title, amount = l.amountColumn;
+    const QString whoTitle = k.field(EntryRole::Category)->title;
+    const QString amount = l1(l.gains ? s.childGainColumn : s.childAmountColumn), date = l1(s.childDateColumn);
     ListDescriptor d{l.windowClass};
     d.caption = s.recordsCaption + QStringLiteral("查询");
     d.table = table;
     d.source = QStringLiteral("(SELECT %1.*, %2.%3 AS %3 FROM %1 INNER JOIN %2 ON %1.%4 = %2.ID) AS joined")
                    .arg(table, parent, whoColumn, l1(s.keyColumn));
     d.dateCaption = QStringLiteral("日        期");
-    d.dateColumn = QStringLiteral("RDate");
+    d.dateColumn = date;
     const EntryField& who = *k.field(EntryRole::Category);
     d.names = {{"CheckBox2", boxCaption(k, EntryRole::Category), l.inputs[0], whoColumn, *who.names, std::nullopt},
                pick("CheckBox3", l.accountTitle, l.inputs[1], QStringLiteral("AName"), PickList::Account),
                pick("CheckBox4", QStringLiteral("家庭成员"), l.inputs[2], QStringLiteral("FName"), PickList::Family)};
     d.remarkInput = l.remarkInput;
     d.remarkColumn = QStringLiteral("Remark");
-    d.sorts = {byValue(QStringLiteral("日期"), QStringLiteral("RDate")), byName(whoTitle, whoColumn), byValue(l.amountTitle, amount),
+    d.sorts = {byValue(QStringLiteral("日期"), date), byName(whoTitle, whoColumn), byValue(l.amountTitle, amount),
                byName(l.accountSortCaption, QStringLiteral("AName")), byName(QStringLiteral("家庭成员"), QStringLiteral("FName"))};
-    d.columns = {kId, col(QStringLiteral("日期"), QStringLiteral("RDate")), col(whoTitle, whoColumn), money(l.amountTitle, amount),
+    d.columns = {kId, col(QStringLiteral("日期"), date), col(whoTitle, whoColumn), money(l.amountTitle, amount),
                  col(l.accountTitle, QStringLiteral("AName")), col(QStringLiteral("家庭成员"), QStringLiteral("FName")),
                  col(QStringLiteral("备注"), QStringLiteral("Remark"))};
     d.totals = {{QStringLiteral("合计金额"), amount, 4}};
@@ -247,10 +248,10 @@ ListDescriptor investmentList()
                  col(QStringLiteral("备注"), remark)};
     t.totals = {{QStringLiteral("合计") + amountTitle, amount, 4}, {QStringLiteral("合计") + s.settledTitle, gains, 5}};
     t.detail = DetailDesc{l1(s.childTable), l1(s.keyColumn),
-                          {kId, col(s.recordsDateTitle, QStringLiteral("RDate")), money(s.amountTitle, QStringLiteral("RMoney")),
-                           money(s.gainTitle, QStringLiteral("SMoney")), col(accountTitle, QStringLiteral("AName")),
+                          {kId, col(s.recordsDateTitle, l1(s.childDateColumn)), money(s.amountTitle, l1(s.childAmountColumn)),
+                           money(s.gainTitle, l1(s.childGainColumn)), col(accountTitle, QStringLiteral("AName")),
                            col(memberTitle, QStringLiteral("FName")), col(QStringLiteral("备注"), QStringLiteral("Remark"))},
-                          QStringLiteral("RDate")};
+                          l1(s.childDateColumn)};
     t.print = PrintDesc{k.caption + QStringLiteral("报表"), QStringLiteral("Print/theTZ.rf3"),
                         {text(k.filterDateTitle, date, 11), text(nameTitle, name, 35), cash(amountTitle, amount, 59),
                          cash(s.settledTitle, gains, 83), text(QStringLiteral("帐户名称"), account, 107), text(memberTitle, member, 131),
@@ -271,13 +272,13 @@ QList<ListDescriptor> makeDescriptors()
         << debtOrClaim(EntryKind::Claim, {"TfrmP_D", QStringLiteral("Print/theZQ.rf3"), QStringLiteral("债务人名")})
         << investmentList();
 
-    all << recordList(EntryKind::Debt, {"TfrmBR_Q", QStringLiteral("RMoney"), QStringLiteral("还债金额"), QStringLiteral("账户名称"),
+    all << recordList(EntryKind::Debt, {"TfrmBR_Q", false, QStringLiteral("还债金额"), QStringLiteral("账户名称"),
                                         QStringLiteral("账户名称"), {"DBLookupComboBox3", "DBLookupComboBox1", "DBLookupComboBox2"},
                                         "Edit2"});
-    all << recordList(EntryKind::Claim, {"TfrmDR_Q", QStringLiteral("RMoney"), QStringLiteral("收债金额"), QStringLiteral("账户名称"),
+    all << recordList(EntryKind::Claim, {"TfrmDR_Q", false, QStringLiteral("收债金额"), QStringLiteral("账户名称"),
                                          QStringLiteral("帐户名称"), {"DBLookupComboBox3", "DBLookupComboBox1", "DBLookupComboBox2"},
                                          "Edit2"});
-    all << recordList(EntryKind::Investment, {"TfrmTR_Q", QStringLiteral("SMoney"), QStringLiteral("收益金额"), QStringLiteral("帐户名称"),
+    all << recordList(EntryKind::Investment, {"TfrmTR_Q", true, QStringLiteral("收益金额"), QStringLiteral("帐户名称"),
                                               QStringLiteral("帐户名称"), {"DBLookupComboBox1", "DBLookupComboBox2", "DBLookupComboBox3"},
                                               "Edit1"});
     return all;

@@ -33,6 +33,8 @@
 
 namespace {
 
+QString deletedMessage() { return QStringLiteral("数据删除成功！"); }
+
 const QString kDueNameTitle = QStringLiteral("计划名称");
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption)
@@ -293,7 +295,7 @@ void PlanListWindow::DeleteOneClick()
     const qint64 id = model_->id(current.row());
     if (!guardAction(*ctx_.messages, this, [&] { service_.removeOne(id); }))
         return;
-    ctx_.messages->show(this, QStringLiteral("数据删除成功！"));
+    ctx_.messages->show(this, deletedMessage());
     Ref();
 }
 
@@ -303,7 +305,7 @@ void PlanListWindow::DeleteAllClick()
         return;
     if (!guardAction(*ctx_.messages, this, [&] { service_.removeAll(condition_); }))
         return;
-    ctx_.messages->show(this, QStringLiteral("数据删除成功！"));
+    ctx_.messages->show(this, deletedMessage());
     Ref();
 }
 

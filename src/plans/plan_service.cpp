@@ -81,11 +81,11 @@ std::optional<Refusal> PlanService::validate(const PlanFields& f, Money* amount)
     std::optional<Money> parsed = Money::parse(typed, false);
     // An amount of nothing counts as none.
     if (typed.isEmpty() || (parsed && parsed->cents() == 0))
-        return Refusal{QStringLiteral("金额不能为空！请重新录入！"), InputField::Amount};
+        return Refusal{amountEmptyMessage(), InputField::Amount};
     if (!parsed)
         return Refusal{moneyFormatError(QStringLiteral("金额"), typed), InputField::Amount};
     if (f.account.trimmed().isEmpty())
-        return Refusal{QStringLiteral("请选择 账户名称！"), InputField::Account};
+        return Refusal{pickAccountMessage(), InputField::Account};
     if (f.member.trimmed().isEmpty())
         return Refusal{pickMemberMessage(), InputField::Member};
     if (!f.start.isValid() || !f.end.isValid() || f.start >= f.end)

@@ -7,6 +7,7 @@
 #include "data/data_services.h"
 #include "data/program_state.h"
 #include "data/refusal.h"
+#include "data/text_limits.h"
 
 #include <QDate>
 #include <QList>
@@ -18,9 +19,6 @@
 const EntryField& planNameField(EntryKind kind);
 // The plannable kind of a stored plan's word, or nothing.
 std::optional<EntryKind> planKindOf(const QString& word);
-
-// The longest remark a plan keeps.
-inline constexpr int kPlanRemarkBytes = 36;
 
 // The repetition of a plan.
 enum class PlanRepeat { Daily, EveryNDays, Monthly, Yearly, EveryKMonths };

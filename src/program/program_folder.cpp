@@ -4,6 +4,7 @@
 
 #include "program/reminder_sound.h"
 #include "data/database.h"
+#include "data/common_messages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +54,7 @@ QString prepareUserFolder(const QString& folder, const QString& deliveredFolder)
     if (folder.isEmpty())
         return QStringLiteral("找不到用户的数据文件夹（HOME 未设置）。");
     if (!FileModes::makeFolder(folder))
-        return QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(folder));
+        return cannotCreateFolderMessage(folder);
     const ProgramFiles files{folder};
     if (QFileInfo::exists(files.database()))
         return {};

@@ -6,6 +6,8 @@
 #include "ui/message_service.h"
 #include "ui/pick_boxes.h"
 #include "ui/export_file.h"
+#include "data/account_types.h"
+#include "data/text_limits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,8 +33,8 @@ TfrmA_Q::TfrmA_Q(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
     type_ = new QComboBox(box);
     type_->setObjectName(QStringLiteral("ComboBox1"));
     type_->setEditable(true);
-    type_->addItems(accountTypeItems());
-    limitBytes(type_->lineEdit(), 10);
+    type_->addItems(accountTypeWords());
+    limitBytes(type_->lineEdit(), kAccountTypeBytes);
     connect(type_, &QComboBox::currentTextChanged, typeCheck_, [this] { typeCheck_->setChecked(true); });
     g->addWidget(typeCheck_, 0, 0);
     g->addWidget(type_, 0, 1);

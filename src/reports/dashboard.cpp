@@ -5,6 +5,7 @@
 #include "data/data_services.h"
 #include "data/database.h"
 #include "data/program_state.h"
+#include "data/account_types.h"
 
 #include <QDate>
 #include <cmath>
@@ -48,15 +49,15 @@ DashboardFigures computeDashboard(Database& db, const QString& book, QDate today
     while (accounts.next()) {
         const QString type = accounts.value(0).toString();
         const MoneyTotal sum = sumOf(accounts.value(1));
-        if (type == u"现金")
+        if (type == accountTypeWord(AccountType::Cash))
             f.cash = sum;
-        else if (type == u"银行卡")
+        else if (type == accountTypeWord(AccountType::BankCard))
             f.bankCards = sum;
-        else if (type == u"电子账户")
+        else if (type == accountTypeWord(AccountType::Electronic))
             f.electronic = sum;
-        else if (type == u"其它")
+        else if (type == accountTypeWord(AccountType::Other))
             f.other = sum;
-        else if (type == u"信用卡")
+        else if (type == accountTypeWord(AccountType::CreditCard))
             f.creditCards = sum;
     }
     accounts.finish();

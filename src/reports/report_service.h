@@ -194,7 +194,6 @@ struct AccountQueryResult {
 };
 // Accounts in use only.
 AccountQueryResult accountQuery(Database& db, const QString& book, const AccountQueryFilter& filter);
-QStringList accountTypeItems();
 
 // ---- Monthly category cross tables -------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "bookkeeping/entry_service.h"
 #include "data/database.h"
+#include "data/common_messages.h"
 
 #include <QDateTime>
 #include <QList>
@@ -107,7 +108,7 @@ std::optional<EntryKind> phoneKind(const QString& name);
 QString phoneKindName(EntryKind kind);
 
 // The desktop log-in's message for a wrong book password.
-inline const QString kWrongBookPassword = QStringLiteral("密码错误，请重新录入！");
+inline const QString kWrongBookPassword = wrongPasswordMessage();
 
 // The refusal of a phone deleting what it did not make.
 inline const QString kNotOwnEntry = QStringLiteral("只能删除本机记的账！");

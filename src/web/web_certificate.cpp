@@ -1,4 +1,5 @@
 #include "web/web_certificate.h"
+#include "data/common_messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,7 @@ std::optional<WebCertificate> loadOrMakeCertificate(const QString& folder, QStri
     QFile f(c.certificateFile);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("无法读取证书 %1！").arg(QDir::toNativeSeparators(c.certificateFile));
+            *error = certificateUnreadableMessage(c.certificateFile);
         return std::nullopt;
     }
     const QByteArray data = f.readAll();

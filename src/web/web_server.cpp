@@ -6,6 +6,7 @@
 #include "data/money.h"
 #include "data/name_text.h"
 #include "web/web_files.h"
+#include "data/common_messages.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -25,6 +26,10 @@
 #include <sodium.h>
 
 namespace {
+
+QString badRequestMessage() { return QStringLiteral("请求格式错误！"); }
+QString bookNotOpenMessage() { return QStringLiteral("电脑上没有打开该账簿！"); }
+QString tooManyTriesMessage() { return QStringLiteral("尝试次数过多，请稍后再试！"); }
 
 using Clock = std::chrono::steady_clock;
 const char* const kCookie = "qv_device";
@@ -130,7 +135,7 @@ Body parseBody(const httplib::Request& req, std::initializer_list<const char*> s
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        b.error = QStringLiteral("请求格式错误！");
+        b.error = badRequestMessage();
         return b;
     }
     b.object = doc.object();
@@ -142,7 +147,7 @@ Body parseBody(const httplib::Request& req, std::initializer_list<const char*> s
             continue;
         if (isNumber && it->isDouble() && it->toDouble() == double(qint64(it->toDouble())))
             continue;
-        b.error = isString && it->isString() ? QStringLiteral("输入的内容过长！") : QStringLiteral("请求格式错误！");
+        b.error = isString && it->isString() ? QStringLiteral("输入的内容过长！") : badRequestMessage();
         return b;
     }
     return b;
@@ -243,7 +248,7 @@ struct WebRoutes {
             }))
             return std::nullopt;
         if (!open) {
-            refuse(res, 409, QStringLiteral("电脑上没有打开该账簿！"));
+            refuse(res, 409, bookNotOpenMessage());
             return std::nullopt;
         }
         if (!in) {
@@ -296,7 +301,7 @@ struct WebRoutes {
     void pair(const httplib::Request& req, httplib::Response& res)
     {
         if (impl.failures.blocked(req.remote_addr))
-            return refuse(res, 429, QStringLiteral("尝试次数过多，请稍后再试！"));
+            return refuse(res, 429, tooManyTriesMessage());
         const Body b = parseBody(req, {"code", "name"});
         if (!b.error.isEmpty())
             return refuse(res, 400, b.error);
@@ -318,7 +323,7 @@ struct WebRoutes {
         if (!id)
             return;
         if (impl.failures.blocked(req.remote_addr))
-            return refuse(res, 429, QStringLiteral("尝试次数过多，请稍后再试！"));
+            return refuse(res, 429, tooManyTriesMessage());
         const Body b = parseBody(req, {"book", "password"});
         if (!b.error.isEmpty())
             return refuse(res, 400, b.error);
@@ -326,7 +331,7 @@ struct WebRoutes {
         const QStringList offered = offeredBooks(res, &ok);
         if (std::none_of(offered.begin(), offered.end(), [&](const QString& o) { return NameText::same(o, b.str("book")); })) {
             if (ok)
-                refuse(res, 409, QStringLiteral("电脑上没有打开该账簿！"));
+                refuse(res, 409, bookNotOpenMessage());
             return;
         }
         std::optional<std::pair<QString, QString>> stored;
@@ -389,7 +394,7 @@ struct WebRoutes {
             return refuse(res, 400, b.error);
         const std::optional<EntryKind> kind = phoneKind(b.str("kind"));
         if (!kind)
-            return refuse(res, 400, QStringLiteral("请求格式错误！"));
+            return refuse(res, 400, badRequestMessage());
         const std::optional<QString> name = book(b.str("book"), *id, res);
         if (!name)
             return;
@@ -446,7 +451,7 @@ struct WebRoutes {
             return refuse(res, 400, b.error);
         const std::optional<EntryKind> kind = phoneKind(b.str("kind"));
         if (!kind || !b.object.value(QStringLiteral("id")).isDouble())
-            return refuse(res, 400, QStringLiteral("请求格式错误！"));
+            return refuse(res, 400, badRequestMessage());
         const std::optional<QString> name = book(b.str("book"), *id, res);
         if (!name)
             return;
@@ -531,7 +536,7 @@ bool WebServer::start(QString* error)
     impl_->server = std::make_unique<httplib::SSLServer>(certificate_.certificateFile.toLocal8Bit().constData(),
                                                          certificate_.keyFile.toLocal8Bit().constData());
     if (!impl_->server->is_valid()) {
-        *error = QStringLiteral("无法读取证书 %1！").arg(certificate_.certificateFile);
+        *error = certificateUnreadableMessage(certificate_.certificateFile);
         return false;
     }
     impl_->routes = std::make_unique<WebRoutes>(WebRoutes{*this, *impl_});

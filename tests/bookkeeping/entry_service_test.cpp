@@ -137,6 +137,11 @@ TEST_F(Entries, ATransferBetweenTwoNewAccountsMakesTheTargetFirstAndMovesBoth)
     EXPECT_EQ(journalSince(mark), QStringList({QStringLiteral("旧钱包 0/80 -80 新增 转账 ChangeT"),
                                                QStringLiteral("新钱包 80/0 80 新增 转账 ChangeT")}));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT sum(theCount) FROM SAccount")).toInt(), 0);
+    // A new source and a known target: the source's row still comes first.
+    const qint64 second = lastJournalId();
+    ASSERT_FALSE(s.add({"2024-03-06", "", "5", "第三个钱包", "新钱包", "妈妈", ""}).has_value());
+    EXPECT_EQ(journalSince(second), QStringList({QStringLiteral("第三个钱包 0/5 -5 新增 转账 ChangeT"),
+                                                 QStringLiteral("新钱包 5/0 85 新增 转账 ChangeT")}));
     expectBalancesMatchJournal();
 }
 

@@ -318,7 +318,8 @@ TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
     {
         Transaction tx(t.db());
         t.dm().NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
-        t.dm().AccountUp(*Money::parse(QStringLiteral("1234.50")), QStringLiteral("现金"));
+        t.dm().moveBalance(QStringLiteral("现金"), *Money::parse(QStringLiteral("1234.50")), +1,
+                           {.date = QStringLiteral("2024-05-01"), .type = QStringLiteral("调账")});
         tx.commit();
     }
     NewBookRequest second;

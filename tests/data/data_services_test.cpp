@@ -2,6 +2,7 @@
 #include "support/test_database.h"
 
 #include "bookkeeping/entry_service.h"
+#include "data/account_types.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -33,17 +34,23 @@ TEST_F(DataServices, BalancesMoveAndTheJournalRecordsTheBalanceAfter)
     Transaction tx(db);   // the routines write only inside an action
     EXPECT_EQ(dm.RetAMoney(QStringLiteral("不存在")), Money());
     dm.NewAccount(QStringLiteral("现金"), QStringLiteral("爸爸"));
-    dm.AccountUp(yuan("100.10"), QStringLiteral("现金"));
-    dm.AccountDown(yuan("0.20"), QStringLiteral("现金"));
-    EXPECT_EQ(dm.RetAMoney(QStringLiteral("现金")), yuan("99.90"));
-
-    const qint64 id = dm.List_Add({"2024-03-05", "工资", "备注", yuan("100"), Money(), "现金", "爸爸", "InTable", 7, "新增"});
+    const JournalEntry up{"2024-03-05", "工资", "备注", {}, {}, {}, "爸爸", "InTable", 7, JournalEvent::New};
+    const qint64 id = dm.moveBalance(QStringLiteral("现金"), yuan("100.10"), +1, up);
     EXPECT_EQ(id, dm.myRetID());
+    dm.moveBalance(QStringLiteral("现金"), yuan("0.20"), -1, {"2024-03-05", "调账", "", {}, {}, {}, "爸爸", "SAccount", 1, JournalEvent::Undo});
+    EXPECT_EQ(dm.RetAMoney(QStringLiteral("现金")), yuan("99.90"));
     EXPECT_EQ(one("SELECT theDate||theType||Remark||theIn||'/'||theOut||AName||'/'||AMoney||FName||BName||theT||theID||theE FROM UList WHERE ID=?", {id}).toString(),
-              QStringLiteral("2024-03-05工资备注10000/0现金/9990爸爸家庭账簿InTable7新增"));
-    // A journal row for an account the book lacks records balance 0.
-    const qint64 ghost = dm.List_Add({"2024-03-05", "调账", "", Money(), yuan("1"), "不存在", "爸爸", "SAccount", 1, "新增"});
+              QStringLiteral("2024-03-05工资备注10010/0现金/10010爸爸家庭账簿InTable7新增"));
+    EXPECT_EQ(one("SELECT theIn||'/'||theOut||'/'||AMoney||theE FROM UList WHERE ID=?", {dm.myRetID()}).toString(), QStringLiteral("0/20/9990恢复"));
+    // A journal row for an account the book lacks records balance 0; the
+    // variant for accounts not made yet writes nothing.
+    const qint64 ghost = dm.moveBalance(QStringLiteral("不存在"), yuan("1"), -1, up);
     EXPECT_EQ(one("SELECT AMoney FROM UList WHERE ID=?", {ghost}).toLongLong(), 0);
+    EXPECT_FALSE(dm.moveBalanceIfPresent(QStringLiteral("不存在"), yuan("1"), -1, up));
+    EXPECT_EQ(one("SELECT count(*) FROM UList").toInt(), 3);
+    // A use counted with the move.
+    ASSERT_TRUE(dm.moveBalanceIfPresent(QStringLiteral("现金"), yuan("1"), +1, up, 1));
+    EXPECT_EQ(one("SELECT theCount||'/'||AMoney FROM SAccount WHERE AName='现金'").toString(), QStringLiteral("1/10090"));
 }
 
 TEST_F(DataServices, NamesAreCreatedOnceWithInitialsAndDefaults)
@@ -108,7 +115,12 @@ TEST_F(DataServices, PickListsFollowTheSortOrder)
         EXPECT_EQ(dm.pickList(PickList::Income).join(u' '), QString::fromUtf8(c.income)) << c.order;
         EXPECT_EQ(dm.pickList(PickList::Family).join(u' '), QString::fromUtf8(c.family)) << c.order;
     }
-    EXPECT_EQ(dm.pickList(PickList::AccountTypes).size(), 5);
+    // The types the program names (the dashboard's sums, a new account's
+    // type, the account query) are the delivered database's, all of them.
+    QStringList types = dm.pickList(PickList::AccountTypes), named = accountTypeWords();
+    types.sort();
+    named.sort();
+    EXPECT_EQ(types, named);
     // The journal's types: each once (whatever its case), in pinyin order,
     // from every book; found through the index, never by reading every row.
     for (const char* type : {"工资", "餐饮", "Bonus", "工资", "bonus", "", "餐饮", "奖金"})

@@ -110,8 +110,8 @@ protected:
         const BillLines lines = BillFile::read(path);
         EXPECT_TRUE(lines.ok()) << lines.error.toStdString();
         const int title = BillFile::findTitleLine(lines.lines);
-        BillSheet sheet = service.read(lines.lines, title, presetMapping(lines.lines.value(title)),
-                                       billSource(lines.lines, title, path));
+        BillSheet sheet = readBill(lines.lines, title, presetMapping(lines.lines.value(title)),
+                                   billSource(lines.lines, title, path));
         service.classify(sheet, options);
         return sheet;
     }

@@ -116,7 +116,7 @@ int runImportBill(const QStringList& args)
         // A credit card's bill (by its titles or the account's type) spends with positive amounts.
         BillMapping mapping = presetMapping(file.lines[titleLine]);
         mapping.flipSign = mapping.flipSign || service.isCreditCard(account);
-        BillSheet sheet = service.read(file.lines, titleLine, mapping, billSource(file.lines, titleLine, billFile));
+        BillSheet sheet = readBill(file.lines, titleLine, mapping, billSource(file.lines, titleLine, billFile));
         BillOptions options{account, member, state.DefaultIncomeCategory, state.DefaultExpenseCategory, BillSettings().rules()};
         service.classify(sheet, options);
 
