@@ -380,12 +380,15 @@ std::optional<Refusal> EntryService::add(const EntryFields& typed, qint64* newId
         dm_.moveBalance(entryText(r, sides[i].role), amount, sides[i].direction, journalEntry(r, source.event), uses(sides[i]));
     for (EntryRole role : countLater)
         dm_.myCountUp(*info_.field(role)->names, entryText(f, role));
+    // Read before the commit: once it is saved, a read that fails (the
+    // server connection broke) must not make the booking look unsaved.
+    const QString limitWarning = warning ? monthLimitWarning(f) : QString();
     tx.commit();
 
     if (newId)
         *newId = id;
     if (warning)
-        *warning = monthLimitWarning(f);
+        *warning = limitWarning;
     return std::nullopt;
 }
 

@@ -24,6 +24,7 @@
 #include <QSqlResult>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -211,6 +212,38 @@ QSqlDatabase connectServer(const QString& name, const QString& address)
         throw DbError(QStringLiteral("无法连接数据库服务器：%1").arg(msg));
     }
     return db;
+}
+
+// Whether a transaction whose COMMIT lost its answer with the connection was
+// committed after all: asked on a new connection while the server comes
+// back.  "in progress" (its commit still under way) and no answer ask again.
+bool committedMeanwhile(const QString& address, qint64 transactionId)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        const QString name = nextConnectionName();
+        QString status;
+        bool answered = false;
+        try {
+            QSqlDatabase db = connectServer(name, address);
+            {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT txid_status(%1)").arg(transactionId)) && q.next()) {
+                    answered = true;
+                    status = q.value(0).toString();
+                }
+            }
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        } catch (const DbError&) {
+        }
+        if (answered && status != QLatin1String("in progress"))
+            return status == QLatin1String("committed");
+        QThread::msleep(250);
+    }
+    return false;
 }
 
 // Tables, their columns and the indexes of the schema file, names in lower case.
@@ -1098,9 +1131,23 @@ void Database::commitTransaction()
         PGconn* conn = serverHandle(connection());
         if (conn && PQtransactionStatus(conn) == PQTRANS_INERROR)
             throw DbError(actionUndoneMessage());
-        execScript(QStringLiteral("NOTIFY ") + QLatin1String(kChangesChannel));
+        // With the notice the transaction's number: when the connection
+        // breaks during the COMMIT, the server may have committed all the
+        // same, and only the number tells afterwards.
+        QSqlQuery& q = run(QStringLiteral("SELECT pg_notify('%1', ''), txid_current()").arg(QLatin1String(kChangesChannel)));
+        const qint64 transactionId = q.next() ? q.value(1).toLongLong() : 0;
+        q.finish();
+        try {
+            execScript(QStringLiteral("COMMIT"));
+        } catch (const DbError&) {
+            conn = serverHandle(connection());
+            const bool connectionLost = !conn || PQstatus(conn) != CONNECTION_OK;
+            if (!connectionLost || transactionId == 0 || !committedMeanwhile(path_, transactionId))
+                throw;
+        }
+    } else {
+        execScript(QStringLiteral("COMMIT"));
     }
-    execScript(QStringLiteral("COMMIT"));
     transactionDepth_ = 0;
     emit committed();
 }

@@ -190,6 +190,10 @@ private:
         QString target;
         const qsizetype said = p_.messages.shown.size();
         w->ButNewClick();
+        if (w->state() != RecordWindow::State::EntryNew) {
+            say(QStringLiteral("refused %1 %2 %3").arg(QLatin1String(k.name), mark, saidSince(said)));
+            return;
+        }
         if (k.kind == EntryKind::Transfer) {
             target = accountOther(account);
             choose(w, "ComboBox1", account);
@@ -260,6 +264,13 @@ private:
         const qint64 amount = cents();
         const qsizetype said = p_.messages.shown.size();
         w->ButMedClick();
+        // The edit begins only from a fresh read of the record; when that
+        // read fails the window stays at the list and nothing is saved.
+        if (w->state() != RecordWindow::State::EntryEdit || w->currentId() != o->id) {
+            say(QStringLiteral("refused %1-edit %2").arg(QLatin1String(k.name), saidSince(said)));
+            w->ButCanClick();
+            return;
+        }
         QString account, target;
         if (k.kind == EntryKind::Transfer) {
             account = child<QComboBox>(w, QStringLiteral("ComboBox1"))->currentText();
@@ -314,18 +325,19 @@ private:
         const qint64 amount = std::min(debt->owed, cents());
         const qsizetype said = p_.messages.shown.size();
         QString account;
-        bool shown = false;
+        bool accepted = false;
         onNextDialog([&](QDialog* d) {
-            shown = true;
             typeInto(child<QLineEdit>(d, QStringLiteral("EdtMoney")), Money::fromCents(amount).toPlain());
             account = child<QComboBox>(d, QStringLiteral("DBComAccount"))->currentText();
             click(d, "ButOK");
+            // The dialog closes only once the repayment is saved.
+            accepted = !d->isVisible() && d->result() == QDialog::Accepted;
             if (d->isVisible())
                 d->reject();
         });
         trigger(w, "R1");
-        const QString s = saidSince(said, QStringLiteral("账簿暂时无法读取"));
-        if (!shown || !s.isEmpty()) {
+        const QString s = saidSince(said);
+        if (!accepted) {
             say(QStringLiteral("refused repay %1").arg(s));
             return;
         }
