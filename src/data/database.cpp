@@ -1106,8 +1106,17 @@ void Database::beginTransaction()
     if (transactionDepth_ == 0) {
         if (lost_ && !reconnectIfLost())
             throw DbError(serverUnreachableMessage());
-        execScript(dialect_.beginWrite());
+        // Counted before it begins: an action whose BEGIN the broken
+        // connection refused is said to be unsaved, not merely unread.
+        transactionDepth_ = 1;
+        try {
+            execScript(dialect_.beginWrite());
+        } catch (...) {
+            transactionDepth_ = 0;
+            throw;
+        }
         rollbackOnly_ = false;
+        return;
     }
     ++transactionDepth_;
 }
