@@ -420,8 +420,10 @@ QStringList Dialect::nameColumnsByRule(const QList<std::pair<QString, QString>>&
     QStringList out;
     for (auto it = index.globalMatch(QString::fromUtf8(kSchemaSql)); it.hasNext();)
         out << QStringLiteral("DROP INDEX IF EXISTS %1").arg(it.next().captured(1));
+    // The names come from the server's catalog: quoted as identifiers.
+    auto identifier = [](QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
     for (const auto& [table, column] : caseFoldingColumns)
-        out << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE text COLLATE \"C\"").arg(table, column);
+        out << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE text COLLATE \"C\"").arg(identifier(table), identifier(column));
     return out;
 }
 
