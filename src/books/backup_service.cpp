@@ -207,7 +207,9 @@ bool BackupService::finishRestore(const PreparedRestore& prepared)
         return false;
     }
     Database& db = dm_.db();
-    if (db.onServer())
+    // Other programs may be on a shared book: it is replaced in place, in one
+    // transaction; a file of this computer is replaced whole.
+    if (db.sharedAcrossComputers())
         return finishServerRestore(prepared);
     const QString live = db.path();
     db.close();

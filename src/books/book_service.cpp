@@ -69,7 +69,7 @@ QString loginFingerprint(const QString& storedPassword)
 bool BookService::remembersPerComputer() const
 {
     // A server book's tables are shared by every computer of the household.
-    return db_.onServer();
+    return db_.sharedAcrossComputers();
 }
 
 BookService::Remembered BookService::remembered() const

@@ -8,32 +8,29 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
 #include <string_view>
 
+#include "data/storage_backend.h"
+
 class Database;
-struct sqlite3_stmt;
-struct pg_result;
 
 class BareStatement {
 public:
     // Throws DbError with the engine's message when the statement cannot be prepared.
     BareStatement(Database& db, const QString& sql, const QVariantList& params = {});
-    ~BareStatement();
+    ~BareStatement() = default;
     BareStatement(const BareStatement&) = delete;
     BareStatement& operator=(const BareStatement&) = delete;
 
     // Steps to the next row: false at the end; throws DbError on an error.
-    bool next();
-    qint64 integer(int column) const;
+    bool next() { return rows_->next(); }
+    qint64 integer(int column) const { return rows_->integer(column); }
     // The text of a column as the engine holds it (UTF-8), valid until the next step.
-    std::string_view text(int column) const;
+    std::string_view text(int column) const { return rows_->text(column); }
     // A column as a QVariant of its stored type (NULL as an invalid QVariant).
-    QVariant value(int column) const;
+    QVariant value(int column) const { return rows_->value(column); }
 
 private:
-    Database& db_;
-    sqlite3_stmt* stmt_ = nullptr;
-    // On a server: the whole result, read row by row.
-    pg_result* result_ = nullptr;
-    int row_ = -1;
+    std::unique_ptr<BareRows> rows_;
 };

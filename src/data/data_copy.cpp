@@ -128,38 +128,14 @@ DataCopyResult copyRows(Database& from, Database& to, const QStringList& tables,
         qint64 largestKey = 0;
         const int idColumn = int(columns.indexOf(QStringLiteral("ID")));
         TableReader rows(from, table, columns);
-        auto counted = [&] {
+        const std::unique_ptr<TableWriter> out = to.backend().tableWriter(table, columns);
+        while (rows.next()) {
+            out->add(rows.row());
             if (idColumn >= 0)
                 largestKey = std::max(largestKey, keyOf(rows.field(idColumn)));
             ++result.rows;
-        };
-        if (to.onServer()) {
-            // One stream of rows; the server checks each against the column's type.
-            ServerTableWriter out(to, table, columns);
-            std::vector<FieldText> row(size_t(columns.size()));
-            while (rows.next()) {
-                for (int i = 0; i < rows.columns(); ++i)
-                    row[size_t(i)] = rows.field(i);
-                out.add(row);
-                counted();
-            }
-            out.finish();
-        } else {
-            // Values as text: the file's column types take numbers back as numbers.
-            QStringList marks;
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                marks << QStringLiteral("?");
-            const QString insert = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(table, columns.join(u','), marks.join(u','));
-            QVariantList values(columns.size());
-            while (rows.next()) {
-                for (int i = 0; i < rows.columns(); ++i) {
-                    const FieldText& f = rows.field(i);
-                    values[i] = f.null ? QVariant() : QVariant(QString::fromUtf8(f.text.data(), qsizetype(f.text.size())));
-                }
-                to.run(insert, values);
-                counted();
-            }
         }
+        out->finish();
         // Keys go on where the source's would: none given there is given again.
         const qint64 counter = std::max(largestKey, from.scalar(from.dialect().keyCounterQuery(table)).toLongLong());
         const QStringList set = to.dialect().keyCounterStatements(table);

@@ -1,7 +1,8 @@
 #pragma once
-// The one connection to the data file, and the transaction guard every action
-// runs in.  Statements are prepared once and run with bound parameters; an
-// error carries the engine's own message.
+// The one connection to the book, and the transaction guard every action runs
+// in.  Statements are prepared once and run with bound parameters; an error
+// carries the engine's own message.  What differs between a data file and a
+// server book is done by the engine's back end (storage_backend.h).
 
 #include <QHash>
 #include <QObject>
@@ -14,10 +15,7 @@
 #include <stdexcept>
 
 #include "data/dialect.h"
-
-struct sqlite3;
-
-class QSocketNotifier;
+#include "data/storage_backend.h"
 
 class DbError : public std::runtime_error {
 public:
@@ -42,8 +40,6 @@ QString serverConflictMessage();
 // What the user reads when a write is refused because the file is open to be
 // looked at only (a backup).
 QString browseOnlyRefusal();
-// browseOnlyRefusal() for the engine's read-only error codes; empty for any other.
-QString readOnlyRefusal(int errorCode);
 
 class Database : public QObject {
     Q_OBJECT
@@ -69,17 +65,23 @@ public:
     // The file's absolute path, or the server address as given.
     QString path() const { return path_; }
     const Dialect& dialect() const { return dialect_; }
+    // For choosing the data source only; what differs between the engines
+    // belongs to their back ends.
     bool onServer() const { return dialect_.server(); }
+    StorageBackend& backend() const { return *backend_; }
     // Every write is refused: a data file opened to be looked at only (a backup).
-    bool browseOnly();
+    bool browseOnly() { return backend_->browseOnly(); }
+    // Every computer of the household works on the same tables, and other
+    // programs may be on them at any time (a server book).
+    bool sharedAcrossComputers() const { return backend_->sharedAcrossComputers(); }
     // The server connection broke and has not been made again yet.
-    bool connectionLost() const { return lost_; }
+    bool connectionLost() const { return backend_->connectionLost(); }
     // The server refused the password when the connection was made again
     // (it was changed while the program ran); tried again only now and then.
-    bool passwordRefused() const { return passwordRefused_; }
+    bool passwordRefused() const { return backend_->passwordRefused(); }
     // Connects again now with a new password (a refused one, or a server that
     // is back sooner than the next attempt).
-    bool reconnectWith(const QString& password);
+    bool reconnectWith(const QString& password) { return backend_->reconnectWith(password); }
 
     // The tables of the database and the columns of one, from its own catalog
     // (names in lower case on the server).
@@ -95,10 +97,9 @@ public:
     // server it brings a database an earlier build made up to this build's
     // schema, in one transaction (DbError when that fails).
     void addMissingTables();
-    // The schema's CREATE TABLE statement of `table`; empty when there is none.
-    static QString schemaTableStatement(const QString& table);
     QSqlDatabase connection() const { return QSqlDatabase::database(connectionName_, false); }
-    sqlite3* handle() const { return handle_; }
+    // The engine's handle of a data file; null on a server.
+    sqlite3* handle() const { return backend_->fileHandle(); }
 
     // Runs a statement with positional parameters ("?"); returns the active query,
     // positioned before the first row.  The query object is cached by its text,
@@ -174,40 +175,25 @@ signals:
 private:
     friend class Transaction;
     friend class Savepoint;
+    friend class SqliteBackend;
+    friend class PostgresBackend;
     void open();
-    void verifyKindAndVersion();
+    // Removes the named connection and the statements prepared on it.
+    void dropConnection();
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
-
-    void openServer();
-    void upgradeServer();
-    QStringList missingOnServer();
-    void runServerScript(const QString& script);
     [[noreturn]] void fail(const QSqlError& error);
 
     QString path_;
     Dialect dialect_;
     QString connectionName_;
-    sqlite3* handle_ = nullptr;
+    std::unique_ptr<StorageBackend> backend_;
     bool open_ = false;
-    std::unique_ptr<QObject> follower_;   // the socket watch and timer of followOtherPrograms()
-    QSocketNotifier* followSocket_ = nullptr;   // owned by follower_
-    bool following_ = false;
-    bool lost_ = false;                   // the server connection broke; connect again before the next action
-    bool passwordRefused_ = false;
-    int failedReconnects_ = 0;
-    qint64 nextReconnectMs_ = 0;          // QDateTime::currentMSecsSinceEpoch() of the next attempt
-    void drainNotifications();
-    // Connects to the server again when the connection broke and no action is
-    // under way; false while the server cannot be reached.
-    bool reconnectIfLost();
-    bool connectionBroken();
-    qint64 lastInsertId_ = 0;
+    qint64 lastInsertId_ = 0;   // of the last statement that reported its key
     struct Statement {
         std::shared_ptr<QSqlQuery> query;
-        bool writes = false;
-        bool reportsKey = false;   // a server INSERT: its RETURNING ID is read at once
+        StatementTraits traits;
     };
     QHash<QString, Statement> statements_;
     int transactionDepth_ = 0;
@@ -251,7 +237,3 @@ private:
     bool rollbackOnly_ = false;
     bool done_ = false;
 };
-
-// Orders text as GBK bytes: Chinese names sort by pinyin for common characters.
-// Registered as the collation "GBK" on every connection.
-int compareGbk(const QString& a, const QString& b);

@@ -1,6 +1,8 @@
 #include "data/gbk.h"
 
 #include <iconv.h>
+#include <algorithm>
+#include <cstring>
 
 #include <cerrno>
 #include <stdexcept>
@@ -139,3 +141,19 @@ QString truncateToBytes(const QString& text, int maxBytes)
 }
 
 } // namespace Gbk
+
+int compareGbkBytes(QByteArrayView utf8A, QByteArrayView utf8B)
+{
+    const QByteArray ga = Gbk::encode(QString::fromUtf8(utf8A));
+    const QByteArray gb = Gbk::encode(QString::fromUtf8(utf8B));
+    const int n = int(std::min(ga.size(), gb.size()));
+    const int c = std::memcmp(ga.constData(), gb.constData(), size_t(n));
+    if (c != 0)
+        return c;
+    return ga.size() < gb.size() ? -1 : ga.size() > gb.size() ? 1 : 0;
+}
+
+int compareGbk(const QString& a, const QString& b)
+{
+    return compareGbkBytes(a.toUtf8(), b.toUtf8());
+}

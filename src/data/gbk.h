@@ -4,6 +4,7 @@
 // character.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace Gbk {
@@ -21,3 +22,9 @@ int byteLength(const QString& text);
 QString truncateToBytes(const QString& text, int maxBytes);
 
 } // namespace Gbk
+
+// Orders text as GBK bytes: Chinese names sort by pinyin for common characters.
+// Registered as the collation "GBK" on every connection to a data file.
+int compareGbk(const QString& a, const QString& b);
+// The same for two UTF-8 texts.
+int compareGbkBytes(QByteArrayView utf8A, QByteArrayView utf8B);

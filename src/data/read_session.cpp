@@ -93,7 +93,7 @@ ListQuery ReadSession::keepRows(const ListQuery& query)
     ListQuery kept;
     call([&](Database& db) {
         // A server's read keeps no one waiting; a file's holds its shared lock.
-        if (db.dialect().server()) {
+        if (!db.backend().readKeepsWritersWaiting()) {
             kept = query;
             return;
         }

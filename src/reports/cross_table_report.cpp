@@ -1,4 +1,5 @@
 #include "reports/report_service.h"
+#include "data/gbk.h"
 #include "reports/report_sql.h"
 
 #include "data/bare_statement.h"

@@ -1,4 +1,5 @@
 #include "support/qstring_print.h"
+#include "data/gbk.h"
 #include "support/test_database.h"
 
 #include "data/schema.h"

@@ -1,4 +1,5 @@
 #include "reports/dashboard.h"
+#include "data/gbk.h"
 #include "bookkeeping/entry_service.h"
 #include "datagen/sample_book.h"
 #include "reports/report_service.h"
