@@ -47,7 +47,8 @@ public:
     // program folder's data file, "服务器账簿 user@host/db" for a server.
     QString sourceCaption() const;
 
-    // The commands of the menus; each first closes the working windows.
+    // The commands of the menus; each closes the working windows before it
+    // changes anything.
     // 连接服务器账簿…: asks for a server book and switches to it; the program
     // opens it again at the next start.
     void connectServerBook();
