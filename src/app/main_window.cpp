@@ -3,26 +3,23 @@
 #include "budgets/budget_report_window.h"
 
 #include "app/dashboard_widget.h"
+#include "app/data_source_controller.h"
 #include "app/help_window.h"
 #include "program/single_instance.h"
 #include "program/version.h"
 #include "books/backup_dialog.h"
 #include "books/backup_service.h"
 #include "books/open_book_dialog.h"
-#include "books/server_connect_dialog.h"
-#include "books/server_connections.h"
 #include "data/data_services.h"
-#include "data/data_copy.h"
 #include "data/database.h"
-#include "data/file_modes.h"
 #include "data/private_copy.h"
 #include "plans/due_plans.h"
 #include "ui/action_guard.h"
 #include "ui/desktop_service.h"
 #include "ui/figure_label.h"
 #include "ui/message_service.h"
+#include "ui/off_thread.h"
 #include "ui/pick_boxes.h"
-#include "ui/secret_store.h"
 #include "ui/shared_book.h"
 #include "ui/sound_player.h"
 #include "ui/working_windows.h"
@@ -42,11 +39,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QEventLoop>
-#include <QThread>
 #include <QProgressDialog>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -64,34 +58,13 @@ static void initShellResources()
 
 namespace {
 
-// The connection dialog's test: the real server.
-ServerProbeResult probeTheServer(const ServerAddress& address, const QString& password)
-{
-    return probeServer(address, password);
-}
-
-// Runs `work` on a thread of its own; the window's thread keeps serving
-// events meanwhile and calls `tick` ten times a second until the work is done.
-void runOffThread(const std::function<void()>& work, const std::function<void()>& tick)
-{
-    std::unique_ptr<QThread> worker(QThread::create(work));
-    QEventLoop wait;
-    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, &wait, tick);
-    timer.start(100);
-    worker->start();
-    wait.exec();
-    worker->wait();
-}
-
 // Desktop calculators, the first one installed is started.
 const char* const kCalculators[] = {"gnome-calculator", "kcalc", "galculator", "qalculate-gtk", "xcalc"};
 
 } // namespace
 
 TfrmMain::TfrmMain(const QString& folder, Services services, WindowTable windows, QWidget* parent)
-    : QMainWindow(parent), files_{folder}, services_(services), connections_(services.settingsFile), windows_(std::move(windows)), menus_(programMenus())
+    : QMainWindow(parent), files_{folder}, services_(services), windows_(std::move(windows)), menus_(programMenus())
 {
     initShellResources();
     setObjectName(QStringLiteral("frmMain"));
@@ -104,6 +77,19 @@ TfrmMain::TfrmMain(const QString& folder, Services services, WindowTable windows
     ctx_.desktop = services_.desktop;
     ctx_.sound = services_.sound;
     ctx_.shell = this;
+
+    sources_ = std::make_unique<DataSourceController>(files_, *services_.messages, services_.secrets, services_.settingsFile,
+                                                      [this] { return myfrmClose(); }, this);
+    connect(sources_.get(), &DataSourceController::databaseInUse, this, &TfrmMain::useDatabase);
+    connect(sources_.get(), &DataSourceController::captionChanged, this, &TfrmMain::updateCaption);
+    connect(sources_.get(), &DataSourceController::switching, this, [this] {
+        if (!state_.CurrentBookName.isEmpty())
+            closeBook();
+    });
+    connect(sources_.get(), &DataSourceController::switched, this, [this] {
+        mySum();
+        run([this] { offerBooks(); });
+    });
 
     stack_ = new QStackedWidget(this);
     dashboard_ = new DashboardWidget(stack_);
@@ -171,14 +157,10 @@ bool TfrmMain::FormCreate(const QString& fileGiven)
     // Copies of backups and snapshots left in the temporary folder by a program that died.
     TemporaryCopyFolder::removeStale(QDir::tempPath());
 
-    std::unique_ptr<Database> db;
-    const QString last = connections_.lastSource();
-    if (Dialect::isServerAddress(last)) {
-        bool end = false;
-        db = openLastServer(last, &end);
-        if (end)
-            return false;
-    }
+    bool end = false;
+    std::unique_ptr<Database> db = sources_->openLastServer(&end);
+    if (end)
+        return false;
     if (!db) {
         if (!QFileInfo(files_.database()).isFile()) {
             // The path tells a user (or whoever helps them) which file to put back.
@@ -191,15 +173,13 @@ bool TfrmMain::FormCreate(const QString& fileGiven)
         }
         removeInterruptedWork(files_);
         try {
-            db = std::make_unique<Database>(files_.database());
-            db->addMissingTables();
-            db->addMissingIndexes();
+            db = sources_->openDataFile();
         } catch (const DbError& e) {
             services_.messages->error(this, QString(), e.message());
             return false;
         }
     }
-    useDatabase(std::move(db));
+    sources_->use(std::move(db));
 
     state_.VersionText = programVersion();
     myShow(false);
@@ -225,266 +205,30 @@ bool TfrmMain::FormCreate(const QString& fileGiven)
     return true;
 }
 
-void TfrmMain::useDatabase(std::unique_ptr<Database> db)
+void TfrmMain::useDatabase(Database& db)
 {
     // The pick lists and data services of the old source go before it does.
     ctx_.boxes = nullptr;
     ctx_.dm = nullptr;
     ctx_.db = nullptr;
     boxes_.reset();
+    if (dm_)
+        dm_->db().disconnect(this);
     dm_.reset();
-    if (db_)
-        db_->disconnect(this);
-    db_ = std::move(db);
-    dm_ = std::make_unique<TfrmDM>(*db_, state_);
+    dm_ = std::make_unique<TfrmDM>(db, state_);
     boxes_ = std::make_unique<PickBoxes>(*dm_);
-    ctx_.db = db_.get();
+    ctx_.db = &db;
     ctx_.dm = dm_.get();
     ctx_.boxes = boxes_.get();
-    connect(db_.get(), &Database::committed, this, &TfrmMain::committed);
-    connect(db_.get(), &Database::changedElsewhere, this, &TfrmMain::othersChanged);
-    connect(db_.get(), &Database::serverConnectionLost, this, [this] { updateCaption(); });
-    connect(db_.get(), &Database::serverReconnected, this, [this] { updateCaption(); });
-    // Asked once the statement that met the refusal has ended.
-    connect(db_.get(), &Database::serverPasswordRefused, this, &TfrmMain::askNewServerPassword, Qt::QueuedConnection);
-    if (db_->onServer()) {
-        try {
-            db_->followOtherPrograms();
-        } catch (const DbError& e) {
-            services_.messages->warning(this, QString(), e.message());
-        }
-    }
-    updateCaption();
+    connect(&db, &Database::committed, this, &TfrmMain::committed);
+    connect(&db, &Database::changedElsewhere, this, &TfrmMain::othersChanged);
+    connect(&db, &Database::serverConnectionLost, this, [this] { updateCaption(); });
+    connect(&db, &Database::serverReconnected, this, [this] { updateCaption(); });
 }
 
-QString TfrmMain::sourceCaption() const
+Database* TfrmMain::db() const
 {
-    if (!db_ || !db_->onServer())
-        return QString();
-    const auto address = ServerAddress::fromUri(db_->path());
-    return QStringLiteral("服务器账簿 ") + (address ? address->displayName() : db_->path());
-}
-
-std::unique_ptr<Database> TfrmMain::openLastServer(const QString& address, bool* end)
-{
-    *end = false;
-    const auto parts = ServerAddress::fromUri(address);
-    if (parts && services_.secrets) {
-        if (const auto password = services_.secrets->read(keyringKeyFor(*parts)))
-            Database::setServerPassword(address, *password);
-    }
-    QString problem;
-    try {
-        return std::make_unique<Database>(address);
-    } catch (const DbError& e) {
-        problem = e.message();
-    }
-    // A password that is not kept anywhere is asked for in the connection
-    // dialog, which starts on this server.
-    if (const ServerFault fault = classifyConnectionError(problem);
-        fault == ServerFault::PasswordNeeded || fault == ServerFault::PasswordWrong) {
-        if (auto db = askForServer())
-            return db;
-    } else {
-        const QString name = parts ? parts->displayName() : address;
-        // What is wrong in the user's words; the server's own text only when nothing known matches.
-        const QString said = parts ? serverFaultMessage(fault, *parts, fault == ServerFault::Other ? problem : QString()) : problem;
-        if (!services_.messages->question(this, QStringLiteral("连接服务器账簿"),
-                                          QStringLiteral("无法打开服务器账簿 %1：\n%2\n\n是否打开本机的数据文件？")
-                                              .arg(name, said))) {
-            *end = true;
-            return nullptr;
-        }
-        // The server may be back tomorrow: it stays the book opened at start unless the user says otherwise.
-        if (services_.messages->question(this, QStringLiteral("连接服务器账簿"),
-                                         QStringLiteral("以后启动时仍先连接服务器账簿 %1 吗？\n\n"
-                                                        "选“否”则以后启动时打开本机的数据文件（可随时用 账簿 → 连接服务器账簿… 再连接）。")
-                                             .arg(name)))
-            return nullptr;
-    }
-    connections_.setLastSource(QString());
-    return nullptr;
-}
-
-std::unique_ptr<Database> TfrmMain::askForServer()
-{
-    MemorySecretStore none;
-    SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
-    ServerConnectDialog dialog(*services_.messages, connections_, secrets, probeTheServer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return nullptr;
-    const QString address = dialog.address().uri();
-    Database::setServerPassword(address, dialog.password());
-    try {
-        return std::make_unique<Database>(address);
-    } catch (const DbError& e) {
-        services_.messages->error(this, QStringLiteral("连接服务器账簿"), e.message());
-        return nullptr;
-    }
-}
-
-void TfrmMain::askNewServerPassword()
-{
-    if (!db_ || !db_->passwordRefused())
-        return;
-    const auto address = ServerAddress::fromUri(db_->path());
-    if (!address)
-        return;
-    MemorySecretStore none;
-    SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
-    ServerConnectDialog dialog(*services_.messages, connections_, secrets, probeTheServer, this);
-    dialog.askNewPassword(*address);
-    if (dialog.exec() == QDialog::Accepted)
-        db_->reconnectWith(dialog.password());
-    updateCaption();
-}
-
-void TfrmMain::connectServerBook()
-{
-    if (!endViewing())
-        return;
-    if (!myfrmClose())
-        return;
-    if (auto db = askForServer())
-        switchTo(std::move(db));
-}
-
-void TfrmMain::openLocalDataFile()
-{
-    if (!endViewing())
-        return;
-    if (!db_ || !db_->onServer()) {
-        services_.messages->show(this, QStringLiteral("本机数据文件已经打开：") + QDir::toNativeSeparators(files_.database()));
-        return;
-    }
-    if (!myfrmClose())
-        return;
-    try {
-        auto db = std::make_unique<Database>(files_.database());
-        db->addMissingTables();
-        db->addMissingIndexes();
-        switchTo(std::move(db));
-    } catch (const DbError& e) {
-        services_.messages->error(this, QString(), e.message());
-    }
-}
-
-QString TfrmMain::copyWithProgress(const QString& caption, const QString& from, const QString& to)
-{
-    const QStringList tables = db_->tables();
-    QProgressDialog progress(QStringLiteral("正在复制……"), QStringLiteral("取消"), 0, int(tables.size()), this);
-    progress.setObjectName(QStringLiteral("CopyProgress"));
-    progress.setWindowTitle(caption);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    std::atomic<bool> cancelled = false;
-    std::atomic<int> done = 0;
-    QString failure;
-    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancelled = true; });
-    runOffThread([&] {
-        try {
-            copyDataSource(from, to, [&](const QString&) {
-                // Abandoning the copy rolls its one transaction back: nothing of it stays.
-                if (cancelled)
-                    throw DbError(QStringLiteral("已取消，没有复制任何数据。"));
-                ++done;
-            });
-        } catch (const DbError& e) {
-            failure = e.message();
-        } catch (const std::exception& e) {
-            failure = QString::fromLocal8Bit(e.what());
-        }
-    }, [&] {
-        progress.setValue(std::min(done.load(), progress.maximum() - 1));
-        progress.setLabelText(QStringLiteral("正在复制数据表（%1/%2）……").arg(done.load()).arg(tables.size()));
-    });
-    return failure;
-}
-
-void TfrmMain::uploadToServer()
-{
-    if (!endViewing())
-        return;
-    if (!myfrmClose())
-        return;
-    if (db_->onServer()) {
-        services_.messages->show(this, QStringLiteral("当前打开的是服务器账簿。请先“打开本机数据文件”，再把它上传到服务器。"));
-        return;
-    }
-    MemorySecretStore none;
-    SecretStore& secrets = services_.secrets ? *services_.secrets : static_cast<SecretStore&>(none);
-    ServerConnectDialog dialog(*services_.messages, connections_, secrets, probeTheServer, this,
-                             ServerConnectDialog::Purpose::UploadTarget);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const ServerAddress target = dialog.address();
-    Database::setServerPassword(target.uri(), dialog.password());
-    const QString failure = copyWithProgress(QStringLiteral("上传到服务器"), db_->path(), target.uri());
-    if (!failure.isEmpty()) {
-        services_.messages->error(this, QStringLiteral("上传到服务器"), QStringLiteral("上传失败：") + failure);
-        return;
-    }
-    if (!services_.messages->question(this, QStringLiteral("上传到服务器"),
-                                      QStringLiteral("数据文件的全部账簿已上传到服务器账簿 %1，并已核对无误。\n\n"
-                                                     "是否现在改用服务器账簿？（本机数据文件保持不变）")
-                                          .arg(target.displayName())))
-        return;
-    try {
-        switchTo(std::make_unique<Database>(target.uri()));
-    } catch (const DbError& e) {
-        services_.messages->error(this, QString(), e.message());
-    }
-}
-
-void TfrmMain::downloadToFile()
-{
-    if (!endViewing())
-        return;
-    if (!myfrmClose())
-        return;
-    if (!db_->onServer()) {
-        services_.messages->show(this, QStringLiteral("当前打开的是本机数据文件。先“连接服务器账簿…”，再把服务器账簿下载到数据文件。"));
-        return;
-    }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString proposed = QDir(documents.isEmpty() ? QDir::homePath() : documents)
-                                 .filePath(QStringLiteral("服务器账簿%1.hlx").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
-    const QString target = services_.messages->saveFile(this, QStringLiteral("下载到数据文件"), QStringLiteral("数据文件|*.hlx"), proposed);
-    if (target.isEmpty())
-        return;
-    if (QFileInfo(target).absoluteFilePath() == QFileInfo(files_.database()).absoluteFilePath()) {
-        services_.messages->show(this, QStringLiteral("不能下载到本程序自己的数据文件，请另选文件名。"));
-        return;
-    }
-    // A new data file only: what the user chose to replace goes once the copy is whole.
-    const QString partial = target + QStringLiteral(".writing");
-    QFile::remove(partial);
-    const QString failure = copyWithProgress(QStringLiteral("下载到数据文件"), db_->path(), partial);
-    if (failure.isEmpty() && ((QFile::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target))) {
-        QFile::remove(partial);
-        services_.messages->error(this, QStringLiteral("下载到数据文件"),
-                                  QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target));
-        return;
-    }
-    if (!failure.isEmpty()) {
-        QFile::remove(partial);
-        services_.messages->error(this, QStringLiteral("下载到数据文件"), QStringLiteral("下载失败：") + failure);
-        return;
-    }
-    FileModes::setMode(target, FileModes::kPrivateFile);
-    services_.messages->information(this, QStringLiteral("下载到数据文件"),
-                                    QStringLiteral("服务器账簿的全部账簿已下载到数据文件，并已核对无误：\n") +
-                                        QDir::toNativeSeparators(target));
-}
-
-void TfrmMain::switchTo(std::unique_ptr<Database> db)
-{
-    if (!state_.CurrentBookName.isEmpty())
-        closeBook();
-    useDatabase(std::move(db));
-    connections_.setLastSource(db_->onServer() ? db_->path() : QString());
-    mySum();
-    run([this] { offerBooks(); });
+    return sources_->database();
 }
 
 void TfrmMain::offerBooks()
@@ -573,9 +317,9 @@ bool TfrmMain::viewBackup(const QString& file)
     }
     myShow(false);
     state_.closeBook();
+    std::unique_ptr<Database> own = sources_->use(std::move(view.db));
     if (!ownDb_)
-        ownDb_ = std::move(db_);
-    useDatabase(std::move(view.db));
+        ownDb_ = std::move(own);
     viewFolder_ = std::move(view.folder);
     viewed_ = file;
 
@@ -621,7 +365,7 @@ bool TfrmMain::endViewing()
         return false;
     myShow(false);
     state_.closeBook();
-    useDatabase(std::move(ownDb_));
+    sources_->use(std::move(ownDb_));
     viewFolder_.reset();
     viewed_.clear();
     if (viewBar_)
@@ -651,8 +395,8 @@ void TfrmMain::updateCaption()
     QString title = state_.CurrentBookName.isEmpty() ? kProgramTitle : state_.CurrentBookName;
     if (!viewed_.isEmpty())
         title += QStringLiteral("（只读备份：%1）").arg(QFileInfo(viewed_).fileName());
-    QString source = sourceCaption();
-    if (db_ && db_->connectionLost())
+    QString source = sources_->sourceCaption();
+    if (db() && db()->connectionLost())
         source += QStringLiteral("（连接已断开，正在重新连接……）");
     setWindowTitle(source.isEmpty() ? title : title + QStringLiteral(" — ") + source);
 }
@@ -660,7 +404,7 @@ void TfrmMain::updateCaption()
 void TfrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (shown_ || !db_)
+    if (shown_ || !db())
         return;
     shown_ = true;
     FormShow();
@@ -675,7 +419,7 @@ void TfrmMain::FormShow()
     run([this] {
         BackupService(*dm_, files_.folder).loadAutomaticBackup();
 
-        if (!hasDuePlans(*db_, state_.CurrentBookName, state_.TodayText))
+        if (!hasDuePlans(*db(), state_.CurrentBookName, state_.TodayText))
             return;
         if (state_.PlayPlanSound && QFileInfo(files_.reminderSound()).isFile())
             services_.sound->play(files_.reminderSound());
@@ -728,13 +472,20 @@ std::function<void()> TfrmMain::opens(const QString& window, MenuRun how)
 
 std::function<void()> TfrmMain::command(MenuRun run)
 {
+    const auto onOwnData = [this](void (DataSourceController::*step)()) -> std::function<void()> {
+        return [this, step] {
+            if (endViewing())
+                (sources_.get()->*step)();
+        };
+    };
     switch (run) {
     case MenuRun::NewBook: return [this] { newBook(); };
     case MenuRun::CloseBook: return [this] { closeBook(); };
-    case MenuRun::ConnectServer: return [this] { connectServerBook(); };
-    case MenuRun::OpenLocalFile: return [this] { openLocalDataFile(); };
-    case MenuRun::UploadToServer: return [this] { uploadToServer(); };
-    case MenuRun::DownloadToFile: return [this] { downloadToFile(); };
+    // The commands on the data source work on the program's own data: a backup looked at closes first.
+    case MenuRun::ConnectServer: return onOwnData(&DataSourceController::connectServerBook);
+    case MenuRun::OpenLocalFile: return onOwnData(&DataSourceController::openLocalDataFile);
+    case MenuRun::UploadToServer: return onOwnData(&DataSourceController::uploadToServer);
+    case MenuRun::DownloadToFile: return onOwnData(&DataSourceController::downloadToFile);
     case MenuRun::PrintSetup:
         return [this] {
             if (myfrmClose())
@@ -889,7 +640,7 @@ void TfrmMain::mySum()
     sumQueued_ = false;
     dirty_ = false;
     ++sums_;
-    figures_ = db_ ? computeDashboard(*db_, state_.CurrentBookName, QDate::fromString(state_.TodayText, QStringLiteral("yyyy-MM-dd")))
+    figures_ = db() ? computeDashboard(*db(), state_.CurrentBookName, QDate::fromString(state_.TodayText, QStringLiteral("yyyy-MM-dd")))
                    : DashboardFigures{};
     dashboard_->setFigures(figures_);
     panels_[2]->setText(dashboardStatusText(figures_));
@@ -977,7 +728,7 @@ const WindowEntry* TfrmMain::entry(const QString& name) const
 bool TfrmMain::openWindow(const QString& name, const std::function<void(QWidget*)>& prepare)
 {
     const WindowEntry* e = entry(name);
-    if (!e || !e->create || !db_)
+    if (!e || !e->create || !db())
         return false;
     // Backup and restore work on the program's own data file, never on a backup looked at.
     if (!viewed_.isEmpty() && (name == QLatin1String("TfrmBackup") || name == QLatin1String("TfrmRecover"))) {

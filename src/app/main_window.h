@@ -6,7 +6,6 @@
 #include "reports/dashboard.h"
 #include "app/open_window.h"
 #include "program/program_folder.h"
-#include "books/server_connections.h"
 #include "data/catalog.h"
 #include "data/program_state.h"
 #include "ui/app_context.h"
@@ -17,6 +16,7 @@
 
 class Database;
 class DashboardWidget;
+class DataSourceController;
 class HelpWindow;
 class PickBoxes;
 class QLabel;
@@ -78,20 +78,6 @@ public:
     // The backup being looked at; empty when the program's own data file is open.
     QString viewedBackup() const { return viewed_; }
 
-    // 连接服务器账簿…: asks for a server book and switches to it; the program
-    // opens it again at the next start.
-    void connectServerBook();
-    // 打开本机数据文件: back from a server book to the program folder's data file.
-    void openLocalDataFile();
-    // 上传到服务器…: the data file's books into an empty server database, then
-    // (if the user wants) the program switches to it.
-    void uploadToServer();
-    // 下载到数据文件…: the server book's books into a new data file.
-    void downloadToFile();
-    // What the title bar and 关于 call the open data source: empty for the
-    // program folder's data file, "服务器账簿 user@host/db" for a server.
-    QString sourceCaption() const;
-
     AppContext& context() { return ctx_; }
     ProgramState& state() { return state_; }
     const ProgramFiles& files() const { return files_; }
@@ -149,22 +135,6 @@ private:
     void run(const std::function<void()>& action);
 
     void FormShow();
-    // The server book the program used last, its password from the keyring or
-    // asked for; null when the user would rather open the data file.  `end`
-    // is set when the user chose to end the program instead.
-    std::unique_ptr<Database> openLastServer(const QString& address, bool* end);
-    // Asks for a server book (the connection dialog) and opens it; null when
-    // cancelled.
-    std::unique_ptr<Database> askForServer();
-    // The server refused the password when the connection was made again:
-    // the new one is asked for and the connection made with it.
-    void askNewServerPassword();
-    // Replaces the open data source by `db` (working windows and the book
-    // closed first) and offers its books.
-    void switchTo(std::unique_ptr<Database> db);
-    // Copies every book of `from` into the empty `to` off the window's thread,
-    // with progress and cancel; the reason when it did not happen.
-    QString copyWithProgress(const QString& caption, const QString& from, const QString& to);
     void newBook();
     void calculator();
     void help();
@@ -177,8 +147,9 @@ private:
     void othersChanged();
     const WindowEntry* entry(const QString& name) const;
     // The connection the windows and the dashboard work on from now on: data
-    // services, pick lists, context, notices of the server, the caption.
-    void useDatabase(std::unique_ptr<Database> db);
+    // services, pick lists, context, commits and the other programs' notices.
+    void useDatabase(Database& db);
+    Database* db() const;
     void restoreViewed();
     // The log-in of the open data source's books, or the first-book wizard.
     void offerBooks();
@@ -187,11 +158,11 @@ private:
 
     ProgramFiles files_;
     Services services_;
-    ServerConnectionList connections_;
     WindowTable windows_;
     MenuTable menus_;
     ProgramState state_;
-    std::unique_ptr<Database> db_;
+    // Owns the connection in use: made before, and gone after, what works on it.
+    std::unique_ptr<DataSourceController> sources_;
     std::unique_ptr<TfrmDM> dm_;
     std::unique_ptr<PickBoxes> boxes_;
     // While a backup is looked at: the program's own connection, kept open,

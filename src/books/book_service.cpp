@@ -9,6 +9,7 @@
 #include "data/name_text.h"
 #include "data/pinyin.h"
 #include <QCryptographicHash>
+#include <vector>
 
 namespace {
 
@@ -287,7 +288,7 @@ void BookService::fillList(BookList list, const BookListChoice& choice, const QS
         {"OutD", "OName", "OName, thePY, Remark, theState, theCount, theMC", &builtInExpenseCategories()},
         {"TD", "TName", "TName, thePY, Remark, theState, theCount", &builtInInvestmentCategories()},
         {"SFamily", "FName", "FName, thePY, Remark, theGX, BirDate", nullptr},
-        {"SAccount", "AName", "AName, thePY, AMoney, Remark, theState, theCount, theType, FName", nullptr},
+        {"SAccount", "AName", "AName, thePY, Remark, theState, theCount, theType, FName", nullptr},
         {"PD", "PName", "PName, thePY, Remark, theState, theCount", nullptr},
     };
     const ListTable& t = tables[static_cast<int>(list)];
@@ -303,18 +304,32 @@ void BookService::fillList(BookList list, const BookListChoice& choice, const QS
                     {name, PinyinInitials(name), book, kStateOn});
         return;
     case BookListChoice::CopyFromBook:
-        // Copied rows keep their values (accounts their balances); no bookings are copied.
+        // Copied rows keep their values; no bookings are copied.  Accounts
+        // start at 0 and then take the source's balances.
         db_.run(QStringLiteral("INSERT INTO %1(BName, %2) SELECT ?, %2 FROM %1 WHERE BName=? ORDER BY ID")
                     .arg(QLatin1String(t.table), QLatin1String(t.copied)),
                 {book, choice.fromBook});
-        // Each copied balance gets its opening journal row, as a newly opened account does.
         if (list == BookList::Account)
-            db_.run(QStringLiteral("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
-                                   " SELECT ?, ?, Remark, AMoney, 0, AName, AMoney, FName, BName, 'SAccount', ID, ?"
-                                   " FROM SAccount WHERE BName=? ORDER BY ID"),
-                    {date, QStringLiteral("开户"), journalEventWord(JournalEvent::New), book});
+            openCopiedBalances(book, choice.fromBook, date);
         return;
     }
+}
+
+void BookService::openCopiedBalances(const QString& book, const QString& fromBook, const QString& date)
+{
+    struct Opening { qint64 id; QString account, remark, member; Money balance; };
+    std::vector<Opening> openings;
+    QSqlQuery& q = db_.run(QStringLiteral("SELECT n.ID, n.AName, n.Remark, n.FName, s.AMoney FROM SAccount n"
+                                          " JOIN SAccount s ON s.BName=? AND s.AName=n.AName WHERE n.BName=? ORDER BY n.ID"),
+                           {fromBook, book});
+    while (q.next())
+        openings.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                            Money::fromCents(q.value(4).toLongLong())});
+    q.finish();
+    // Each balance comes in as a newly opened account's does: the one balance
+    // move, with its "开户" journal row.
+    for (const Opening& o : openings)
+        dm_.moveBalanceIn(book, o.account, o.balance, +1, accountOpening(date, o.remark, o.member, o.id));
 }
 
 std::optional<Refusal> BookService::rename(const QString& oldName, const QString& typedName)

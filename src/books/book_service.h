@@ -89,6 +89,8 @@ private:
     void loadPreferences(const QString& book);
     void writeBook(const NewBookRequest& request, const QString& date);
     void fillList(BookList list, const BookListChoice& choice, const QString& book, const QString& date);
+    // The copied accounts of a new book take the balances of the source book's.
+    void openCopiedBalances(const QString& book, const QString& fromBook, const QString& date);
 
     TfrmDM& dm_;
     Database& db_;

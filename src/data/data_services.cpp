@@ -63,6 +63,12 @@ const QString& journalEventWord(JournalEvent event)
     return words.at(size_t(event));
 }
 
+JournalEntry accountOpening(const QString& date, const QString& remark, const QString& member, qint64 rowKey)
+{
+    return {.date = date, .type = QStringLiteral("开户"), .remark = remark, .member = member, .table = QStringLiteral("SAccount"),
+            .rowKey = rowKey, .event = JournalEvent::New};
+}
+
 TfrmDM::TfrmDM(Database& db, ProgramState& state) : db_(db), state_(state) {}
 
 const QString& TfrmDM::book() const
@@ -77,8 +83,13 @@ qint64 TfrmDM::myRetID() const
 
 Money TfrmDM::RetAMoney(const QString& account) const
 {
+    return balanceIn(book(), account);
+}
+
+Money TfrmDM::balanceIn(const QString& book, const QString& account) const
+{
     const QVariant v = db_.scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE BName=? AND AName=?"),
-                                  {book(), account});
+                                  {book, account});
     return Money::fromCents(v.isValid() ? v.toLongLong() : 0);
 }
 
@@ -109,7 +120,7 @@ Money TfrmDM::myRetMMoney(EntryKind kind, const QString& member, QDate day) cons
     return MoneyTotal::fromSql(db_.scalar(sql, {book(), member, from, to})).saturated();
 }
 
-std::optional<Money> TfrmDM::shiftBalance(const QString& account, Money moved, int direction, int uses)
+std::optional<Money> TfrmDM::shiftBalance(const QString& book, const QString& account, Money moved, int direction, int uses)
 {
     if (direction < 0 && moved.cents() == std::numeric_limits<qint64>::min())
         throw DbError(balanceOutOfRangeMessage(account));
@@ -120,7 +131,7 @@ std::optional<Money> TfrmDM::shiftBalance(const QString& account, Money moved, i
     const auto [low, high] = addableRange(amount);
     const QString update = QStringLiteral("UPDATE SAccount SET AMoney=AMoney+?, theCount=theCount+? WHERE AName=? AND BName=?"
                                           " AND AMoney BETWEEN ? AND ?");
-    const QVariantList params{amount.cents(), uses, account, book(), low, high};
+    const QVariantList params{amount.cents(), uses, account, book, low, high};
     std::optional<Money> after;
     if (db_.dialect().readsWithWrite()) {
         QSqlQuery& q = db_.run(update + QStringLiteral(" RETURNING AMoney"), params);
@@ -128,9 +139,9 @@ std::optional<Money> TfrmDM::shiftBalance(const QString& account, Money moved, i
             after = Money::fromCents(q.value(0).toLongLong());
         q.finish();
     } else if (db_.run(update, params).numRowsAffected() > 0) {
-        after = RetAMoney(account);
+        after = balanceIn(book, account);
     }
-    if (!after && db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {account, book()}))
+    if (!after && db_.exists(QStringLiteral("SELECT 1 FROM SAccount WHERE AName=? AND BName=?"), {account, book}))
         throw DbError(balanceOutOfRangeMessage(account));
     return after;
 }
@@ -153,7 +164,8 @@ std::pair<qint64, qint64> addableRange(Money amount)
     return a >= 0 ? std::pair{lo, hi - a} : std::pair{lo - a, hi};
 }
 
-qint64 TfrmDM::writeJournal(const QString& account, Money amount, int direction, JournalEntry e, Money balance)
+qint64 TfrmDM::writeJournal(const QString& book, const QString& account, Money amount, int direction, JournalEntry e,
+                            Money balance)
 {
     const bool incoming = direction > 0;
     e.account = account;
@@ -161,24 +173,30 @@ qint64 TfrmDM::writeJournal(const QString& account, Money amount, int direction,
     e.out = incoming ? Money() : amount;
     db_.run(QStringLiteral("INSERT INTO UList(theDate,theType,Remark,theIn,theOut,AName,AMoney,FName,BName,theT,theID,theE)"
                            " VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
-            {e.date, e.type, e.remark, e.in.cents(), e.out.cents(), e.account, balance.cents(), e.member, book(),
+            {e.date, e.type, e.remark, e.in.cents(), e.out.cents(), e.account, balance.cents(), e.member, book,
              e.table, e.rowKey, journalEventWord(e.event)});
     return db_.lastInsertId();
 }
 
 qint64 TfrmDM::moveBalance(const QString& account, Money amount, int direction, JournalEntry entry, int uses)
 {
-    const Money balance = shiftBalance(account, amount, direction, uses).value_or(Money());
-    return writeJournal(account, amount, direction, std::move(entry), balance);
+    return moveBalanceIn(book(), account, amount, direction, std::move(entry), uses);
+}
+
+qint64 TfrmDM::moveBalanceIn(const QString& book, const QString& account, Money amount, int direction, JournalEntry entry,
+                             int uses)
+{
+    const Money balance = shiftBalance(book, account, amount, direction, uses).value_or(Money());
+    return writeJournal(book, account, amount, direction, std::move(entry), balance);
 }
 
 std::optional<qint64> TfrmDM::moveBalanceIfPresent(const QString& account, Money amount, int direction, JournalEntry entry,
                                                    int uses)
 {
-    const std::optional<Money> balance = shiftBalance(account, amount, direction, uses);
+    const std::optional<Money> balance = shiftBalance(book(), account, amount, direction, uses);
     if (!balance)
         return std::nullopt;
-    return writeJournal(account, amount, direction, std::move(entry), *balance);
+    return writeJournal(book(), account, amount, direction, std::move(entry), *balance);
 }
 
 void TfrmDM::NewFamily(const QString& member)

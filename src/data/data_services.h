@@ -54,6 +54,10 @@ struct JournalEntry {
     JournalEvent event = JournalEvent::New;
 };
 
+// The journal row of an account's opening balance ("开户"), for the account
+// row `rowKey` just written with a balance of 0.
+JournalEntry accountOpening(const QString& date, const QString& remark, const QString& member, qint64 rowKey);
+
 class TfrmDM {
 public:
     TfrmDM(Database& db, ProgramState& state);
@@ -85,6 +89,10 @@ public:
     // nothing and journals a balance of 0.  A balance that would leave the
     // 64-bit range throws DbError, so the action's transaction rolls back whole.
     qint64 moveBalance(const QString& account, Money amount, int direction, JournalEntry entry, int uses = 0);
+    // The same move in a named book rather than the open one (a new book
+    // filled from another before anything opens it).
+    qint64 moveBalanceIn(const QString& book, const QString& account, Money amount, int direction, JournalEntry entry,
+                         int uses = 0);
     // The same for an account that may not exist yet: for a missing one
     // nothing is written and nothing is returned.
     std::optional<qint64> moveBalanceIfPresent(const QString& account, Money amount, int direction, JournalEntry entry,
@@ -130,8 +138,10 @@ public:
     bool typeAheadLeadsTo(NameList list, const QString& text, const QString& name) const;
 
 private:
-    std::optional<Money> shiftBalance(const QString& account, Money amount, int direction, int uses);
-    qint64 writeJournal(const QString& account, Money amount, int direction, JournalEntry entry, Money balance);
+    std::optional<Money> shiftBalance(const QString& book, const QString& account, Money amount, int direction, int uses);
+    qint64 writeJournal(const QString& book, const QString& account, Money amount, int direction, JournalEntry entry,
+                        Money balance);
+    Money balanceIn(const QString& book, const QString& account) const;
 
     Database& db_;
     ProgramState& state_;

@@ -70,9 +70,7 @@ std::optional<Refusal> AccountService::add(const AccountRow& typed, const QStrin
     db_.run(QStringLiteral("INSERT INTO SAccount(AName,BName,thePY,theState,Remark,AMoney,theType,FName) VALUES(?,?,?,?,?,0,?,?)"),
             {row.name, dm_.book(), PinyinInitials(row.name), kStateOn, row.remark, row.type, row.member});
     const qint64 id = dm_.myRetID();
-    dm_.moveBalance(row.name, *balance, +1,
-                    {.date = dm_.state().TodayText, .type = QStringLiteral("开户"), .remark = row.remark, .member = row.member,
-                     .table = QStringLiteral("SAccount"), .rowKey = id, .event = JournalEvent::New});
+    dm_.moveBalance(row.name, *balance, +1, accountOpening(dm_.state().TodayText, row.remark, row.member, id));
     tx.commit();
     return std::nullopt;
 }

@@ -69,7 +69,7 @@ QString folderOf(const QString& path) { return path.section(u'/', 0, 0); }
 
 bool isWindow(const QString& path)
 {
-    static const QRegularExpression window(QStringLiteral(R"(^ui/|_(window|dialog|widget)\.(h|cpp)$)"));
+    static const QRegularExpression window(QStringLiteral(R"(^(ui|app)/|_(window|dialog|widget)\.(h|cpp)$)"));
     return window.match(path).hasMatch();
 }
 
@@ -93,13 +93,14 @@ TEST(FolderRules, NothingOutsideTheAppFolderIncludesIt)
     EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
 }
 
-// The core (every file that is not a window, a dialog, a widget or the
-// toolkit in src/ui) builds without widgets: it includes none of them.
+// The core (every file that is not a window, a dialog, a widget, the
+// toolkit in src/ui or the program's frame in src/app) builds without
+// widgets: it includes none of them.
 TEST(FolderRules, TheCoreIncludesNoWindowAndNothingOfTheToolkit)
 {
     QStringList broken;
     for (const Source& s : sources()) {
-        if (isWindow(s.path) || s.path == u"app/main.cpp")
+        if (isWindow(s.path))
             continue;
         for (const QString& inc : s.includes)
             if (isWindow(inc))

@@ -372,6 +372,84 @@ TEST_F(Books, NewBooksStartWithBuiltInCopiedOrEmptyLists)
               QStringLiteral("账簿名称 不能和以前一样！"));
 }
 
+// A new book's accounts copied from another book take the source's balances
+// as a newly opened account does: one "开户" journal row each that explains
+// the balance, written with it.
+TEST_F(Books, CopiedAccountsOpenWithTheSourceBalancesAndOneJournalRowEach)
+{
+    state.TodayText = QStringLiteral("2024-05-01");
+    t.addBook(kHome);
+    const struct { const char* name; const char* member; const char* remark; qint64 cents; } accounts[] = {
+        {"现金", "爸爸", "钱包", 123450},
+        {"空账户", "妈妈", "", 0},
+        {"信用卡", "妈妈", "透支", -5000075},
+        {"房产", "爸爸", "接近上限", 9'000'000'000'000'000'000},
+        {"股票账户", "", "亏损", -9'000'000'000'000'000'000},
+    };
+    for (const auto& a : accounts)
+        writeOnce(t.db(), QStringLiteral("INSERT INTO SAccount(AName,BName,thePY,theState,theCount,Remark,AMoney,theType,FName)"
+                                         " VALUES(?,?,'',?,7,?,?,'银行卡',?)"),
+                  {QString::fromUtf8(a.name), kHome, QStringLiteral("启用"), QString::fromUtf8(a.remark), a.cents,
+                   QString::fromUtf8(a.member)});
+    // The source's own journal and bookings stay behind.
+    writeOnce(t.db(), QStringLiteral("INSERT INTO UList(theDate,theType,theIn,AName,AMoney,FName,BName,theT,theID,theE)"
+                                     " VALUES('2024-01-01','工资',100,'现金',100,'爸爸',?,'InTable',1,'新增')"),
+              {kHome});
+
+    NewBookRequest copy;
+    copy.name = kOther;
+    copy.lists[int(BookList::Account)] = {BookListChoice::CopyFromBook, kHome};
+    ASSERT_FALSE(books.createBook(copy).has_value());
+
+    EXPECT_EQ(rowsOf(t.db(), QStringLiteral("SAccount"), kOther), int(std::size(accounts)));
+    EXPECT_EQ(rowsOf(t.db(), QStringLiteral("UList"), kOther), int(std::size(accounts)));
+    for (const auto& a : accounts) {
+        const QString name = QString::fromUtf8(a.name);
+        SCOPED_TRACE(a.name);
+        const QVariant id = t.db().scalar(QStringLiteral("SELECT ID FROM SAccount WHERE BName=? AND AName=?"), {kOther, name});
+        ASSERT_TRUE(id.isValid());
+        EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT AMoney FROM SAccount WHERE ID=?"), {id}).toLongLong(), a.cents);
+        EXPECT_EQ(joinedRows(t.db(), QStringLiteral("SELECT theDate||'|'||theType||'|'||Remark||'|'||theIn||'|'||theOut||'|'||AMoney"
+                                                    "||'|'||FName||'|'||theT||'|'||theID||'|'||theE FROM UList WHERE BName=? AND AName=?"),
+                             {kOther, name}),
+                  QStringLiteral("2024-05-01|开户|%1|%2|0|%2|%3|SAccount|%4|新增")
+                      .arg(QString::fromUtf8(a.remark)).arg(a.cents).arg(QString::fromUtf8(a.member)).arg(id.toLongLong()));
+    }
+    // The journal's running balance and its sum agree with every account.
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SAccount a WHERE BName=? AND AMoney <>"
+                                           " (SELECT COALESCE(sum(theIn-theOut),0) FROM UList u WHERE u.BName=a.BName AND u.AName=a.AName)"),
+                            {kOther}).toInt(), 0);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT count(*) FROM SAccount a WHERE BName=? AND AMoney <>"
+                                           " (SELECT u.AMoney FROM UList u WHERE u.BName=a.BName AND u.AName=a.AName"
+                                           "  ORDER BY u.ID DESC LIMIT 1)"),
+                            {kOther}).toInt(), 0);
+}
+
+// A new book is written whole or not at all: a failure at any of its
+// statements leaves the file as it was.
+TEST_F(Books, ABookThatFailsPartWayLeavesNothingBehind)
+{
+    state.TodayText = QStringLiteral("2024-05-01");
+    t.addBook(kHome);
+    writeOnce(t.db(), QStringLiteral("INSERT INTO SAccount(AName,BName,AMoney,FName) VALUES('现金',?,2500,'爸爸')"), {kHome});
+    writeOnce(t.db(), QStringLiteral("INSERT INTO SFamily(FName,BName) VALUES('爸爸',?)"), {kHome});
+    NewBookRequest copy;
+    copy.name = kOther;
+    copy.lists[int(BookList::Income)].source = BookListChoice::BuiltIn;
+    copy.lists[int(BookList::Family)] = {BookListChoice::CopyFromBook, kHome};
+    copy.lists[int(BookList::Account)] = {BookListChoice::CopyFromBook, kHome};
+    const QString before = t.dump();
+    for (const char* table : {"SBook", "InD", "SFamily", "SAccount", "UList", "SMRX"}) {
+        SCOPED_TRACE(table);
+        t.failNextInsertInto(QString::fromLatin1(table));
+        EXPECT_THROW(books.createBook(copy), DbError);
+        t.clearFailures();
+        EXPECT_EQ(t.dump(), before);
+    }
+    ASSERT_FALSE(books.createBook(copy).has_value());
+    EXPECT_EQ(rowsOf(t.db(), QStringLiteral("UList"), kOther), 1);
+}
+
 class Backups : public ::testing::Test {
 protected:
     TestDatabase t;
