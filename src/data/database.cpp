@@ -120,8 +120,7 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& params)
 {
     if (!open_)
         throw DbError(databaseNotOpenMessage());
-    if (transactionDepth_ == 0)
-        backend_->ensureConnected();
+    backend_->ensureConnected();
     auto& slot = statements_[sql];
     if (!slot.query) {
         auto q = std::make_shared<QSqlQuery>(connection());

@@ -81,8 +81,9 @@ public:
     // Lets go of what the engine keeps besides the connection.
     virtual void disconnect() {}
 
-    // Before a statement or an action starts: a broken connection is made
+    // Before a statement, outside an action: a broken connection is made
     // again if it can be (DbError when the book cannot be reached now).
+    // Inside an action nothing happens; its statements fail with the break.
     virtual void ensureConnected() {}
     virtual bool connectionLost() const { return false; }
     virtual bool passwordRefused() const { return false; }
